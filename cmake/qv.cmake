@@ -54,16 +54,11 @@ math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * ${QV_TEST_TIMEOUT_FACTOR}")
 # same batch files and reuses what the compiler cache holds for them.
 set(QV_UNITY_BATCH 8 CACHE STRING "Library source files compiled together in one batch")
 set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch")
-# Libraries still compiled file by file. The first line's files keep
-# private helpers under the names their neighbours use for theirs (Of,
-# Handle, Resolve, S, KEY_ENTER...); the others' batches have not been
-# compiled yet (char is known to clash: IFind, ISendWord, PROFESSION_MAX).
-# Give the names distinct spellings, then take the library off this list.
-set(QV_UNITY_PENDING
-    agentview controls gr gr_dx9 map model sound terrain
-    accountcli char chat client clientmain composite compositedata download item itemcli
-    partycli pref ui uiaccount uichar uicontrols uidialog gmview gamecam charcreate
-    gmviewctx gmcontrols uiloading)
+# Libraries compiled file by file although QV_UNITY_BATCH is larger: a
+# library whose files' private names still clash goes here, with a comment
+# saying which, until the names are made distinct. Every library compiles in
+# batches today.
+set(QV_UNITY_PENDING)
 
 # qv_unity_batches(<target> <files per batch> <file name regex> [<head>]):
 # replaces the target's sources whose names match by batch files of that

@@ -130,7 +130,16 @@ std::u16string Quoted(const char16_t* value) {
   const std::u16string_view text(value);
   const bool quote = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()) ||
                                        text.find_first_of(u",;\r\n") != text.npos);
-  return quote ? u"\"" + std::u16string(text) + u"\"" : std::u16string(text);
+  if (!quote)
+    return std::u16string(text);
+  // Appended piece by piece: g++ 12 warns of an overlapping copy (falsely)
+  // in the inlined operator+ of a literal and a string.
+  std::u16string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += u'"';
+  quoted += text;
+  quoted += u'"';
+  return quoted;
 }
 
 void CProfile::Parse(const char16_t* text, u32 chars) {

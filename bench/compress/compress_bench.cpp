@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
       "faster)\n");
   const char* names[] = {"text", "mixed"};
   for (int which = 0; which < 2; ++which) {
-    const std::string arg = "/" + std::to_string(which);
+    std::string arg = "/";  // appended apart: g++ 12 warns falsely of literal + string
+    arg += std::to_string(which);
     std::printf("  %-5s  decompress vs inflate: %.2f   compress vs deflate -6: %.2f\n",
                 names[which], reporter.Ratio("BM_ZlibInflate" + arg, "BM_CmpDecompress" + arg),
                 reporter.Ratio("BM_ZlibDeflate" + arg, "BM_CmpCompress" + arg));

@@ -8,7 +8,8 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctlbtn_impl {
 
 constexpr u32 STATE_CHECKED = 0x1;
 constexpr u32 STATE_BLINK_HIDDEN = 0x2;
@@ -422,9 +423,10 @@ bool Handle(const FrameMsgHeader* hdr, CButton* button, void* msg, void* param) 
   return false;
 }
 
-}  // namespace
+}  // namespace ctlbtn_impl
 
 u32 CtlBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlbtn_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

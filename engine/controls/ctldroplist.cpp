@@ -12,7 +12,8 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctldroplist_impl {
 
 constexpr u32 KEY_ESCAPE = 9;
 constexpr u32 KEY_ENTER = 20;
@@ -561,9 +562,10 @@ void Handle(const FrameMsgHeader* hdr, CDropList* d, void* msg, void* param, boo
   }
 }
 
-}  // namespace
+}  // namespace ctldroplist_impl
 
 u32 CtlDropListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctldroplist_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

@@ -616,7 +616,8 @@ CtlEditChildClasses ChildClasses(u32 frameId) {
 
 }  // namespace IEdit
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctledit_impl {
 
 using namespace IEdit;
 
@@ -869,9 +870,10 @@ void Handle(const FrameMsgHeader* hdr, CEdit* e, void* msg, void* param) {
   }
 }
 
-}  // namespace
+}  // namespace ctledit_impl
 
 u32 CtlEditProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctledit_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO: {
       auto* info = static_cast<FrameClassInfo*>(msg);

@@ -12,7 +12,8 @@
 #include "engine/controls/ctltextsel.h"
 #include "engine/controls/ctlview.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctleditac_impl {
 
 constexpr u32 KEY_DOWN = 28;
 constexpr u32 KEY_UP = 31;
@@ -275,9 +276,10 @@ void Handle(const FrameMsgHeader* hdr, CEditAc* a, void* msg, void* param) {
   (void)param;
 }
 
-}  // namespace
+}  // namespace ctleditac_impl
 
 u32 CtlEditAutoCompleteProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctleditac_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlEditProc;

@@ -6,7 +6,8 @@
 
 #include "base/os/errdump/ederror.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctlframelist_impl {
 
 struct CList {
   u32 frameId = 0;
@@ -408,9 +409,10 @@ void MoveSelectionOn(CSelect* s, u32 styles) {
   Deselect(s);
 }
 
-}  // namespace
+}  // namespace ctlframelist_impl
 
 u32 CtlFrameListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlframelist_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       auto* l = new CList();
@@ -429,6 +431,7 @@ u32 CtlFrameListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CtlFrameListSelectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlframelist_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlFrameListProc;

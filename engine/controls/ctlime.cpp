@@ -15,7 +15,8 @@
 #include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctlime_impl {
 
 constexpr u32 WINDOW_OP_CANDIDATES_CLOSED = 2;
 constexpr u32 WINDOW_OP_PICK_CANDIDATE = 3;
@@ -361,9 +362,10 @@ void ShowReading(u32 frameId, CReading* r, const CtlImeReading* rec) {
   FrameUpdateLayout(frameId);
 }
 
-}  // namespace
+}  // namespace ctlime_impl
 
 u32 CtlImeCandProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlime_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
     case FRAME_MSG_CLASS_INIT:
@@ -412,7 +414,7 @@ u32 CtlImeCandProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-namespace {
+namespace ctlime_impl {
 
 u32 PageButtonProc(const FrameMsgHeader* hdr, void* msg, void* param, const char16_t* label) {
   switch (hdr->msgId) {
@@ -426,13 +428,15 @@ u32 PageButtonProc(const FrameMsgHeader* hdr, void* msg, void* param, const char
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-}  // namespace
+}  // namespace ctlime_impl
 
 u32 CtlImeCandNextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlime_impl;
   return PageButtonProc(hdr, msg, param, u">");
 }
 
 u32 CtlImeCandPrevProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlime_impl;
   return PageButtonProc(hdr, msg, param, u"<");
 }
 
@@ -451,6 +455,7 @@ u32 CtlImeCandEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CtlImeReadingProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlime_impl;
   const u32 frameId = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:

@@ -14,7 +14,8 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctllist_impl {
 
 constexpr u32 SCROLL_CHILD = 0;
 constexpr u32 LAYOUT_SCROLL_LEFT = 0x900;
@@ -693,7 +694,10 @@ bool HitTest(CList* l, float x, float y, s32* outRow, s32* outColumn) {
   if (end > l->rows.size()) {
     std::u16string ids;
     for (u32 f = l->frameId; f; f = FrameGetParent(f)) {
-      const std::string n = "," + std::to_string(FrameGetChildId(f));
+      // Appended apart: g++ 12 warns of an overlapping copy (falsely) in the
+      // inlined operator+ of a literal and a string.
+      std::string n = ",";
+      n += std::to_string(FrameGetChildId(f));
       ids.append(n.begin(), n.end());
     }
     LogPrintf(2, u"Field out of bounds %s", ids.c_str());
@@ -1095,9 +1099,10 @@ void Destroy(CList* l) {
   delete l;
 }
 
-}  // namespace
+}  // namespace ctllist_impl
 
 u32 CtlListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctllist_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

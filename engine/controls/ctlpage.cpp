@@ -9,7 +9,8 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/framecontent.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctlpage_impl {
 
 constexpr u32 NO_CLASS = 0xFFFFFFFF;
 
@@ -301,9 +302,10 @@ void Handle(const FrameMsgHeader* hdr, CPages* p, void* msg, void* param) {
   }
 }
 
-}  // namespace
+}  // namespace ctlpage_impl
 
 u32 CtlPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlpage_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

@@ -13,7 +13,8 @@
 #include "engine/gr/grmatrix.h"
 #include "engine/gr/grtrans.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctlprogress_impl {
 
 constexpr u32 PART_BAR = 0x3;
 constexpr u32 PART_TEXT = 0x4;
@@ -237,9 +238,10 @@ void Handle(const FrameMsgHeader* hdr, CProgress* p, void* msg, void* param) {
   }
 }
 
-}  // namespace
+}  // namespace ctlprogress_impl
 
 u32 CtlProgressProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlprogress_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

@@ -7,7 +7,8 @@
 #include "base/os/errdump/ederror.h"
 #include "engine/frame/framecontent.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctlscroll_impl {
 
 constexpr u32 REPEAT_TIMER = 0;
 constexpr float REPEAT_FIRST = 0.5f;
@@ -389,9 +390,10 @@ u32 PartColour(u32 kind) {
   return 0;
 }
 
-}  // namespace
+}  // namespace ctlscroll_impl
 
 u32 CtlScrollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlscroll_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

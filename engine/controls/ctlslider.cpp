@@ -7,7 +7,8 @@
 #include "base/os/errdump/ederror.h"
 #include "engine/frame/framecontent.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctlslider_impl {
 
 constexpr u32 STEP_TIMER = 0;
 constexpr float FIRST_STEP_DELAY = 0.25f;
@@ -235,9 +236,10 @@ void Handle(const FrameMsgHeader* hdr, CSlider* s, void* msg, void* param) {
   }
 }
 
-}  // namespace
+}  // namespace ctlslider_impl
 
 u32 CtlSliderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlslider_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

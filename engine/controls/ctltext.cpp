@@ -8,7 +8,8 @@
 #include "engine/frame/frametext.h"
 #include "engine/gr/grmodel.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctltext_impl {
 
 constexpr u32 LAYER_TEXT_MASK = 1u << FRAME_LAYER_TEXT;
 
@@ -232,7 +233,7 @@ bool Handle(const FrameMsgHeader* hdr, CText* text, void* msg, void* param) {
   return false;
 }
 
-}  // namespace
+}  // namespace ctltext_impl
 
 u32 CtlTextLayoutFlags(u32 styles) {
   u32 flags = 0;
@@ -250,6 +251,7 @@ u32 CtlTextLayoutFlags(u32 styles) {
 }
 
 u32 CtlTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctltext_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

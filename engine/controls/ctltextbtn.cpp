@@ -10,7 +10,8 @@
 #include "engine/frame/frametext.h"
 #include "engine/gr/grmodel.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctltextbtn_impl {
 
 constexpr u32 KEY_ENTER = 20;
 constexpr u32 KEY_SPACE = 21;
@@ -223,9 +224,10 @@ void Handle(const FrameMsgHeader* hdr, CTextBtn* b, void* msg, void* param) {
   }
 }
 
-}  // namespace
+}  // namespace ctltextbtn_impl
 
 u32 CtlTextBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctltextbtn_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

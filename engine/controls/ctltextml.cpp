@@ -16,7 +16,8 @@
 #include "engine/frame/frametext.h"
 #include "engine/gr/grmaterial.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctltextml_impl {
 
 constexpr u32 LAYER_TEXT_MASK = 1u << FRAME_LAYER_TEXT;
 constexpr u32 TEXTURE_FLAGS = 0x30;
@@ -762,9 +763,10 @@ void Handle(const FrameMsgHeader* hdr, CTextMl* ctl, void* msg, void* param) {
   }
 }
 
-}  // namespace
+}  // namespace ctltextml_impl
 
 u32 CtlTextMlProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctltextml_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       auto* ctl = new CTextMl();
@@ -826,6 +828,7 @@ void CtlTextMlGetCodedText(u32 frameId, TArray<char16_t>* codedText) {
 void CtlTextMlSetImageFile(const char16_t* artFilename, const float artSize[2],
                            const float viewPos[2], const float viewSize[2],
                            const float offset[2]) {
+  using namespace ctltextml_impl;
   HandleCloseSafe(s_bullet.material);
   s_bullet.material = nullptr;
   if (!artFilename)

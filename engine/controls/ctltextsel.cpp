@@ -8,7 +8,8 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctltextsel_impl {
 
 constexpr u32 LAYER_TEXT_MASK = 0x40;
 constexpr u32 LAYOUT_SINGLE_LINE = 0x10;
@@ -328,9 +329,10 @@ u64 ParseNumber(const char16_t** cursor) {
   return value;
 }
 
-}  // namespace
+}  // namespace ctltextsel_impl
 
 u32 CtlTextSelectableProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctltextsel_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;
@@ -381,6 +383,7 @@ u32 CtlTextSelectableSortByText(u32 frameA, u32 frameB) {
 }
 
 s32 CtlTextSelectableCompare(const char16_t* str1, const char16_t* str2) {
+  using namespace ctltextsel_impl;
   ASSERTMSG(str1, "str1");
   ASSERTMSG(str2, "str2");
   if (!str1 || !str2)

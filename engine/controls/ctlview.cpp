@@ -8,7 +8,8 @@
 #include "base/rtl/mathutil.h"
 #include "engine/controls/ctlscroll.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace ctlview_impl {
 
 constexpr u32 CHILD_STYLES = 0x300;
 constexpr u32 BAR_STYLE = 0x100;
@@ -261,9 +262,10 @@ bool Own(const FrameMsgHeader* hdr, CView* v, void* msg, void* param) {
   return false;
 }
 
-}  // namespace
+}  // namespace ctlview_impl
 
 u32 CtlViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace ctlview_impl;
   const u32 view = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:

@@ -8,7 +8,8 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/mathutil.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grbound_impl {
 
 constexpr float TOLERANCE = 1.0f;
 
@@ -39,18 +40,20 @@ void Extend(float value, float* lo, float* hi) {
   }
 }
 
-}  // namespace
+}  // namespace grbound_impl
 
 void GrBoundClear(GrBound* bound) {
   *bound = {};
 }
 
 void GrBoundFromBox(GrBound* bound, const Coord3f& min, const Coord3f& max) {
+  using namespace grbound_impl;
   SetBox(bound, min, max);
   bound->m_sphereRadius = FastSqrt(GrVecDot(bound->m_boxExtent, bound->m_boxExtent));
 }
 
 void GrBoundFromPointsStrided(GrBound* bound, u32 count, const void* first, u32 stride) {
+  using namespace grbound_impl;
   if (!count) {
     GrBoundClear(bound);
     return;
@@ -80,6 +83,7 @@ void GrBoundFromPointsStrided(GrBound* bound, u32 count, const void* first, u32 
 }
 
 void GrBoundFromSpheres(GrBound* bound, u32 count, const GrSphere* spheres) {
+  using namespace grbound_impl;
   ASSERT(count);
   if (!count) {
     GrBoundClear(bound);
@@ -169,7 +173,7 @@ bool GrBoundIsVisible(const GrBound& bound, const GrPlane planes[5], float viewD
   return true;
 }
 
-namespace {
+namespace grbound_impl {
 
 // The distance t along the ray to the point nearest the sphere's centre
 // (0 when that lies behind the origin) and the offset p from it to the
@@ -186,10 +190,11 @@ void NearestOnRay(const GrSphere& sphere, const Coord3f& origin, const Coord3f& 
   }
 }
 
-}  // namespace
+}  // namespace grbound_impl
 
 float GrSphereRayDistance(const GrSphere& sphere, const Coord3f& origin,
                           const Coord3f& direction) {
+  using namespace grbound_impl;
   float t;
   Coord3f p;
   NearestOnRay(sphere, origin, direction, &t, &p);
@@ -204,6 +209,7 @@ float GrSphereRayDistance(const GrSphere& sphere, const Coord3f& origin,
 
 bool GrSphereConeTest(const GrSphere& sphere, const Coord3f& origin, const Coord3f& direction,
                       float k) {
+  using namespace grbound_impl;
   float t;
   Coord3f p;
   NearestOnRay(sphere, origin, direction, &t, &p);

@@ -14,7 +14,8 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grvwriter.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grcloth_impl {
 
 constexpr float STEP_SQUARED = 0.0011111112544313073f;  // (1/30)^2
 constexpr float JUMP_DISTANCE_SQ = 1600.0f;              // 40 units
@@ -464,12 +465,13 @@ void CGrCloth::Output(u32 vertexCount, void* destVertices, GR_FVF destFvf, u32 i
   if (indexCount) std::memcpy(destIndices, m_ib[m_lodLevel].data(), size_t(indexCount) * 2);
 }
 
-}  // namespace
+}  // namespace grcloth_impl
 
 HGrCloth GrClothCreate(u32 texSetCount, u32 vertexCount, const void* vertices, u32 indexCount,
                        const u16* indices, u32 lockedCount, const u32* vertGroups, u32 groupCount,
                        const u32* groupTransformCounts, u32 transformIndexCount,
                        const u32* transformIndices, u32 flags) {
+  using namespace grcloth_impl;
   ASSERT(PropIsInteractive());
   ASSERTMSG(texSetCount >= 1 && texSetCount <= GR_VERTEX_WRITER_MAX_SETS, "texSetCount");
   ASSERTMSG(lockedCount <= vertexCount, "lockedCount <= vertexCount");
@@ -507,6 +509,7 @@ HGrCloth GrClothCreate(u32 texSetCount, u32 vertexCount, const void* vertices, u
 
 void GrClothSetLodIndices(HGrCloth handle, u32 level, u32 count, const u16* pairs,
                           const float* restLengths) {
+  using namespace grcloth_impl;
   CGrCloth* ptr = Resolve(handle);
   ASSERTMSG(level < ptr->m_numLodLevels, "level < m_numLodLevels");
   ClothParticleSet& set = ptr->m_cps[level];
@@ -529,10 +532,12 @@ void GrClothSetLodIndices(HGrCloth handle, u32 level, u32 count, const u16* pair
 
 void GrClothSetVertices(HGrCloth handle, u32 vertexCount, u32 indexCount, const u16* indices,
                         const float* weights, const u16* sources) {
+  using namespace grcloth_impl;
   Resolve(handle)->AddLod(vertexCount, indexCount, indices, weights, sources);
 }
 
 void GrClothSetSoftLocks(HGrCloth handle, u32 count, const float* weights) {
+  using namespace grcloth_impl;
   CGrCloth* ptr = Resolve(handle);
   ASSERTMSG(count == ptr->m_cps[0].count - ptr->m_numLockedVerts,
             "count == m_cps[0].GetPositionCount() - m_numLockedVerts");
@@ -542,29 +547,35 @@ void GrClothSetSoftLocks(HGrCloth handle, u32 count, const float* weights) {
 
 void GrClothAddCollider(HGrCloth handle, u32 type, u32 transformIndex, const Coord3f* point,
                         const Coord3f* axis, float radius) {
+  using namespace grcloth_impl;
   Resolve(handle)->m_colliders.push_back({type, transformIndex, *point, *axis, radius});
 }
 
 void GrClothSetLod(HGrCloth handle, u32 level) {
+  using namespace grcloth_impl;
   Resolve(handle)->SetLod(level);
 }
 
 void GrClothAttachModel(HGrCloth handle, float seconds, u32 iterations, HGrModel model,
                         u32 submodel, const Coord3f* acceleration, float mass) {
+  using namespace grcloth_impl;
   CGrCloth* ptr = Resolve(handle);
   ptr->Step(seconds, iterations, IGrModelFromHandle(model), submodel, *acceleration, mass);
 }
 
 void GrClothEnable(bool on) {
+  using namespace grcloth_impl;
   s_enabled = on;
 }
 
 const Coord3f* IGrClothGetPositions(HGrCloth handle, u32* count) {
+  using namespace grcloth_impl;
   CGrCloth* ptr = Resolve(handle);
   *count = ptr->m_cps[ptr->m_lodLevel].count;
   return ptr->m_cps[ptr->m_lodLevel].current.data();
 }
 
 float IGrClothGetTimeLeft(HGrCloth handle) {
+  using namespace grcloth_impl;
   return Resolve(handle)->m_timeLeft;
 }

@@ -16,7 +16,8 @@
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtrans.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grcloud_impl {
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float BOX_LIMIT = 1e6f;
@@ -470,11 +471,12 @@ bool CheckRange(const GrRange& range, const char* what) {
   return true;
 }
 
-}  // namespace
+}  // namespace grcloud_impl
 
 HGrCloud GrCloudCreate(u32 transformIndex, float size, const Coord3f& force,
                        const Coord3f& acceleration, float drag, const GrRange& lifetime,
                        float rebirthProbability, HGrCloud rebirthCloud, u32 flags) {
+  using namespace grcloud_impl;
   ASSERT(PropIsInteractive());
   CGrCloud* rebirth = rebirthCloud ? Resolve(rebirthCloud) : nullptr;
   if (!rebirth && rebirthProbability != 0) {
@@ -507,6 +509,7 @@ HGrCloud GrCloudCreate(u32 transformIndex, float size, const Coord3f& force,
 u32 GrCloudAddEmitter(HGrCloud handle, u32 kind, float period, const GrRange& spread,
                       const Coord3f& baseVelocity, const GrRange& inherit, const GrRange& burst,
                       const GrRange& jitter, const GrRange& mass) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   if (!(period > 0) || !(mass.min > 0) || kind > GR_CLOUD_EMITTER_BALL) {
     LogPrintfAnsi(2, "Cloud emitter refused: kind %u, period %g, mass minimum %g.\n", kind,
@@ -534,6 +537,7 @@ u32 GrCloudAddEmitter(HGrCloud handle, u32 kind, float period, const GrRange& sp
 }
 
 void GrCloudSetEmitterTransform(HGrCloud handle, u32 index) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   CloudEmitter* e = FindEmitter(cloud, index);
   if (!e) return;
@@ -543,6 +547,7 @@ void GrCloudSetEmitterTransform(HGrCloud handle, u32 index) {
 
 void GrCloudSetEmitterModel(HGrCloud handle, u32 index, HGrModel model, u32 submodelCount,
                             const u32* submodels) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   CGrModel* modelPtr = model ? IGrModelFromHandle(model) : nullptr;
   ASSERTMSG(!model || modelPtr, "!model || modelPtr");
@@ -558,6 +563,7 @@ void GrCloudSetEmitterModel(HGrCloud handle, u32 index, HGrModel model, u32 subm
 
 void GrCloudSetColorRamp(HGrCloud handle, u32 keyCount, const float* keyTimes,
                          const u32* keyColors) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   ASSERTMSG(keyCount, "rampKeyCount");
   ASSERTMSG(keyTimes, "rampTime");
@@ -574,6 +580,7 @@ void GrCloudSetColorRamp(HGrCloud handle, u32 keyCount, const float* keyTimes,
 
 void GrCloudSetScaleRamp(HGrCloud handle, u32 keyCount, const float* keyTimes,
                          const float* keyScales) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   ASSERTMSG(keyCount, "rampKeyCount");
   ASSERTMSG(keyTimes, "rampTime");
@@ -594,6 +601,7 @@ void GrCloudSetScaleRamp(HGrCloud handle, u32 keyCount, const float* keyTimes,
 
 void GrCloudSetTextureAnimation(HGrCloud handle, u32 columns, u32 rows, u32 firstCell,
                                 u32 frameCount, float framesPerSecond) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   if (!columns || !rows || !frameCount || frameCount > GR_CLOUD_MAX_FRAMES ||
       !(framesPerSecond >= 0)) {
@@ -619,6 +627,7 @@ void GrCloudSetTextureAnimation(HGrCloud handle, u32 columns, u32 rows, u32 firs
 
 void GrCloudSetObstacles(HGrCloud handle, u32 count, const float (*planes)[4], const u32* types,
                          const float* dampings) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   cloud->m_obstacles.clear();
   for (u32 i = 0; i < count; ++i) {
@@ -633,10 +642,12 @@ void GrCloudSetObstacles(HGrCloud handle, u32 count, const float (*planes)[4], c
 
 bool GrCloudUpdate(HGrCloud handle, float dt, const void* /*context*/, u32 emitterCount,
                    const u32* enabled) {
+  using namespace grcloud_impl;
   return Resolve(handle)->Update(dt, emitterCount, enabled);
 }
 
 float GrCloudRemoveEmitters(HGrCloud handle) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   for (CloudEmitter& e : cloud->m_emitters) cloud->ReleaseEmitterModel(&e);
   cloud->m_emitters.clear();
@@ -661,10 +672,12 @@ void GrCloudSetEmitterMotion(HGrCloud cloud, u32 columns, u32 rows, u32 firstCel
 }
 
 u32 GrCloudGetParticleCount(HGrCloud cloud) {
+  using namespace grcloud_impl;
   return u32(Resolve(cloud)->m_particles.size());
 }
 
 GrCloudParticleInfo GrCloudGetParticle(HGrCloud handle, u32 index) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   ASSERTMSG(index < cloud->m_particles.size(), "index < m_particleArray.Count()");
   const CloudParticle& p = cloud->m_particles[index];
@@ -672,11 +685,13 @@ GrCloudParticleInfo GrCloudGetParticle(HGrCloud handle, u32 index) {
 }
 
 GrCloudTables GrCloudGetTables(HGrCloud handle) {
+  using namespace grcloud_impl;
   CGrCloud* cloud = Resolve(handle);
   return {u32(cloud->m_colors.size()), u32(cloud->m_scales.size()), cloud->m_sampleRate,
           cloud->m_size};
 }
 
 CGrGeometry* IGrCloudGetGeometry(HGrCloud cloud) {
+  using namespace grcloud_impl;
   return Resolve(cloud);
 }

@@ -8,7 +8,8 @@
 #include "engine/gr/grmatrix.h"
 #include "engine/gr/grtrans.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grcull_impl {
 
 constexpr u32 MAX_LINE_COUNT = 5;
 constexpr float TOLERANCE = 0.1f;
@@ -90,10 +91,11 @@ void GrCullAddLine(u32* lineCount, Line* lines, const GrPlane* planes, const Coo
   lines[(*lineCount)++] = {a, b, c};
 }
 
-}  // namespace
+}  // namespace grcull_impl
 
 void GrCullBuildGridRanges(const float gridStep[2], const GrCullLineRange& lineRange,
                            GrCullRowRange* rows, s32 overallBounds[4]) {
+  using namespace grcull_impl;
   ASSERTMSG(gridStep[0] > 0, "gridStep.x > 0");
   ASSERTMSG(gridStep[1] > 0, "gridStep.y > 0");
   ASSERTMSG(rows || (lineRange.min == lineRange.max),

@@ -113,14 +113,14 @@ CGrDevice* s_defaultDevice;
 u32 s_deviceCount;
 u32 s_defaultInterface;  // 0 until probed
 
-CGrDevice* Resolve(HGrDevice handle) {
+CGrDevice* ResolveDevice(HGrDevice handle) {
   CGrDevice* ptr = handle ? GrIdFromHandle<CGrDevice>(handle, DEVICE_KEY, DDI_ID_DEVICE)
                           : s_defaultDevice;
   ASSERT(ptr);
   return ptr;
 }
 
-CGrDevice* FromId(u32 deviceId) {
+CGrDevice* DeviceFromId(u32 deviceId) {
   return GrIdGet<CGrDevice>(DDI_ID_DEVICE, deviceId);
 }
 
@@ -311,7 +311,7 @@ HGrDevice GrDeviceCreate(u32 interfaceId, u32 adapter, HGrDevice templateDevice)
   auto* ptr = new CGrDevice;
   ptr->m_interfaceId = interfaceId ? interfaceId : ProbeInterface();
   if (templateDevice) {
-    const CGrDevice* from = Resolve(templateDevice);
+    const CGrDevice* from = ResolveDevice(templateDevice);
     std::memcpy(ptr->m_metrics, from->m_metrics, sizeof(ptr->m_metrics));
     std::memcpy(ptr->m_metricValid, from->m_metricValid, sizeof(ptr->m_metricValid));
     ptr->m_mode = from->m_mode;
@@ -341,7 +341,7 @@ bool GrDeviceExists() {
 }
 
 u32 GrDeviceGetInterface(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   return ptr ? ptr->m_interfaceId : DDI_INTERFACES;
 }
 
@@ -379,7 +379,7 @@ bool GrDeviceEnumMode(u32 interfaceId, u32 adapter, u32 mode, u32* width, u32* h
 }
 
 u32 GrDeviceGetMode(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   if (!ptr->InFrame() && ptr->m_pending) {
     ptr->SendPending();
   }
@@ -387,7 +387,7 @@ u32 GrDeviceGetMode(HGrDevice device) {
 }
 
 void GrDeviceSetMode(HGrDevice device, u32 mode) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERT(mode < GR_MODES);
   if (mode < GR_MODES && mode != ptr->m_mode) {
     ptr->m_mode = mode;
@@ -396,7 +396,7 @@ void GrDeviceSetMode(HGrDevice device, u32 mode) {
 }
 
 u32 GrDeviceGetModeMetric(HGrDevice device, u32 mode, u32 metric) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERT(mode < GR_MODES);
   ASSERT(metric < GR_METRICS);
   if (mode >= GR_MODES || metric >= GR_METRICS) {
@@ -409,7 +409,7 @@ u32 GrDeviceGetModeMetric(HGrDevice device, u32 mode, u32 metric) {
 }
 
 u32 GrDeviceGetMetric(HGrDevice device, u32 metric) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERT(metric < GR_METRICS);
   if (metric >= GR_METRICS) {
     return 0;
@@ -421,7 +421,7 @@ u32 GrDeviceGetMetric(HGrDevice device, u32 metric) {
 }
 
 void GrDeviceSetModeMetric(HGrDevice device, u32 mode, u32 metric, u32 value) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERT(mode < GR_MODES);
   ASSERT(metric < GR_METRICS);
   ASSERT(metric != GR_METRIC_TEXTURE_MAX_CX);
@@ -438,11 +438,11 @@ void GrDeviceSetModeMetric(HGrDevice device, u32 mode, u32 metric, u32 value) {
 }
 
 u32 GrDeviceGetResetCount(HGrDevice device) {
-  return Resolve(device)->m_resetCount;
+  return ResolveDevice(device)->m_resetCount;
 }
 
 u32 GrDeviceReset(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ptr->Flush();
   DdiCommand cmd = {sizeof(DdiCommand), DDI_CMD_RESET};
   u32 result = ptr->ExecuteDirect(&cmd, sizeof(cmd));
@@ -451,7 +451,7 @@ u32 GrDeviceReset(HGrDevice device) {
 }
 
 void* GrDeviceGetWindow(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   if (!NotInSubFrame(ptr)) {
     return nullptr;
   }
@@ -464,7 +464,7 @@ void* GrDeviceGetWindow(HGrDevice device) {
 }
 
 bool GrDeviceWindowCommand(HGrDevice device, u32 operation, u32 arg0, u32 arg1) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   if (!NotInSubFrame(ptr)) {
     return false;
   }
@@ -476,7 +476,7 @@ bool GrDeviceWindowCommand(HGrDevice device, u32 operation, u32 arg0, u32 arg1) 
 }
 
 void GrDeviceSetTitle(HGrDevice device, const char16_t* title) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERT(title);
   std::vector<char> utf8(StrLen(title) * 3 + 1);
   StrToUtf8(utf8.data(), title, u32(utf8.size()));
@@ -486,13 +486,13 @@ void GrDeviceSetTitle(HGrDevice device, const char16_t* title) {
 }
 
 bool GrDeviceDisableCaps(HGrDevice device, u32 caps) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ptr->Queue<DdiCmdDisableCaps>(2, DDI_CMD_DISABLE_CAPS)->disabledDevCaps = caps;
   return ptr->Flush();
 }
 
 void GrDeviceSetDebugMode(HGrDevice device, u32 mode) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERTMSG(mode < GR_DEBUGS, "debugMode < GR_DEBUGS");
   IGrDebugRelease(ptr->m_debugObject);
   ptr->m_debugObject = GrDebugCreate(mode);
@@ -500,11 +500,11 @@ void GrDeviceSetDebugMode(HGrDevice device, u32 mode) {
 }
 
 u32 GrDeviceGetDebugMode(HGrDevice device) {
-  return Resolve(device)->m_debugMode;
+  return ResolveDevice(device)->m_debugMode;
 }
 
 void GrDeviceSetShaderConstant(HGrDevice device, u32 constantId, const u32 values[4]) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   if (ptr->m_shaderConstants.size() < 4 * (size_t(constantId) + 1)) {
     ptr->m_shaderConstants.resize(4 * (size_t(constantId) + 1), 0.0f);
   }
@@ -520,7 +520,7 @@ void GrDeviceSetShaderConstantFloats(u32 constantId, const float values[4]) {
 }
 
 void GrDeviceClear(HGrDevice device, u32 flags, u32 color) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ptr->BeginSubFrame();
   if (ptr->m_debugObject)
     GrDebugClearOverride(ptr->m_debugObject, &flags, &color);
@@ -530,7 +530,7 @@ void GrDeviceClear(HGrDevice device, u32 flags, u32 color) {
 }
 
 void GrDeviceSetClipPlanes(HGrDevice device, u32 count, const float (*planes)[4]) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   u32 bytes = DdiRecordBytes(sizeof(DdiCmdSetClipPlanes), 16 * count);
   auto* cmd = ptr->Queue<DdiCmdSetClipPlanes>(2, DDI_CMD_SET_CLIP_PLANES, bytes);
   cmd->applyNow = ptr->InFrame();
@@ -544,7 +544,7 @@ void GrDeviceSetClipPlanes(HGrDevice device, u32 count, const float (*planes)[4]
 }
 
 void GrDeviceSetViewport(HGrDevice device, float x0, float y0, float x1, float y1) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERTMSG(x0 >= 0, "viewport.x0 >= 0");
   ASSERTMSG(y0 >= 0, "viewport.y0 >= 0");
   ASSERTMSG(x1 >= x0, "viewport.x1 >= viewport.x0");
@@ -588,7 +588,7 @@ void QueueHaze(CGrDevice* ptr, float start, float end) {
 }  // namespace IGrDevice
 
 void GrDeviceSetFog(HGrDevice device, u32 color, float start, float end) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   QueueFog(ptr, color, start, end);
   FogState& fog = ptr->m_fogStack.back();
   fog.color = color;
@@ -597,7 +597,7 @@ void GrDeviceSetFog(HGrDevice device, u32 color, float start, float end) {
 }
 
 void GrDeviceSetHaze(HGrDevice device, float start, float end) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   QueueHaze(ptr, start, end);
   FogState& fog = ptr->m_fogStack.back();
   fog.hazeStart = start;
@@ -605,13 +605,13 @@ void GrDeviceSetHaze(HGrDevice device, float start, float end) {
 }
 
 void GrDevicePushFog(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   FogState copy = ptr->m_fogStack.back();
   ptr->m_fogStack.push_back(copy);
 }
 
 void GrDevicePopFog(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   // The stack always keeps its first entry: popping it is reported and
   // leaves the current fog state as it is.
   ASSERTMSG(ptr->m_fogStack.size() > 1, "m_count");
@@ -642,7 +642,7 @@ void IGrDeviceReadBackBlit(void* destBits, GrPixelFormat destFormat, const Coord
 
 bool GrDeviceReadBackBuffer(HGrDevice device, GrPixelFormat format, const Coord2u& dims,
                             void* bits) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERTMSG(!(ImgFmtClassify(format) & IMG_FMT_COMPRESSED), "!(flags & IMG_FMT_COMPRESSED)");
   ASSERT(bits);
   if (ptr->InSubFrame()) {
@@ -658,7 +658,7 @@ bool GrDeviceReadBackBuffer(HGrDevice device, GrPixelFormat format, const Coord2
 }
 
 bool GrDeviceValidate(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   if (!NotInSubFrame(ptr)) {
     return false;
   }
@@ -685,7 +685,7 @@ void Hold(CIGrTexture** slot, CIGrTexture* texture) {
 }  // namespace
 
 void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, s32 hotX, s32 hotY) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   CIGrTexture* wrapper = texture ? IGrTextureFromHandle(texture) : nullptr;
   if (wrapper) {
     if (!PrepareSwitch(ptr) && ptr->InSubFrame()) return;
@@ -699,7 +699,7 @@ void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, s32 hotX, s32 hotY)
 }
 
 bool GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepthBuffer) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERTMSG(texture || useDepthBuffer, "texture || useDepthBuffer");
   CIGrTexture* wrapper = texture ? IGrTextureFromHandle(texture) : nullptr;
   if (wrapper && !PrepareSwitch(ptr) && ptr->InSubFrame()) return false;
@@ -713,7 +713,7 @@ bool GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepth
 }
 
 bool GrDeviceCopyBackBuffer(HGrDevice device, HGrTexture texture) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   if (!NotInSubFrame(ptr)) return false;
   CIGrTexture* wrapper = IGrTextureFromHandle(texture);
   ptr->Queue<DdiCmdCopyBackBuffer>(2, DDI_CMD_COPY_BACK_BUFFER)->textureId =
@@ -722,7 +722,7 @@ bool GrDeviceCopyBackBuffer(HGrDevice device, HGrTexture texture) {
 }
 
 bool GrDevicePreloadTextures(HGrDevice device, u32 count, const HGrTexture* textures) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   std::vector<u32> ids(count);
   for (u32 i = 0; i < count; ++i) {
     CIGrTexture* wrapper = HandleGet<CIGrTexture>(textures[i], GR_TEXTURE_ACCESS_KEY);
@@ -735,7 +735,7 @@ bool GrDevicePreloadTextures(HGrDevice device, u32 count, const HGrTexture* text
 }
 
 bool GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ASSERTMSG(ptr, "devicePtr");
   CGrMaterial* object = IGrMaterialFromHandle(material);
   ASSERTMSG(!ptr->InSubFrame(), "!devicePtr->InSubFrame()");
@@ -746,13 +746,13 @@ bool GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material) {
 }
 
 bool GrDeviceFlush(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ptr->BeginSubFrame();
   return ptr->EndSubFrame();
 }
 
 void GrDeviceEndFrame(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ptr->BeginSubFrame();
   ASSERT(ptr->InFrame());
   if (ptr->m_frameTimeGraph) {
@@ -801,31 +801,31 @@ u32 IGrDeviceGetCount() {
 }
 
 u32 IGrDeviceOpenSubFrame(HGrDevice device) {
-  CGrDevice* ptr = Resolve(device);
+  CGrDevice* ptr = ResolveDevice(device);
   ptr->BeginSubFrame();
   return ptr->m_id;
 }
 
 float* IGrDeviceGetTriangleCounts(u32 deviceId) {
-  return FromId(deviceId)->m_triangleCounts;
+  return DeviceFromId(deviceId)->m_triangleCounts;
 }
 
 bool IGrDeviceHasDebugObject(u32 deviceId) {
-  return FromId(deviceId)->m_debugObject != nullptr;
+  return DeviceFromId(deviceId)->m_debugObject != nullptr;
 }
 
 u32 IGrDeviceGetDetailLevel(u32 deviceId) {
-  CGrDevice* ptr = FromId(deviceId);
+  CGrDevice* ptr = DeviceFromId(deviceId);
   return ptr->m_mode < GR_MODES ? ptr->MetricValue(ptr->m_mode, GR_METRIC_SHADER_QUALITY) : 3;
 }
 
 void* IGrDeviceAllocCommand(u32 deviceId, u32 queue, u32 bytes) {
   ASSERTMSG(queue < GR_QUEUES, "type < GR_QUEUES");
-  return FromId(deviceId)->QueueAlloc(queue, bytes);
+  return DeviceFromId(deviceId)->QueueAlloc(queue, bytes);
 }
 
 bool IGrDeviceFlush(u32 deviceId) {
-  return FromId(deviceId)->Flush();
+  return DeviceFromId(deviceId)->Flush();
 }
 
 const DdiCallbacks* IGrDeviceGetCallbacks() {
@@ -833,13 +833,13 @@ const DdiCallbacks* IGrDeviceGetCallbacks() {
 }
 
 void DdiDeviceGetShaderConstants(u32 deviceId, u32* count, const float** values) {
-  CGrDevice* ptr = FromId(deviceId);
+  CGrDevice* ptr = DeviceFromId(deviceId);
   *count = u32(ptr->m_shaderConstants.size() / 4);
   *values = ptr->m_shaderConstants.data();
 }
 
 bool DdiDeviceGetMetric(u32 deviceId, u32 metric, u32* value) {
-  CGrDevice* ptr = FromId(deviceId);
+  CGrDevice* ptr = DeviceFromId(deviceId);
   ASSERTMSG(ptr->m_mode < GR_MODES, "mode < GR_MODES");
   if (ptr->m_mode >= GR_MODES || metric >= GR_METRICS ||
       !(ptr->m_metricValid[ptr->m_mode] & (1u << metric))) {
@@ -850,7 +850,7 @@ bool DdiDeviceGetMetric(u32 deviceId, u32 metric, u32* value) {
 }
 
 bool DdiDeviceGetMode(u32 deviceId, u32* mode) {
-  CGrDevice* ptr = FromId(deviceId);
+  CGrDevice* ptr = DeviceFromId(deviceId);
   if (ptr->m_mode >= GR_MODES) {
     return false;
   }
@@ -859,16 +859,16 @@ bool DdiDeviceGetMode(u32 deviceId, u32* mode) {
 }
 
 u32 DdiDeviceGetParam(u32 deviceId) {
-  return FromId(deviceId)->m_parentWindow;
+  return DeviceFromId(deviceId)->m_parentWindow;
 }
 
 const char* DdiDeviceGetTitle(u32 deviceId) {
-  CGrDevice* ptr = FromId(deviceId);
+  CGrDevice* ptr = DeviceFromId(deviceId);
   return ptr->m_hasTitle ? ptr->m_title.c_str() : "Untitled";
 }
 
 void DdiDeviceSetModeMetric(u32 deviceId, u32 mode, u32 metric, u32 value, u32 flag) {
-  CGrDevice* ptr = FromId(deviceId);
+  CGrDevice* ptr = DeviceFromId(deviceId);
   ASSERT(mode < GR_MODES);
   if (mode >= GR_MODES || metric >= GR_METRICS) {
     return;
@@ -881,7 +881,7 @@ void DdiDeviceSetModeMetric(u32 deviceId, u32 mode, u32 metric, u32 value, u32 f
 }
 
 void DdiDeviceSetMode(u32 deviceId, u32 mode, u32 flag) {
-  CGrDevice* ptr = FromId(deviceId);
+  CGrDevice* ptr = DeviceFromId(deviceId);
   if (mode != ptr->m_mode) {
     ptr->m_mode = mode;
     if (flag) {
@@ -891,7 +891,7 @@ void DdiDeviceSetMode(u32 deviceId, u32 mode, u32 flag) {
 }
 
 void DdiDeviceNotifyReset(u32 deviceId) {
-  CGrDevice* ptr = FromId(deviceId);
+  CGrDevice* ptr = DeviceFromId(deviceId);
   ++ptr->m_resetCount;
   ptr->m_skipNextPresent = 1;
 }

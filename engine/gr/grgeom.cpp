@@ -9,7 +9,8 @@
 #include "engine/gr/grtrace.h"
 #include "engine/gr/grtrans.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grgeom_impl {
 
 constexpr float BOUND_LIMIT = 1e6f;
 
@@ -59,7 +60,7 @@ CGrGeometry* FromId(u32 geometryId) {
   return GrIdGet<CGrGeometry>(DDI_ID_GEOMETRY, geometryId);
 }
 
-}  // namespace
+}  // namespace grgeom_impl
 
 void CGrGeometry::Init(u32 transformIndex) {
   m_groupCount = 1;
@@ -94,6 +95,7 @@ void CGrGeometry::InitGroups(u32 groupCount, const u32* groupTransformCounts,
 }
 
 void CGrGeometry::SetBoundBox(const Coord3f& min, const Coord3f& max) {
+  using namespace grgeom_impl;
   if (min.x < -BOUND_LIMIT || min.y < -BOUND_LIMIT || min.z < -BOUND_LIMIT ||
       max.x > BOUND_LIMIT || max.y > BOUND_LIMIT || max.z > BOUND_LIMIT) {
     GrBoundClear(&m_bound);
@@ -119,6 +121,7 @@ void CGrGeometry::GetGroupTransforms(const u32** groupTransformCounts,
 }
 
 HGrDynaset GrDynasetCreate(GR_FVF fvf, u32 transformIndex) {
+  using namespace grgeom_impl;
   ASSERT(PropIsInteractive());
   auto* dynaset = new CGrDynaset;
   dynaset->Init(transformIndex);
@@ -128,6 +131,7 @@ HGrDynaset GrDynasetCreate(GR_FVF fvf, u32 transformIndex) {
 }
 
 void* GrDynasetLockVertices(HGrDynaset handle, u32 count) {
+  using namespace grgeom_impl;
   CGrDynaset* ptr = Resolve(handle);
   ASSERTMSG(!ptr->m_verticesLocked, "!m_verticesLocked");
   ptr->m_verticesLocked = true;
@@ -137,6 +141,7 @@ void* GrDynasetLockVertices(HGrDynaset handle, u32 count) {
 }
 
 void GrDynasetUnlockVertices(HGrDynaset handle, const Coord3f& min, const Coord3f& max) {
+  using namespace grgeom_impl;
   CGrDynaset* ptr = Resolve(handle);
   ASSERTMSG(ptr->m_verticesLocked, "m_verticesLocked");
   ptr->m_verticesLocked = false;
@@ -144,6 +149,7 @@ void GrDynasetUnlockVertices(HGrDynaset handle, const Coord3f& min, const Coord3
 }
 
 u16* GrDynasetLockIndices(HGrDynaset handle, u32 count) {
+  using namespace grgeom_impl;
   CGrDynaset* ptr = Resolve(handle);
   ASSERTMSG(!ptr->m_indicesLocked, "!m_indicesLocked");
   ptr->m_indicesLocked = true;
@@ -152,12 +158,14 @@ u16* GrDynasetLockIndices(HGrDynaset handle, u32 count) {
 }
 
 void GrDynasetUnlockIndices(HGrDynaset handle) {
+  using namespace grgeom_impl;
   CGrDynaset* ptr = Resolve(handle);
   ASSERTMSG(ptr->m_indicesLocked, "m_indicesLocked");
   ptr->m_indicesLocked = false;
 }
 
 void GrDynasetSetIndices(HGrDynaset handle, u32 count, const u16* indices) {
+  using namespace grgeom_impl;
   CGrDynaset* ptr = Resolve(handle);
   if (!count) {
     ptr->m_index.Free();
@@ -167,24 +175,29 @@ void GrDynasetSetIndices(HGrDynaset handle, u32 count, const u16* indices) {
 }
 
 CGrGeometry* IGrDynasetGetGeometry(HGrDynaset dynaset) {
+  using namespace grgeom_impl;
   return Resolve(dynaset);
 }
 
 u32 DdiGeometryGetFvf(u32 geometryId) {
+  using namespace grgeom_impl;
   return FromId(geometryId)->GetFvf();
 }
 
 u32 DdiGeometryGetIndexCount(u32 geometryId) {
+  using namespace grgeom_impl;
   return FromId(geometryId)->GetIndexCount();
 }
 
 u32 DdiGeometryGetVertexCount(u32 geometryId) {
+  using namespace grgeom_impl;
   return FromId(geometryId)->GetVertexCount();
 }
 
 void DdiGeometryOutput(u32 vertexCount, void* destVertices, u32 destFvf, u32 indexCount,
                        u16* destIndices, u32 geometryId, u32 snapshotId, const GrMatrix* matrices,
                        u32* outPlaced, u32 drawFlags) {
+  using namespace grgeom_impl;
   CGrGeometry* geometry = FromId(geometryId);
   CGrTransformSnapshot* snapshot = IGrTransformFromId(snapshotId);
   geometry->Output(vertexCount, destVertices, destFvf, indexCount, destIndices, matrices,

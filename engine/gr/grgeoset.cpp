@@ -350,7 +350,8 @@ class CGrGeoset : public CDdiIdObject {
   CGrGeosetData* m_data = nullptr;
 };
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grgeoset_impl {
 
 CGrGeoset* Resolve(HGrGeoset handle) {
   return GrIdFromHandle<CGrGeoset>(handle, GEOSET_KEY, DDI_ID_BUFFER);
@@ -362,7 +363,7 @@ HGrGeoset MakeHandle(CGrGeoset* geoset) {
   return handle;
 }
 
-}  // namespace
+}  // namespace grgeoset_impl
 
 CGrGeoset* IGrGeosetCreate(u32 vertexCount, GR_FVF fvf, void* vertices, u32 indexCount,
                            u16* indices, u32 groupCount, const u32* groupTransformCounts,
@@ -422,6 +423,7 @@ CGrGeoset* IGrGeosetCreate(u32 vertexCount, GR_FVF fvf, void* vertices, u32 inde
 }
 
 CGrGeoset* IGrGeosetFromHandle(HGrGeoset geoset) {
+  using namespace grgeoset_impl;
   return Resolve(geoset);
 }
 
@@ -446,6 +448,7 @@ void IGrGeosetRelease(CGrGeoset* geoset) {
 
 HGrGeoset GrGeosetCreate(u32 vertexCount, GR_FVF fvf, void* vertices, u32 indexCount,
                          u16* indices, u32 flags) {
+  using namespace grgeoset_impl;
   return MakeHandle(
       IGrGeosetCreate(vertexCount, fvf, vertices, indexCount, indices, 1, nullptr, 0, nullptr,
                       flags));
@@ -454,12 +457,14 @@ HGrGeoset GrGeosetCreate(u32 vertexCount, GR_FVF fvf, void* vertices, u32 indexC
 HGrGeoset GrGeosetCreateGroups(u32 vertexCount, GR_FVF fvf, void* vertices, u32 indexCount,
                                u16* indices, u32 groupCount, const u32* groupTransformCounts,
                                u32 transformIndexCount, const u32* transformIndices, u32 flags) {
+  using namespace grgeoset_impl;
   return MakeHandle(IGrGeosetCreate(vertexCount, fvf, vertices, indexCount, indices, groupCount,
                                     groupTransformCounts, transformIndexCount, transformIndices,
                                     flags));
 }
 
 HGrGeoset GrGeosetCreateFromVertices(HGrGeoset source, u32 indexCount, u16* indices, u32 flags) {
+  using namespace grgeoset_impl;
   ASSERT(PropIsInteractive());
   CGrGeoset* sourcePtr = Resolve(source);
   ASSERT(sourcePtr);
@@ -473,6 +478,7 @@ HGrGeoset GrGeosetCreateFromVertices(HGrGeoset source, u32 indexCount, u16* indi
 
 void GrGeosetSetIndices(HGrGeoset handle, u32 indexCount, u16* indices, u32 verticesInUse,
                         u32 flags) {
+  using namespace grgeoset_impl;
   CGrGeoset* geoset = Resolve(handle);
   CGrGeosetData* data = CopyData(*geoset->m_data);
   SetIndexData(data, indexCount, indices, flags);
@@ -502,6 +508,7 @@ bool IGrGeosetIntersect(CGrGeoset* geoset, const GrMatrix* groupMatrices, const 
 // of the stack is ever read.
 void GrGeosetIntersect(HGrGeoset handle, const Coord3f& start, const Coord3f& dir, float radius,
                        std::vector<Coord3f>* hits) {
+  using namespace grgeoset_impl;
   CGrGeoset* geoset = Resolve(handle);
   Query q = {radius == 0 ? Kind::Ray : Kind::Cylinder, radius};
   float dist = INF;
@@ -511,6 +518,7 @@ void GrGeosetIntersect(HGrGeoset handle, const Coord3f& start, const Coord3f& di
 
 bool GrGeosetIntersectRay(HGrGeoset handle, const Coord3f& start, const Coord3f& dir,
                           float spread, float* dist) {
+  using namespace grgeoset_impl;
   CGrGeoset* geoset = Resolve(handle);
   Query q = {spread == 0 ? Kind::Ray : Kind::Cone, spread};
   return RunQuery(*geoset->m_data, GrTransformGetTop(GR_TRANSFORM_WORLD), true, start, dir, q,
@@ -519,6 +527,7 @@ bool GrGeosetIntersectRay(HGrGeoset handle, const Coord3f& start, const Coord3f&
 
 bool GrGeosetIntersectRayAny(HGrGeoset handle, const Coord3f& start, const Coord3f& dir,
                              float radius, float* dist) {
+  using namespace grgeoset_impl;
   CGrGeoset* geoset = Resolve(handle);
   Query q = {radius == 0 ? Kind::Ray : Kind::Cylinder, radius};
   return RunQuery(*geoset->m_data, GrTransformGetTop(GR_TRANSFORM_WORLD), true, start, dir, q,
@@ -583,7 +592,7 @@ void IGrGeosetOutput(const CGrGeoset* geoset, void* dest, GR_FVF destFvf, u16* d
   *indexPos += data.indices.Count();
 }
 
-namespace {
+namespace grgeoset_impl {
 
 void WriteTexCoords(const CGrGeoset* geoset, void* dest, GR_FVF destFvf, u32 stride,
                     const float uv[2], u32 set) {
@@ -599,15 +608,17 @@ void WriteTexCoords(const CGrGeoset* geoset, void* dest, GR_FVF destFvf, u32 str
   }
 }
 
-}  // namespace
+}  // namespace grgeoset_impl
 
 void IGrGeosetSetTexCoords(const CGrGeoset* geoset, void* dest, GR_FVF destFvf, u32 stride,
                            const float uv[2], u32 set) {
+  using namespace grgeoset_impl;
   WriteTexCoords(geoset, dest, destFvf, stride, uv, set);
 }
 
 void IGrGeosetClearTexCoords(const CGrGeoset* geoset, void* dest, GR_FVF destFvf, u32 stride,
                              u32 set) {
+  using namespace grgeoset_impl;
   const float zero[2] = {0, 0};
   WriteTexCoords(geoset, dest, destFvf, stride, zero, set);
 }

@@ -10,7 +10,8 @@
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtrans.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grlight_impl {
 
 // One back-end light slot. The light is only compared, never reached
 // through this pointer.
@@ -277,11 +278,12 @@ void CopyLightInto(CGrLightZone* zone, const CGrLight* source) {
   UpdateZoneLists(light);
 }
 
-}  // namespace
+}  // namespace grlight_impl
 
 CGrLight::CGrLight() : m_zoneLink() {}
 
 CGrLight::~CGrLight() {
+  using namespace grlight_impl;
   // A freed light gives up its slot, so no later light at the same address
   // can pass for it.
   ReleaseSlot(this);
@@ -295,6 +297,7 @@ CGrLight::~CGrLight() {
 CGrLightZone::CGrLightZone() : m_lights(LINK_OFFSET(CGrLight, m_zoneLink)) {}
 
 CGrLightZone::~CGrLightZone() {
+  using namespace grlight_impl;
   for (CGrLight* light : m_ownedLights)
     delete light;
   m_ownedLights.clear();
@@ -328,15 +331,18 @@ void IGrLightZoneRelease(CGrLightZone* zone) {
 }
 
 CGrLightZone* IGrLightZoneGetGlobal() {
+  using namespace grlight_impl;
   return s_globalZone;
 }
 
 const void* IGrLightSlotHolder(u32 slot) {
+  using namespace grlight_impl;
   ASSERT(slot < GR_LIGHT_SLOTS);
   return s_slots.slots[slot].light;
 }
 
 HGrLight GrLightCreate(HGrLightZone zone, u32 type, const u8 color[3], float intensity) {
+  using namespace grlight_impl;
   CGrLightZone* zonePtr = IGrLightZoneFromHandle(zone);
   if (!zonePtr) {
     ASSERT(zonePtr);
@@ -346,6 +352,7 @@ HGrLight GrLightCreate(HGrLightZone zone, u32 type, const u8 color[3], float int
 }
 
 HGrLight GrLightCreateGlobal(u32 type, const u8 color[3], float intensity) {
+  using namespace grlight_impl;
   if (!s_globalZone)
     s_globalZone = new CGrLightZone;
   if (!s_currentZone)
@@ -353,7 +360,7 @@ HGrLight GrLightCreateGlobal(u32 type, const u8 color[3], float intensity) {
   return CreateInZone(s_globalZone, type, color, intensity);
 }
 
-namespace {
+namespace grlight_impl {
 
 CGrLight* Resolve(HGrLight light) {
   CGrLight* ptr = IGrLightFromHandle(light);
@@ -370,17 +377,20 @@ void SetEnabled(HGrLight light, u32 enabled) {
   ReleaseSlot(ptr);
 }
 
-}  // namespace
+}  // namespace grlight_impl
 
 void GrLightEnable(HGrLight light) {
+  using namespace grlight_impl;
   SetEnabled(light, 1);
 }
 
 void GrLightDisable(HGrLight light) {
+  using namespace grlight_impl;
   SetEnabled(light, 0);
 }
 
 void GrLightSetColor(HGrLight light, const u8 color[3], float intensity) {
+  using namespace grlight_impl;
   if (CGrLight* ptr = Resolve(light)) {
     SetColor(ptr->m_color, color, intensity);
     ReleaseSlot(ptr);
@@ -388,6 +398,7 @@ void GrLightSetColor(HGrLight light, const u8 color[3], float intensity) {
 }
 
 void GrLightSetDualColor(HGrLight light, const u8 color[3], float intensity) {
+  using namespace grlight_impl;
   if (CGrLight* ptr = Resolve(light)) {
     SetColor(ptr->m_dualColor, color, intensity);
     ReleaseSlot(ptr);
@@ -395,6 +406,7 @@ void GrLightSetDualColor(HGrLight light, const u8 color[3], float intensity) {
 }
 
 void GrLightSetRange(HGrLight light, float nearDist, float farDist) {
+  using namespace grlight_impl;
   CGrLight* ptr = Resolve(light);
   if (!ptr)
     return;
@@ -408,6 +420,7 @@ void GrLightSetRange(HGrLight light, float nearDist, float farDist) {
 }
 
 void GrLightSetDirection(HGrLight light, const Coord3f& direction, bool world) {
+  using namespace grlight_impl;
   CGrLight* ptr = Resolve(light);
   if (!ptr)
     return;
@@ -418,6 +431,7 @@ void GrLightSetDirection(HGrLight light, const Coord3f& direction, bool world) {
 }
 
 void GrLightSetPosition(HGrLight light, const Coord3f& position, bool world) {
+  using namespace grlight_impl;
   CGrLight* ptr = Resolve(light);
   if (!ptr)
     return;
@@ -440,6 +454,7 @@ HGrLightZone GrLightZoneCreate(u32 flags) {
 }
 
 CGrLightZone* GrLightZoneSelect(HGrLightZone zone) {
+  using namespace grlight_impl;
   CGrLightZone* ptr = IGrLightZoneFromHandle(zone);
   ASSERT(ptr);
   if (ptr)
@@ -448,15 +463,18 @@ CGrLightZone* GrLightZoneSelect(HGrLightZone zone) {
 }
 
 CGrLightZone* GrLightZoneSelectGlobal() {
+  using namespace grlight_impl;
   s_currentZone = s_globalZone;
   return s_currentZone;
 }
 
 CGrLightZone* GrLightZoneGetCurrent() {
+  using namespace grlight_impl;
   return s_currentZone;
 }
 
 void GrLightZoneSetPartition(HGrLightZone zone, const float bounds[4], u32 chunkTilesXy) {
+  using namespace grlight_impl;
   CGrLightZone* ptr = zone ? IGrLightZoneFromHandle(zone) : s_globalZone;
   ASSERT(ptr);
   if (ptr)
@@ -464,6 +482,7 @@ void GrLightZoneSetPartition(HGrLightZone zone, const float bounds[4], u32 chunk
 }
 
 CGrLightZone* GrLightZoneCopy(CGrLightZone* zone) {
+  using namespace grlight_impl;
   auto* copy = new CGrLightZone;
   copy->m_flags = zone->m_flags;
   copy->m_refCount = 1;
@@ -481,6 +500,7 @@ CGrLightZone* GrLightZoneCopy(CGrLightZone* zone) {
 
 bool GrLightPickForModel(u32 deviceId, CGrLightZone* zone, CGrLightZone* secondZone,
                          const GrBound& bound, bool acceptOmni, u32* lightMask, u32* batchMask) {
+  using namespace grlight_impl;
   *lightMask = 0;
   u32 count = 0;
   bool result = true;
@@ -502,6 +522,7 @@ bool GrLightPickForModel(u32 deviceId, CGrLightZone* zone, CGrLightZone* secondZ
 }
 
 void GrLightResetSlots() {
+  using namespace grlight_impl;
   for (GrLightSlot* slot = s_slots.lru.Tail(); slot && slot->light;
        slot = s_slots.lru.Prev(slot)) {
     slot->light = nullptr;
@@ -509,10 +530,12 @@ void GrLightResetSlots() {
 }
 
 void GrLightEndFrame() {
+  using namespace grlight_impl;
   IGrPerfCounterAdd(GR_COUNTER_LIGHT_FRAMES, s_maxLightsPerBound);
   s_maxLightsPerBound = 0;
 }
 
 u32 GrLightGetAmbient() {
+  using namespace grlight_impl;
   return s_ambient;
 }

@@ -12,7 +12,8 @@
 #include "base/rtl/mathutil.h"
 #include "base/rtl/propctx.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grlightning_impl {
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr u32 RAMP_SAMPLES = 16;
@@ -238,9 +239,10 @@ CGrLightning* Resolve(HGrLightning handle) {
   return IGrEffectGet<CGrLightning>(handle);
 }
 
-}  // namespace
+}  // namespace grlightning_impl
 
 HGrLightning GrLightningCreate(u32 transformIndex, const GrLightningParams& params) {
+  using namespace grlightning_impl;
   ASSERT(PropIsInteractive());
   if (!(params.lifetime.min <= params.lifetime.max) || !params.numSegments ||
       params.numSegments > GR_LIGHTNING_MAX_SEGMENTS) {
@@ -259,6 +261,7 @@ HGrLightning GrLightningCreate(u32 transformIndex, const GrLightningParams& para
 
 u32 GrLightningAddSource(HGrLightning handle, u32 shape, float period, const GrRange& spread,
                          const Coord3f& position, u32 targetMask) {
+  using namespace grlightning_impl;
   CGrLightning* lightning = Resolve(handle);
   Source s{};
   s.position = position;
@@ -273,6 +276,7 @@ u32 GrLightningAddSource(HGrLightning handle, u32 shape, float period, const GrR
 
 u32 GrLightningAddTarget(HGrLightning handle, u32 shape, const GrRange& spread,
                          const Coord3f& position) {
+  using namespace grlightning_impl;
   CGrLightning* lightning = Resolve(handle);
   ASSERTMSG(lightning->m_targets.size() < GR_LIGHTNING_MAX_TARGETS, "m_targets.Count() < 32");
   lightning->m_targets.push_back({position, CheckShape(shape), IGrRangeStore(spread)});
@@ -281,6 +285,7 @@ u32 GrLightningAddTarget(HGrLightning handle, u32 shape, const GrRange& spread,
 
 void GrLightningSetSource(HGrLightning handle, u32 index, u32 shape, float period,
                           const GrRange& spread, const Coord3f& position, u32 targetMask) {
+  using namespace grlightning_impl;
   CGrLightning* lightning = Resolve(handle);
   ASSERTMSG(index < lightning->m_sources.size(), "index < m_sources.Count()");
   Source& s = lightning->m_sources[index];
@@ -298,6 +303,7 @@ void GrLightningSetSource(HGrLightning handle, u32 index, u32 shape, float perio
 
 void GrLightningSetTarget(HGrLightning handle, u32 index, u32 shape, const GrRange& spread,
                           const Coord3f& position) {
+  using namespace grlightning_impl;
   CGrLightning* lightning = Resolve(handle);
   ASSERTMSG(index < lightning->m_targets.size(), "index < m_targets.Count()");
   Endpoint& t = lightning->m_targets[index];
@@ -310,6 +316,7 @@ void GrLightningSetTarget(HGrLightning handle, u32 index, u32 shape, const GrRan
 
 void GrLightningSetColorRamp(HGrLightning handle, u32 keyCount, const float* keyTimes,
                              const u32* keyColors) {
+  using namespace grlightning_impl;
   CGrLightning* lightning = Resolve(handle);
   if (!keyCount) return;
   const float maxLife = lightning->m_lifetime.Max();
@@ -324,6 +331,7 @@ void GrLightningSetColorRamp(HGrLightning handle, u32 keyCount, const float* key
 }
 
 bool GrLightningUpdate(HGrLightning handle, float dt, u32 sourceMask, u32 targetMask) {
+  using namespace grlightning_impl;
   CGrLightning* lightning = Resolve(handle);
   dt = std::min(dt, 1.0f);
   lightning->AgeBolts(dt);
@@ -373,10 +381,12 @@ void GrLightningSetTargets(HGrLightning lightning, u32 keyCount, const float* ke
 }
 
 u32 GrLightningGetBoltCount(HGrLightning lightning) {
+  using namespace grlightning_impl;
   return u32(Resolve(lightning)->m_bolts.size());
 }
 
 GrLightningBoltInfo GrLightningGetBolt(HGrLightning handle, u32 index) {
+  using namespace grlightning_impl;
   CGrLightning* lightning = Resolve(handle);
   ASSERTMSG(index < lightning->m_bolts.size(), "index < m_bolts.Count()");
   const Bolt& b = lightning->m_bolts[index];
@@ -384,5 +394,6 @@ GrLightningBoltInfo GrLightningGetBolt(HGrLightning handle, u32 index) {
 }
 
 CGrGeometry* IGrLightningGetGeometry(HGrLightning lightning) {
+  using namespace grlightning_impl;
   return Resolve(lightning);
 }

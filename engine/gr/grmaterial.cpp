@@ -9,7 +9,8 @@
 #include "base/rtl/propctx.h"
 #include "engine/gr/grmatdata.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grmaterial_impl {
 
 // Intern tables: hash of the equality key -> records. They hold no
 // references; records leave them when destroyed.
@@ -333,12 +334,13 @@ CGrShader* ShaderOf(u32 id) {
   return GrIdGet<CGrShader>(DDI_ID_SHADER, id);
 }
 
-}  // namespace
+}  // namespace grmaterial_impl
 
 // ---------------------------------------------------------------------------
 // Records
 
 CGrCollage::~CGrCollage() {
+  using namespace grmaterial_impl;
   Unintern(s_collages, this);
   for (CIGrTexture* texture : m_texture) IGrTextureRelease(texture);
 }
@@ -359,6 +361,7 @@ u32 CGrCollage::CubeMask() const {
 }
 
 CGrShader::~CGrShader() {
+  using namespace grmaterial_impl;
   Unintern(s_shaders, this);
   for (CGrMaterialProgram* program : m_pixelPrograms) IGrMaterialProgramRelease(program);
   for (CGrMaterialProgram* program : m_vertexPrograms) {
@@ -368,6 +371,7 @@ CGrShader::~CGrShader() {
 }
 
 CGrMaterial::~CGrMaterial() {
+  using namespace grmaterial_impl;
   Unintern(m_binary ? s_binaryMaterials : s_materials, this);
   if (m_shader) IGrShaderRelease(m_shader);
   if (m_collage) IGrCollageRelease(m_collage);
@@ -394,6 +398,7 @@ void IGrMaterialRelease(CGrMaterial* material) {
 }
 
 CGrCollage* IGrCollageIntern(const std::vector<CIGrTexture*>& textures) {
+  using namespace grmaterial_impl;
   const u32 hash = CollageHash(textures);
   auto range = s_collages.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
@@ -416,6 +421,7 @@ CGrCollage* IGrCollageIntern(const std::vector<CIGrTexture*>& textures) {
 }
 
 CGrShader* IGrShaderIntern(CGrShader* candidate) {
+  using namespace grmaterial_impl;
   const u32 hash = ShaderHash(*candidate);
   auto range = s_shaders.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
@@ -432,6 +438,7 @@ CGrShader* IGrShaderIntern(CGrShader* candidate) {
 }
 
 CGrMaterial* IGrMaterialIntern(CGrMaterial* candidate) {
+  using namespace grmaterial_impl;
   InternTable<CGrMaterial>& table = candidate->m_binary ? s_binaryMaterials : s_materials;
   const u32 hash = MaterialHash(*candidate);
   auto range = table.equal_range(hash);
@@ -448,6 +455,7 @@ CGrMaterial* IGrMaterialIntern(CGrMaterial* candidate) {
 }
 
 void IGrMaterialRekey(CGrMaterial* material, CGrShader* shader) {
+  using namespace grmaterial_impl;
   InternTable<CGrMaterial>& table = material->m_binary ? s_binaryMaterials : s_materials;
   Unintern(table, material);
   CGrShader* old = material->m_shader;
@@ -563,6 +571,7 @@ u32 CGrShader::GetLayerMask(u32 detailLevel) {
 CGrMaterial* IGrMaterialCreate(u32 layerCount, CIGrTexture* const* texture, const u32* texOp,
                                const u32* texFlags, const s32* texArray, const s32* texTransform,
                                u32 flags, u32 sortOrder) {
+  using namespace grmaterial_impl;
   ASSERTMSG(sortOrder < GR_SORTS, "sortOrder < GR_SORTS");
   return CreateFixed(layerCount, texture, texOp, texFlags, texArray, texTransform, flags,
                      sortOrder);
@@ -571,6 +580,7 @@ CGrMaterial* IGrMaterialCreate(u32 layerCount, CIGrTexture* const* texture, cons
 HGrMaterial GrMaterialCreate(u32 layerCount, const HGrTexture* texture, const u32* texOp,
                              const u32* texFlags, const s32* texArray, const s32* texTransform,
                              u32 flags, u32 sortOrder) {
+  using namespace grmaterial_impl;
   ASSERTMSG(layerCount, "layerCount");
   ASSERTMSG(texture, "texture");
   ASSERTMSG(texOp, "texOp");
@@ -605,6 +615,7 @@ HGrMaterial GrMaterialCreatePasses(u32 passCount, const u32* bufferOp, const u32
                                    const u32* texAlphaOp, const u32* texFlags,
                                    const s32* texArray, const s32* texTransform, u32 flags,
                                    u32 sortOrder) {
+  using namespace grmaterial_impl;
   ASSERTMSG(passCount, "passCount");
   ASSERTMSG(bufferOp, "bufferOp");
   ASSERTMSG(stageCount, "stageCount");
@@ -663,6 +674,7 @@ HGrMaterial GrMaterialCreateProgram(u32 passCount, const HGrMaterialProgram* pix
                                     const u32* texFlags, const s32* texArray,
                                     const s32* texTransform, const u32* frameBlend, u32 flags,
                                     u32 sortOrder) {
+  using namespace grmaterial_impl;
   ASSERTMSG(pixelProgram, "pixelProgram");
   ASSERTMSG(textureCount, "textureCount");
   ASSERTMSG(texture, "texture");
@@ -788,6 +800,7 @@ bool DdiMaterialGetData(u32 collageId, u32* count, const u32** ids) {
 
 bool DdiShaderGetStage(u32 shaderId, u32 pass, u32* capacity, GrStageDef* stages,
                        u32* shaderFlags, bool* lastPass) {
+  using namespace grmaterial_impl;
   CGrShader* shader = ShaderOf(shaderId);
   *shaderFlags = shader->m_flags;
   if (shader->GetPass(pass, capacity, stages, lastPass)) return true;
@@ -799,5 +812,6 @@ bool DdiShaderGetStage(u32 shaderId, u32 pass, u32* capacity, GrStageDef* stages
 }
 
 bool DdiShaderIsBinary(u32 shaderId) {
+  using namespace grmaterial_impl;
   return ShaderOf(shaderId)->IsBinary();
 }

@@ -358,7 +358,8 @@ void GrModelSetLightZone(u32 count, const HGrModel* models, HGrLightZone zone) {
   IGrModelSetLightZones(count, models, zonePtr);
 }
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grmodel_impl {
 
 void SetSubmodelMaterial(CGrModel* model, u32 index, CGrMaterial* material) {
   AssertNotQueued(model);
@@ -370,9 +371,10 @@ void SetSubmodelMaterial(CGrModel* model, u32 index, CGrMaterial* material) {
   GrowTransformArrays(model, material);
 }
 
-}  // namespace
+}  // namespace grmodel_impl
 
 void GrModelSetSubmodelMaterial(HGrModel handle, u32 index, HGrMaterial material) {
+  using namespace grmodel_impl;
   CGrModel* model = Resolve(handle);
   CGrMaterial* materialPtr = IGrMaterialFromHandle(material);
   if (!materialPtr) return;
@@ -381,6 +383,7 @@ void GrModelSetSubmodelMaterial(HGrModel handle, u32 index, HGrMaterial material
 }
 
 void GrModelSetMaterial(HGrModel handle, HGrMaterial material) {
+  using namespace grmodel_impl;
   CGrModel* model = Resolve(handle);
   CGrMaterial* materialPtr = IGrMaterialFromHandle(material);
   if (!materialPtr) return;
@@ -718,7 +721,7 @@ void DdiModelGetSubmodelMatrices3x4(u32 modelId, u32 submodel, u32* count,
   *matrices = s_matrices3x4.data();
 }
 
-namespace {
+namespace grmodel_impl {
 
 // The entry an index word names: -1 means none; otherwise its low byte.
 const GrMatrix* IndexedTransform(const std::vector<GrMatrix>& transforms, u32 word) {
@@ -728,10 +731,11 @@ const GrMatrix* IndexedTransform(const std::vector<GrMatrix>& transforms, u32 wo
   return index < transforms.size() ? &transforms[index] : nullptr;
 }
 
-}  // namespace
+}  // namespace grmodel_impl
 
 void DdiModelGetTransformsByIndex(u32 modelId, u32 count, const u32* indices,
                                   const float** matrices) {
+  using namespace grmodel_impl;
   const CGrModel* model = FromId(modelId);
   s_perturbByIndex.resize(size_t(count) * 4);
   for (u32 i = 0; i < count; ++i) {
@@ -748,6 +752,7 @@ void DdiModelGetTransformsByIndex(u32 modelId, u32 count, const u32* indices,
 
 void DdiModelGetTextureTransformsByIndex(u32 modelId, u32 count, const u32* indices,
                                          const u32* flags3d, const float** matrices) {
+  using namespace grmodel_impl;
   const CGrModel* model = FromId(modelId);
   s_textureByIndex.resize(size_t(count) * 16);
   for (u32 i = 0; i < count; ++i) {

@@ -47,7 +47,8 @@ struct CIGrTextureMod {
   }
 };
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grtexmod_impl {
 
 u32 s_modCount = 0;
 u32 s_modLimit = GR_TEXMOD_FRAME_LIMIT;
@@ -321,12 +322,13 @@ void Modify(HGrTexture texture, s32 type, bool budgeted, Fill fill) {
   t->MarkChanged();
 }
 
-}  // namespace
+}  // namespace grtexmod_impl
 
 // ---------------------------------------------------------------------------
 // Applying records
 
 void IGrTextureApplyMods(CIGrTexture2dData* t, bool wait) {
+  using namespace grtexmod_impl;
   CIGrTextureMod* first = t->m_modHead;
   if (!first) return;
   if (!t->m_ready && !IsCopyInto(first, t)) return;
@@ -356,6 +358,7 @@ void IGrTextureApplyMods(CIGrTexture2dData* t, bool wait) {
 }
 
 void IGrTextureModPumpFrame() {
+  using namespace grtexmod_impl;
   if (s_modList.empty()) return;
   // The list keeps its order while records are applied (they only leave
   // it), so one pass over a snapshot visits every texture once, oldest first.
@@ -369,6 +372,7 @@ void IGrTextureModPumpFrame() {
 }
 
 void IGrTextureDropMods(CIGrTexture2dData* data) {
+  using namespace grtexmod_impl;
   while (CIGrTextureMod* mod = data->m_modTail) {
     CIGrTexture2dData* target = mod->Target();
     // A read of this texture matters until its target is gone as well.
@@ -378,6 +382,7 @@ void IGrTextureDropMods(CIGrTexture2dData* data) {
 }
 
 void IGrTextureDeleteMods(CIGrTexture2dData* data) {
+  using namespace grtexmod_impl;
   // Records that read this texture hold references on it, so every record
   // left targets it.
   while (CIGrTextureMod* mod = data->m_modHead) {
@@ -387,6 +392,7 @@ void IGrTextureDeleteMods(CIGrTexture2dData* data) {
 }
 
 void IGrTextureQueueCopy(CIGrTexture2dData* target, CIGrTexture2dData* source) {
+  using namespace grtexmod_impl;
   Queue(GR_TEXMOD_COPY, target, source);
 }
 
@@ -417,6 +423,7 @@ void IGrTextureProcessCopy(CIGrTexture2dData* t, CIGrTexture2dData* s) {
 
 void GrTextureBlt(HGrTexture dest, const Coord2u& destPos, HGrTexture source,
                   const Rect2u& sourceRect, u32 levelOffset, u32 bltFlags) {
+  using namespace grtexmod_impl;
   CIGrTexture* destPtr = HandleGet<CIGrTexture>(dest, GR_TEXTURE_ACCESS_KEY);
   ASSERTMSG(destPtr, "destPtr");
   CIGrTexture* sourcePtr = HandleGet<CIGrTexture>(source, GR_TEXTURE_ACCESS_KEY);
@@ -449,33 +456,40 @@ void GrTextureCopy(HGrTexture dest, const Coord2u& destPos, HGrTexture source, u
 
 void GrTextureAdjustColor(HGrTexture texture, float brightness, float contrast, float hue,
                           float saturation, float value) {
+  using namespace grtexmod_impl;
   Modify(texture, GR_TEXMOD_ADJUST_COLOR, true, [&](CIGrTextureMod* mod) {
     mod->adjust = {brightness, contrast, hue, saturation, value};
   });
 }
 
 void GrTextureRemoveLevel(HGrTexture texture, bool notify) {
+  using namespace grtexmod_impl;
   Modify(texture, GR_TEXMOD_REMOVE_LEVEL, false,
          [&](CIGrTextureMod* mod) { mod->notify = notify ? 1 : 0; });
 }
 
 void GrTextureUnpack(HGrTexture texture, u32 key) {
+  using namespace grtexmod_impl;
   Modify(texture, GR_TEXMOD_UNPACK, true,
          [&](CIGrTextureMod* mod) { mod->unpackKey = key ? 1 : 0; });
 }
 
 void GrTextureSetModificationLimit(bool on) {
+  using namespace grtexmod_impl;
   s_modLimit = on ? GR_TEXMOD_FRAME_LIMIT : 0xFFFFFFFF;
 }
 
 void IGrTextureResetModCount() {
+  using namespace grtexmod_impl;
   s_modCount = 0;
 }
 
 u32 IGrTextureGetModCount() {
+  using namespace grtexmod_impl;
   return s_modCount;
 }
 
 u32 IGrTextureGetModQueueCount() {
+  using namespace grtexmod_impl;
   return u32(s_modList.size());
 }

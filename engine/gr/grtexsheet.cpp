@@ -87,10 +87,6 @@ CIGrRectangleSheet* SheetOf(HGrTextureSheet sheet) {
   return ptr;
 }
 
-HGrTexture MakeHandle(CIGrTexture* wrapper) {
-  return HandleCreate(wrapper, "HGrTexture", GR_TEXTURE_ACCESS_KEY);
-}
-
 }  // namespace
 
 CIGrRectangleSheet::CIGrRectangleSheet(const Coord2u& dims, GrPixelFormat format, u32 flags)
@@ -331,7 +327,7 @@ HGrTexture GrTextureSheetAlloc(HGrTextureSheet sheet, const Coord2u& dims, Rect2
   Node* node = ptr->Alloc(dims, rect);
   if (!node) return nullptr;
   CIGrTexture* wrapper = ptr->Wrap(node);
-  HGrTexture handle = MakeHandle(wrapper);
+  HGrTexture handle = IGrTextureMakeHandle(wrapper);
   IGrTextureRelease(wrapper);
   return handle;
 }
@@ -341,7 +337,7 @@ bool GrTextureSheetCanFit(HGrTextureSheet sheet, const Coord2u& dims) {
 }
 
 HGrTexture GrTextureSheetGetTexture(HGrTextureSheet sheet) {
-  return MakeHandle(SheetOf(sheet)->Texture());
+  return IGrTextureMakeHandle(SheetOf(sheet)->Texture());
 }
 
 bool GrTextureSheetIsFull(HGrTextureSheet sheet) {

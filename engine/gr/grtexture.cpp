@@ -10,7 +10,8 @@
 #include "engine/gr/img/imgmem.h"
 #include "engine/gr/img/imgmip.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace grtexture_impl {
 
 // One DXT1 block whose colours are equal and whose indices are all 3: every
 // texel transparent black. It stands for any texture without pixels.
@@ -35,10 +36,6 @@ CIGrTexture2dData* Data2d(u32 id) {
   return static_cast<CIGrTexture2dData*>(data);
 }
 
-HGrTexture MakeHandle(CIGrTexture* wrapper) {
-  return HandleCreate(wrapper, "HGrTexture", GR_TEXTURE_ACCESS_KEY);
-}
-
 // A new wrapper with the caller's reference.
 CIGrTexture* NewWrapper(CIGrTexture2dData* data) {
   auto* wrapper = new CIGrTexture(data, !(data->m_flags & GR_TEXTURE_ENABLE_MODIFICATION));
@@ -53,7 +50,11 @@ void TraceSlow(u32 passes, GrPixelFormat dest, GrPixelFormat source) {
   }
 }
 
-}  // namespace
+}  // namespace grtexture_impl
+
+HGrTexture IGrTextureMakeHandle(CIGrTexture* wrapper) {
+  return HandleCreate(wrapper, "HGrTexture", GR_TEXTURE_ACCESS_KEY);
+}
 
 void IGrTextureDataAddRef(CIGrTextureData* data) {
   data->m_refCount.fetch_add(1);
@@ -70,10 +71,12 @@ CIGrTextureData::CIGrTextureData(u32 flags)
     : CDdiIdObject(DDI_ID_TEXTURE), m_flags(DeriveFlags(flags)) {}
 
 CIGrTexture2dData::CIGrTexture2dData(u32 flags) : CIGrTextureData(flags) {
+  using namespace grtexture_impl;
   ++s_textureCount;
 }
 
 CIGrTexture2dData::~CIGrTexture2dData() {
+  using namespace grtexture_impl;
   IGrTextureDeleteMods(this);
   if (m_bits) GrImageFree(m_bits);
   if (m_file) IGrTextureFileForget(m_file);
@@ -181,6 +184,7 @@ void CIGrTextureData::MarkChanged() {
 }
 
 void CIGrTexture2dData::OnChanged() {
+  using namespace grtexture_impl;
   if (m_onDirtyList) {
     s_dirtyList.erase(m_dirtyLink);
     m_onDirtyList = false;
@@ -261,6 +265,7 @@ void CIGrTexture2dData::SetShape(GrPixelFormat format, const Coord2u& dims, u32 
 }
 
 void CIGrTexture2dData::SetPlaceholder() {
+  using namespace grtexture_impl;
   m_valid = false;
   if (m_bits) GrImageFree(m_bits);
   m_bits = GrImageAlloc(GR_FORMAT_DXT1, {4, 4}, 1, nullptr);
@@ -310,6 +315,7 @@ GrPixelFormat CIGrTexture2dData::GetFormat() {
 }
 
 const u8* CIGrTexture2dData::GetLevel(u32 level, GrPixelFormat* format, Coord2u* dims) {
+  using namespace grtexture_impl;
   ASSERTMSG(!IsRenderTarget(), "!(m_flags & DDI_TEXTURE_RENDER_TARGET)");
   ReloadIfReleased();
   if (!m_bits) {
@@ -368,6 +374,7 @@ bool IGrTextureIsReady(CIGrTexture* texture) {
 }
 
 void IGrTextureDetach(CIGrTexture* texture) {
+  using namespace grtexture_impl;
   CIGrTextureData* data = texture->m_data;
   if (data->PrepareModify()) return;
   CIGrTextureData* copy = data->Duplicate(data->GetFlags());
@@ -380,6 +387,7 @@ void IGrTextureDetach(CIGrTexture* texture) {
 }
 
 u32 IGrTextureGetDetachCount() {
+  using namespace grtexture_impl;
   return s_detachCount;
 }
 
@@ -389,6 +397,7 @@ void IGrTextureSetCloseCallback(CIGrTexture* texture, GrTextureCloseProc callbac
 }
 
 u32 IGrTextureGetCount() {
+  using namespace grtexture_impl;
   return s_textureCount;
 }
 
@@ -397,6 +406,7 @@ u32 IGrTextureGetCount() {
 
 CIGrTexture* IGrTextureCreate(u8** bits, GrPixelFormat format, const Coord2u& dims, u32 levels,
                               u32 flags) {
+  using namespace grtexture_impl;
   ASSERT(PropIsInteractive());
   ASSERTMSG(bits, "bits");
   ASSERTMSG(format < GR_FORMATS, "format < GR_FORMATS");
@@ -414,14 +424,16 @@ CIGrTexture* IGrTextureCreate(u8** bits, GrPixelFormat format, const Coord2u& di
 
 HGrTexture GrTextureCreate(u8** bits, GrPixelFormat format, const Coord2u& dims, u32 levels,
                            u32 flags) {
+  using namespace grtexture_impl;
   CIGrTexture* wrapper = IGrTextureCreate(bits, format, dims, levels, flags);
-  HGrTexture handle = MakeHandle(wrapper);
+  HGrTexture handle = IGrTextureMakeHandle(wrapper);
   IGrTextureRelease(wrapper);
   return handle;
 }
 
 HGrTexture GrTextureCreateBlank(GrPixelFormat format, const Coord2u& dims, u32 levels,
                                 u32 flags) {
+  using namespace grtexture_impl;
   ASSERT(PropIsInteractive());
   ASSERTMSG(format < GR_FORMATS, "format < GR_FORMATS");
   ASSERTMSG(!CIGrTextureData::CheckDimsError(dims), "!CIGrTextureData::CheckDimsError(dims)");
@@ -430,17 +442,18 @@ HGrTexture GrTextureCreateBlank(GrPixelFormat format, const Coord2u& dims, u32 l
   auto* data = new CIGrTexture2dData(flags | GR_TEXTURE_ENABLE_MODIFICATION);
   data->SetShape(format, dims, levels);
   CIGrTexture* wrapper = NewWrapper(data);
-  HGrTexture handle = MakeHandle(wrapper);
+  HGrTexture handle = IGrTextureMakeHandle(wrapper);
   IGrTextureRelease(wrapper);
   return handle;
 }
 
 HGrTexture GrTextureCreateRenderTargetEx(const Coord2u& dims, GrPixelFormat format, bool depth) {
+  using namespace grtexture_impl;
   ASSERT(PropIsInteractive());
   auto* data = new CIGrTexture2dData(depth ? 0x10310 : 0x10110);
   data->SetShape(format, dims, 1);
   CIGrTexture* wrapper = NewWrapper(data);
-  HGrTexture handle = MakeHandle(wrapper);
+  HGrTexture handle = IGrTextureMakeHandle(wrapper);
   IGrTextureRelease(wrapper);
   return handle;
 }
@@ -470,13 +483,14 @@ HGrTexture GrTextureCreateFromFile(const char16_t* fileName, u32 flags) {
 }
 
 HGrTexture GrTextureCreateAlias(HGrTexture texture) {
+  using namespace grtexture_impl;
   CIGrTexture* wrapper = IGrTextureFromHandle(texture);
   CIGrTextureData* data = wrapper->m_data;
   if (data->GetFlags() & GR_TEXTURE_ENABLE_MODIFICATION) {
     auto* alias = new CIGrTexture(data, false);
-    return MakeHandle(alias);
+    return IGrTextureMakeHandle(alias);
   }
-  return MakeHandle(wrapper);
+  return IGrTextureMakeHandle(wrapper);
 }
 
 u32 GrTextureSampleAlpha(HGrTexture texture, const ImgUv& uv, u32 level) {
@@ -509,6 +523,7 @@ void IGrTextureDataMarkAllDirty(CIGrTexture2dData* data) {
 }
 
 void IGrTextureDataMarkDirty(CIGrTexture2dData* data, const Rect2u& rect) {
+  using namespace grtexture_impl;
   if (data->m_changed) return;  // the whole texture is read anyway
   if (!data->m_onDirtyList) {
     data->m_dirtyRect = rect;
@@ -524,6 +539,7 @@ void IGrTextureDataMarkDirty(CIGrTexture2dData* data, const Rect2u& rect) {
 }
 
 void IGrTextureFlushDirty() {
+  using namespace grtexture_impl;
   while (!s_dirtyList.empty()) {
     CIGrTexture2dData* data = s_dirtyList.front();
     s_dirtyList.pop_front();
@@ -547,6 +563,7 @@ void DdiTextureReleaseBits(u32 textureId) {
 }
 
 void DdiTextureBlt(u32 textureId, void* dest, u32 destFormat, u32 destPitch, u32 level) {
+  using namespace grtexture_impl;
   CIGrTexture2dData* data = Data2d(textureId);
   GrPixelFormat format;
   Coord2u dims;
@@ -568,6 +585,7 @@ void DdiTextureBlt(u32 textureId, void* dest, u32 destFormat, u32 destPitch, u32
 void DdiTextureBltRect(u32 textureId, u8* const* destLevels, u32 destFormat,
                        const Coord2u& destPos, const Coord2u& destDims, const u32* destPitches,
                        const Rect2u& sourceRect, u32 levelCount) {
+  using namespace grtexture_impl;
   if (!GrIdIsValid(DDI_ID_TEXTURE, textureId)) return;
   CIGrTexture2dData* data = Data2d(textureId);
   ASSERTMSG(!data->IsRenderTarget(), "!(m_flags & DDI_TEXTURE_RENDER_TARGET)");

@@ -70,6 +70,8 @@ u32 GrTextureSampleAlpha(HGrTexture texture, const ImgUv& uv, u32 level);
 
 // Internal users (materials, the device, fonts) hold wrappers directly.
 CIGrTexture* IGrTextureFromHandle(HGrTexture texture);
+// A handle on a wrapper.
+HGrTexture IGrTextureMakeHandle(CIGrTexture* wrapper);
 void IGrTextureAddRef(CIGrTexture* texture);
 void IGrTextureRelease(CIGrTexture* texture);
 u32 IGrTextureGetType(CIGrTexture* texture);

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr u32 LIGHT_BYTES = 28;
-constexpr u32 LIGHTNING_BYTES = 48;
-constexpr u32 BOLT_BYTES = 24;
-constexpr u32 SIMPLE_BOLT_BYTES = 16;
 constexpr u32 LIGHTNING_STORED_B_HEIGHT = 0x1;
 constexpr u32 LIGHTNING_STORED_POINTS = 0x2;
 constexpr s32 CLOUD_STEP_UNITS = 500;
@@ -94,7 +90,7 @@ void ModelPlaceLight(ModelInstance* inst, u32 light) {
   const MdlGeometry& g = inst->geom->data;
   if (light >= inst->lights.size() || !g.lights)
     return;
-  const u8* r = g.lights + LIGHT_BYTES * light;
+  const u8* r = g.lights + MDL_FX_LIGHT_BYTES * light;
   const Coord3f v = MdlFxVec(r + 16);
   if (r[0] == 0)
     GrLightSetPosition(inst->lights[light], v, true);
@@ -154,7 +150,7 @@ void ModelAnimateLights(ModelInstance* inst, s32 time) {
     const u32 index = a.lightId - 1;  // the parse keeps ids within the lights
     if (index >= inst->lights.size())
       continue;
-    const u8* r = g.lights + LIGHT_BYTES * index;
+    const u8* r = g.lights + MDL_FX_LIGHT_BYTES * index;
     u8 colour[3] = {r[1], r[2], r[3]};
     float values[3] = {ByteGetFloat(r + 4), ByteGetFloat(r + 8), ByteGetFloat(r + 12)};
     if (const u32 n = a.keyCount[MDL_LIGHT_TRACK_COLOR]) {
@@ -230,14 +226,15 @@ void ModelAnimateLightning(ModelInstance* inst, s32 dt) {
   const float seconds = float(dt) * SECONDS_PER_UNIT;
   // Every lightning's bolts and simple bolts follow all the records, one
   // lightning's after another; the slots hold the records in file order.
-  const u8* boltRecords = g.lightnings + LIGHTNING_BYTES * g.lightningCount;
+  const u8* boltRecords = g.lightnings + MDL_FX_LIGHTNING_BYTES * g.lightningCount;
   u64 bolts = 0;
-  for (u32 i = 0; i < g.lightningCount; ++i) bolts += ByteGet32(g.lightnings + LIGHTNING_BYTES * i + 40);
-  const u8* simpleRecords = boltRecords + BOLT_BYTES * bolts;
+  for (u32 i = 0; i < g.lightningCount; ++i)
+    bolts += ByteGet32(g.lightnings + MDL_FX_LIGHTNING_BYTES * i + 40);
+  const u8* simpleRecords = boltRecords + MDL_FX_BOLT_BYTES * bolts;
   u64 firstBolt = 0, firstSimple = 0;
   u32 slot = 0;
   for (u32 i = 0; i < g.lightningCount && slot < inst->lightnings.size(); ++i) {
-    const u8* r = g.lightnings + LIGHTNING_BYTES * i;
+    const u8* r = g.lightnings + MDL_FX_LIGHTNING_BYTES * i;
     const u32 boltCount = ByteGet32(r + 40), simpleCount = ByteGet32(r + 44);
     const u64 boltsHere = firstBolt, simpleHere = firstSimple;
     firstBolt += boltCount;
@@ -248,7 +245,7 @@ void ModelAnimateLightning(ModelInstance* inst, s32 dt) {
     const u32 flags = r[0];
     u32 sourceMask = 0, targetMask = 0;
     for (u32 j = 0; j < boltCount; ++j) {
-      const u8* b = boltRecords + BOLT_BYTES * (boltsHere + j);
+      const u8* b = boltRecords + MDL_FX_BOLT_BYTES * (boltsHere + j);
       const u32 point = ByteGet32(b), kind = ByteGet32(b + 4);
       const Coord3f end = (flags & LIGHTNING_STORED_POINTS) ? StoredPoint(inst, 1)
                                                             : PointPosition(inst, point);
@@ -258,7 +255,7 @@ void ModelAnimateLightning(ModelInstance* inst, s32 dt) {
                          end, ByteGet32(b + 20));
     }
     for (u32 j = 0; j < simpleCount; ++j) {
-      const u8* b = simpleRecords + SIMPLE_BOLT_BYTES * (simpleHere + j);
+      const u8* b = simpleRecords + MDL_FX_SIMPLE_BOLT_BYTES * (simpleHere + j);
       const u32 point = ByteGet32(b), kind = ByteGet32(b + 4);
       Coord3f end = (flags & LIGHTNING_STORED_POINTS) ? StoredPoint(inst, 2)
                                                       : PointPosition(inst, point);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr u32 LIGHT_BYTES = 28;
 
 }  // namespace
 
@@ -17,7 +16,7 @@ void ModelBuildLights(ModelInstance* inst) {
   if (!g.lights)
     return;
   for (u32 i = 0; i < g.lightCount; ++i) {
-    const u8* r = g.lights + LIGHT_BYTES * i;
+    const u8* r = g.lights + MDL_FX_LIGHT_BYTES * i;
     const u32 type = r[0] == 1 ? GR_LIGHT_DIRECTIONAL : GR_LIGHT_OMNI;
     const HGrLight light = GrLightCreateGlobal(type, r + 1, ByteGetFloat(r + 4));
     const float farDistance = ByteGetFloat(r + 12);

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr u32 LIGHTNING_BYTES = 48;
-constexpr u32 BOLT_BYTES = 24;
-constexpr u32 SIMPLE_BOLT_BYTES = 16;
 constexpr Coord3f BOLT_DEFAULT = {-100, 0, 0};
 constexpr Coord3f SIMPLE_BOLT_DEFAULT = {100, 0, 0};
 
@@ -39,12 +36,12 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
     return;
   u64 boltTotal = 0;
   for (u32 i = 0; i < g.lightningCount; ++i)
-    boltTotal += ByteGet32(g.lightnings + LIGHTNING_BYTES * i + 40);
-  const u8* bolts = g.lightnings + LIGHTNING_BYTES * g.lightningCount;
-  const u8* simpleBolts = bolts + BOLT_BYTES * boltTotal;
+    boltTotal += ByteGet32(g.lightnings + MDL_FX_LIGHTNING_BYTES * i + 40);
+  const u8* bolts = g.lightnings + MDL_FX_LIGHTNING_BYTES * g.lightningCount;
+  const u8* simpleBolts = bolts + MDL_FX_BOLT_BYTES * boltTotal;
   const u32 transform = inst->worldCount;
   for (u32 i = 0; i < g.lightningCount; ++i) {
-    const u8* r = g.lightnings + LIGHTNING_BYTES * i;
+    const u8* r = g.lightnings + MDL_FX_LIGHTNING_BYTES * i;
     const u32 boltCount = ByteGet32(r + 40);
     const u32 simpleCount = ByteGet32(r + 44);
     GrLightningParams params = {};
@@ -66,12 +63,12 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
       lightning = GrLightningCreate(transform, params);
     if (lightning) {
       for (u32 b = 0; b < boltCount; ++b) {
-        const u8* bolt = bolts + BOLT_BYTES * b;
+        const u8* bolt = bolts + MDL_FX_BOLT_BYTES * b;
         GrLightningAddBolt(lightning, Kind(ByteGet32(bolt + 4)), ByteGetFloat(bolt + 8),
                            MdlFxRange(bolt + 12), BOLT_DEFAULT, ByteGet32(bolt + 20));
       }
       for (u32 b = 0; b < simpleCount; ++b) {
-        const u8* bolt = simpleBolts + SIMPLE_BOLT_BYTES * b;
+        const u8* bolt = simpleBolts + MDL_FX_SIMPLE_BOLT_BYTES * b;
         const float value = ByteGetFloat(bolt + 8);
         GrLightningAddBoltSimple(lightning, Kind(ByteGet32(bolt + 4)), {value, value},
                                  SIMPLE_BOLT_DEFAULT);
@@ -84,8 +81,8 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
     } else if (params.numSegments <= GR_LIGHTNING_MAX_SEGMENTS) {
       MdlFxLogRefused(inst, u"lightning", i);
     }
-    bolts += BOLT_BYTES * u64(boltCount);
-    simpleBolts += SIMPLE_BOLT_BYTES * u64(simpleCount);
+    bolts += MDL_FX_BOLT_BYTES * u64(boltCount);
+    simpleBolts += MDL_FX_SIMPLE_BOLT_BYTES * u64(simpleCount);
   }
 }
 

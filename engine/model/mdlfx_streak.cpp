@@ -11,7 +11,7 @@
 namespace {
 
 constexpr u32 STREAK_BYTES = 16;
-constexpr u32 EMITTER_BYTES = 84;
+constexpr u32 STREAK_EMITTER_BYTES = 84;
 constexpr u32 FLAG_SEQUENCE_TIME = 0x8;
 
 // 1-based number of the skeleton colour track with the hash, 0 none.
@@ -40,7 +40,7 @@ void ModelBuildStreaks(ModelInstance* inst, std::vector<HHandle>* components,
   }
   const u8* emitters = g.streaks + STREAK_BYTES * g.streakCount;
   for (u32 e = 0; e < g.streakEmitterCount; ++e) {
-    const u8* r = emitters + EMITTER_BYTES * e;
+    const u8* r = emitters + STREAK_EMITTER_BYTES * e;
     const u32 streak = ByteGet32(r + 4);
     const u32 added =
         streak < g.streakCount

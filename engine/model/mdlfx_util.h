@@ -11,6 +11,13 @@
 #include "engine/gr/grmatrix.h"
 #include "engine/model/mdlinst.h"
 
+// Record sizes of the light and lightning sections (a lightning record is
+// followed by its bolts, plain or simple).
+constexpr u32 MDL_FX_LIGHT_BYTES = 28;
+constexpr u32 MDL_FX_LIGHTNING_BYTES = 48;
+constexpr u32 MDL_FX_BOLT_BYTES = 24;
+constexpr u32 MDL_FX_SIMPLE_BOLT_BYTES = 16;
+
 inline GrRange MdlFxRange(const u8* p) {
   return {ByteGetFloat(p), ByteGetFloat(p + 4)};
 }

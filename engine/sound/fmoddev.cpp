@@ -22,8 +22,6 @@ namespace {
 constexpr u32 ZERO_BUFFER_BYTES = 1411200;  // 8 s of 44 100 Hz 16-bit stereo
 constexpr s32 KIT_CHANNELS = 128;
 constexpr u32 DSP_BUFFER_LENGTH = 1024;
-const char UNKNOWN_DEVICE[] = "Unknown Device";
-const char UNKNOWN_VENDOR[] = "Unknown Vendor";
 
 struct SampleHolder {
   std::atomic<s32> refs{1};
@@ -247,7 +245,7 @@ class CFmodDevice final : public SndDevice {
   void ClearLost() override { m_lost = false; }
   u32 GetHardwareSoundCount() override { return 0; }
   const char* GetName() override { return m_name.c_str(); }
-  const char* GetVendor() override { return UNKNOWN_VENDOR; }
+  const char* GetVendor() override { return SND_DEVICE_UNKNOWN_VENDOR; }
   u32 GetEaxVersion() override { return m_eaxInUse; }
   u32 GetHardware2dVoices() override { return m_hw2d; }
   u32 GetHardware3dVoices() override { return m_hw3d; }
@@ -269,7 +267,7 @@ class CFmodDevice final : public SndDevice {
       return false;
     if (m_zero.size() < ZERO_BUFFER_BYTES)
       m_zero.resize(ZERO_BUFFER_BYTES);
-    m_name = UNKNOWN_DEVICE;
+    m_name = SND_DEVICE_UNKNOWN_NAME;
     s32 drivers = 0;
     AudioKitSystemGetNumDrivers(m_system, &drivers);
     u32 refCaps = 0;
@@ -357,7 +355,7 @@ class CFmodDevice final : public SndDevice {
   u32 m_eaxDetected = 0, m_eaxInUse = 0;
   u32 m_hw2d = 0, m_hw3d = 0;
   u32 m_speakerMode = 0;
-  std::string m_name = UNKNOWN_DEVICE;
+  std::string m_name = SND_DEVICE_UNKNOWN_NAME;
   bool m_reportMade = false;
   std::vector<u8> m_zero;
   float m_minDistance = SND_DEVICE_DEFAULT_MIN_DISTANCE;

@@ -12,9 +12,6 @@
 
 namespace {
 
-const char UNKNOWN_DEVICE[] = "Unknown Device";
-const char UNKNOWN_VENDOR[] = "Unknown Vendor";
-
 // Creates nothing and answers every question with "nothing"; the mute
 // device builds on it.
 class CNullDevice : public SndDevice {
@@ -27,13 +24,13 @@ class CNullDevice : public SndDevice {
   SndDeviceSound* DuplicateSound(SndDeviceSound*) override { return nullptr; }
   bool IsLost() override { return false; }
   u32 GetHardwareSoundCount() override { return 0; }
-  const char* GetName() override { return UNKNOWN_DEVICE; }
+  const char* GetName() override { return SND_DEVICE_UNKNOWN_NAME; }
   u32 GetEaxVersion() override { return 0; }
   u32 GetHardware2dVoices() override { return 0; }
   u32 GetHardware3dVoices() override { return 0; }
   bool GetPlayPosition(SndDeviceSound*, u32*) override { return false; }
   u32 GetSpeakerMode() override { return 0; }
-  const char* GetVendor() override { return UNKNOWN_VENDOR; }
+  const char* GetVendor() override { return SND_DEVICE_UNKNOWN_VENDOR; }
   bool Initialize() override { return false; }
   bool Lock(SndDeviceSound*, u32, u32, void**, u32*, void**, u32*) override { return false; }
   void PlaySound(const SndInfo&, const SndWaveFormat&, SndDeviceSound*) override {}

@@ -72,6 +72,10 @@ constexpr float SND_DEVICE_DEFAULT_DISTANCE_SCALE = 600.0f;
 // World units are inches.
 constexpr float SND_METRES_PER_UNIT = 0.025400052f;
 
+// What a device reports when its driver names no device or vendor.
+inline constexpr char SND_DEVICE_UNKNOWN_NAME[] = "Unknown Device";
+inline constexpr char SND_DEVICE_UNKNOWN_VENDOR[] = "Unknown Vendor";
+
 // For tests: the mute device's live sounds; the DirectSound-class device's
 // EAX version in use and buffer descriptor size.
 u32 SndMuteSoundCount();

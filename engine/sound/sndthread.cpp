@@ -51,7 +51,7 @@ class CDecodeTask {
 };
 
 std::mutex s_lock;  // the two lists
-std::list<CDecodeTask*> s_active, s_finished;
+std::list<CDecodeTask*> s_activeTasks, s_finished;
 SysEvent* s_wake = nullptr;
 HThread s_thread = nullptr;
 std::atomic<bool> s_running{false};
@@ -400,9 +400,9 @@ u32 DecodeThreadProc(ThreadRecord*) {
     u32 next = SYS_INFINITE;
     std::unique_lock<std::mutex> lock(s_lock);
     std::list<CDecodeTask*> processed;
-    while (!s_active.empty()) {
-      CDecodeTask* t = s_active.front();
-      s_active.pop_front();
+    while (!s_activeTasks.empty()) {
+      CDecodeTask* t = s_activeTasks.front();
+      s_activeTasks.pop_front();
       lock.unlock();
       const bool stay = t->Process();
       lock.lock();
@@ -413,7 +413,7 @@ u32 DecodeThreadProc(ThreadRecord*) {
         s_finished.push_back(t);
       }
     }
-    s_active.splice(s_active.begin(), processed);
+    s_activeTasks.splice(s_activeTasks.begin(), processed);
     lock.unlock();
     s_busyTicks += static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now() - start)
@@ -429,7 +429,7 @@ u32 DecodeThreadProc(ThreadRecord*) {
 void Queue(CDecodeTask* task) {
   {
     std::lock_guard<std::mutex> lock(s_lock);
-    s_active.push_back(task);
+    s_activeTasks.push_back(task);
   }
   if (s_wake)
     SysEventSet(s_wake);
@@ -475,7 +475,7 @@ void SndDecodeShutdown() {
   std::list<CDecodeTask*> all;
   {
     std::lock_guard<std::mutex> lock(s_lock);
-    all.splice(all.end(), s_active);
+    all.splice(all.end(), s_activeTasks);
     all.splice(all.end(), s_finished);
   }
   for (CDecodeTask* t : all)
@@ -598,7 +598,7 @@ void SndDecodeReap() {
 
 u32 SndDecodeTaskCount() {
   std::lock_guard<std::mutex> lock(s_lock);
-  return static_cast<u32>(s_active.size() + s_finished.size());
+  return static_cast<u32>(s_activeTasks.size() + s_finished.size());
 }
 
 u32 SndCacheBufferTasks() {

@@ -7,6 +7,9 @@
 // carries what belongs to no agent. Frame thread only.
 #pragma once
 
+#include <cstring>
+#include <limits>
+
 #include "base/rtl/list.h"
 #include "engine/gr/grgeom.h"
 #include "engine/gr/grmaterial.h"
@@ -20,6 +23,18 @@
 #include "game/agentview/avshadow.h"
 #include "game/agentview/avtrigger.h"
 #include "game/composite/composite.h"
+
+// The time of a trigger or action that never comes.
+constexpr float AV_INFINITE_TIME = std::numeric_limits<float>::infinity();
+// The armour slot a hit sounds on, drawn from eight.
+constexpr u32 AV_ARMOUR_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
+
+// The float whose bits a received word carries.
+inline float AvFloatOfWord(u32 word) {
+  float f;
+  std::memcpy(&f, &word, sizeof(f));
+  return f;
+}
 
 // View flags of a character view.
 constexpr u32 CHAR_VIEW_STANCE = 0x1;

@@ -27,7 +27,6 @@ using IAgentView::EffectChar;
 
 namespace {
 
-constexpr float INFINITE_TIME = std::numeric_limits<float>::infinity();
 constexpr u32 INTERRUPT_MODEL = 22223;
 constexpr u32 ANIMATION_PICK_UP = 33;
 constexpr float CONGESTION_BUSY_SECONDS = 6.0f;
@@ -38,7 +37,7 @@ struct ActionState {
   TList<ActionChar> sequence{LINK_OFFSET(ActionChar, sequenceLink)};
   AvLastAction last{0, 0};
   u32 nextAttackMarker = 0;
-  float pendingCastTime = INFINITE_TIME;
+  float pendingCastTime = AV_INFINITE_TIME;
   std::vector<std::pair<u32, Ghost*>> dancers;  // sorted by agent
 };
 
@@ -166,7 +165,7 @@ void AvCharActionsInit() {
   ActionState& s = S();
   s.last = {0, 0};
   s.nextAttackMarker = 0;
-  s.pendingCastTime = INFINITE_TIME;
+  s.pendingCastTime = AV_INFINITE_TIME;
 }
 
 void AvCharActionsShutdown() {
@@ -186,7 +185,7 @@ void AvCharActionsShutdown() {
   s.dancers.clear();
   s.last = {0, 0};
   s.nextAttackMarker = 0;
-  s.pendingCastTime = INFINITE_TIME;
+  s.pendingCastTime = AV_INFINITE_TIME;
 }
 
 namespace IAgentView {
@@ -387,7 +386,7 @@ void CCharData::RunActions() {
       case ACTION_ATTACK_INTERRUPT: {
         const bool interrupt = action->code == ACTION_ATTACK_INTERRUPT;
         LinkObjectRemove(0, 0);
-        S().pendingCastTime = INFINITE_TIME;
+        S().pendingCastTime = AV_INFINITE_TIME;
         if (m_animState & 0x100)
           CancelTrigger(TRIGGER_TYPE_ATTACK_START);
         for (u32 type : {TRIGGER_TYPE_ATTACH_AMMO, TRIGGER_TYPE_SWING_SOUND, TRIGGER_TYPE_IMPACT,
@@ -452,7 +451,7 @@ void CCharData::RunActions() {
         if (m_animation >= CHAR_ANIMATIONS ||
             CharAnimGetRow(m_animation).priority < CharAnimGetRow(ANIMATION_PICK_UP).priority)
           PlayAnimation(ANIMATION_PICK_UP);
-        float at = m_model ? AvSeqEventTime(m_model, m_sequenceIndex, 1) : INFINITE_TIME;
+        float at = m_model ? AvSeqEventTime(m_model, m_sequenceIndex, 1) : AV_INFINITE_TIME;
         if (!std::isfinite(at))
           at = 0;
         const float speed = m_animationSpeed > 0 ? m_animationSpeed : 1.0f;
@@ -466,7 +465,7 @@ void CCharData::RunActions() {
         FreeAction(action);
         break;
       case ACTION_SKILL_INTERRUPT:
-        S().pendingCastTime = INFINITE_TIME;
+        S().pendingCastTime = AV_INFINITE_TIME;
         if (m_animState & 0x200)
           CancelTrigger(TRIGGER_TYPE_SKILL_START);
         CancelTrigger(TRIGGER_TYPE_EXECUTE);

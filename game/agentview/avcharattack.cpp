@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr float INFINITE_TIME = std::numeric_limits<float>::infinity();
 constexpr float STANCE_SECONDS = 4.0f;
 constexpr u32 ANIMATION_WAIT = 35;
 constexpr u32 ANIMATION_SKILL_ATTACK = 45;
@@ -45,7 +44,6 @@ constexpr u32 SKILL_TYPE_ATTACK = 14, SKILL_TYPE_ALT_CAST = 22, SKILL_TYPE_ACTIV
 constexpr u32 DANCE = 0x43394F1D, DANCE_GENERIC = 0x31939CBB;
 constexpr u32 LAUNCH_KEY = 0xAFF10225, HAND_KEY = 0x5F19EA9B;
 constexpr u32 HIT_SPARKS[3] = {9172, 284021, 80843};
-constexpr u32 ARMOUR_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
 
 // Gesture sequences by profession (1..10; 0 for any other), with and
 // without appearance field 6.
@@ -61,12 +59,6 @@ constexpr u32 INDEXED_MODELS[12] = {344776, 344787, 344798, 344801, 344804, 3448
 // Profession props (kind 5) by profession 1..10, 0 for any other.
 constexpr u32 PROFESSION_PROPS[11] = {144780, 144781, 144782, 144780, 144779, 144776,
                                       175338, 175337, 175343, 275022, 275021};
-
-float AsFloat(u32 word) {
-  float f;
-  std::memcpy(&f, &word, sizeof(f));
-  return f;
-}
 
 const CharClassRecord* ClassOf(u32 classId) { return CharCliGetClassRecord(classId); }
 
@@ -178,17 +170,18 @@ void CCharData::SetAttackSpeed(float interval, float modifier) {
 }
 
 void CCharData::PlayAttack(Attack* attack) {
-  float o = m_model ? AvSeqEventTime(m_model, attack->index, EVENT_STRIKE) : INFINITE_TIME;
+  float o = m_model ? AvSeqEventTime(m_model, attack->index, EVENT_STRIKE) : AV_INFINITE_TIME;
   if (!std::isfinite(o) || o <= 0)
     o = 0.001f;
-  float a = INFINITE_TIME;
+  float a = AV_INFINITE_TIME;
   const u32 mainType = m_equip.m_mainType;
   if (mainType == 5 || mainType == 28)
     *attack->actionStreak = attack->fallbackStreak;
   if (mainType == 5 && m_model)
     a = AvSeqEventTime(m_model, attack->index, EVENT_AMMUNITION);
   const float m = attack->duration * (attack->marker ? 0.4f : 0.5f);
-  float f = m_model ? AvSeqEventTime(m_model, attack->index, EVENT_FOLLOW_THROUGH) : INFINITE_TIME;
+  float f =
+      m_model ? AvSeqEventTime(m_model, attack->index, EVENT_FOLLOW_THROUGH) : AV_INFINITE_TIME;
   if (!std::isfinite(f) && attack->marker)
     f = m + 0.3f * attack->duration;
   const float natural = (m_model && attack->index >= 0) ? AvSeqLength(m_model, attack->index) : 1.0f;
@@ -381,7 +374,7 @@ void CCharData::RunSkillCast(ActionChar* action) {
   const float pending = AvCharGetPendingCastTime();
   if (std::isfinite(pending)) {
     t = pending;
-    AvCharSetPendingCastTime(INFINITE_TIME);
+    AvCharSetPendingCastTime(AV_INFINITE_TIME);
   }
   PlaySkillStartEffects(this, data, data->activation);
   if (data->type == SKILL_TYPE_ATTACK)
@@ -403,7 +396,7 @@ void CCharData::RunSkillCast(ActionChar* action) {
   if (!r.found)
     r = ResolveAttack(this, cast);
   const s32 index = r.found ? s32(r.index) : -1;
-  float o = m_model ? AvSeqEventTime(m_model, index, EVENT_STRIKE) : INFINITE_TIME;
+  float o = m_model ? AvSeqEventTime(m_model, index, EVENT_STRIKE) : AV_INFINITE_TIME;
   if (!std::isfinite(o))
     o = 0;
   if (t - o > 0.1f) {
@@ -412,7 +405,7 @@ void CCharData::RunSkillCast(ActionChar* action) {
     AddTrigger(t - o, TRIGGER_TYPE_SKILL_START, r.found ? r.code : 0, b);
   } else {
     const float natural = (m_model && index >= 0) ? AvSeqLength(m_model, index) : 1.0f;
-    PlayResolved(cast, r.found ? r.code : 0, index, o > 0 ? natural * t / o : INFINITE_TIME);
+    PlayResolved(cast, r.found ? r.code : 0, index, o > 0 ? natural * t / o : AV_INFINITE_TIME);
   }
   AddTrigger(t, TRIGGER_TYPE_EXECUTE, 0, 0);
   BroadcastActivated(m_agent, skill, t, t);
@@ -439,7 +432,7 @@ bool PlayFirstSequence(CCharData* view, u32 code) {
   const s32 index = AvSeqChoose(view->m_model, code, 1);
   if (index < 0)
     return false;
-  view->PlayResolved(12, code, index, INFINITE_TIME);
+  view->PlayResolved(12, code, index, AV_INFINITE_TIME);
   return true;
 }
 
@@ -471,8 +464,8 @@ void CCharData::RunEmote(ActionChar* action) {
       if (!(m_viewFlags & CHAR_VIEW_DANCER)) {
         char16_t name[FILE_ID_MAX_PATH];
         FileIdToName(DancerFile(classProfession, (m_viewFlags & CHAR_VIEW_APPEARANCE6) != 0), name);
-        Ghost* dancer =
-            GhostCreateFromFile(name, code, INFINITE_TIME, m_position, GHOST_FLAG_CREATE_UNLOADED);
+        Ghost* dancer = GhostCreateFromFile(name, code, AV_INFINITE_TIME, m_position,
+                                            GHOST_FLAG_CREATE_UNLOADED);
         if (dancer) {
           GhostSetFacing(dancer, m_facing);
           AvCharDancerAdd(m_agent, dancer);
@@ -503,7 +496,7 @@ void CCharData::RunEmote(ActionChar* action) {
   if (index < 0) {
     PlayStandingAnimation();
   } else {
-    PlayResolved(animation, code, index, INFINITE_TIME);
+    PlayResolved(animation, code, index, AV_INFINITE_TIME);
     if ((flags & 0x18) == 0x10)
       m_viewFlags |= CHAR_VIEW_REPLAY;  // from its start
   }
@@ -549,7 +542,7 @@ void CCharData::HitReaction(u32 victim, u32 flags, u32 item) {
     material = AvSoundMaterialOfItemType(data ? data->type : ITEM_TYPE_NONE);
   }
   if (!(flags & HIT_NO_SOUND)) {
-    const u32 slot = ARMOUR_SLOTS[RandomGet() & 7];
+    const u32 slot = AV_ARMOUR_SLOTS[RandomGet() & 7];
     AvSoundPlayImpact(m_model, material, v->GetMaterialFlags(slot), v->m_position, range, strong,
                       lethal, IsLocal() || v->IsLocal());
   }
@@ -589,9 +582,9 @@ void CCharData::SpawnHitSpark(u32 other, u32 kind) {
 
 void CCharData::LaunchProjectile(ActionChar* action) {
   const u32 key = action->params[0];
-  const float flight = AsFloat(action->params[1]);
+  const float flight = AvFloatOfWord(action->params[1]);
   const u32 effect = action->params[2];
-  const float x = AsFloat(action->params[3]), y = AsFloat(action->params[4]);
+  const float x = AvFloatOfWord(action->params[3]), y = AvFloatOfWord(action->params[4]);
   const u32 plane = action->params[5];
   Coord3f from;
   GetActionPoint(HasKey(CurrentSet(), LAUNCH_KEY) ? LAUNCH_KEY : HAND_KEY, &from);

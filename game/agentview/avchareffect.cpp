@@ -39,15 +39,8 @@ constexpr u32 STATUS_PROP = 195371, MAP_TYPE_PROP = 14930;
 constexpr u32 TEXT_GAIN = 1149, TEXT_VALUE = 1150;
 constexpr u32 STRIKE_TEXTS[6] = {471, 473, 475, 476, 478, 480};
 constexpr u32 VALUE_COLOURS[5] = {0xFF0000FF, 0xFFFF0000, 0xFFFADC46, 0xFF7D6E96, 0xFFFFFFFF};
-constexpr u32 ARMOUR_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
 constexpr u32 COLOUR_DAMAGE = 0xFFFF8080, COLOUR_HOSTILE = 0xFFFFFF00, COLOUR_GAIN = 0xFF00FFFF;
 constexpr float HIT_FLASH_SECONDS = 0.15f;
-
-float AsFloat(u32 word) {
-  float f;
-  std::memcpy(&f, &word, sizeof(f));
-  return f;
-}
 
 u32 AsWord(float f) {
   u32 w;
@@ -95,13 +88,13 @@ void CCharData::RunEffect(EffectChar* effect) {
     }
     case EFFECT_DAMAGE: {
       const u32 source = p[0];
-      const float amount = AsFloat(p[1]);
+      const float amount = AvFloatOfWord(p[1]);
       const u32 flags = p[4];
       if (!(flags & DAMAGE_QUIET)) {
         if (amount > 0)
           AvLog(2, u"(AgentId=%u) damage of %g is a gain", m_agent, double(amount));
         else
-          ShowDamage(source, amount, AsFloat(p[2]), p[3], flags & DAMAGE_STRONG);
+          ShowDamage(source, amount, AvFloatOfWord(p[2]), p[3], flags & DAMAGE_STRONG);
       }
       if (ManagerIsActive() && !(m_viewFlags & CHAR_VIEW_HIT_FLASH))
         StartHitFlash();
@@ -156,7 +149,7 @@ void CCharData::RunEffect(EffectChar* effect) {
       EnterStance();
       if (attacker) {
         attacker->EnterStance();
-        const u32 slot = ARMOUR_SLOTS[RandomGet() & 7];
+        const u32 slot = AV_ARMOUR_SLOTS[RandomGet() & 7];
         AvSoundPlayCue(s32(attacker->m_equip.m_soundKind), GetMaterialFlags(slot), s32(grade),
                        m_position, IsLocal() || attacker->IsLocal());
         if (grade == 0)
@@ -178,7 +171,7 @@ void CCharData::RunEffect(EffectChar* effect) {
       const u32 file = AvCharEffectModelFile(p[1]);
       const u32 plane = p[4] & 0xFFFF;
       const float scale = float((p[4] >> 16) & 0xFF) / 100.0f;
-      Coord3f at = {AsFloat(p[2]), AsFloat(p[3]), 0};
+      Coord3f at = {AvFloatOfWord(p[2]), AvFloatOfWord(p[3]), 0};
       if (MapIsCreated())
         at.z = MapGetAltitude({at.x, at.y, plane, 0}, 0);
       PlayEffectModelAt(file, at, scale, 0, p[4] >> 24);
@@ -186,7 +179,7 @@ void CCharData::RunEffect(EffectChar* effect) {
     }
     case EFFECT_STAT_CHANGE: {
       const u32 source = p[0], stat = p[1], flags = p[5];
-      const float amount = AsFloat(p[2]), step = AsFloat(p[3]);
+      const float amount = AvFloatOfWord(p[2]), step = AvFloatOfWord(p[3]);
       if (!StatKnown(stat, m_agent))
         break;
       CCharData* from = AvCharFindView(source);
@@ -213,8 +206,8 @@ void CCharData::RunEffect(EffectChar* effect) {
     }
     case EFFECT_STAT_RATES:
       if (StatKnown(p[0], m_agent)) {
-        m_dataVisible.stats[p[0]].rate = AsFloat(p[2]);
-        m_dataVisible.stats[p[0]].value = AsFloat(p[1]);
+        m_dataVisible.stats[p[0]].rate = AvFloatOfWord(p[2]);
+        m_dataVisible.stats[p[0]].value = AvFloatOfWord(p[1]);
       }
       break;
     case EFFECT_NUMBER:
@@ -233,18 +226,18 @@ void CCharData::RunEffect(EffectChar* effect) {
       break;
     case EFFECT_STAT_DRAIN:
       if (StatKnown(p[0], m_agent))
-        m_dataVisible.stats[p[0]].currentRate = AsFloat(p[1]);
+        m_dataVisible.stats[p[0]].currentRate = AvFloatOfWord(p[1]);
       break;
     case EFFECT_STAT_ADVANCE:
       ASSERTMSG(p[0] == AV_CHAR_STAT_ENERGY, "stat == AV_CHAR_STAT_ENERGY");
-      m_dataVisible.stats[AV_CHAR_STAT_ENERGY].AdvanceShown(AsFloat(p[1]));
+      m_dataVisible.stats[AV_CHAR_STAT_ENERGY].AdvanceShown(AvFloatOfWord(p[1]));
       break;
     case EFFECT_STATUS:
     case EFFECT_STATUS_QUIET:
       ApplyStatus(p[0]);
       break;
     case EFFECT_KNOCKDOWN:
-      Knockdown(AsFloat(p[0]));
+      Knockdown(AvFloatOfWord(p[0]));
       break;
     default:
       break;

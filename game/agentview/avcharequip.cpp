@@ -27,7 +27,7 @@ CBlockPool& LinkPool() {
   return pool;
 }
 
-u32 ItemType(u32 item) {
+u32 EquippedItemType(u32 item) {
   if (!item || !ItemCliValidate(item))
     return ITEM_TYPE_NONE;
   return ItemCliGetData(item)->type;
@@ -329,8 +329,8 @@ u32 IAvDamageSoundMaterial(u32 damageType) { return AvSoundMaterialOfItemType(da
 bool CCharEquip::SetHandItems(u32 mainItem, u32 offItem) {
   m_mainItem = mainItem & 0xFFFF;
   m_offItem = offItem & 0xFFFF;
-  m_mainType = ItemType(m_mainItem);
-  m_offType = ItemType(m_offItem);
+  m_mainType = EquippedItemType(m_mainItem);
+  m_offType = EquippedItemType(m_offItem);
   const u32 code = m_mainType == ITEM_TYPE_STAFF ? ItemCliGetCode598(m_mainItem) : 0;
   const bool ranged = m_mainType == 22 || m_mainType == 26;
   const WeaponKinds k =

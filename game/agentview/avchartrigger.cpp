@@ -32,7 +32,6 @@ constexpr TriggerKind kTriggerKinds[TRIGGER_TYPES] = {
     {0, false, 22},     {0, true, 22},
 };
 
-constexpr float INFINITE_TIME = std::numeric_limits<float>::infinity();
 constexpr u32 AMMUNITION_MODEL = 8502;
 constexpr float DEATH_SHADOW_FADE_SECONDS = 5.0f;
 constexpr u32 FOOT_KEY[2] = {0x0932A411, 0x5F19F6F2};
@@ -186,7 +185,7 @@ void CCharData::OnAgentEvent(CTrigger* trigger) {
       const bool transformed = attack ? (b >> 23) & 1 : (b >> 24) & 1;
       const s32 index = trigger->ParamA() ? s32(b & 0xFFFF) : -1;
       if (transformed == (m_transformSet != nullptr) && animation < CHAR_ANIMATIONS)
-        PlayResolved(animation, trigger->ParamA(), index, INFINITE_TIME);
+        PlayResolved(animation, trigger->ParamA(), index, AV_INFINITE_TIME);
       else
         PlayAnimation(animation);
       if (const u32 streak = attack ? (b >> 16) & 0x7F : 0) {
@@ -310,7 +309,7 @@ void CCharData::OnAgentEvent(CTrigger* trigger) {
           float seconds;
           const u32 a = trigger->ParamA();
           std::memcpy(&seconds, &a, sizeof(seconds));
-          PlayAnimationTimed(58, seconds > 0 ? seconds : INFINITE_TIME);
+          PlayAnimationTimed(58, seconds > 0 ? seconds : AV_INFINITE_TIME);
         } else {
           PlayStandingAnimation();
         }

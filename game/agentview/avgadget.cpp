@@ -36,11 +36,6 @@ std::vector<std::pair<u32, u32>>& DropList() {
   return list;
 }
 
-float AsFloat(u32 w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
 u32 AsWord(float f) {
   u32 w;
   std::memcpy(&w, &f, 4);
@@ -268,14 +263,14 @@ void CGadgetData::OnAgentEvent(CTrigger* trigger) {
           FileIdToName(effect[0], name);
           Coord3f from{};
           GetActionPoint(GADGET_ACTION_POINT, &from);
-          const Coord3f to = AvMapGroundPoint(AsFloat(a->params[3]), AsFloat(a->params[4]),
-                                              a->params[5]);
-          AvProjectileCreate(name, from, to, AsFloat(a->params[1]), 0);
+          const Coord3f to = AvMapGroundPoint(AvFloatOfWord(a->params[3]),
+                                              AvFloatOfWord(a->params[4]), a->params[5]);
+          AvProjectileCreate(name, from, to, AvFloatOfWord(a->params[1]), 0);
         } else {
           LogPrintf(2, u"Gadget launch of unknown effect %u, dropped", a->params[2]);
         }
         m_triggerList.LinkTail(AvTriggerCreate(TRIGGER_TYPE_PROJECTILE_LANDED,
-                                               std::max(0.0f, AsFloat(a->params[1])), 0, 0,
+                                               std::max(0.0f, AvFloatOfWord(a->params[1])), 0, 0,
                                                m_agent));
         AvActionCharFree(a);
       }

@@ -43,14 +43,14 @@ struct MusicState {
   bool hooked = false;
 };
 
-MusicState& M() {
+MusicState& Music() {
   static MusicState state;
   return state;
 }
 
 void Facts(CAgentData* view, u32* level, u32* flags) {
-  if (M().facts) {
-    M().facts(view, level, flags);
+  if (Music().facts) {
+    Music().facts(view, level, flags);
     return;
   }
   const u8 l = AvCharDataGetLevel(view->m_agent);
@@ -64,12 +64,12 @@ bool MoodAllowsNotes() {
 }
 
 void DropAllNotes() {
-  for (std::deque<Note>& c : M().categories)
+  for (std::deque<Note>& c : Music().categories)
     c.clear();
 }
 
 void Evaluate() {
-  MusicState& m = M();
+  MusicState& m = Music();
   // The party's strength.
   m.agents.Clear();  // the query appends
   ManagerForEachAgent(AV_MUSIC_FILTER_PARTY, &m.agents);
@@ -115,7 +115,7 @@ void Evaluate() {
 }
 
 void ValueHook(u32) {
-  MusicState& m = M();
+  MusicState& m = Music();
   if (m.battle && SndGetMusicMood() == 2 && m.intensity <= 0.2f) {
     m.battle = false;
     SndSetMusicMood(0, 0);
@@ -125,7 +125,7 @@ void ValueHook(u32) {
 }  // namespace
 
 void AvMusicInit() {
-  MusicState& m = M();
+  MusicState& m = Music();
   m.accumulator = 0;
   m.intensity = 0;
   m.battle = false;
@@ -140,7 +140,7 @@ void AvMusicInit() {
 }
 
 void AvMusicShutdown() {
-  MusicState& m = M();
+  MusicState& m = Music();
   if (m.hooked)
     SndUnregisterValueHook(AV_MUSIC_KEY_HOOK);
   m.hooked = false;
@@ -148,11 +148,11 @@ void AvMusicShutdown() {
   DropAllNotes();
 }
 
-void AvMusicSetFactsProc(AvMusicFactsProc proc) { M().facts = proc; }
-void AvMusicSetMapKind(u32 mapKind) { M().mapKind = mapKind; }
+void AvMusicSetFactsProc(AvMusicFactsProc proc) { Music().facts = proc; }
+void AvMusicSetMapKind(u32 mapKind) { Music().mapKind = mapKind; }
 
 void AvMusicUpdate(float seconds) {
-  MusicState& m = M();
+  MusicState& m = Music();
   m.boss = false;
   // 1. Once a second, the weighing.
   if (m.mapKind != 0) {
@@ -200,7 +200,7 @@ void AvMusicUpdate(float seconds) {
   }
 }
 
-void AvMusicResetBattleTimer() { M().battleTimer = 0; }
+void AvMusicResetBattleTimer() { Music().battleTimer = 0; }
 
 s32 AvMusicCategoryOf(u32 key) {
   switch (key) {
@@ -217,7 +217,7 @@ s32 AvMusicCategoryOf(u32 key) {
 }
 
 void AvMusicForgetAgent(u32 agent) {
-  for (std::deque<Note>& c : M().categories)
+  for (std::deque<Note>& c : Music().categories)
     for (auto it = c.begin(); it != c.end(); ++it)
       if (it->agent == agent) {
         c.erase(it);
@@ -231,7 +231,7 @@ void AvMusicNoteAnimation(u32 agent, const Coord3f& point, u32 key) {
   const s32 category = AvMusicCategoryOf(key);
   if (category < 0 || AvCameraDistance(point) > NOTE_RANGE)
     return;
-  MusicState& m = M();
+  MusicState& m = Music();
   std::deque<Note>& c = m.categories[category];
   if (c.size() >= CATEGORY_DEPTH)
     c.pop_front();
@@ -249,7 +249,7 @@ void AvMusicPlay(u32 id) {
 }
 
 void AvMusicGetState(AvMusicState* out) {
-  const MusicState& m = M();
+  const MusicState& m = Music();
   *out = {m.accumulator, m.intensity, m.battle, m.boss, m.battleTimer, m.eventClock, m.mapKind, {}};
   for (u32 i = 0; i < AV_MUSIC_CATEGORIES; ++i)
     out->counts[i] = u32(m.categories[i].size());
@@ -259,7 +259,7 @@ u32 AvMusicCategoryAgents(u32 category, u32* agents, u32 capacity) {
   if (category >= AV_MUSIC_CATEGORIES)
     return 0;
   u32 n = 0;
-  for (const Note& note : M().categories[category])
+  for (const Note& note : Music().categories[category])
     if (n < capacity)
       agents[n++] = note.agent;
   return n;

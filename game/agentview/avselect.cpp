@@ -39,7 +39,7 @@ struct SelectState {
   Ghost* targetCursor = nullptr;
 };
 
-SelectState& S() {
+SelectState& Selection() {
   static SelectState s;
   return s;
 }
@@ -89,7 +89,7 @@ bool Reselectable(u32 agent) {
 }
 
 void ClearHover() {
-  SelectState& s = S();
+  SelectState& s = Selection();
   if (ManagerIsActive()) {
     SetHoverMark(s.hovered, false);
     s.hovered = 0;
@@ -111,7 +111,7 @@ float IAvSelectFacingScore(float d, float c) {
 }
 
 void IAvSelectInit() {
-  SelectState& s = S();
+  SelectState& s = Selection();
   IAvSelectShutdown();
   s = SelectState{};
   s.texSelect = LoadTexture(SELECT_TEXTURE_FILE);
@@ -119,7 +119,7 @@ void IAvSelectInit() {
 }
 
 void IAvSelectShutdown() {
-  SelectState& s = S();
+  SelectState& s = Selection();
   for (HGrTexture* t : {&s.texSelect, &s.texSelectDashed}) {
     if (*t) {
       HandleClose(*t);
@@ -132,7 +132,7 @@ void IAvSelectShutdown() {
 }
 
 void IAvSelectSetTargets(u32 manual, u32 automatic) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   ASSERTMSG(!(manual && !ManagerFindAgent(manual)),
             "!(manualAgentId && !ManagerFindAgent(manualAgentId))");
   ASSERTMSG(!(automatic && !ManagerFindAgent(automatic)),
@@ -168,10 +168,10 @@ void IAvSelectSetTargets(u32 manual, u32 automatic) {
   FrameBroadcastMessage(UI_MSG_AGENT_SELECTION_CHANGED, &msg, nullptr);
 }
 
-void IAvSelectSetManual(u32 agent) { IAvSelectSetTargets(agent, S().autoAgent); }
+void IAvSelectSetManual(u32 agent) { IAvSelectSetTargets(agent, Selection().autoAgent); }
 
 void IAvSelectSetHover(u32 agent) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   ASSERTMSG(!(agent && !ManagerFindAgent(agent)), "!(agentId && !ManagerFindAgent(agentId))");
   if (!ManagerIsActive() || agent == s.hovered)
     return;
@@ -181,7 +181,7 @@ void IAvSelectSetHover(u32 agent) {
 }
 
 u32 IAvSelectBestFacing() {
-  const SelectState& s = S();
+  const SelectState& s = Selection();
   const float h = s.hysteresis > 0 ? 1.0f + 0.1f * (s.hysteresis / SELECT_HYSTERESIS_SECONDS) : 1.0f;
   float view[2];
   AvGetCameraHorizontalDir(view);
@@ -241,7 +241,7 @@ u32 IAvSelectBestNearest() {
 }
 
 void IAvSelectUpdateAuto() {
-  SelectState& s = S();
+  SelectState& s = Selection();
   u32 candidate = 0;
   if (ManagerIsActive()) {
     if (s.facingMode)
@@ -256,7 +256,7 @@ void IAvSelectUpdateAuto() {
 }
 
 void IAvSelectTick(float seconds) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   s.hysteresis = std::max(0.0f, s.hysteresis - seconds);
   if (s.frameCounter == 0) {
     s.frameCounter = 2;
@@ -266,14 +266,14 @@ void IAvSelectTick(float seconds) {
 }
 
 void IAvSelectOnAgentCreated(u32 agent) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   ASSERTMSG(agent, "agentId");
   if (agent && agent == s.remembered && AvMapGetKind() != 0 && Reselectable(agent))
     IAvSelectSetTargets(agent, s.autoAgent);
 }
 
 void IAvSelectOnAgentLeaving(u32 agent, bool remember) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   if (!agent)
     return;
   if (agent == s.autoAgent || agent == s.manualAgent) {
@@ -289,7 +289,7 @@ void IAvSelectOnAgentLeaving(u32 agent, bool remember) {
 }
 
 void IAvSelectOnAgentChanged(u32 agent) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   if (!agent)
     return;
   if (agent == s.autoAgent) {
@@ -307,7 +307,7 @@ void IAvSelectOnAgentChanged(u32 agent) {
 }
 
 void IAvSelectSuspend(bool suspend) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   if (suspend) {
     s.savedManual = s.manualAgent;
     s.savedHover = s.hovered;
@@ -326,7 +326,7 @@ void IAvSelectSuspend(bool suspend) {
 }
 
 HMapOverlay IAvSelectCreateArt(float radius, u32 art) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   ASSERTMSG(art < SELECT_ART, "art < SELECT_ART");
   // Rings lie on the map's ground: none without a map.
   if (art >= SELECT_ART || !MapIsCreated())
@@ -360,20 +360,22 @@ HMapOverlay IAvSelectCreateArt(float radius, u32 art) {
 }
 
 void IAvSelectOnCursorGone(Ghost* ghost) {
-  ASSERTMSG(ghost == S().targetCursor, "ghost == s_targetCursor");
-  S().targetCursor = nullptr;
+  ASSERTMSG(ghost == Selection().targetCursor, "ghost == s_targetCursor");
+  Selection().targetCursor = nullptr;
 }
 
-float IAvSelectHysteresisTimer() { return S().hysteresis; }
-u32 IAvSelectRemembered() { return S().remembered; }
-Ghost* IAvSelectMoveTarget() { return S().targetCursor; }
+float IAvSelectHysteresisTimer() { return Selection().hysteresis; }
+u32 IAvSelectRemembered() { return Selection().remembered; }
+Ghost* IAvSelectMoveTarget() { return Selection().targetCursor; }
 
 // ---- the agent-view API ----
 
-u32 AvSelectGetTarget() { return S().manualAgent ? S().manualAgent : S().autoAgent; }
-u32 AvSelectGetAuto() { return S().autoAgent; }
-u32 AvSelectGetManual() { return S().manualAgent; }
-u32 AvSelectGetHover() { return S().hovered; }
+u32 AvSelectGetTarget() {
+  return Selection().manualAgent ? Selection().manualAgent : Selection().autoAgent;
+}
+u32 AvSelectGetAuto() { return Selection().autoAgent; }
+u32 AvSelectGetManual() { return Selection().manualAgent; }
+u32 AvSelectGetHover() { return Selection().hovered; }
 
 static u32 Pick(CAgentData* view) {
   const u32 agent = view ? view->m_agent : 0;
@@ -400,13 +402,13 @@ static void SetMode(bool* mode, u32 value) {
   IAvSelectUpdateAuto();
 }
 
-void AvSelectSetHighlightA(u32 value) { SetMode(&S().facingMode, value); }
-void AvSelectSetHighlightB(u32 value) { SetMode(&S().nearestMode, value); }
+void AvSelectSetHighlightA(u32 value) { SetMode(&Selection().facingMode, value); }
+void AvSelectSetHighlightB(u32 value) { SetMode(&Selection().nearestMode, value); }
 void AvSelectSetHover(u32 agent) { IAvSelectSetHover(agent); }
 void AvSelectSetManual(u32 agent) { IAvSelectSetManual(agent); }
 
 void AvSelectShowMoveTarget(const Coord3f& point) {
-  SelectState& s = S();
+  SelectState& s = Selection();
   if (s.targetCursor) {
     Ghost* old = s.targetCursor;
     s.targetCursor = nullptr;

@@ -79,12 +79,12 @@ struct ShadowState {
   std::vector<HGrModel> renderList;
 };
 
-ShadowState& S() {
+ShadowState& Shadows() {
   static ShadowState state;
   return state;
 }
 
-CShadow* FromHandle(HShadow h) {
+CShadow* ShadowOf(HShadow h) {
   return static_cast<CShadow*>(HandleGetObject(h, SHADOW_HANDLE_KEY));
 }
 
@@ -103,7 +103,7 @@ bool DeviceRendersToTextures() {
 }
 
 HHandle SlotTexture(s32 group, s32 slot) {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   ASSERTMSG(u32(group) < s.freeSlots.size(), "group < m_freeIndices.Count()");
   const u32 index = s.firstTexture[u32(group)] + u32(slot);
   ASSERTMSG(index < s.textures.size(), "index < m_texture.Count()");
@@ -111,7 +111,7 @@ HHandle SlotTexture(s32 group, s32 slot) {
 }
 
 s32 TakeSlot(s32 group) {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   ASSERTMSG(u32(group) < s.freeSlots.size(), "group < m_freeIndices.Count()");
   std::vector<u32>& free = s.freeSlots[u32(group)];
   ASSERTMSG(!free.empty(), "m_freeIndices[group].Count()");
@@ -123,8 +123,8 @@ s32 TakeSlot(s32 group) {
 }
 
 void ReturnSlot(CShadow* sh) {
-  if (sh->group >= 0 && sh->slot >= 0 && u32(sh->group) < S().freeSlots.size())
-    S().freeSlots[u32(sh->group)].push_back(u32(sh->slot));
+  if (sh->group >= 0 && sh->slot >= 0 && u32(sh->group) < Shadows().freeSlots.size())
+    Shadows().freeSlots[u32(sh->group)].push_back(u32(sh->slot));
   sh->slot = -1;
 }
 
@@ -133,12 +133,12 @@ void ShowLayer(CShadow* sh) {
   if (!sh->overlay)
     return;
   HHandle texture = sh->group >= 0 && sh->slot >= 0 ? SlotTexture(sh->group, sh->slot)
-                                                    : S().blobTexture;
+                                                    : Shadows().blobTexture;
   MapOverlaySetLayerTexture(sh->overlay, 0, texture);
 }
 
 void CreateRenderResources() {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   if (s.scratch || !GrDeviceExists())
     return;
   s.scratch = GrTextureCreateRenderTarget({SCRATCH_SIDE, SCRATCH_SIDE}, true);
@@ -155,7 +155,7 @@ void CreateRenderResources() {
 }
 
 void ReleaseRenderResources() {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   for (HHandle* h : {&s.quad, &s.scratchMaterial, &s.scratch}) {
     HandleCloseSafe(*h);
     *h = nullptr;
@@ -163,7 +163,7 @@ void ReleaseRenderResources() {
 }
 
 void ReleasePool() {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   for (HHandle t : s.textures)
     HandleCloseSafe(t);
   s.textures.clear();
@@ -174,7 +174,7 @@ void ReleasePool() {
 }
 
 void BuildPool(u32 preference) {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   ReleasePool();
   if (!DeviceRendersToTextures())
     return;
@@ -208,7 +208,7 @@ void RenderBlob(CShadow* sh) {
   const float radius = std::min(0.75f * sh->blobRadius, 150.0f);
   if (!sh->overlay) {
     const u32 flags = BLOB_LAYER_FLAGS;
-    sh->overlay = MapOverlayCreateRadius(radius, 1, &S().blobTexture, &flags);
+    sh->overlay = MapOverlayCreateRadius(radius, 1, &Shadows().blobTexture, &flags);
   } else {
     MapOverlaySetRadius(sh->overlay, radius);
   }
@@ -216,7 +216,7 @@ void RenderBlob(CShadow* sh) {
 }
 
 void RenderProjectedOnce(CShadow* sh, HModel model) {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   s.renderList.clear();
   if (model)
     ModelRender(model, 0, &s.renderList, RENDER_FLAGS);
@@ -243,12 +243,12 @@ void RenderProjectedOnce(CShadow* sh, HModel model) {
 }
 
 void SortByDistance(const Coord3f& centre) {
-  for (CShadow* sh : S().proximity) {
+  for (CShadow* sh : Shadows().proximity) {
     const float dx = sh->position.x - centre.x, dy = sh->position.y - centre.y,
                 dz = sh->position.z - centre.z;
     sh->distanceKey = sh->isStatic ? 0.0f : dx * dx + dy * dy + dz * dz + 0.0001f;
   }
-  std::stable_sort(S().proximity.begin(), S().proximity.end(),
+  std::stable_sort(Shadows().proximity.begin(), Shadows().proximity.end(),
                    [](const CShadow* a, const CShadow* b) { return a->distanceKey < b->distanceKey; });
 }
 
@@ -259,24 +259,24 @@ void JoinTransition(CShadow* sh, s32 target) {
   sh->inTransition = true;
   if (!sh->inTransitionList) {
     sh->inTransitionList = true;
-    S().transitions.push_back(sh);
+    Shadows().transitions.push_back(sh);
   }
 }
 
 void ClearTransitions() {
-  for (CShadow* sh : S().transitions) {
+  for (CShadow* sh : Shadows().transitions) {
     sh->targetGroup = -1;
     sh->alpha = 1.0f;
     sh->rate = 0.0f;
     sh->inTransition = false;
     sh->inTransitionList = false;
   }
-  S().transitions.clear();
+  Shadows().transitions.clear();
 }
 
 // Hands the slots out at once around a point, without a fade.
 void AssignImmediately(const Coord3f& point) {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   ClearTransitions();
   SortByDistance(point);
   std::vector<std::pair<CShadow*, s32>> changed;
@@ -310,14 +310,14 @@ void AssignImmediately(const Coord3f& point) {
 
 CShadow::~CShadow() {
   ReturnSlot(this);
-  RemoveFrom(&S().proximity, this);
+  RemoveFrom(&Shadows().proximity, this);
   if (inTransitionList)
-    RemoveFrom(&S().transitions, this);
+    RemoveFrom(&Shadows().transitions, this);
   HandleCloseSafe(overlay);
 }
 
 void AvShadowsInit() {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   EnvLightValues light{};
   float elevation = AV_SHADOW_SUN_MIN;
   if (MapIsCreated() && MapGetEnvironmentValues(MAP_ENV_VALUES_CURRENT, &light))
@@ -339,7 +339,7 @@ void AvShadowsInit() {
 }
 
 void AvShadowsShutdown() {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   ClearTransitions();
   for (CShadow* sh : s.proximity)
     sh->inProximity = false;
@@ -352,13 +352,13 @@ void AvShadowsShutdown() {
   s.started = false;
 }
 
-u32 AvShadowsGetPreference() { return S().preference; }
+u32 AvShadowsGetPreference() { return Shadows().preference; }
 
 void AvShadowsSetPreference(u32 p) {
   ASSERTMSG(p <= 4, "No valid case for switch variable 'value'");
   if (p > 4)
     return;
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   if (p == s.preference)
     return;
   s.preference = p;
@@ -394,7 +394,7 @@ void AvPrefsSetShadows(u32 slot, u32 value) {
 }
 
 HShadow ShadowCreate(HModel model, const Coord3f& point, bool isStatic) {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   auto* sh = new CShadow;
   sh->isStatic = isStatic;
   sh->position = point;
@@ -425,7 +425,7 @@ HShadow ShadowCreate(HModel model, const Coord3f& point, bool isStatic) {
 }
 
 void ShadowSetFade(HShadow shadow, float seconds) {
-  CShadow* sh = FromHandle(shadow);
+  CShadow* sh = ShadowOf(shadow);
   if (!sh)
     return;
   if (!(seconds > 0)) {
@@ -441,7 +441,7 @@ void ShadowSetFade(HShadow shadow, float seconds) {
 }
 
 void AvShadowsSetCentrePoint(const Coord3f& centre) {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   if (s.proximity.empty() || !s.transitions.empty())
     return;
   SortByDistance(centre);
@@ -471,7 +471,7 @@ void AvShadowsSetCentre(u32 agent) {
 }
 
 void AvShadowsApply() {
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   if (s.transitions.empty() || s.transitions.front()->inTransition)
     return;
   for (CShadow* sh : s.transitions) {
@@ -495,10 +495,10 @@ void AvShadowsApply() {
 void ShadowUpdate(HShadow shadow, HModel model, const Coord3f& point, u32 plane, float t,
                   float speed, float d, bool* drawn) {
   *drawn = false;
-  CShadow* sh = FromHandle(shadow);
+  CShadow* sh = ShadowOf(shadow);
   if (!sh)
     return;
-  ShadowState& s = S();
+  ShadowState& s = Shadows();
   sh->position = point;
   // Distance fade.
   float f = 1.0f;
@@ -611,7 +611,7 @@ void ShadowUpdate(HShadow shadow, HModel model, const Coord3f& point, u32 plane,
 }
 
 bool AvShadowGetInfo(HShadow shadow, AvShadowInfo* out) {
-  const CShadow* sh = FromHandle(shadow);
+  const CShadow* sh = ShadowOf(shadow);
   if (!sh)
     return false;
   *out = {sh->group,    sh->slot,  sh->targetGroup, sh->alpha,       sh->rate,
@@ -620,15 +620,17 @@ bool AvShadowGetInfo(HShadow shadow, AvShadowInfo* out) {
   return true;
 }
 
-u32 AvShadowsGroupCount() { return u32(S().groups.size()); }
-u32 AvShadowsFreeSlots(u32 g) { return g < S().freeSlots.size() ? u32(S().freeSlots[g].size()) : 0; }
+u32 AvShadowsGroupCount() { return u32(Shadows().groups.size()); }
+u32 AvShadowsFreeSlots(u32 g) {
+  return g < Shadows().freeSlots.size() ? u32(Shadows().freeSlots[g].size()) : 0;
+}
 u32 AvShadowsPendingArrivals(u32 g) {
-  return g < S().pendingArrivals.size() ? S().pendingArrivals[g] : 0;
+  return g < Shadows().pendingArrivals.size() ? Shadows().pendingArrivals[g] : 0;
 }
-u32 AvShadowsTransitionCount() { return u32(S().transitions.size()); }
-u32 AvShadowsProximityCount() { return u32(S().proximity.size()); }
+u32 AvShadowsTransitionCount() { return u32(Shadows().transitions.size()); }
+u32 AvShadowsProximityCount() { return u32(Shadows().proximity.size()); }
 void AvShadowsGetSun(float* cosine, float* sine) {
-  *cosine = S().sunCos;
-  *sine = S().sunSin;
+  *cosine = Shadows().sunCos;
+  *sine = Shadows().sunSin;
 }
-bool AvShadowsHaveRenderResources() { return S().scratch != nullptr; }
+bool AvShadowsHaveRenderResources() { return Shadows().scratch != nullptr; }

@@ -84,7 +84,7 @@ void Release(CStreak* streak) {
     delete streak;
 }
 
-CStreak* FromHandle(HStreak handle) {
+CStreak* StreakOf(HStreak handle) {
   return static_cast<CStreak*>(HandleGetObject(handle, STREAK_HANDLE_KEY));
 }
 
@@ -390,7 +390,7 @@ void IAvStreakShutdown() {
 }
 
 bool AvStreakGetInfo(HStreak streak, AvStreakInfo* out) {
-  const CStreak* s = FromHandle(streak);
+  const CStreak* s = StreakOf(streak);
   if (!s)
     return false;
   u32 live = 0;
@@ -402,7 +402,7 @@ bool AvStreakGetInfo(HStreak streak, AvStreakInfo* out) {
 }
 
 const std::vector<AvStreakVertex>* AvStreakGetVertices(HStreak streak) {
-  const CStreak* s = FromHandle(streak);
+  const CStreak* s = StreakOf(streak);
   return s ? &s->m_vertices : nullptr;
 }
 

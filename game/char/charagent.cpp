@@ -19,7 +19,6 @@
 namespace {
 
 constexpr u32 PLAYER_ID_MAX = 0xFFFF;
-constexpr u32 PROFESSION_MAX = 10;
 
 bool ICheckPlayer(u32 msgId, u32 player) {
   if (player && player <= PLAYER_ID_MAX)
@@ -29,7 +28,7 @@ bool ICheckPlayer(u32 msgId, u32 player) {
 }
 
 bool ICheckProfession(u32 msgId, u32 primary, u32 secondary) {
-  if (primary <= PROFESSION_MAX && secondary <= PROFESSION_MAX)
+  if (primary <= CHAR_PROFESSION_MAX && secondary <= CHAR_PROFESSION_MAX)
     return true;
   LogPrintfAnsi(2, "Character message %u: professions %u/%u out of range, dropped", msgId,
                 primary, secondary);
@@ -858,50 +857,36 @@ void CharCliUploadCharPrefs(u32 bytes, const void* data) {
   ICharSend(sizeof(msg), &msg);
 }
 
-namespace {
-
-void ISendWords(u32 id, u32 a) {
-  const GameMsgWord msg{id, a};
-  ICharSend(sizeof(msg), &msg);
-}
-
-void ISendWords(u32 id, u32 a, u32 b) {
-  const GameMsgTwoWords msg{id, a, b};
-  ICharSend(sizeof(msg), &msg);
-}
-
-}  // namespace
-
 void CharCliSendMsg30(u32 word) {
-  ISendWords(CHARMSG_SEND_MSG30, word);
+  ICharSendWord(CHARMSG_SEND_MSG30, word);
 }
 
 void CharCliSendMsg31(u32 agent, u32 buff) {
-  ISendWords(CHARMSG_SEND_MSG31, agent, buff);
+  ICharSendTwoWords(CHARMSG_SEND_MSG31, agent, buff);
 }
 
 void CharCliSendMsg32(u32 agent, u32 skill) {
-  ISendWords(CHARMSG_SEND_MSG32, agent, skill);
+  ICharSendTwoWords(CHARMSG_SEND_MSG32, agent, skill);
 }
 
 void CharCliCallTarget(u32 kind, u32 agent) {
-  ISendWords(CHARMSG_SEND_CALL_TARGET, kind, agent);
+  ICharSendTwoWords(CHARMSG_SEND_CALL_TARGET, kind, agent);
 }
 
 void CharCliSendMsg34(u32 agent, u32 skill) {
-  ISendWords(CHARMSG_SEND_CALL_SKILL, agent, skill);
+  ICharSendTwoWords(CHARMSG_SEND_CALL_SKILL, agent, skill);
 }
 
 void CharCliSendMsg64(u32 agent) {
-  ISendWords(CHARMSG_SEND_MSG64, agent);
+  ICharSendWord(CHARMSG_SEND_MSG64, agent);
 }
 
 void CharCliSendMsg65(u32 marker) {
-  ISendWords(CHARMSG_SEND_OBSERVE_MARKER, marker);
+  ICharSendWord(CHARMSG_SEND_OBSERVE_MARKER, marker);
 }
 
 void CharCliSendMsg66(u32 player) {
-  ISendWords(CHARMSG_SEND_MSG66, player);
+  ICharSendWord(CHARMSG_SEND_MSG66, player);
 }
 
 void CharCliSendMsg42(u32 item) {
@@ -910,12 +895,12 @@ void CharCliSendMsg42(u32 item) {
 
 void CharCliSendMsg42Pair(u32 item, u32 count) {
   if (ICharGetState()->mapKind == CHAR_MAP_GAME)
-    ISendWords(CHARMSG_SEND_DROP_ITEM, item, count);
+    ICharSendTwoWords(CHARMSG_SEND_DROP_ITEM, item, count);
 }
 
 void CharCliSendMsg45(u32 amount) {
   if (ICharGetState()->mapKind == CHAR_MAP_GAME)
-    ISendWords(CHARMSG_SEND_DROP_GOLD, amount);
+    ICharSendWord(CHARMSG_SEND_DROP_GOLD, amount);
 }
 
 // ---- morale ----

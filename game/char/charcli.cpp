@@ -172,6 +172,16 @@ void ICharSend(u32 bytes, const void* image) {
   MsgConnSend(conn, bytes, image);
 }
 
+void ICharSendWord(u32 id, u32 value) {
+  const GameMsgWord msg{id, value};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void ICharSendTwoWords(u32 id, u32 a, u32 b) {
+  const GameMsgTwoWords msg{id, a, b};
+  ICharSend(sizeof(msg), &msg);
+}
+
 void CharCliInitialize() {
   GameMsgRegister(CharMsgRows(), &IDispatchFor);
   AgentRegisterDef(AGENT_KIND_CHARACTER, &ICharacterFactory);

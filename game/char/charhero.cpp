@@ -15,7 +15,6 @@ namespace {
 
 constexpr float NO_FLAG = std::numeric_limits<float>::infinity();
 constexpr u32 PETS_MAX = 64;
-constexpr u32 PROFESSION_MAX = 10;
 
 bool ICheckHero(u32 msgId, u32 hero) {
   if (hero >= CHAR_HERO_FIRST && hero <= CHAR_HERO_LAST)
@@ -52,7 +51,7 @@ CharPet* IFindPet(u32 agent) {
 void IOnHeroData(const CharMsgHeroData& m) {
   if (!ICheckHero(m.id, m.hero) || (m.agent && !ICharCheckAgent(m.id, m.agent)))
     return;
-  if (m.primary > PROFESSION_MAX || m.secondary > PROFESSION_MAX) {
+  if (m.primary > CHAR_PROFESSION_MAX || m.secondary > CHAR_PROFESSION_MAX) {
     LogPrintfAnsi(2, "Character message %u: professions %u/%u out of range, dropped", m.id,
                   m.primary, m.secondary);
     return;
@@ -219,16 +218,6 @@ bool IOnGameMap() {
   return ICharGetState()->mapKind == CHAR_MAP_GAME;
 }
 
-void ISendWord(u32 id, u32 value) {
-  const GameMsgWord msg{id, value};
-  ICharSend(sizeof(msg), &msg);
-}
-
-void ISendTwoWords(u32 id, u32 a, u32 b) {
-  const GameMsgTwoWords msg{id, a, b};
-  ICharSend(sizeof(msg), &msg);
-}
-
 }  // namespace
 
 CharHeroes::CharHeroes() : partyFlag{NO_FLAG, NO_FLAG} {}
@@ -342,14 +331,14 @@ bool CharCliPetGetInfo(u32 agent, CharPetInfo* out) {
 u32 CharCliHeroAddToParty(u32 hero) {
   ASSERT(hero >= CHAR_HERO_FIRST && hero <= CHAR_HERO_LAST);
   if (IInOutpost())
-    ISendWord(CHARMSG_SEND_HERO_ADD, hero);
+    ICharSendWord(CHARMSG_SEND_HERO_ADD, hero);
   return ICharGetState()->mapKind;
 }
 
 void CharCliHeroKickFromParty(u32 hero) {
   ASSERT(hero >= CHAR_HERO_FIRST && hero <= CHAR_HERO_ALL);
   if (IInOutpost())
-    ISendWord(CHARMSG_SEND_HERO_KICK, hero);
+    ICharSendWord(CHARMSG_SEND_HERO_KICK, hero);
 }
 
 void CharCliHeroRemove(u32 hero) {
@@ -358,15 +347,15 @@ void CharCliHeroRemove(u32 hero) {
 
 void CharCliHeroReplace(u32 hero, u32 chatter) {
   ASSERT(hero >= CHAR_HERO_FIRST && hero <= CHAR_HERO_LAST);
-  ISendTwoWords(CHARMSG_SEND_HERO_REPLACE, hero, chatter);
+  ICharSendTwoWords(CHARMSG_SEND_HERO_REPLACE, hero, chatter);
 }
 
 void CharCliHeroSetTarget(u32 heroAgent, u32 target) {
-  ISendTwoWords(CHARMSG_SEND_HERO_TARGET, heroAgent, target);
+  ICharSendTwoWords(CHARMSG_SEND_HERO_TARGET, heroAgent, target);
 }
 
 void CharCliHeroClearTarget(u32 heroAgent) {
-  ISendWord(CHARMSG_SEND_HERO_TARGET_CLEAR, heroAgent);
+  ICharSendWord(CHARMSG_SEND_HERO_TARGET_CLEAR, heroAgent);
 }
 
 void CharCliHeroFlagPosition(u32 heroAgent, const AgentPoint& point) {
@@ -386,5 +375,5 @@ void CharCliPartyFlagPosition(const AgentPoint& point) {
 
 void CharCliPetSetAiMode(u32 agent, u32 mode) {
   ASSERT(mode < CHAR_PET_MODES);
-  ISendTwoWords(CHARMSG_SEND_PET_MODE, agent, mode);
+  ICharSendTwoWords(CHARMSG_SEND_PET_MODE, agent, mode);
 }

@@ -20,6 +20,8 @@ constexpr u32 CHAR_MODIFIER_FIRST = 23;  // types 23..27 are pending modifiers
 constexpr u32 CHAR_MODIFIERS = 5;
 constexpr u32 CHAR_APPEARANCE_LEVEL = 11;
 constexpr u32 CHAR_RECENT_HIT_MS = 2500;
+// The highest profession a received row may name.
+constexpr u32 CHAR_PROFESSION_MAX = 10;
 
 // Keys of the character's values (received 66).
 constexpr u32 CHAR_KEY_FACTION_MAX_0 = 20;
@@ -264,6 +266,9 @@ bool ICharLiteralName(u32 msgId, const char16_t* text, u32 chars, std::u16string
 void ICharBroadcast(u32 msgId, const void* payload);
 // Sends a struct image on the game connection; nothing without one.
 void ICharSend(u32 bytes, const void* image);
+// Sends the message of an id and one word, or of an id and two words.
+void ICharSendWord(u32 id, u32 value);
+void ICharSendTwoWords(u32 id, u32 a, u32 b);
 
 // The dispatch of every received character row; answers 1.
 int ICharMsgDispatch(const void* msg, void* param);

@@ -18,7 +18,7 @@ CharQuests& IQuests() {
   return ICharGetState()->quests;
 }
 
-CharQuest* IFind(u32 quest) {
+CharQuest* IFindQuest(u32 quest) {
   for (CharQuest& q : IQuests().log)
     if (q.id == quest)
       return &q;
@@ -59,7 +59,7 @@ void IOnQuest(const CharMsgQuest& m) {
       !ICheckMission(m.id, m.markerMission))
     return;
   CharQuests& quests = IQuests();
-  CharQuest* quest = IFind(m.quest);
+  CharQuest* quest = IFindQuest(m.quest);
   if (!quest) {
     if (quests.log.size() >= CHAR_QUESTS) {
       LogPrintfAnsi(2, "Character message %u: more than %u quests, dropped", m.id, CHAR_QUESTS);
@@ -80,7 +80,7 @@ void IOnQuest(const CharMsgQuest& m) {
 }
 
 void IOnDescription(const CharMsgQuestDesc& m) {
-  CharQuest* quest = IFind(m.quest);
+  CharQuest* quest = IFindQuest(m.quest);
   if (!quest) {
     LogPrintfAnsi(2, "Character message %u: quest %u is not in the log, dropped", m.id, m.quest);
     return;
@@ -101,9 +101,9 @@ void IClearActive() {
   ICharBroadcast(UI_MSG_QUEST_ACTIVE_CLEARED, nullptr);
 }
 
-void IOnRemove(u32 msgId, u32 id) {
+void IOnQuestRemove(u32 msgId, u32 id) {
   CharQuests& quests = IQuests();
-  CharQuest* quest = IFind(id);
+  CharQuest* quest = IFindQuest(id);
   if (!quest) {
     LogPrintfAnsi(2, "Character message %u: quest %u is not in the log, dropped", msgId, id);
     return;
@@ -122,7 +122,7 @@ void IOnActive(u32 msgId, u32 id) {
       IClearActive();
     return;
   }
-  const CharQuest* quest = IFind(id);
+  const CharQuest* quest = IFindQuest(id);
   if (!quest) {
     LogPrintfAnsi(2, "Character message %u: quest %u is not in the log, dropped", msgId, id);
     return;
@@ -162,11 +162,6 @@ void IOnObjective(const CharMsgQuestObjective& m) {
   }
 }
 
-void ISendWord(u32 id, u32 value) {
-  const GameMsgWord msg{id, value};
-  ICharSend(sizeof(msg), &msg);
-}
-
 }  // namespace
 
 void ICharOnQuestRow(u32 id, const void* msg) {
@@ -181,7 +176,7 @@ void ICharOnQuestRow(u32 id, const void* msg) {
       IOnDescription(GameMsgCopy<CharMsgQuestDesc>(msg));
       break;
     case CHARMSG_QUEST_REMOVE:
-      IOnRemove(id, GameMsgCopy<GameMsgWord>(msg).value);
+      IOnQuestRemove(id, GameMsgCopy<GameMsgWord>(msg).value);
       break;
     case CHARMSG_QUEST_ACTIVE:
       IOnActive(id, GameMsgCopy<GameMsgWord>(msg).value);
@@ -199,7 +194,7 @@ u32 CharCliChallengeEnum(u32* iterator) {
 }
 
 bool CharCliChallengeGetText(u32 quest, CharQuestText* out) {
-  const CharQuest* q = IFind(quest);
+  const CharQuest* q = IFindQuest(quest);
   if (!q) {
     *out = CharQuestText{u"", u"", 0};
     return false;
@@ -209,7 +204,7 @@ bool CharCliChallengeGetText(u32 quest, CharQuestText* out) {
 }
 
 bool CharCliChallengeGetDescription(u32 quest, CharQuestDescription* out) {
-  const CharQuest* q = IFind(quest);
+  const CharQuest* q = IFindQuest(quest);
   if (!q || !q->hasDescription) {
     *out = CharQuestDescription{u"", u"", u"", MISSIONS};
     return false;
@@ -220,7 +215,7 @@ bool CharCliChallengeGetDescription(u32 quest, CharQuestDescription* out) {
 }
 
 bool CharCliChallengeGetActive(u32* quest, AgentPoint* marker, u32* mission) {
-  const CharQuest* q = IFind(IQuests().active);
+  const CharQuest* q = IFindQuest(IQuests().active);
   *quest = q ? q->id : CHAR_QUEST_NONE;
   *marker = q ? q->marker : AgentPoint{NO_MARKER, NO_MARKER, 0, 0};
   *mission = q ? q->markerMission : MISSIONS;
@@ -245,11 +240,11 @@ bool CharCliQuestMissionGet(u32 entry, CharQuestObjective* out) {
 // ---- requests ----
 
 void CharCliChallengeRequestDescription(u32 quest) {
-  ISendWord(CHARMSG_SEND_QUEST_DESC_REQ, quest);
+  ICharSendWord(CHARMSG_SEND_QUEST_DESC_REQ, quest);
 }
 
 void CharCliChallengeSetActive(u32 quest) {
-  const CharQuest* q = IFind(quest);
+  const CharQuest* q = IFindQuest(quest);
   if (!q)
     return;
   IQuests().active = quest;
@@ -267,6 +262,6 @@ void CharCliChallengeClearActive() {
 }
 
 void CharCliChallengeAbandon(u32 quest) {
-  if (IFind(quest))
-    ISendWord(CHARMSG_SEND_QUEST_ABANDON, quest);
+  if (IFindQuest(quest))
+    ICharSendWord(CHARMSG_SEND_QUEST_ABANDON, quest);
 }

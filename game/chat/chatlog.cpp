@@ -73,7 +73,7 @@ void IChatWhisperDeliveryEnable(bool on);
 void IChatWhisperReset();
 
 namespace {
-void OnPosted(const EventHeader&, const void* record) {
+void OnNetEventPosted(const EventHeader&, const void* record) {
   u32 words[3];
   std::memcpy(words, record, sizeof(words));
   ChatOnNetEvent(words[1], static_cast<const u8*>(record) + 12, words[2]);
@@ -85,7 +85,7 @@ void ChatInitialize() {
   if (!s_log) {
     s_log = std::make_unique<Log>();
     if (EventContextGetActive())
-      s_handler = EventRegisterHandler(EVENT_POST, &OnPosted);
+      s_handler = EventRegisterHandler(EVENT_POST, &OnNetEventPosted);
   }
   ChatEditStart();
 }
@@ -93,7 +93,7 @@ void ChatInitialize() {
 void ChatShutdown() {
   IChatWhisperReset();
   if (s_handler)
-    EventUnregisterHandler(EVENT_POST, &OnPosted);
+    EventUnregisterHandler(EVENT_POST, &OnNetEventPosted);
   s_handler = false;
   s_log.reset();
   ChatEditStop();

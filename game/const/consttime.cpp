@@ -65,7 +65,7 @@ const char16_t* ConstTimeFormatClock(u64 fileTime, u32 flags) {
 
 const char16_t* ConstTimeFormatDate(u64 fileTime, u32 form) {
   const SCalendar c = Calendar(fileTime, false);
-  char text[40];  // room for three whole ints, whatever the clock held
+  char text[36];  // room for three numbers of any size and the separators
   if (form == 1)
     std::snprintf(text, sizeof(text), "%d/%d/%d", c.day, c.month, c.year);
   else

@@ -17,7 +17,6 @@ constexpr u32 TEXT_RUN = 3;
 constexpr u32 TEXT_REINSTALL = 4;
 constexpr u32 TEXT_UNINSTALL = 5;
 constexpr u32 TEXT_PATCH = 6;
-constexpr u32 TEXT_OK = 13;
 constexpr u32 FOLDER_TEXT_BYTES = 780;
 
 class CErrorDialog final : public CDnDlg {
@@ -59,7 +58,7 @@ void DownloadShowError(const char* text) {
                    DnCtlFrame(0, {32, 158, 480, 294}, 0xFF000000u),
                    DnCtlText(0, {36, 162, 476, 290}, 0xFFFFFFFFu, DNTEXT_WRAP | DNTEXT_BOLD, text),
                    DnCtlButton(1, {388, 258, 468, 282}, 0, 0xFFD4D0C8u, 0xFF000000u,
-                               ConstTextEmbGetFormat(TEXT_OK))});
+                               ConstTextEmbGetFormat(DN_TEXT_OK))});
   DnDlgRunModal(&dlg, false, [&dlg] { return dlg.m_done; });
 }
 

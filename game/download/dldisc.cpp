@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr u32 TEXT_OK = 13;
 constexpr u32 TEXT_INSTALLING = 24;
 constexpr u32 TEXT_INSERT_DISC = 25;
 constexpr u32 TEXT_VIRUS_SCANNER = 26;
@@ -51,7 +50,7 @@ class CDiscDialog final : public CDnDlg {
     AddControls({DnCtlBackground({0, 230, 512, 360}),
                  DnCtlText(0, {28, 250, 484, 300}, 0xFFE0E0E0u, DNTEXT_WRAP | DNTEXT_CENTER, text),
                  DnCtlButton(1, {350, 308, 484, 332}, DNCTL_DEFAULT_STYLE, 0xFF464646u, 0xFFE0E0E0u,
-                             ConstTextEmbGetFormat(TEXT_OK))});
+                             ConstTextEmbGetFormat(DN_TEXT_OK))});
     m_okPressed = m_discArrived = false;
     const bool answer = DnDlgRunModal(this, false, [this] { return m_okPressed || m_discArrived; });
     m_discArrived = false;

@@ -43,7 +43,6 @@ constexpr u32 TEXT_CANNOT_CONNECT = 8;
 constexpr u32 TEXT_CANNOT_INSTALL = 9;
 constexpr u32 TEXT_ALREADY_RUNNING = 11;
 constexpr u32 TEXT_CHANGE = 12;
-constexpr u32 TEXT_OK = 13;
 constexpr u32 TEXT_CONNECTING = 14;
 constexpr u32 TEXT_CONNECTING_DOTS = 15;
 constexpr u32 TEXT_DOWNLOADING_DOTS = 16;
@@ -164,7 +163,7 @@ class CUpdateDialog final : public CFlowDialog {
                      TextCtl(0, {24, 184, 470, 334}, 0xFFFFFFE0u, DNTEXT_WRAP | DNTEXT_BOLD,
                              TEXT_CANNOT_CONNECT),
                      DnCtlButton(6, {400, 308, 484, 332}, DNCTL_DEFAULT_STYLE, 0xE0E0E0C0u,
-                                 0x20202020u, ConstTextEmbGetFormat(TEXT_OK))});
+                                 0x20202020u, ConstTextEmbGetFormat(DN_TEXT_OK))});
         m_screen = 2;
       }
     } else if (m_screen == 3) {
@@ -329,7 +328,7 @@ class CInstallDialog final : public CFlowDialog {
                  DnCtlButton(2, {417, 230, 496, 254}, 0, 0xFFD4D0C8u, 0xFF000000u,
                              ConstTextEmbGetFormat(TEXT_CHANGE)),
                  DnCtlButton(3, {417, 258, 496, 282}, DNCTL_DEFAULT_STYLE, 0xFFD4D0C8u, 0xFF000000u,
-                             ConstTextEmbGetFormat(TEXT_OK))});
+                             ConstTextEmbGetFormat(DN_TEXT_OK))});
     m_screen = 2;
   }
   void ShowDownloading() {
@@ -349,7 +348,7 @@ class CInstallDialog final : public CFlowDialog {
                  DnCtlFrame(0, {32, 158, 480, 294}, 0xFF000000u),
                  TextCtl(0, {36, 162, 458, 290}, 0xFFFFFFFFu, DNTEXT_WRAP | DNTEXT_BOLD, text),
                  DnCtlButton(4, {388, 258, 468, 282}, 0, 0xFFD4D0C8u, 0xFF000000u,
-                             ConstTextEmbGetFormat(TEXT_OK))});
+                             ConstTextEmbGetFormat(DN_TEXT_OK))});
   }
   // The connecting animation; true once connected long enough.
   bool Connecting(bool connected) {

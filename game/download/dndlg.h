@@ -46,6 +46,10 @@ constexpr u32 DNTEXT_SIZE_22 = 0x100;
 
 constexpr u32 DN_HOVER_FOCUS_MS = 500;
 
+// The embedded text of the download dialogs' OK button (the alert window
+// has one of its own).
+constexpr u32 DN_TEXT_OK = 13;
+
 // The keys that move the focus (input records' key codes).
 constexpr u32 DN_KEY_TAB = 22;
 constexpr u32 DN_KEY_DOWN = 28;

@@ -25,7 +25,8 @@
 #include "game/ui/controls/uictlinstance.h"
 #include "game/ui/uiapi.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uicardselect_impl {
 
 constexpr float PI = 3.14159265358979f;
 constexpr float CAMERA_DISTANCE = 1.3032253f;  // 1 / tan(37.5 degrees)
@@ -837,9 +838,10 @@ bool CCardSelect::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u
 
 CCardSelect::CCardSelect() { s_carousels.push_back(this); }
 
-}  // namespace
+}  // namespace uicardselect_impl
 
 bool UiCardSelectGetView(u32 frameId, UiCardSelectView* out) {
+  using namespace uicardselect_impl;
   for (const CCardSelect* carousel : s_carousels) {
     if (carousel->m_frame != frameId)
       continue;
@@ -854,6 +856,7 @@ bool UiCardSelectGetView(u32 frameId, UiCardSelectView* out) {
 }
 
 u32 UiCardSelectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uicardselect_impl;
   return UiCtlInstanceProc<CCardSelect>(hdr, msg, param);
 }
 
@@ -882,6 +885,7 @@ void UiCardSelectClampScroll(u32 n, u32 v, MathSmooth1* scroll) {
 }
 
 void UiCardSelectBuildArc(const UiCardSelectParams& params, float aspect, UiCardSelectArc* arc) {
+  using namespace uicardselect_impl;
   if (!(aspect > 0))
     aspect = 1;
   if (2.0f / aspect > 1.2f * params.cardHeight) {
@@ -910,6 +914,7 @@ void UiCardSelectBuildArc(const UiCardSelectParams& params, float aspect, UiCard
 
 void UiCardSelectEvalArc(const UiCardSelectArc& arc, float t, Coord3f* position,
                          Coord3f* tangent) {
+  using namespace uicardselect_impl;
   ASSERTMSG(t >= 0.0f && t <= 1.0f, "t >= 0.0f && t <= 1.0f");
   t = std::clamp(t, 0.0f, 1.0f);
   const u32 count = u32(arc.points.size());

@@ -18,7 +18,8 @@
 #include "game/ui/uicardselect.h"
 #include "game/ui/uiicon.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uichartype_impl {
 
 constexpr u32 TEXT_TITLE = 379;
 constexpr u32 TEXT_BACK = 27;
@@ -146,9 +147,10 @@ class CCharType : public UiCtlInstance {
   }
 };
 
-}  // namespace
+}  // namespace uichartype_impl
 
 HGrMaterial UiCardMaterialFromFile(u32 fileId, bool enabled) {
+  using namespace uichartype_impl;
   if (!GrDeviceExists())
     return nullptr;
   char16_t name[FILE_ID_MAX_PATH];
@@ -168,9 +170,11 @@ HGrMaterial UiCardMaterialFromFile(u32 fileId, bool enabled) {
 }
 
 void UiCharTypeSetSoundProc(UiCharTypeSoundProc proc) {
+  using namespace uichartype_impl;
   s_soundProc = proc;
 }
 
 u32 UiCharTypeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uichartype_impl;
   return UiCtlInstanceProc<CCharType>(hdr, msg, param);
 }

@@ -11,7 +11,8 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uierror_impl {
 
 constexpr u32 TEXT_UNKNOWN_CODE = 1272;
 constexpr u32 TEXT_WITH_CODE = 1240;
@@ -90,9 +91,10 @@ void SetLabel(u32 dialog, u32 msgId, u32 textId) {
 // Link numbers of a message text and the pages they open.
 const u32 LINK_URLS[] = {0, 17, 8, 37, 13, 14, 16, 18, 11, 12};
 
-}  // namespace
+}  // namespace uierror_impl
 
 std::u16string UiErrorTextForCode(u32 code) {
+  using namespace uierror_impl;
   if (code == 128)
     return WithCoded(81872, 81862);
   if (code == 167)
@@ -105,6 +107,7 @@ std::u16string UiErrorTextForCode(u32 code) {
 }
 
 std::u16string UiErrorSuspensionText(u32 minutes, u32 type) {
+  using namespace uierror_impl;
   if (minutes == 0)
     return Coded(1271);
   u32 hours = u32((u64(minutes) + 59) / 60);
@@ -148,6 +151,7 @@ std::u16string UiErrorSuspensionText(u32 minutes, u32 type) {
 }
 
 std::u16string UiErrorTextForReply(u32 kind, const UiErrorReply& reply) {
+  using namespace uierror_impl;
   const u32 code = reply.code;
   std::u16string text;
   std::u16string address = reply.address;
@@ -247,6 +251,7 @@ std::u16string UiErrorTextForReply(u32 kind, const UiErrorReply& reply) {
 }
 
 std::u16string UiErrorDialogText(const std::u16string& text, u32 code) {
+  using namespace uierror_impl;
   if (code == CODE_CHOICE)
     return text;
   char digits[16];
@@ -258,6 +263,7 @@ std::u16string UiErrorDialogText(const std::u16string& text, u32 code) {
 
 u32 UiMessageDialogCreate(u32 parent, u32 childId, const char16_t* codedText, bool plain,
                           bool modal) {
+  using namespace uierror_impl;
   u32 styles = plain ? 4256 : 160;
   if (modal)
     styles |= STYLE_MODAL;
@@ -266,6 +272,7 @@ u32 UiMessageDialogCreate(u32 parent, u32 childId, const char16_t* codedText, bo
 }
 
 u32 UiErrorDialogOpen(u32 parent, u32 childId, const std::u16string& text, u32 code) {
+  using namespace uierror_impl;
   if (code == CODE_CHOICE)
     return FrameCreate(parent, 160, childId, &UiErrorChoiceProc, const_cast<char16_t*>(text.c_str()),
                        nullptr);
@@ -283,6 +290,7 @@ u32 UiErrorDialogCreateForCode(u32 parent, u32 childId, u32 code) {
 }
 
 u32 UiErrorDialogCreateForType(u32 parent, u32 childId, u32 code, const char16_t* name) {
+  using namespace uierror_impl;
   std::u16string text;
   if ((code == 25 || code == 29 || code == 31) && name)
     text = WithName(code == 25 ? 1273 : code == 29 ? 1274 : 1275, name);
@@ -294,6 +302,7 @@ u32 UiErrorDialogCreateForType(u32 parent, u32 childId, u32 code, const char16_t
 }
 
 u32 UiMessageDialogProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uierror_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       u32 result = FrameCallBaseProc(hdr, msg, param);
@@ -342,6 +351,7 @@ u32 UiMessageDialogProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 UiErrorChoiceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uierror_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       u32 result = FrameCallBaseProc(hdr, msg, param);

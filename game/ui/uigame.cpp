@@ -54,7 +54,8 @@
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmterritory.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uigame_impl {
 
 u32 s_instance = 0;
 u32 s_flags = 0;
@@ -814,21 +815,24 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
   }
 }
 
-}  // namespace
+}  // namespace uigame_impl
 
 UiTravelRequest UiTravelRequestDefault() {
   return {{0, 0, 0, 0}, 0, -1, UI_MISSIONS, -3, UI_TRAVEL_NONE};
 }
 
 const UiTravelRequest& UiStateGetTravelRequest() {
+  using namespace uigame_impl;
   return s_travel;
 }
 
 const UiChSummary& UiStateGetLastSummary() {
+  using namespace uigame_impl;
   return s_lastSummary.record;
 }
 
 u32 UiStateGetFlags() {
+  using namespace uigame_impl;
   return s_flags;
 }
 
@@ -839,6 +843,7 @@ void UiStateEnableScreens(u32 frameId, bool enable) {
 }
 
 void UiStateRequestTravel(u32 frameId, const UiTravelRequest& request, u32 follow) {
+  using namespace uigame_impl;
   (void)follow;
   if (FrameGetChild(frameId, UI_STATE_CHILD_PREGAME))
     FrameFlushModels();
@@ -863,6 +868,7 @@ void UiStateRequestTravel(u32 frameId, const UiTravelRequest& request, u32 follo
 }
 
 u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uigame_impl;
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {

@@ -21,7 +21,8 @@
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmname.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uinamecreator_impl {
 
 constexpr u32 CHILD_STYLES = 768;
 constexpr u32 EDIT_STYLES_TAG = 0x922300;
@@ -263,12 +264,15 @@ T* ObjectOf(const FrameMsgHeader* hdr) {
   return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
 }
 
-}  // namespace
+}  // namespace uinamecreator_impl
 
-void UiNameCreatorSetTerritoryProc(UiNameCreatorTerritoryProc proc) { s_territoryProc = proc; }
+void UiNameCreatorSetTerritoryProc(UiNameCreatorTerritoryProc proc) {
+  uinamecreator_impl::s_territoryProc = proc;
+}
 
 void UiNameRuleText(u32 creatorType, u32 ruleCheck, s32 nameMode, u32 passed, u32* textId,
                     s32* number) {
+  using namespace uinamecreator_impl;
   *number = -1;
   const u32 p = passed ? 1 : 0;
   if (nameMode < 0 || nameMode >= NAME_MODES) {
@@ -297,6 +301,7 @@ void UiNameRuleText(u32 creatorType, u32 ruleCheck, s32 nameMode, u32 passed, u3
 }
 
 u32 UiNameCreatorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uinamecreator_impl;
   CNameCreator* self = ObjectOf<CNameCreator>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
@@ -384,6 +389,7 @@ u32 UiNameCreatorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 UiNameRuleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uinamecreator_impl;
   CNameRule* self = ObjectOf<CNameRule>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {

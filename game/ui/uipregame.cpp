@@ -42,7 +42,8 @@
 const u32 UI_PREGAME_SCENE_FILES[UI_PREGAME_SCENE_MODELS] = {
     301007, 301072, 300852, 300851, 229360, 164377, 301069, 301016, 301026};
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uipregame_impl {
 
 constexpr float PI = 3.14159265f;
 constexpr float REST_TARGET_X = -50;
@@ -103,7 +104,7 @@ float Sway(const u8* noise, float t) {
   return sum;
 }
 
-}  // namespace
+}  // namespace uipregame_impl
 
 u32 UiPregameViewRights(u32 view) {
   switch (view) {
@@ -117,6 +118,7 @@ u32 UiPregameViewRights(u32 view) {
 }
 
 void UiPregameCameraInit(UiPregameCamera* c) {
+  using namespace uipregame_impl;
   c->view = UI_PREGAME_VIEW_LOGIN;
   Rest(&c->yaw, 0, 0.5f);
   Rest(&c->pitch, 0, 0.5f);
@@ -131,6 +133,7 @@ void UiPregameCameraInit(UiPregameCamera* c) {
 }
 
 void UiPregameCameraSetView(UiPregameCamera* c, u32 view) {
+  using namespace uipregame_impl;
   ASSERTMSG(view < UI_PREGAME_VIEWS, "state < VIEW_STATES");
   if (view >= UI_PREGAME_VIEWS)
     return;
@@ -175,6 +178,7 @@ void UiPregameCameraSetView(UiPregameCamera* c, u32 view) {
 }
 
 void UiPregameCameraDrag(UiPregameCamera* c, float dx, float dy, u32 heldMask) {
+  using namespace uipregame_impl;
   const u32 rights = UiPregameViewRights(c->view);
   if (heldMask & HELD_TURN) {
     if (rights & UI_PREGAME_RIGHT_YAW)
@@ -197,6 +201,7 @@ void UiPregameCameraWheel(UiPregameCamera* c, s32 wheel) {
 }
 
 void UiPregameCameraAdvance(UiPregameCamera* c, float dt) {
+  using namespace uipregame_impl;
   if (dt <= 0)
     return;
   if (c->view == UI_PREGAME_VIEW_LOGIN) {
@@ -214,6 +219,7 @@ void UiPregameCameraAdvance(UiPregameCamera* c, float dt) {
 }
 
 void UiPregameCameraEye(const UiPregameCamera& c, float eye[3], float target[3]) {
+  using namespace uipregame_impl;
   const float t = c.swayTime * SWAY_RATE;
   target[0] = c.targetX.value + Sway(c.noise, t) * c.distance.value;
   target[1] = 0;
@@ -225,6 +231,7 @@ void UiPregameCameraEye(const UiPregameCamera& c, float eye[3], float target[3])
 }
 
 float UiPregameCameraTargetHeight(u32 view, const float heights[2], float fov, float distance) {
+  using namespace uipregame_impl;
   if (view == UI_PREGAME_VIEW_LOGIN)
     return REST_TARGET_Z;
   float character = view == UI_PREGAME_VIEW_CREATE_BODY ? heights[1] : heights[0];
@@ -266,7 +273,7 @@ void UiPregameProjectHeights(const float eye[3], const float target[3], float fo
   out[1] = std::max(a, b);
 }
 
-namespace {
+namespace uipregame_impl {
 
 struct Slot {
   UiChModel* model = nullptr;  // one reference; null for an empty slot
@@ -953,13 +960,15 @@ void OnChildNotify(SPregame* p, const FrameNotifyRecord* n) {
   }
 }
 
-}  // namespace
+}  // namespace uipregame_impl
 
 const UiPregameCamera* UiPregameGetCamera() {
+  using namespace uipregame_impl;
   return s_pregame ? &s_pregame->camera : nullptr;
 }
 
 void UiPregameGetAnchor(float position[3], float facing[3]) {
+  using namespace uipregame_impl;
   const SPregame fallback;
   const SPregame* p = s_pregame ? s_pregame : &fallback;
   std::memcpy(position, p->anchor, sizeof(p->anchor));
@@ -967,6 +976,7 @@ void UiPregameGetAnchor(float position[3], float facing[3]) {
 }
 
 u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uipregame_impl;
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
@@ -1154,6 +1164,7 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 std::vector<u32> UiPregameShownItems(const UiChSummary& summary) {
+  using namespace uipregame_impl;
   const u32 profession = UiChSummaryGetProfession(summary);
   std::vector<u32> ids;
   for (const UiChSummaryItem& item : summary.items) {
@@ -1171,6 +1182,7 @@ std::vector<u32> UiPregameShownItems(const UiChSummary& summary) {
 }
 
 std::vector<UiPregameSlotView> UiPregameGetSlots() {
+  using namespace uipregame_impl;
   std::vector<UiPregameSlotView> out;
   if (s_pregame)
     for (const Slot& slot : s_pregame->slots)
@@ -1180,6 +1192,7 @@ std::vector<UiPregameSlotView> UiPregameGetSlots() {
 }
 
 bool UiPregameGetSlotItemColor(u32 slot, u32 compositeId, float colour[5]) {
+  using namespace uipregame_impl;
   if (!s_pregame || slot >= s_pregame->slots.size())
     return false;
   const UiChModel* model = s_pregame->slots[slot].model;
@@ -1188,9 +1201,11 @@ bool UiPregameGetSlotItemColor(u32 slot, u32 compositeId, float colour[5]) {
 }
 
 s32 UiPregameGetHighlighted() {
+  using namespace uipregame_impl;
   return s_pregame ? s_pregame->highlighted : -1;
 }
 
 u32 UiPregameGetDeferredCount() {
+  using namespace uipregame_impl;
   return s_pregame ? u32(s_pregame->deferred.size()) : 0;
 }

@@ -16,7 +16,8 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uicountdown.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uireconnect_impl {
 
 HFrameImageList s_imageList = nullptr;
 
@@ -116,9 +117,10 @@ class CReconnect : public CtlInstance {
   UiCountdown m_countdown;
 };
 
-}  // namespace
+}  // namespace uireconnect_impl
 
 u32 UiReconnectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uireconnect_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {
       ASSERTMSG(!s_imageList, "!s_imageList");

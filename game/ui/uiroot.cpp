@@ -22,6 +22,7 @@
 #include "engine/gr/grperf.h"
 #include "engine/sound/sndmain.h"
 #include "engine/text/text.h"
+#include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatedit.h"
@@ -39,7 +40,8 @@
 #include "net/cli/netcli.h"
 #include "net/msg/msgperf.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uiroot_impl {
 
 u32 s_count = 0;
 UiRootPrefAccess s_prefs = {nullptr, nullptr};
@@ -92,8 +94,7 @@ constexpr u32 PREF_VALUE_SCREEN_BORDERLESS = 38;
 constexpr u32 PREF_FLAG_WINDOWED = 46;
 constexpr u32 PREF_ENUM_UI_SCALE = 6;
 
-// Chat and interface messages the root hears.
-constexpr u32 UI_MSG_AGENT_INIT_REPORTING = 0x1000006F;
+// Chat messages the root hears.
 const u32 CHAT_MESSAGES[] = {UI_MSG_CHAT_TEXT, UI_MSG_CHAT_SPEECH, UI_MSG_CHAT_MESSAGE_TAGGED,
                              UI_MSG_CHAT_PLAYER_MESSAGE};
 const u32 CHAT_EDIT_RESETS[] = {0x100000C9, 0x100000CA, 0x100000D6, 0x100000D7,
@@ -499,9 +500,10 @@ void OnCreate(u32 root) {
   FrameRegisterMessage(root, FRAME_MSG_SCREEN_SIZE);
 }
 
-}  // namespace
+}  // namespace uiroot_impl
 
 void UiRootSetPrefAccess(const UiRootPrefAccess& access) {
+  using namespace uiroot_impl;
   s_prefs = access;
 }
 
@@ -512,6 +514,7 @@ u32 UiCreateRootFrame() {
 }
 
 void UiRootShowInterface(bool show) {
+  using namespace uiroot_impl;
   if (show != s_interfaceHidden)
     return;
   s_interfaceHidden = !show;
@@ -524,10 +527,12 @@ void UiRootShowInterface(bool show) {
 }
 
 bool UiRootIsInterfaceHidden() {
+  using namespace uiroot_impl;
   return s_interfaceHidden;
 }
 
 void UiRootLaunchUrlNow(const char* url) {
+  using namespace uiroot_impl;
   ASSERT(url);
   if (!url || !url[0])
     return;
@@ -543,6 +548,7 @@ void UiRootLaunchUrlNow(const char* url) {
 }
 
 u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uiroot_impl;
   const u32 root = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
@@ -664,6 +670,7 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 UiWindowButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uiroot_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlBtnProc;

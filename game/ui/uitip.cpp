@@ -7,7 +7,8 @@
 #include "engine/controls/ctltextml.h"
 #include "game/ui/controls/uictlskin.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uitip_impl {
 
 constexpr u32 TEXT_CHILD = 0;
 constexpr u32 TEXT_STYLES = 640;
@@ -35,9 +36,10 @@ void Measure(const FrameMsgHeader* hdr, FrameMeasureMsg* m) {
   FrameMeasure(m->outDims, child, avail);
 }
 
-}  // namespace
+}  // namespace uitip_impl
 
 u32 UiTipTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uitip_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       if (msg)

@@ -50,10 +50,18 @@ class ContentFolder : public ::testing::Test {
   std::string PutSounds(int count, const std::string& seconds) {
     std::string listing;
     for (int i = 0; i < count; ++i) {
-      listing += "sound " + std::to_string(600 + i) + " s" + std::to_string(i) + ".syn\n";
-      Put("s" + std::to_string(i) + ".syn", "rate 8000\ntone sine " +
-                                                std::to_string(200 + 50 * i) + " 0 " + seconds +
-                                                " 0.5\n");
+      const std::string name = 's' + std::to_string(i) + ".syn";
+      listing += "sound ";
+      listing += std::to_string(600 + i);
+      listing += ' ';
+      listing += name;
+      listing += '\n';
+      std::string source = "rate 8000\ntone sine ";
+      source += std::to_string(200 + 50 * i);
+      source += " 0 ";
+      source += seconds;
+      source += " 0.5\n";
+      Put(name, source);
     }
     return listing;
   }
@@ -88,13 +96,24 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
   for (int i = 0; i < 11; ++i) LONG_VOICES += "tone sine 200 0 110 0.01\n";
   // A wall of 256 points, past the 255 a wall can count.
   std::string LONG_WALL = "size 1\ntile 300 10\nwall";
-  for (int i = 0; i < 256; ++i) LONG_WALL += " " + std::to_string(i) + " 5";
+  // (Appended piece by piece: g++ 12 warns of an overlapping copy, falsely,
+  // in the inlined operator+ of a literal and a string.)
+  for (int i = 0; i < 256; ++i) {
+    LONG_WALL += ' ';
+    LONG_WALL += std::to_string(i);
+    LONG_WALL += " 5";
+  }
   LONG_WALL += "\n";
   // 259 walls of 254 points: the last passes 65535 points together.
   std::string MANY_WALLS = "size 1\ntile 300 10\n";
   for (int w = 0; w < 259; ++w) {
     MANY_WALLS += "wall";
-    for (int i = 0; i < 254; ++i) MANY_WALLS += " " + std::to_string(i) + " " + std::to_string(w);
+    for (int i = 0; i < 254; ++i) {
+      MANY_WALLS += ' ';
+      MANY_WALLS += std::to_string(i);
+      MANY_WALLS += ' ';
+      MANY_WALLS += std::to_string(w);
+    }
     MANY_WALLS += "\n";
   }
   // 257 covers, one past the placement seeds a map's zones can tell apart.

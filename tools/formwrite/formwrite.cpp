@@ -186,8 +186,14 @@ bool FormWriteBuild(const std::vector<FormWriteForm>& forms, const std::string& 
                           std::to_string(c.width) + "," + std::to_string(c.height);
       if (!c.anchors.empty() || c.defWidth || c.defHeight)
         value += "," + c.anchors;
-      if (c.defWidth || c.defHeight)
-        value += "," + std::to_string(c.defWidth) + "," + std::to_string(c.defHeight);
+      if (c.defWidth || c.defHeight) {
+        // Appended piece by piece: g++ 12 warns of an overlapping copy
+        // (falsely) in the inlined operator+ of a literal and a string.
+        value += ',';
+        value += std::to_string(c.defWidth);
+        value += ',';
+        value += std::to_string(c.defHeight);
+      }
       Put(&bytes, value + "\r\n");
     }
     Put(&bytes, "\r\n");

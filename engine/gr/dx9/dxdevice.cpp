@@ -36,14 +36,8 @@ bool s_updating = false;
 // Capability bits command 6 may withdraw.
 constexpr u32 kAllowDisable = GR_CAPS_VS_1_1 | GR_CAPS_VS_CONSTANTS | GR_CAPS_PS_1_1;
 
-const DdiCallbacks& Callbacks() {
-  const DdiCallbacks* callbacks = IDxCallbacks();
-  ASSERT(callbacks);
-  return *callbacks;
-}
-
 bool GetMetric(const DxDeviceContext* context, u32 metric, u32* value) {
-  return Callbacks().deviceGetMetric(context->deviceId, metric, value);
+  return IDxCallbacksChecked().deviceGetMetric(context->deviceId, metric, value);
 }
 
 u32 MetricOr(const DxDeviceContext* context, u32 metric, u32 fallback) {
@@ -53,12 +47,13 @@ u32 MetricOr(const DxDeviceContext* context, u32 metric, u32 fallback) {
 
 void SetMetricAllModes(const DxDeviceContext* context, u32 metric, u32 value) {
   for (u32 mode = 0; mode < GR_MODES; ++mode)
-    Callbacks().deviceSetModeMetric(context->deviceId, mode, metric, value, 0);
+    IDxCallbacksChecked().deviceSetModeMetric(context->deviceId, mode, metric, value, 0);
 }
 
 void ReportMetric(const DxDeviceContext* context, u32 metric, u32 value) {
   if (context->devMode < GR_MODES)
-    Callbacks().deviceSetModeMetric(context->deviceId, context->devMode, metric, value, 0);
+    IDxCallbacksChecked().deviceSetModeMetric(context->deviceId, context->devMode, metric, value,
+                                              0);
 }
 
 // 100 ns units of the platform clock.
@@ -338,7 +333,7 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   ReportCaps(context);
   if (existed) {
     OsInputQueueMessage(context->devWindow, DX_MSG_DEVICE_RESET, 0, 0);
-    Callbacks().deviceNotifyReset(context->deviceId);
+    IDxCallbacksChecked().deviceNotifyReset(context->deviceId);
   }
   return true;
 }
@@ -355,11 +350,11 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
   if (context->devMode != GR_MODE_HIDDEN && visible)
     --visible;
   u32 mode = context->devMode;
-  if (Callbacks().deviceGetMode(context->deviceId, &mode)) {
+  if (IDxCallbacksChecked().deviceGetMode(context->deviceId, &mode)) {
     if (mode == GR_MODE_WINDOWED && (context->adapter.compatFlags & COMPAT_FULLSCREEN_ONLY))
       mode = GR_MODE_FULLSCREEN;
     context->devMode = mode;
-    Callbacks().deviceSetMode(context->deviceId, mode, 0);
+    IDxCallbacksChecked().deviceSetMode(context->deviceId, mode, 0);
   }
   if (context->devMode != GR_MODE_HIDDEN)
     ++visible;
@@ -372,7 +367,7 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
   if (bits & 0x1000)
     IDxShaderDestroyAll(context);
   if (bits & 0x10000) {
-    const char* title = Callbacks().deviceGetTitle(context->deviceId);
+    const char* title = IDxCallbacksChecked().deviceGetTitle(context->deviceId);
     WinSetTitle(context->devWindow, title ? title : "");
   }
   if (bits & DX_UPDATE_REBUILD) {
@@ -482,7 +477,7 @@ u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
   const u64 figure = u64(context->displayMode.width) * context->displayMode.height * pixelBytes +
                      IDxSurfaceSize(context->heldBackBuffer) + IDxSurfaceSize(context->heldDepth) +
                      IDxSurfaceSize(context->rtDepth);
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   if (callbacks.perfCounterAdd) {
     callbacks.perfCounterAdd(GR_COUNTER_VIDMEM_RESOURCES, context->frameTextureBytes);
     callbacks.perfCounterAdd(GR_COUNTER_VIDMEM_TOTAL,

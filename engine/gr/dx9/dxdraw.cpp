@@ -72,12 +72,6 @@ struct Chain {
 
 std::vector<DrawRecord> s_records;  // reused by every batch: render thread only
 
-const DdiCallbacks& Callbacks() {
-  const DdiCallbacks* callbacks = IDxCallbacks();
-  ASSERT(callbacks);
-  return *callbacks;
-}
-
 DxDrawState& State(DxDeviceContext* context) {
   if (!context->drawState)
     context->drawState = new DxDrawState;
@@ -191,7 +185,7 @@ s32 ParseBatch(DxDeviceContext* context, const DdiCmdDrawBatch& batch) {
 void BindTextures(DxDeviceContext* context, const DrawRecord& r, const DxPassSetup& setup) {
   u32 count = 0;
   const u32* ids = nullptr;
-  Callbacks().materialGetData(r.material->collageId, &count, &ids);
+  IDxCallbacksChecked().materialGetData(r.material->collageId, &count, &ids);
   u32 textures[DX_MAX_SAMPLERS];
   const u32 samplers = std::min(setup.samplerCount, DX_MAX_SAMPLERS);
   for (u32 s = 0; s < samplers; ++s) {
@@ -284,7 +278,7 @@ void SetDepthStates(DxDeviceContext* context, DxDrawState& s, const DrawRecord& 
 }
 
 void SetTransforms(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r) {
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   if (r.item->snapshotId != s.snapshotId) {
     s.snapshotId = r.item->snapshotId;
     Coord3f eye = {};
@@ -384,7 +378,7 @@ void SetBumpMatrices(DxDeviceContext* context, const DrawRecord& r, const DxPass
   if (!any)
     return;
   const float* matrices = nullptr;
-  Callbacks().modelGetTransformsByIndex(r.item->modelId, count, indices, &matrices);
+  IDxCallbacksChecked().modelGetTransformsByIndex(r.item->modelId, count, indices, &matrices);
   if (!matrices)
     return;
   constexpr u32 kBumpStates[4] = {GPU_TSS_BUMPENVMAT00, GPU_TSS_BUMPENVMAT01,
@@ -409,7 +403,7 @@ void SetPixelConstants(DxDeviceContext* context, const DxDrawState& s, const Dra
   static const float kZero[4] = {};
   u32 globalCount = 0;
   const float* globals = nullptr;
-  Callbacks().deviceGetShaderConstants(context->deviceId, &globalCount, &globals);
+  IDxCallbacksChecked().deviceGetShaderConstants(context->deviceId, &globalCount, &globals);
   for (u32 i = 0; i < setup.pixelConstantCount; ++i) {
     const u32 id = setup.pixelConstants[2 * i];
     const u32 reg = setup.pixelConstants[2 * i + 1] & 0xFFFF;
@@ -512,7 +506,7 @@ u32 DrawOne(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r,
     Upload(context, s, 49, time);
   }
   if ((setup.passFlags & DX_PASS_TEXTURE_TRANSFORMS) &&
-      Callbacks().modelGetTextureTransformsByIndex && r.item->modelId != DDI_INVALID_ID) {
+      IDxCallbacksChecked().modelGetTextureTransformsByIndex && r.item->modelId != DDI_INVALID_ID) {
     const u32 count = std::min(setup.stageCount, 7u);
     u32 flags3d[7] = {};
     for (u32 i = 0; i < count; ++i)
@@ -523,13 +517,13 @@ u32 DrawOne(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r,
       transforms[i] = setup.texTransforms[i] == -1 ? DDI_INVALID_ID
                                                    : u32(setup.texTransforms[i]) & ~0x100u;
     const float* matrices = nullptr;
-    Callbacks().modelGetTextureTransformsByIndex(r.item->modelId, count, transforms, flags3d,
-                                                 &matrices);
+    IDxCallbacksChecked().modelGetTextureTransformsByIndex(r.item->modelId, count, transforms,
+                                                           flags3d, &matrices);
     for (u32 i = 0; matrices && i < count; ++i)
       if (setup.texTransforms[i] != -1)
         UploadMatrix(context, s, DX_CONST_TEX_TRANS0 + i, matrices + 16 * i);
   }
-  if ((setup.passFlags & DX_PASS_BUMP_MATRIX) && Callbacks().modelGetTransformsByIndex &&
+  if ((setup.passFlags & DX_PASS_BUMP_MATRIX) && IDxCallbacksChecked().modelGetTransformsByIndex &&
       r.item->modelId != DDI_INVALID_ID)
     SetBumpMatrices(context, r, setup);
   IDxBufferSetStream(context, r.prepared.vertices);
@@ -652,7 +646,7 @@ u32 IDxDrawBatch(DxDeviceContext* context, const DdiCmdDrawBatch& batch) {
   s.material = nullptr;
   s.item = nullptr;
   s.texturePass = DX_NODEF;
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   if (callbacks.perfCounterAdd) {
     callbacks.perfCounterAdd(GR_COUNTER_DRAW_CALLS, draws);
     callbacks.perfCounterAdd(GR_COUNTER_MATERIALS, materials);

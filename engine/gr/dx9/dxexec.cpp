@@ -71,6 +71,12 @@ const DdiCallbacks* IDxCallbacks() {
   return s_haveCallbacks ? &s_callbacks : nullptr;
 }
 
+const DdiCallbacks& IDxCallbacksChecked() {
+  const DdiCallbacks* callbacks = IDxCallbacks();
+  ASSERT(callbacks);
+  return *callbacks;
+}
+
 DdiCallbacks* IDxCallbacksForTest() {
   return s_haveCallbacks ? &s_callbacks : nullptr;
 }

@@ -24,6 +24,9 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
 
 // The callback table of the last create-device command (null before one).
 const DdiCallbacks* IDxCallbacks();
+// The same table where a command needs it: every command but the
+// create-device one comes after a create-device command.
+const DdiCallbacks& IDxCallbacksChecked();
 // The same table for tests, which fill the slots of core modules that do
 // not exist yet (models) with fixtures of their own.
 DdiCallbacks* IDxCallbacksForTest();

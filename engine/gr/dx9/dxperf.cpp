@@ -24,12 +24,6 @@ constexpr u32 kClearToggle = 0xFFC0C0C0;
 constexpr u32 kToggleRow = 20;
 constexpr u32 kMaxToggles = 32;
 
-const DdiCallbacks& Callbacks() {
-  const DdiCallbacks* callbacks = IDxCallbacks();
-  ASSERT(callbacks);
-  return *callbacks;
-}
-
 void Line(std::vector<DxPerfLineVertex>* out, float x0, float y0, float x1, float y1, u32 color) {
   out->push_back({x0, y0, 0, 1, color});
   out->push_back({x1, y1, 0, 1, color});
@@ -281,8 +275,8 @@ u32 IDxPerfDisplaySample(DxDeviceContext* context, const DdiCmdPerfGraphSample& 
     const char16_t* const* toggleNames = nullptr;
     const u32* colors = nullptr;
     const float* range = nullptr;
-    Callbacks().perfGraphGetData(cmd.graphId, &title, &seriesCount, &seriesNames, &colors, &range,
-                                 &toggleCount, &toggleNames, &toggleState);
+    IDxCallbacksChecked().perfGraphGetData(cmd.graphId, &title, &seriesCount, &seriesNames, &colors,
+                                           &range, &toggleCount, &toggleNames, &toggleState);
     if (!seriesCount)
       return DDI_RESULT_OK;
     graph = new DxPerfGraph;
@@ -297,8 +291,8 @@ u32 IDxPerfDisplaySample(DxDeviceContext* context, const DdiCmdPerfGraphSample& 
     graph->toggleState = toggleState;
     graph->min = range[0];
     graph->max = range[1];
-    if (Callbacks().idMarkCreated)
-      Callbacks().idMarkCreated(context->deviceId, DDI_ID_PERF_GRAPH, cmd.graphId);
+    if (IDxCallbacksChecked().idMarkCreated)
+      IDxCallbacksChecked().idMarkCreated(context->deviceId, DDI_ID_PERF_GRAPH, cmd.graphId);
   }
   // Push the sample: rings exist once the graph has been laid out.
   const float span = graph->max - graph->min;
@@ -343,7 +337,7 @@ void IDxPerfDisplayChar(DxPerfDisplay* display, u32 character) {
   else
     return;
   graph->toggleState ^= 1u << bit;
-  Callbacks().perfGraphSetToggles(graph->id, graph->toggleState);
+  IDxCallbacksChecked().perfGraphSetToggles(graph->id, graph->toggleState);
   graph->dirty = true;
 }
 

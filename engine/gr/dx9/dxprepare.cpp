@@ -17,15 +17,9 @@ namespace {
 
 constexpr u32 kSortFlags = 0x20000 | 0x40000 | 0x80000;
 
-const DdiCallbacks& Callbacks() {
-  const DdiCallbacks* callbacks = IDxCallbacks();
-  ASSERT(callbacks);
-  return *callbacks;
-}
-
 // The submodel's group transforms, or null where the core has none.
 const GrMatrix* SubmodelTransforms(const DdiCmdDraw& draw) {
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   const GrMatrix* transforms = nullptr;
   if (callbacks.modelGetSubmodelTransforms && draw.modelId != DDI_INVALID_ID)
     callbacks.modelGetSubmodelTransforms(draw.modelId, draw.submodel, &transforms);
@@ -39,7 +33,7 @@ DxBufferAllocator& Allocator(DxDeviceContext* context) {
 }
 
 void CountVertices(u32 count, bool software) {
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   if (callbacks.perfCounterAdd)
     callbacks.perfCounterAdd(
         software ? GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM : GR_COUNTER_VERTICES_HARDWARE_TRANSFORM,
@@ -52,7 +46,7 @@ std::vector<u16>& SortedIndices(const DdiCmdDraw& draw, u32 count, const u16* in
   static std::vector<u16> scratch;  // reused: render thread only
   static std::vector<float> distances;
   scratch.assign(indices, indices + count);
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   if (count < 6 || !callbacks.modelGetLocalVectors)
     return scratch;
   const float* plane = nullptr;
@@ -110,7 +104,7 @@ void IDxBufferSortTriangles(u16* indices, u32 indexCount, const float* distances
 void IDxBufferPrepareGeometry(DxDeviceContext* context, const DdiCmdDraw& draw,
                               DxPrepared* prepared) {
   *prepared = {};
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   const u32 fvf = callbacks.geometryGetFvf(draw.geometryId);
   const u32 vertexCount = callbacks.geometryGetVertexCount(draw.geometryId);
   const u32 format = IDxFvfFromGr(fvf);
@@ -188,7 +182,7 @@ void IDxBufferPrepareGeoset(DxDeviceContext* context, const DdiCmdDraw& draw, u3
       ib = {};
     }
   }
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   u32 indexCount = 0, inUse = 0;
   const u16* indices = nullptr;
   callbacks.bufferGetIndices(id, &indexCount, &indices, &inUse);

@@ -15,12 +15,6 @@
 
 namespace {
 
-const DdiCallbacks& Callbacks() {
-  const DdiCallbacks* callbacks = IDxCallbacks();
-  ASSERT(callbacks);
-  return *callbacks;
-}
-
 struct Override {
   u32 id;
   float value[4];
@@ -67,7 +61,7 @@ CDxShader* IDxShaderGet(DxDeviceContext* context, u32 shaderId) {
     array.resize(shaderId + 1, nullptr);
   if (array[shaderId])
     return array[shaderId];
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   if (callbacks.shaderIsBinary && callbacks.shaderIsBinary(shaderId)) {
     CDxShader* binary = IDxShaderBinaryCreate(context, shaderId);
     if (binary && !binary->GetPassCount()) {
@@ -176,7 +170,7 @@ bool IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 mater
   }
   u32 globalCount = 0;
   const float* globals = nullptr;
-  Callbacks().deviceGetShaderConstants(context->deviceId, &globalCount, &globals);
+  IDxCallbacksChecked().deviceGetShaderConstants(context->deviceId, &globalCount, &globals);
   std::fill(registerMap, registerMap + DX_CONST_BUILTINS, DX_NODEF);
   if (!map)
     return true;

@@ -26,12 +26,6 @@ namespace {
 
 constexpr u32 kMaxCoords = 7;
 
-const DdiCallbacks& Callbacks() {
-  const DdiCallbacks* callbacks = IDxCallbacks();
-  ASSERT(callbacks);
-  return *callbacks;
-}
-
 constexpr u32 Tag(const char (&s)[5]) {
   return u32(u8(s[0])) | u32(u8(s[1])) << 8 | u32(u8(s[2])) << 16 | u32(u8(s[3])) << 24;
 }
@@ -180,7 +174,7 @@ CDxShaderBinary::CDxShaderBinary(DxDeviceContext* context, u32 shaderId)
     : CDxShader(context, shaderId) {
   u32 shaderFlags = 0, transformCount = 0;
   const u32* transformList = nullptr;
-  const auto* chunk = static_cast<const u8*>(Callbacks().shaderGetBinary(
+  const auto* chunk = static_cast<const u8*>(IDxCallbacksChecked().shaderGetBinary(
       shaderId, GRMAT_TAG_DX9S, &shaderFlags, &transformCount, &transformList));
   if (!chunk)
     return;
@@ -208,8 +202,8 @@ CDxShaderBinary::CDxShaderBinary(DxDeviceContext* context, u32 shaderId)
     }
   }
   m_passCount = u32(m_passes.size());
-  if (m_passCount && Callbacks().idMarkCreated)
-    Callbacks().idMarkCreated(context->deviceId, DDI_ID_SHADER, shaderId);
+  if (m_passCount && IDxCallbacksChecked().idMarkCreated)
+    IDxCallbacksChecked().idMarkCreated(context->deviceId, DDI_ID_SHADER, shaderId);
 }
 
 CDxShaderBinary::~CDxShaderBinary() {
@@ -339,7 +333,7 @@ bool CDxShaderBinary::BuildPass(const ChunkView& v, const ChunkLayout& l, u32 at
   // Sampler blocks, upgraded to anisotropic filtering when the settings ask
   // for it, until the first block that wants its own filtering.
   u32 filter = 0;
-  Callbacks().deviceGetMetric(m_context->deviceId, GR_METRIC_TEX_FILTER, &filter);
+  IDxCallbacksChecked().deviceGetMetric(m_context->deviceId, GR_METRIC_TEX_FILTER, &filter);
   const u32 caps = m_context->adapter.devCaps;
   u32 maxAniso = 0;
   if (filter == 1)

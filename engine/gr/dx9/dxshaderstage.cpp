@@ -90,12 +90,6 @@ u32 FloatBits(float value) {
   return std::bit_cast<u32>(value);
 }
 
-const DdiCallbacks& Callbacks() {
-  const DdiCallbacks* callbacks = IDxCallbacks();
-  ASSERT(callbacks);
-  return *callbacks;
-}
-
 // Encoded pass layout (u32 words from the pass's offset):
 //   blend mode, pass flags, vertex-colour word, texGen[b], layers[b],
 //   transforms[b], then per record a stage block and a sampler block, then
@@ -120,7 +114,7 @@ class CDxShaderStage final : public CDxShader {
 
 CDxShaderStage::CDxShaderStage(DxDeviceContext* context, u32 shaderId)
     : CDxShader(context, shaderId) {
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   const u32 budget = std::min(context->adapter.stageLimit + 1, DX_SHADER_MAX_STAGE_RECORDS);
   for (u32 pass = 0; pass < DX_SHADER_MAX_PASSES; ++pass) {
     m_stageCount[pass] = budget;
@@ -265,7 +259,7 @@ bool CDxShaderStage::BuildStage(u32 stage, const GrStageDef& r, bool* highRef) {
     *highRef = r.texFlags & TF_HIGH_ALPHA_REF;
   }
   u32 filter = 0;
-  Callbacks().deviceGetMetric(m_context->deviceId, GR_METRIC_TEX_FILTER, &filter);
+  IDxCallbacksChecked().deviceGetMetric(m_context->deviceId, GR_METRIC_TEX_FILTER, &filter);
   const u32 caps = m_context->adapter.devCaps;
   samplerBlock.Set(GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
   if (((r.texFlags & TF_ANISOTROPIC) || filter == 1) && (caps & GR_CAPS_ANISOTROPY_4) &&

@@ -50,12 +50,6 @@ constexpr FormatRow kFormats[DX_TEXTURE_NO_FORMAT + 1] = {
     {0, false},
 };
 
-const DdiCallbacks& Callbacks() {
-  const DdiCallbacks* callbacks = IDxCallbacks();
-  ASSERT(callbacks);
-  return *callbacks;
-}
-
 bool Is16BitDisplay(u32 format) {
   return format == GPU_FMT_R5G6B5 || format == GPU_FMT_X1R5G5B5 || format == GPU_FMT_A1R5G5B5 ||
          format == GPU_FMT_A4R4G4B4 || format == GPU_FMT_X4R4G4B4;
@@ -103,7 +97,7 @@ void MarkUsed(DxTexture* texture) {
 }
 
 u32 ChooseFormat(DxDeviceContext* context, u32 textureId, bool renderTarget, u32 flags, u32* bits) {
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   const u32 compat = context->adapter.compatFlags;
   u32 last = DX_TEXTURE_NO_FORMAT;
   u32 lastBits = 0;
@@ -150,7 +144,7 @@ GpuResult MakeDeviceTexture(DxDeviceContext* context, DxTexture* texture, u32 us
 }
 
 void Upload(DxTexture* texture) {
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   GpuLockedRect locked = {};
   if (texture->type == DDI_TEXTURE_CUBE) {
     auto* cube = static_cast<CGpuCubeTexture*>(texture->texture);
@@ -324,7 +318,7 @@ DxTexture* IDxTextureCreate(DxDeviceContext* context, u32 textureId) {
   if (context->texArray.size() <= textureId)
     context->texArray.resize(textureId + 1, nullptr);
   ASSERTMSG(!context->texArray[textureId], "!context->texArray[textureId]");
-  const DdiCallbacks& callbacks = Callbacks();
+  const DdiCallbacks& callbacks = IDxCallbacksChecked();
   auto* texture = new DxTexture;
   texture->context = context;
   texture->textureId = textureId;
@@ -653,8 +647,8 @@ u32 IDxTextureUpdateRectCommand(DxDeviceContext* context, const DdiCmdTextureDir
     const Coord2u position = {cmd.left, cmd.top};
     const Coord2u size = {texture->width, texture->height};
     const Rect2u rect = {cmd.left, cmd.top, right, bottom};
-    Callbacks().textureBltRect(cmd.textureId, bits.data(), texture->format, position, size,
-                               pitches.data(), rect, levels);
+    IDxCallbacksChecked().textureBltRect(cmd.textureId, bits.data(), texture->format, position,
+                                         size, pitches.data(), rect, levels);
   }
   for (u32 level = 0; level < locked; ++level)
     target->UnlockRect(level);

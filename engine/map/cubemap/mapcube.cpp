@@ -17,7 +17,7 @@
 namespace {
 
 constexpr u32 GREY = 0xFF808080;
-constexpr u32 WHITE = 0xFFFFFFFF;
+constexpr u32 FALLBACK_WHITE = 0xFFFFFFFF;
 
 // A cube texture of the image, or a white cube when it does not read or is
 // not a cube the graphics core takes (square, power-of-two faces).
@@ -33,7 +33,7 @@ HGrTexture ICubeFromImage(u32 bytes, const u8* data) {
     MemFree(faces);
   }
   LogPrintf(2, u"Failed to load cubeMap sample cube texture data.");
-  return GrTextureCubeCreateColor(&WHITE, 0);
+  return GrTextureCubeCreateColor(&FALLBACK_WHITE, 0);
 }
 
 bool IReadProbes(MapCubeMaps* cubeMap, const u8** cursor, const u8* end) {

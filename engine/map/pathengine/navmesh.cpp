@@ -34,7 +34,7 @@ constexpr float QUANT_LIMIT = 65535.0f;
 // The narrowest tile accepted, as wide as the box a point query searches.
 constexpr float MIN_TILE_EXTENT = 0.02f;
 
-bool IRefuse(const char16_t* what) {
+bool INavMeshRefuse(const char16_t* what) {
   LogPrintf(2, u"PathEngine: corrupt chunk (%s)", what);
   return false;
 }
@@ -56,33 +56,33 @@ bool IFinite(const float* v, u64 count) {
 // section. The tile is copied to aligned memory first.
 bool ICheckTile(const u8* tile, u32 bytes) {
   if (bytes < sizeof(dtMeshHeader))
-    return IRefuse(u"tile header");
+    return INavMeshRefuse(u"tile header");
   const dtMeshHeader* h = reinterpret_cast<const dtMeshHeader*>(tile);
   if (h->magic != DT_NAVMESH_MAGIC || h->version != DT_NAVMESH_VERSION)
-    return IRefuse(u"tile magic");
+    return INavMeshRefuse(u"tile magic");
   if (h->x != 0 || h->y != 0 || h->layer != 0)
-    return IRefuse(u"tile position");
+    return INavMeshRefuse(u"tile position");
   const int counts[] = {h->polyCount,      h->vertCount,       h->maxLinkCount, h->detailMeshCount,
                         h->detailVertCount, h->detailTriCount, h->bvNodeCount};
   for (int c : counts)
     if (c < 0 || c > 0x1000000)
-      return IRefuse(u"tile counts");
+      return INavMeshRefuse(u"tile counts");
   if (h->offMeshConCount != 0 || h->polyCount == 0 || h->detailMeshCount != h->polyCount ||
       h->polyCount > 0xFFFF || h->vertCount > 0xFFFF)
-    return IRefuse(u"tile counts");
+    return INavMeshRefuse(u"tile counts");
   if (!IFinite(h->bmin, 3) || !IFinite(h->bmax, 3) || !IFinite(&h->walkableHeight, 3) ||
       !(h->bmax[0] > h->bmin[0]) || !(h->bmax[1] >= h->bmin[1]) || !(h->bmax[2] > h->bmin[2]))
-    return IRefuse(u"tile bounds");
+    return INavMeshRefuse(u"tile bounds");
   // The tile's width is the mesh's tile size: a query box visits every tile
   // place it covers, and a tile far narrower than the box made one query
   // walk millions of places.
   if (!(h->bmax[0] - h->bmin[0] >= MIN_TILE_EXTENT) || !(h->bmax[2] - h->bmin[2] >= MIN_TILE_EXTENT))
-    return IRefuse(u"tile bounds");
+    return INavMeshRefuse(u"tile bounds");
   // A query box inside the tile's bounds must quantise to 16 bits.
   for (int axis = 0; axis < 3; ++axis)
     if (!(h->bvQuantFactor >= 0.0f) ||
         !(h->bvQuantFactor * (h->bmax[axis] - h->bmin[axis]) <= QUANT_LIMIT))
-      return IRefuse(u"tile bounds");
+      return INavMeshRefuse(u"tile bounds");
 
   const u64 headerSize = IAlign4(sizeof(dtMeshHeader));
   const u64 vertsSize = IAlign4(u64(sizeof(float)) * 3 * u64(h->vertCount));
@@ -95,7 +95,7 @@ bool ICheckTile(const u8* tile, u32 bytes) {
   if (headerSize + vertsSize + polysSize + linksSize + detailMeshesSize + detailVertsSize +
           detailTrisSize + bvSize !=
       bytes)
-    return IRefuse(u"tile size");
+    return INavMeshRefuse(u"tile size");
 
   const u8* at = tile + headerSize;
   const float* verts = reinterpret_cast<const float*>(at);
@@ -111,7 +111,7 @@ bool ICheckTile(const u8* tile, u32 bytes) {
   const dtBVNode* nodes = reinterpret_cast<const dtBVNode*>(at);
 
   if (!IFinite(verts, 3 * u64(h->vertCount)) || !IFinite(detailVerts, 3 * u64(h->detailVertCount)))
-    return IRefuse(u"tile vertices");
+    return INavMeshRefuse(u"tile vertices");
   // Detour builds its free list of links at links[maxLinkCount - 1] and then
   // writes one link for every edge between two polygons of the tile: the
   // section must hold a link for every polygon edge, as the library's own
@@ -120,42 +120,42 @@ bool ICheckTile(const u8* tile, u32 bytes) {
   for (int i = 0; i < h->polyCount; ++i)
     edges += polys[i].vertCount;
   if (h->maxLinkCount == 0 || u64(h->maxLinkCount) < edges)
-    return IRefuse(u"links");
+    return INavMeshRefuse(u"links");
   for (int i = 0; i < h->polyCount; ++i) {
     const dtPoly& p = polys[i];
     if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON)
-      return IRefuse(u"polygon");
+      return INavMeshRefuse(u"polygon");
     for (int j = 0; j < p.vertCount; ++j) {
       if (p.verts[j] >= h->vertCount)
-        return IRefuse(u"polygon vertex");
+        return INavMeshRefuse(u"polygon vertex");
       const unsigned short n = p.neis[j];
       if (n != 0 && !(n & DT_EXT_LINK) && n > h->polyCount)
-        return IRefuse(u"polygon neighbour");
+        return INavMeshRefuse(u"polygon neighbour");
     }
     const dtPolyDetail& d = details[i];
     if (u64(d.vertBase) + d.vertCount > u64(h->detailVertCount) ||
         u64(d.triBase) + d.triCount > u64(h->detailTriCount))
-      return IRefuse(u"detail mesh");
+      return INavMeshRefuse(u"detail mesh");
     // A point beside the polygon is moved onto its detail mesh's boundary
     // edges; Detour takes at least one of them for granted.
     if (d.triCount == 0)
-      return IRefuse(u"detail mesh");
+      return INavMeshRefuse(u"detail mesh");
     bool boundary = false;
     for (u32 t = 0; t < d.triCount; ++t) {
       const u8* tri = detailTris + 4 * (u64(d.triBase) + t);
       for (int k = 0; k < 3; ++k)
         if (tri[k] >= p.vertCount + d.vertCount)
-          return IRefuse(u"detail triangle");
+          return INavMeshRefuse(u"detail triangle");
       for (int edge = 0; edge < 3; ++edge)
         boundary |= (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
     }
     if (!boundary)
-      return IRefuse(u"detail edges");
+      return INavMeshRefuse(u"detail edges");
   }
   for (int i = 0; i < h->bvNodeCount; ++i) {
     const int index = nodes[i].i;
     if (index >= h->polyCount || (index < 0 && index < -h->bvNodeCount))
-      return IRefuse(u"bounding volume");
+      return INavMeshRefuse(u"bounding volume");
   }
   return true;
 }
@@ -195,16 +195,16 @@ MapPathEngine* PeCreate() {
 
 MapPathEngine* PeLoad(u32 bytes, const u8* data) {
   if (!data || bytes < PE_HEADER_BYTES) {
-    IRefuse(u"header");
+    INavMeshRefuse(u"header");
     return nullptr;
   }
   if (ByteGet32(data) != PE_MAGIC || ByteGet32(data + 4) != PE_VERSION) {
-    IRefuse(u"header");
+    INavMeshRefuse(u"header");
     return nullptr;
   }
   const u32 tileBytes = ByteGet32(data + 8);
   if (tileBytes != bytes - PE_HEADER_BYTES) {
-    IRefuse(u"size");
+    INavMeshRefuse(u"size");
     return nullptr;
   }
   // Detour keeps and frees the tile; it needs aligned memory of its own.
@@ -221,12 +221,12 @@ MapPathEngine* PeLoad(u32 bytes, const u8* data) {
   ASSERT(pe->mesh && pe->query);
   if (dtStatusFailed(pe->mesh->init(tile, int(tileBytes), DT_TILE_FREE_DATA))) {
     dtFree(tile);
-    IRefuse(u"mesh");
+    INavMeshRefuse(u"mesh");
     PeDestroy(pe);
     return nullptr;
   }
   if (dtStatusFailed(pe->query->init(pe->mesh, MAX_NODES))) {
-    IRefuse(u"query");
+    INavMeshRefuse(u"query");
     PeDestroy(pe);
     return nullptr;
   }

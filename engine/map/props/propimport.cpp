@@ -16,7 +16,7 @@ constexpr float ANGLE_STEP = 6.28318530717958647692f / 256.0f;
 constexpr float SCALE_STEP = 1.9921875f / 256.0f;
 constexpr float SCALE_BASE = 0.0078125f;
 
-PropVec3 IVec3(const u8* at) {
+PropVec3 IReadVec3(const u8* at) {
   PropVec3 v;
   std::memcpy(&v.x, at, 4);
   std::memcpy(&v.y, at + 4, 4);
@@ -60,8 +60,8 @@ bool IImportProps(Props* props, const u8** cursor, const u8* end, const char16_t
       return false;
     }
     IProps::Prop* prop =
-        PropAdd(props, list[nameIndex], IVec3(record + 2), IVec3(record + 26), IVec3(record + 14),
-                scale, IFloat(record + 42), record[46]);
+        PropAdd(props, list[nameIndex], IReadVec3(record + 2), IReadVec3(record + 26),
+                IReadVec3(record + 14), scale, IFloat(record + 42), record[46]);
     const u32 pointCount = record[47];
     if (!pointCount)
       continue;
@@ -95,7 +95,7 @@ bool IImportList(const u8** cursor, const u8* end, u32 tag, u32 entryBytes, std:
 }
 
 void IDecodePoint(const u8* at, PropCollisionPoint* p) {
-  const PropVec3 v = IVec3(at);
+  const PropVec3 v = IReadVec3(at);
   p->x = v.x;
   p->y = v.y;
   p->z = v.z;

@@ -60,7 +60,7 @@ bool IReadChain(const u8** cursor, const u8* end, const char16_t* names, ShoreCh
   c->bounds[0] = c->bounds[1] = 1e30f;
   c->bounds[2] = c->bounds[3] = -1e30f;
   for (u32 i = 0; i < count; ++i) {
-    ShorePoint p;
+    ShorePoint p{};
     MsCursorGetFloat(cursor, end, &p.x);
     MsCursorGetFloat(cursor, end, &p.y);
     c->points.Push(p);

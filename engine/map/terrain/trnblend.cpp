@@ -55,10 +55,6 @@ u16 Pack565(const u8 c[3]) {
   return static_cast<u16>(c[0] << 11 | c[1] << 5 | c[2]);
 }
 
-CTexWork& Work(CTerrain* terrain) {
-  return *terrain->tex.work;
-}
-
 // Tile ids and types of the corners of cell (x, y).
 void CellCorners(const CTerrain* terrain, u32 x, u32 y, u8 tiles[4], u8 types[4]) {
   const CMapMgr& m = terrain->mapMgr;
@@ -72,13 +68,9 @@ void CellCorners(const CTerrain* terrain, u32 x, u32 y, u8 tiles[4], u8 types[4]
 // The variant of a cell: the grid's value, else a random one; the
 // generator advances for every cell.
 u32 CellVariant(CTerrain* terrain, u32 x, u32 y) {
-  const u32 random = MinStdNext(&Work(terrain).rng) & 3;
+  const u32 random = MinStdNext(&TrnTexWork(terrain).rng) & 3;
   const u32 grid = terrain->mapMgr.variants.empty() ? 0 : terrain->mapMgr.Variant(x, y);
   return grid ? grid : random;
-}
-
-u32 LevelOf(const CChunk* chunk) {
-  return static_cast<u32>(std::clamp(chunk->builtTexLevel, 0, 3));
 }
 
 void AverageLevel(u8* const* bits, u32 size, u32 level) {
@@ -271,11 +263,11 @@ void TrnBlendBlock(const u8* base, const u8* upper1, const u8* upper2, u8 out[8]
 }
 
 void TrnTexSeedCell(CTerrain* terrainPtr, TrnChunkCoord chunk) {
-  MinStdSeed(&Work(terrainPtr).rng, (chunk.x << 16) ^ chunk.y);
+  MinStdSeed(&TrnTexWork(terrainPtr).rng, (chunk.x << 16) ^ chunk.y);
 }
 
 void TrnTexSortCorners(CTerrain* terrainPtr, TrnChunkCoord chunk) {
-  CTexWork& w = Work(terrainPtr);
+  CTexWork& w = TrnTexWork(terrainPtr);
   if (w.orderChunk == chunk)
     return;
   ASSERTMSG(!terrainPtr->mapMgr.tileTypes.empty(), "tileTypes");
@@ -289,11 +281,11 @@ void TrnTexSortCorners(CTerrain* terrainPtr, TrnChunkCoord chunk) {
 }
 
 bool TrnTexBlendLoPhase(CTerrain* terrainPtr, TrnTask* task, s64* budget) {
-  CTexWork& w = Work(terrainPtr);
+  CTexWork& w = TrnTexWork(terrainPtr);
   CChunk* chunk = terrainPtr->chunks.GetChunk(task->coord);
   ASSERTMSG(chunk, "chunk");
   TrnTexSortCorners(terrainPtr, task->coord);
-  const u32 level = LevelOf(chunk);
+  const u32 level = TrnTexBuiltLevel(chunk);
   const u32 size = 1024u >> level;
   const u32 mip = task->step >> 16, b = level + mip;
   const s64 cost =
@@ -354,13 +346,13 @@ bool TrnTexBlendLoPhase(CTerrain* terrainPtr, TrnTask* task, s64* budget) {
 }
 
 bool TrnTexBlendLoMips(CTerrain* terrainPtr, TrnTask* task, s64* budget) {
-  CTexWork& w = Work(terrainPtr);
+  CTexWork& w = TrnTexWork(terrainPtr);
   CChunk* chunk = terrainPtr->chunks.GetChunk(task->coord);
   ASSERTMSG(chunk && w.loRes, "m_loResBuffer");
   if (MIPS_COST > *budget)
     return false;
   *budget -= MIPS_COST;
-  const u32 level = LevelOf(chunk), size = 1024u >> level;
+  const u32 level = TrnTexBuiltLevel(chunk), size = 1024u >> level;
   const u32 levels = GrImageCalcLevelCount({size, size});
   for (u32 i = 4 - level; i < levels; ++i)
     AverageLevel(w.loRes, size, i);
@@ -371,7 +363,7 @@ bool TrnTexBlendLoMips(CTerrain* terrainPtr, TrnTask* task, s64* budget) {
 
 void TrnTexBlendHiCell(CTerrain* terrainPtr, const u8 tiles[4], u8 order, u32 variant,
                        TrnFullVertex* vertices) {
-  const CTileCache& cache = Work(terrainPtr).cache;
+  const CTileCache& cache = TrnTexWork(terrainPtr).cache;
   const CTileAtlas& a = cache.atlas;
   const CMapMgr& m = terrainPtr->mapMgr;
   u8 types[4];

@@ -63,22 +63,14 @@ u32 Weight(u32 level, const CellBits& bit, s32 i, s32 j, u32* total) {
   }
 }
 
-CTexWork& Work(CTerrain* terrain) {
-  return *terrain->tex.work;
-}
-
-u32 LevelOf(const CChunk* chunk) {
-  return static_cast<u32>(std::clamp(chunk->builtTexLevel, 0, 3));
-}
-
 bool MaskBit(const u8* mask, u32 cx, u32 cy) {
   const u32 bit = cy * CHUNK_SIZE + cx;
   return (mask[bit >> 3] >> (7 - (bit & 7))) & 1;
 }
 
 bool LightRows(CTerrain* terrain, TrnTask* task, CChunk* chunk, s64* budget) {
-  CTexWork& w = Work(terrain);
-  const u32 level = LevelOf(chunk), n = 8u >> level, pitch = 256u >> level;
+  CTexWork& w = TrnTexWork(terrain);
+  const u32 level = TrnTexBuiltLevel(chunk), n = 8u >> level, pitch = 256u >> level;
   const s64 cost = std::min<s64>(1000, ROW_COST[level]);
   if (cost > *budget)
     return false;
@@ -100,8 +92,8 @@ bool LightRows(CTerrain* terrain, TrnTask* task, CChunk* chunk, s64* budget) {
 }
 
 bool LightCompress(CTerrain* terrain, TrnTask* task, CChunk* chunk, s64* budget) {
-  CTexWork& w = Work(terrain);
-  const u32 level = LevelOf(chunk), size = 256u >> level, pitch = size;
+  CTexWork& w = TrnTexWork(terrain);
+  const u32 level = TrnTexBuiltLevel(chunk), size = 256u >> level, pitch = size;
   if (COMPRESS_COST[level] > *budget)
     return false;
   *budget -= COMPRESS_COST[level];
@@ -186,7 +178,7 @@ bool TrnTexShadowPhase(CTerrain* terrainPtr, TrnTask* task, s64* budget) {
   if (SHADOW_COST > *budget)
     return false;
   *budget -= SHADOW_COST;
-  CTexWork& w = Work(terrainPtr);
+  CTexWork& w = TrnTexWork(terrainPtr);
   if (!TrnShadowDecode(terrainPtr, task->coord.x, task->coord.y, w.shadowBits)) {
     std::memset(w.shadowBits, 0, sizeof(w.shadowBits));
     LogPrintfAnsi(2, "Shadow decompression failure");

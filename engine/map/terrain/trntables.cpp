@@ -151,12 +151,12 @@ void BuildBoxes(TrnTableSet& t) {
   ASSERT(LevelFirstBox(LEVELS) == BOX_COUNT);
 }
 
-struct Pt {
+struct TriPt {
   int x, y;
 };
 
 void BuildTriangles(TrnTableSet& t) {
-  static Pt node[TRI_NODES][3];
+  static TriPt node[TRI_NODES][3];
   node[0][0] = {0, 0};
   node[0][1] = {32, 0};
   node[0][2] = {0, 32};
@@ -164,15 +164,15 @@ void BuildTriangles(TrnTableSet& t) {
   node[1][1] = {0, 32};
   node[1][2] = {32, 0};
   for (u32 n = 0; 2 * n + 3 < TRI_NODES; ++n) {
-    Pt a = node[n][0], b = node[n][1], c = node[n][2];
-    Pt m = {(b.x + c.x) / 2, (b.y + c.y) / 2};
+    TriPt a = node[n][0], b = node[n][1], c = node[n][2];
+    TriPt m = {(b.x + c.x) / 2, (b.y + c.y) / 2};
     bool legsAxisParallel = (a.x == b.x || a.y == b.y);
     if (legsAxisParallel)
       ASSERT(b.x != c.x && b.y != c.y);
     else if (!(b.x == c.x || b.y == c.y))
       ErrorAssert("No hypotenuse found\n", __FILE__, __LINE__);
-    Pt hb[3] = {m, a, b};
-    Pt hc[3] = {m, c, a};
+    TriPt hb[3] = {m, a, b};
+    TriPt hc[3] = {m, c, a};
     bool even = (TrnNodeLevel(n) % 2) == 0;
     std::copy(even ? hc : hb, (even ? hc : hb) + 3, node[2 * n + 2]);
     std::copy(even ? hb : hc, (even ? hb : hc) + 3, node[2 * n + 3]);
@@ -182,7 +182,7 @@ void BuildTriangles(TrnTableSet& t) {
   for (auto& row : number)
     std::fill(row, row + 33, s16(-1));
   u32 next = 0;
-  auto give = [&](Pt p) {
+  auto give = [&](TriPt p) {
     if (number[p.y][p.x] < 0) {
       number[p.y][p.x] = static_cast<s16>(next);
       t.vertCoord[next] = {static_cast<u8>(p.x), static_cast<u8>(p.y)};
@@ -194,7 +194,7 @@ void BuildTriangles(TrnTableSet& t) {
   give({32, 0});
   give({32, 32});
   for (u32 n = 0; 2 * n + 3 < TRI_NODES; ++n) {
-    Pt b = node[n][1], c = node[n][2];
+    TriPt b = node[n][1], c = node[n][2];
     give({(b.x + c.x) / 2, (b.y + c.y) / 2});
   }
   ASSERT(next == CHUNK_VERTEX_COUNT);
@@ -243,7 +243,7 @@ void BuildTriangles(TrnTableSet& t) {
         code = 4 * code + q + 1;
       }
       int onWest = 0;
-      for (const Pt& p : node[n])
+      for (const TriPt& p : node[n])
         onWest += p.x == ox;
       ASSERT(static_cast<u32>(std::max({node[n][0].x, node[n][1].x, node[n][2].x}) - ox) == size);
       t.pathNodes[code][onWest == 2 ? 0 : 1] = static_cast<u16>(n);

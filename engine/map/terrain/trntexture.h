@@ -13,6 +13,7 @@
 // object is made. Everything runs on the map's thread.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "base/rtl/time.h"
@@ -69,6 +70,15 @@ struct CTexWork {
 
   ~CTexWork();
 };
+
+// The texture work of a terrain whose texturing has started.
+inline CTexWork& TrnTexWork(CTerrain* terrain) {
+  return *terrain->tex.work;
+}
+// The level (0..3) of a chunk's built texture.
+inline u32 TrnTexBuiltLevel(const CChunk* chunk) {
+  return static_cast<u32>(std::clamp(chunk->builtTexLevel, 0, 3));
+}
 
 void TrnTexInit(CTerrain* terrain);
 void TrnTexDestroy(CTerrain* terrain);

@@ -19,8 +19,6 @@
 namespace {
 
 constexpr u32 MAX_VOICES_COUNTED = 256;
-const char UNKNOWN_DEVICE[] = "Unknown Device";
-const char UNKNOWN_VENDOR[] = "Unknown Vendor";
 
 const AudioGuid ALGORITHM_B = AudioGuidFromText("C241333F-1C1B-11D2-94F5-00C04FC28ACA");
 const AudioGuid ALGORITHM_A = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0};
@@ -571,8 +569,8 @@ class CDsDevice final : public SndDevice {
   }
 
   void MakeReport() {
-    m_description = UNKNOWN_DEVICE;
-    m_company = UNKNOWN_VENDOR;
+    m_description = SND_DEVICE_UNKNOWN_NAME;
+    m_company = SND_DEVICE_UNKNOWN_VENDOR;
     m_report.clear();
     if (AudioDsEnumerate(&CDsDevice::EnumEntry, this) != AUDIO_DS_OK)
       return;
@@ -607,7 +605,8 @@ class CDsDevice final : public SndDevice {
   u32 m_voices2d = 0, m_voices3d = 0;
   u32 m_eaxDetected = 0, m_eaxInUse = 0;
   u32 m_speakerMode = 0;
-  std::string m_description = UNKNOWN_DEVICE, m_company = UNKNOWN_VENDOR, m_report;
+  std::string m_description = SND_DEVICE_UNKNOWN_NAME, m_company = SND_DEVICE_UNKNOWN_VENDOR,
+              m_report;
   bool m_reportMade = false;
   u32 m_deviceCount = 0;
   u32 m_commitExceptions = 0;

@@ -17,15 +17,11 @@ namespace {
 
 constexpr float ASSIGN_SECONDS_MAX = 86400.0f;
 
-void Refuse(u32 msgId, const char* what, u32 value) {
-  LogPrintfAnsi(2, "Item message %u: %s %u, dropped", msgId, what, value);
-}
-
 // An item id of a received row: below the limit, else logged.
 bool IdOk(u32 msgId, u32 item) {
   if (item < ITEM_ID_LIMIT)
     return true;
-  Refuse(msgId, "item id out of range:", item);
+  IItemRefuse(msgId, "item id out of range:", item);
   return false;
 }
 
@@ -34,7 +30,7 @@ ItemRec* Existing(u32 msgId, u32 item) {
     return nullptr;
   ItemRec* rec = IItemFind(item);
   if (!rec)
-    Refuse(msgId, "no record for item", item);
+    IItemRefuse(msgId, "no record for item", item);
   return rec;
 }
 
@@ -98,10 +94,10 @@ void OnRow(u32 id, const void* raw) {
       if (!item)
         return;
       if (!item->IsDetailed())
-        return Refuse(id, "item without details:", m.item);
+        return IItemRefuse(id, "item without details:", m.item);
       // The conversion is defined only for a sane number of seconds.
       if (!(m.seconds >= 0.0f && m.seconds <= ASSIGN_SECONDS_MAX))
-        return Refuse(id, "reservation seconds out of range for item", m.item);
+        return IItemRefuse(id, "reservation seconds out of range for item", m.item);
       IItemAssign(m.item, m.owner, u32(std::lround(double(m.seconds) * 1000.0)));
       return;
     }
@@ -110,7 +106,7 @@ void OnRow(u32 id, const void* raw) {
     case ITEMMSG_BOOK_PAGE: {
       const auto m = GameMsgCopy<ItemMsgBookPage>(raw);
       if (m.book >= ITEM_BOOKS)
-        return Refuse(id, "book out of range:", m.book);
+        return IItemRefuse(id, "book out of range:", m.book);
       return IItemStoreBookPage(m.book, m.page, m.text);
     }
     case ITEMMSG_QUANTITY: {
@@ -303,6 +299,10 @@ MsgDispatchProc IDispatchFor(u32) {
 }
 
 }  // namespace
+
+void IItemRefuse(u32 msgId, const char* what, u32 value) {
+  LogPrintfAnsi(2, "Item message %u: %s %u, dropped", msgId, what, value);
+}
 
 int IItemMsgDispatch(const void* msg, void*) {
   u32 id;

@@ -8,14 +8,10 @@
 
 namespace {
 
-void Refuse(u32 msgId, const char* what, u32 value) {
-  LogPrintfAnsi(2, "Item message %u: %s %u, dropped", msgId, what, value);
-}
-
 ItemInventory* Inventory(u32 msgId, u32 agent) {
   ItemInventory* inventory = IItemFindInventory(agent);
   if (!inventory)
-    Refuse(msgId, "no inventory for agent", agent);
+    IItemRefuse(msgId, "no inventory for agent", agent);
   return inventory;
 }
 
@@ -97,11 +93,11 @@ void LeaveSets(ItemInventory* inventory, ItemRec* item) {
 // Puts an item into an empty slot of a bag, with the announcements.
 bool PutInto(u32 msgId, ItemBag* bag, u32 slot, ItemRec* item) {
   if (slot >= bag->slots.size()) {
-    Refuse(msgId, "slot outside the bag:", slot);
+    IItemRefuse(msgId, "slot outside the bag:", slot);
     return false;
   }
   if (bag->slots[slot]) {
-    Refuse(msgId, "slot already holds an item:", slot);
+    IItemRefuse(msgId, "slot already holds an item:", slot);
     return false;
   }
   bag->slots[slot] = item;
@@ -242,7 +238,7 @@ void IItemResetBags() {
 void IItemInventoryCreate(u32 agent, bool foreign) {
   ItemState* s = IItemState();
   if (IItemFindInventory(agent)) {
-    Refuse(ITEMMSG_INVENTORY_CREATE, "inventory exists for agent", agent);
+    IItemRefuse(ITEMMSG_INVENTORY_CREATE, "inventory exists for agent", agent);
     return;
   }
   auto inventory = std::make_unique<ItemInventory>();
@@ -349,21 +345,21 @@ void AnnounceBasic(ItemInventory* inventory, ItemBag* bag) {
 
 ItemRec* ItemFor(u32 msgId, u32 item) {
   if (item >= ITEM_ID_LIMIT) {
-    Refuse(msgId, "item id out of range:", item);
+    IItemRefuse(msgId, "item id out of range:", item);
     return nullptr;
   }
   ItemRec* rec = IItemFind(item);
   if (!rec)
-    Refuse(msgId, "no record for item", item);
+    IItemRefuse(msgId, "no record for item", item);
   return rec;
 }
 
 ItemBag* BagFor(u32 msgId, ItemInventory* inventory, u32 bagId) {
   ItemBag* bag = IItemFindBag(bagId);
   if (!bag)
-    Refuse(msgId, "no bag with id", bagId);
+    IItemRefuse(msgId, "no bag with id", bagId);
   else if (bag->inventory != inventory)
-    Refuse(msgId, "the bag is not attached to the inventory:", bagId), bag = nullptr;
+    IItemRefuse(msgId, "the bag is not attached to the inventory:", bagId), bag = nullptr;
   return bag;
 }
 
@@ -384,7 +380,7 @@ void IItemBagCreate(u32 msgId, u32 agent, u32 type, u32 bagSlot, u32 bagId, u32 
   else if (type == ITEM_BAG_FIFTH)
     slot = ITEM_BAG_SLOT_FIFTH;
   if ((type == ITEM_BAG_BASIC || type == ITEM_BAG_STORAGE) && slot == ITEM_BAG_SLOTS) {
-    Refuse(msgId, "bag slot outside the bag type's slots:", bagSlot);
+    IItemRefuse(msgId, "bag slot outside the bag type's slots:", bagSlot);
     return;
   }
   ItemRec* bagItem = bagItemId ? ItemFor(msgId, bagItemId) : nullptr;
@@ -395,7 +391,7 @@ void IItemBagCreate(u32 msgId, u32 agent, u32 type, u32 bagSlot, u32 bagId, u32 
     bagItem->internalFlags |= ITEM_INTERNAL_INVENTORY;
   if (type == ITEM_BAG_EQUIP) {
     if (inventory->bagEquip) {
-      Refuse(msgId, "a second equipment bag for agent", agent);
+      IItemRefuse(msgId, "a second equipment bag for agent", agent);
       IItemReleaseBag(bag);
       return;
     }
@@ -417,14 +413,14 @@ void IItemBagEquip(u32 msgId, u32 agent, u32 bagSlot, u32 bagId, u32 size, u32 b
   if (!inventory)
     return;
   if (bagSlot > ITEM_BAG_SLOT_BASIC_LAST) {
-    Refuse(msgId, "bag slot outside the basic slots:", bagSlot);
+    IItemRefuse(msgId, "bag slot outside the basic slots:", bagSlot);
     return;
   }
   ItemRec* bagItem = ItemFor(msgId, bagItemId);
   if (!bagItem)
     return;
   if (!bagItem->parentBag) {
-    Refuse(msgId, "the bag item lies in no bag:", bagItemId);
+    IItemRefuse(msgId, "the bag item lies in no bag:", bagItemId);
     return;
   }
   IItemTakeOut(bagItem);
@@ -448,7 +444,7 @@ void IItemPut(u32 msgId, u32 agent, u32 itemId, u32 bagId, u32 slot, bool move) 
   if (!bag)
     return;
   if (slot >= bag->slots.size() || (bag->slots[slot] && bag->slots[slot] != item)) {
-    Refuse(msgId, "slot outside the bag or taken:", slot);
+    IItemRefuse(msgId, "slot outside the bag or taken:", slot);
     return;
   }
   // Into a new bag: the item leaves the old one first, so no slot keeps
@@ -469,7 +465,7 @@ void IItemRemove(u32 msgId, u32 agent, u32 itemId) {
   ItemRec* item = IItemFind(itemId);
   ItemInventory* inventory = IItemInventoryOf(item);
   if (!item->parentBag) {
-    Refuse(msgId, "the item lies in no bag:", itemId);
+    IItemRefuse(msgId, "the item lies in no bag:", itemId);
     return;
   }
   (void)agent;
@@ -484,7 +480,8 @@ void IItemSwap(u32 msgId, u32 agent, u32 id1, u32 id2) {
   if (!i1 || !i2 || i1 == i2)
     return;
   if (!i1->IsInInventory() || !i2->IsInInventory() || !i1->parentBag || !i2->parentBag) {
-    Refuse(msgId, "an item to swap lies in no inventory bag, item", !i1->parentBag ? id1 : id2);
+    IItemRefuse(msgId, "an item to swap lies in no inventory bag, item",
+                !i1->parentBag ? id1 : id2);
     return;
   }
   (void)agent;
@@ -510,12 +507,12 @@ void IItemBagUnequip(u32 msgId, u32 agent, u32 bagItemId, u32 bagId, u32 slot) {
     return;
   ItemBag* bag = bagItem->bag;
   if (!bag || bag->bagSlot > ITEM_BAG_SLOT_BASIC_LAST || bag->inventory != inventory) {
-    Refuse(msgId, "the item provides no basic bag of the inventory:", bagItemId);
+    IItemRefuse(msgId, "the item provides no basic bag of the inventory:", bagItemId);
     return;
   }
   ItemBag* target = BagFor(msgId, inventory, bagId);
   if (!target || target == bag || slot >= target->slots.size() || target->slots[slot]) {
-    Refuse(msgId, "no room for the bag item in bag", bagId);
+    IItemRefuse(msgId, "no room for the bag item in bag", bagId);
     return;
   }
   Detach(inventory, bag, true);
@@ -573,7 +570,7 @@ void IItemBagResize(u32 msgId, u32 agent, u32 bagId, u32 size) {
   if (!bag)
     return;
   if (size > ITEM_BAG_SIZE_MAX)
-    return Refuse(msgId, "bag size out of range:", size);
+    return IItemRefuse(msgId, "bag size out of range:", size);
   // Items in the slots that go leave the bag first.
   for (u32 slot = size; slot < bag->slots.size(); ++slot)
     if (bag->slots[slot])
@@ -587,7 +584,7 @@ void IItemBagSlotsSwap(u32 msgId, u32 agent, u32 slot1, u32 slot2) {
   if (!inventory)
     return;
   if (slot1 > ITEM_BAG_SLOT_BASIC_LAST || slot2 > ITEM_BAG_SLOT_BASIC_LAST) {
-    Refuse(msgId, "bag slot outside the basic slots:", slot1 > 4 ? slot1 : slot2);
+    IItemRefuse(msgId, "bag slot outside the basic slots:", slot1 > 4 ? slot1 : slot2);
     return;
   }
   if (slot1 == slot2)
@@ -623,7 +620,7 @@ void IItemSetWeaponSet(u32 msgId, u32 agent, u32 set, u32 weaponId, u32 offhandI
   if (!inventory || inventory->foreign)
     return;
   if (set >= ITEM_PLAYER_EQUIP_SETS) {
-    Refuse(msgId, "weapon set out of range:", set);
+    IItemRefuse(msgId, "weapon set out of range:", set);
     return;
   }
   ItemRec* weapon = weaponId ? ItemFor(msgId, weaponId) : nullptr;
@@ -638,7 +635,7 @@ void IItemSelectWeaponSet(u32 msgId, u32 agent, u32 set) {
   if (!inventory || inventory->foreign)
     return;
   if (set >= ITEM_PLAYER_EQUIP_SETS) {
-    Refuse(msgId, "weapon set out of range:", set);
+    IItemRefuse(msgId, "weapon set out of range:", set);
     return;
   }
   if (set == inventory->currentSet)
@@ -671,16 +668,16 @@ void IItemFillPvpTemplate(u32 agent, u32 count, const u32 (*entries)[7]) {
 
 // ---- queries ----
 
-namespace {
-
-ItemInventory* Player() {
+ItemInventory* IItemPlayer() {
   ItemInventory* inventory = IItemState()->player;
   ASSERTMSG(inventory, "inventory");
   return inventory;
 }
 
+namespace {
+
 ItemBag* PlayerBag(u32 bagSlot) {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   ASSERTMSG(bagSlot < ITEM_BAG_SLOTS || bagSlot == ITEM_BAG_SLOTS, "bagSlot < ITEM_BAG_SLOTS");
   return IItemBagInSlot(inventory, bagSlot);
 }
@@ -717,22 +714,22 @@ bool ItemCliHasInventory() {
 }
 
 u32 ItemCliGetInventoryAgent() {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   return inventory ? inventory->agent : 0;
 }
 
 u32 ItemCliGetGold() {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   return inventory ? inventory->goldCarried : 0;
 }
 
 u32 ItemCliGetGoldStorage() {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   return inventory ? inventory->goldStored : 0;
 }
 
 u32 ItemCliGetStorageBagCount() {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   return inventory ? inventory->storageBagCount : 0;
 }
 
@@ -822,14 +819,14 @@ u32 ItemCliGetSetMask(u32 item) {
 }
 
 u32 ItemCliGetWeaponSet() {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   return inventory ? inventory->currentSet : 0;
 }
 
 void ItemCliGetWeaponSetItems(u32 set, u32 items[2]) {
   items[0] = items[1] = 0;
   ASSERTMSG(set < ITEM_PLAYER_EQUIP_SETS, "set < ITEM_PLAYER_EQUIP_SETS");
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   if (!inventory || set >= ITEM_PLAYER_EQUIP_SETS)
     return;
   const ItemRec* weapon = inventory->sets[set][0];
@@ -850,7 +847,7 @@ void ItemCliGetEquipmentSlotItems(u32 agent, u32 room, u32* items, u32* count) {
 }
 
 u32 ItemCliFindNextItem(u32 defId, u32 prevItem) {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   if (!inventory)
     return 0;
   u32 bagSlot = 0;

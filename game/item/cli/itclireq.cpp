@@ -19,12 +19,6 @@ bool Has(u32 item, const char* what) {
   return ok;
 }
 
-ItemInventory* Player() {
-  ItemInventory* inventory = IItemState()->player;
-  ASSERTMSG(inventory, "inventory");
-  return inventory;
-}
-
 void SendWord(u32 id, u32 value) {
   Send(GameMsgWord{id, value});
 }
@@ -64,7 +58,7 @@ void ItemCliMoveToBagSlot(u32 item, u32 page, s32 bagSlot, u32 slot) {
   if (!Has(item, "context->itemTable.Get(sourceItemId)"))
     return;
   ASSERTMSG(page < 18, "page < 18");
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   if (!inventory || page >= 18)
     return;
   u32 bagId = 0;
@@ -124,7 +118,7 @@ void ItemCliUnequipItem(u32 item) {
 }
 
 bool ItemCliMoveItem(u32 item, s32 bagSlot, u32 slot) {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   ItemRec* rec = IItemGet(item, "context->itemTable.Get(itemId)");
   if (!inventory || !rec)
     return false;
@@ -136,21 +130,21 @@ bool ItemCliMoveItem(u32 item, s32 bagSlot, u32 slot) {
 }
 
 void ItemCliAcceptAllAux(u32 bagSlot) {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   if (!inventory || bagSlot != ITEM_BAG_SLOT_AUX || !inventory->bags[ITEM_BAG_SLOT_AUX])
     return;
   SendWord(ITEMMSG_SEND_ACCEPT_ALL_AUX, inventory->bags[ITEM_BAG_SLOT_AUX]->bagId);
 }
 
 void ItemCliUnequipBag(s32 bagSlot, s32 value) {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   if (!inventory || bagSlot < 0 || value < 0 || !IItemBagInSlot(inventory, u32(bagSlot)))
     return;
   Send(GameMsgTwoWords{ITEMMSG_SEND_UNEQUIP_BAG, u32(bagSlot), u32(value)});
 }
 
 bool ItemCliMoveItemQuantity(u32 item, u32 quantity, s32 bagSlot, u32 slot) {
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   ItemRec* rec = IItemGet(item, "context->itemTable.Get(itemId)");
   if (!inventory || !rec)
     return false;
@@ -223,7 +217,7 @@ void ItemCliUnequipBagItem(u32 item, u32 bagSlot, u32 slot) {
     return;
   ASSERTMSG(rec->data.type == ITEM_TYPE_BAG, "item->GetType() == ITEM_TYPE_BAG");
   ASSERTMSG(rec->bag, "item->GetBag()");
-  ItemInventory* inventory = Player();
+  ItemInventory* inventory = IItemPlayer();
   if (!inventory)
     return;
   ItemBag* bag = IItemBagInSlot(inventory, bagSlot);

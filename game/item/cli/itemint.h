@@ -109,6 +109,10 @@ struct ItemState {
 };
 
 ItemState* IItemState();
+// The player's inventory, which must exist.
+ItemInventory* IItemPlayer();
+// Logs a received row that is dropped: what is wrong with it and the value.
+void IItemRefuse(u32 msgId, const char* what, u32 value);
 const AvDriver* IItemAv();
 void IItemBroadcast(u32 id, std::initializer_list<u32> words);
 void IItemSend(u32 bytes, const void* image);

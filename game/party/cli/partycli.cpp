@@ -55,17 +55,12 @@ bool Leader() {
   return IPartyState()->flags & PARTY_BIT_LEADER;
 }
 
-template <typename T>
-void Send(const T& msg) {
-  IPartySend(sizeof(msg), &msg);
-}
-
 void SendWord(u32 id, u32 value) {
-  Send(GameMsgWord{id, value});
+  IPartySendMsg(GameMsgWord{id, value});
 }
 
 void SendEmpty(u32 id) {
-  Send(GameMsgEmpty{id});
+  IPartySendMsg(GameMsgEmpty{id});
 }
 
 void CopyText(char16_t* dst, const char16_t* src, u32 chars) {
@@ -633,7 +628,7 @@ void PartyCliInviteByName(const char16_t* name) {
     return;
   PartyMsgSendName msg{PARTYMSG_SEND_INVITE_NAME, {}};
   CopyText(msg.name, name, PARTYMSG_NAME_CHARS);
-  Send(msg);
+  IPartySendMsg(msg);
 }
 
 void PartyCliLeave() {
@@ -659,7 +654,7 @@ void PartyCliJoinBattle(u32 entry, const char16_t* text) {
     return RefuseBC(code);
   PartyMsgSendJoinBattle msg{PARTYMSG_SEND_JOIN_BATTLE, entry & 0xFF, {}};
   CopyText(msg.text, text, PARTYMSG_JOIN_TEXT_CHARS);
-  Send(msg);
+  IPartySendMsg(msg);
   IPartyState()->flags |= PARTY_BIT_TRAVEL_PENDING;
 }
 
@@ -693,7 +688,7 @@ void PartyCliTravelTo(u32 map, u32 value2, u32 value3) {
   if (map == PARTY_MAP_NONE)
     SendWord(PARTYMSG_SEND_TRAVEL, value3 & 0xFF);
   else
-    Send(GameMsgThreeWords{PARTYMSG_SEND_TRAVEL_TO, map & 0xFFFF, value2, value3 & 0xFF});
+    IPartySendMsg(GameMsgThreeWords{PARTYMSG_SEND_TRAVEL_TO, map & 0xFFFF, value2, value3 & 0xFF});
   IPartyState()->flags |= PARTY_BIT_TRAVEL_PENDING;
 }
 
@@ -723,12 +718,12 @@ void PartyCliSetReady(u32 ready) {
 void PartyCliTransferToKey(const u8 key[16], u32 value) {
   PartyMsgSendTransferKey msg{PARTYMSG_SEND_TRANSFER_KEY, {}, value & 0xFF};
   std::memcpy(msg.key, key, 16);
-  Send(msg);
+  IPartySendMsg(msg);
 }
 
 void PartyCliTransferToMap(u32 map, u32 a, u32 b, u32 c, u32 value) {
-  Send(PartyMsgSendTransferMap{PARTYMSG_SEND_TRANSFER_MAP, map & 0xFFFF, a & 0xFF, b & 0xFFFF,
-                               c & 0xFF, value & 0xFF});
+  IPartySendMsg(PartyMsgSendTransferMap{PARTYMSG_SEND_TRANSFER_MAP, map & 0xFFFF, a & 0xFF,
+                                        b & 0xFFFF, c & 0xFF, value & 0xFF});
 }
 
 void PartyCliTransferDefault(u32 value) {

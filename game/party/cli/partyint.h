@@ -59,6 +59,11 @@ PartyState* IPartyState();
 PartyRec* IPartyFind(u32 party);
 u32 IPartyPayloadId(const PartyRec* party);
 void IPartySend(u32 bytes, const void* image);
+// Sends a message struct's image.
+template <typename T>
+void IPartySendMsg(const T& msg) {
+  IPartySend(sizeof(msg), &msg);
+}
 void IPartyBroadcast(u32 id, const void* payload);
 void IPartyWords(u32 id, std::initializer_list<u32> words);
 void IPartyRefreshAgent(u32 agent);

@@ -18,11 +18,6 @@ PartySearchEntry* Entry(u32 index) {
   return index < v.size() ? v[index].get() : nullptr;
 }
 
-template <typename T>
-void Send(const T& msg) {
-  IPartySend(sizeof(msg), &msg);
-}
-
 }  // namespace
 
 bool IPartySearchRow(u32 id, const void* raw) {
@@ -164,25 +159,25 @@ void PartyCliSearchPost(u32 kind, const char16_t* text, u32 index) {
   PartyMsgSendSearchPost msg{PARTYMSG_SEND_SEARCH_POST, kind & 0xFF, {}, Entry(index) ? index : 0};
   for (u32 i = 0; text && text[i] && i + 1 < PARTYMSG_ENTRY_NAME_CHARS; ++i)
     msg.text[i] = text[i];
-  Send(msg);
+  IPartySendMsg(msg);
 }
 
 void PartyCliSearchRefresh() {
   if (PartyCliIsLeader())
-    Send(GameMsgEmpty{PARTYMSG_SEND_SEARCH_REFRESH});
+    IPartySendMsg(GameMsgEmpty{PARTYMSG_SEND_SEARCH_REFRESH});
 }
 
 void PartyCliSearchRequestJoin(u32 index) {
   if (Entry(index))
-    Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, index});
+    IPartySendMsg(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, index});
 }
 
 void PartyCliSearchRequestInvite(u32 index) {
   if (Entry(index))
-    Send(GameMsgWord{PARTYMSG_SEND_SEARCH_INVITE, index});
+    IPartySendMsg(GameMsgWord{PARTYMSG_SEND_SEARCH_INVITE, index});
 }
 
 void PartyCliSearchSetType(u32 kind) {
   if (IPartyState()->searchOwn)
-    Send(GameMsgWord{PARTYMSG_SEND_SEARCH_TYPE, kind & 0xFF});
+    IPartySendMsg(GameMsgWord{PARTYMSG_SEND_SEARCH_TYPE, kind & 0xFF});
 }

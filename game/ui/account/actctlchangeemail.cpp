@@ -16,7 +16,8 @@
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmname.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace actctlchangeemail_impl {
 
 constexpr u32 TEXT_TITLE = 310;
 constexpr u32 TEXT_EMAIL1 = 312;
@@ -200,10 +201,11 @@ void Create(u32 frame) {
   FrameSetForm(frame, u"ActCtlChangeEmail");
 }
 
-}  // namespace
+}  // namespace actctlchangeemail_impl
 
 u32 ActCtlChangeEmailCheck(const char16_t* email1, const char16_t* email2,
                            const char16_t* current) {
+  using namespace actctlchangeemail_impl;
   // The validator reads its whole count of characters: give it a full,
   // terminated field.
   char16_t field[EMAIL_CHARS + 1] = {};
@@ -220,6 +222,7 @@ u32 ActCtlChangeEmailCheck(const char16_t* email1, const char16_t* email2,
 }
 
 u32 ActCtlChangeEmailProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace actctlchangeemail_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefDlgProc;

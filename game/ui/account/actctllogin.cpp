@@ -20,7 +20,8 @@
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmname.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace actctllogin_impl {
 
 constexpr u32 TEXT_ACCOUNT = 171;
 constexpr u32 TEXT_PASSWORD = 172;
@@ -325,7 +326,7 @@ class CLoginControl : public CtlInstance {
   }
 };
 
-}  // namespace
+}  // namespace actctllogin_impl
 
 void ActLoginWipe(ActLoginCredentials* credentials) {
   volatile u8* p = reinterpret_cast<volatile u8*>(credentials);
@@ -334,6 +335,7 @@ void ActLoginWipe(ActLoginCredentials* credentials) {
 }
 
 u32 ActLoginSuffixIndex(u32 loginTerritory, u32 language, u32 serverTerritory) {
+  using namespace actctllogin_impl;
   if (loginTerritory == 2)
     return 6;
   if (loginTerritory == 1)
@@ -380,6 +382,7 @@ bool ActLoginCanSubmit(const char16_t* account, const char16_t* password) {
 }
 
 ActLoginInitial ActLoginGetInitial() {
+  using namespace actctllogin_impl;
   ActLoginInitial initial;
   const bool remember = PrefFlag(ACT_PREF_FLAG_REMEMBER_EMAIL);
   const char16_t* email = ParamGetString(PARAM_STRING_EMAIL);
@@ -396,9 +399,11 @@ ActLoginInitial ActLoginGetInitial() {
 }
 
 u32 ActCtlLoginProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace actctllogin_impl;
   return CtlInstanceProc<CLoginControl>(hdr, msg, param);
 }
 
 u32 ActCtlAccountEditProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace actctllogin_impl;
   return CtlInstanceProc<CAccountEdit>(hdr, msg, param);
 }

@@ -21,7 +21,8 @@
 #include "game/ui/uiapi.h"
 #include "net/cli/netcli.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace actdlgchooseacct_impl {
 
 constexpr u32 TEXT_EXPLANATION = 88097;
 constexpr u32 TEXT_CANCEL = 24;
@@ -288,13 +289,15 @@ class CChooseAccount : public CtlInstance {
   std::u16string m_name;
 };
 
-}  // namespace
+}  // namespace actdlgchooseacct_impl
 
 void ActDlgChooseAcctSetListProc(ActAccountListProc proc) {
+  using namespace actdlgchooseacct_impl;
   s_listProc = proc;
 }
 
 u32 VnAcctNameCompare(u32 frameA, u32 frameB) {
+  using namespace actdlgchooseacct_impl;
   const std::u16string a = NameOf(frameA);
   const std::u16string b = NameOf(frameB);
   const size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -305,5 +308,6 @@ u32 VnAcctNameCompare(u32 frameA, u32 frameB) {
 }
 
 u32 ActDlgChooseAcctProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace actdlgchooseacct_impl;
   return CtlInstanceProc<CChooseAccount>(hdr, msg, param);
 }

@@ -19,7 +19,8 @@
 #include "game/ui/controls/uictlinstance.h"
 #include "game/ui/controls/uictlskin.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace actdlgeula_impl {
 
 constexpr u32 TEXT_TITLE = 82;
 constexpr u32 TEXT_ACCEPT = 83;
@@ -207,7 +208,7 @@ class CEula : public UiCtlInstance {
   u32 m_version = 0;
 };
 
-}  // namespace
+}  // namespace actdlgeula_impl
 
 u32 ActDlgEulaFileFor(u32 territory, u32 language) {
   const ConstEula* record = ConstEulaGet(territory);
@@ -217,5 +218,6 @@ u32 ActDlgEulaFileFor(u32 territory, u32 language) {
 }
 
 u32 ActDlgEulaProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace actdlgeula_impl;
   return UiCtlInstanceProc<CEula>(hdr, msg, param);
 }

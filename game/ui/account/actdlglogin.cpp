@@ -32,7 +32,8 @@
 #include "net/gamelib/gmname.h"
 #include "platform/sys/crash.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace actdlglogin_impl {
 
 constexpr u32 TEXT_LOGIN = 173;
 constexpr u32 TEXT_CREATE = 174;
@@ -365,9 +366,10 @@ class CLoginDialog : public CtlInstance {
   u32 m_emailStatus = 0;
 };
 
-}  // namespace
+}  // namespace actdlglogin_impl
 
 u32 ActLoginTerritoryFor(u32 language, s32 serverTerritory) {
+  using namespace actdlglogin_impl;
   s32 c = language == LANGUAGE_CHINESE_SIMPLIFIED ? 5 : serverTerritory;
   if (c != 5 && c != 6)
     c = 7;
@@ -378,9 +380,11 @@ u32 ActLoginTerritoryFor(u32 language, s32 serverTerritory) {
 }
 
 bool ActLoginTerritoryListShown(s32 installTerritory, u32 language) {
+  using namespace actdlglogin_impl;
   return installTerritory == 5 || installTerritory == 6 || language == LANGUAGE_CHINESE_SIMPLIFIED;
 }
 
 u32 ActDlgLoginProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace actdlglogin_impl;
   return CtlInstanceProc<CLoginDialog>(hdr, msg, param);
 }

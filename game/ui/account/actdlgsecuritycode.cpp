@@ -14,7 +14,8 @@
 #include "game/ui/uiapi.h"
 #include "net/cli/netcli.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace actdlgsecuritycode_impl {
 
 constexpr u32 TEXT_EXPLANATION_EMAIL = 99707;
 constexpr u32 TEXT_EXPLANATION = 88922;
@@ -185,8 +186,9 @@ class CSecurityCode : public CtlInstance {
   }
 };
 
-}  // namespace
+}  // namespace actdlgsecuritycode_impl
 
 u32 ActDlgSecurityCodeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace actdlgsecuritycode_impl;
   return CtlInstanceProc<CSecurityCode>(hdr, msg, param);
 }

@@ -16,7 +16,8 @@
 #include "game/ui/uierror.h"
 #include "net/cli/netcli.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace actdlgvalidationerror_impl {
 
 constexpr u32 TEXT_ADDRESS = 334;
 constexpr u32 TEXT_CHANGE = 335;
@@ -207,8 +208,9 @@ u32 ValidationErrorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-}  // namespace
+}  // namespace actdlgvalidationerror_impl
 
 u32 ActDlgValidationErrorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace actdlgvalidationerror_impl;
   return ValidationErrorProc(hdr, msg, param);
 }

@@ -14,7 +14,8 @@
 #include "game/ui/controls/uictlskin.h"
 #include "net/gamelib/gmname.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uichdelete_impl {
 
 constexpr u32 CHILD_TEXT = 0, CHILD_EDIT = 1, CHILD_DELETE = 2, CHILD_CANCEL = 3;
 constexpr u32 TEXT_QUESTION = 469, TEXT_DELETE = 448, TEXT_CANCEL = 24, TEXT_LITERAL = 8;
@@ -69,9 +70,10 @@ void Arrange(u32 dialog, float w, float h, bool apply, float out[2]) {
   }
 }
 
-}  // namespace
+}  // namespace uichdelete_impl
 
 u32 UiChDeleteProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uichdelete_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO: {
       auto* info = static_cast<FrameClassInfo*>(msg);

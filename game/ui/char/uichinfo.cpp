@@ -13,7 +13,8 @@
 #include "game/ui/controls/uictlinstance.h"
 #include "net/cli/netcli.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uichinfo_impl {
 
 constexpr u32 CHILD_CHAPTER = 0, CHILD_LEVEL = 1, CHILD_LOCATION = 2, CHILD_NAME = 3,
               CHILD_PROFESSIONS = 4, CHILD_INVALID = 5, CHILD_TYPE = 6;
@@ -182,8 +183,9 @@ bool CInfo::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* re
   return true;
 }
 
-}  // namespace
+}  // namespace uichinfo_impl
 
 u32 UiChInfoProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uichinfo_impl;
   return UiCtlInstanceProc<CInfo>(hdr, msg, param);
 }

@@ -26,7 +26,8 @@
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmname.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uichrename_impl {
 
 constexpr u32 CHILD_CANCEL = 0, CHILD_RENAME = 1, CHILD_WAIT = 2, CHILD_ERROR = 3,
               CHILD_CREATOR_FORCED = 4, CHILD_TEXT_FORCED = 5;
@@ -371,12 +372,14 @@ class CRename : public CRenameBase {
   }
 };
 
-}  // namespace
+}  // namespace uichrename_impl
 
 u32 UiChRenameForcedProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uichrename_impl;
   return UiCtlInstanceProc<CRenameForced>(hdr, msg, param);
 }
 
 u32 UiChRenameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uichrename_impl;
   return UiCtlInstanceProc<CRename>(hdr, msg, param);
 }

@@ -25,7 +25,8 @@
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uichselect_impl {
 
 constexpr u32 PREF_ENUM_CHAR_SORT_ORDER = 0;
 constexpr u32 PREF_STRING_SLOT_ORDER = 1;
@@ -732,7 +733,7 @@ bool CCharSelect::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u
   return false;
 }
 
-}  // namespace
+}  // namespace uichselect_impl
 
 // ---- Records -------------------------------------------------------------
 
@@ -901,15 +902,21 @@ UiCharSelectButtons UiCharSelectEvalButtons(bool enabled, u32 charCount, u32 slo
   return b;
 }
 
-void UiCharSelectSetPrefAccess(const UiCharSelectPrefAccess& access) { s_pref = access; }
+void UiCharSelectSetPrefAccess(const UiCharSelectPrefAccess& access) {
+  uichselect_impl::s_pref = access;
+}
 
-void UiCharSelectSetAccountAccess(const UiCharSelectAccountAccess& access) { s_account = access; }
+void UiCharSelectSetAccountAccess(const UiCharSelectAccountAccess& access) {
+  uichselect_impl::s_account = access;
+}
 
 bool UiCharSelectReadCharacter(const char16_t* name, UiCharRecord* record) {
+  using namespace uichselect_impl;
   return ReadByName(name, record);
 }
 
 u32 UiCharSelectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uichselect_impl;
   return UiCtlInstanceProc<CCharSelect>(hdr, msg, param);
 }
 

@@ -15,7 +15,8 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uictlanimsel_impl {
 
 constexpr u32 TIMER = 0;
 constexpr float TIMER_SECONDS = 0.01666f;
@@ -103,13 +104,15 @@ void Paint(const AnimSelection* a, const FramePaintDoneMsg* done) {
   FrameAddModels(a->frameId, 1, &a->model, UI_ANIM_SELECTION_LAYER);
 }
 
-}  // namespace
+}  // namespace uictlanimsel_impl
 
 float UiCtlAnimSelectionWidth(u32 styles) {
+  using namespace uictlanimsel_impl;
   return (styles & UI_ANIM_SELECTION_STYLE_THIN) ? WIDTH_THIN : WIDTH_WIDE;
 }
 
 float UiCtlAnimSelectionSpeed(u32 styles) {
+  using namespace uictlanimsel_impl;
   return (styles & UI_ANIM_SELECTION_STYLE_THIN) ? SPEED_THIN : SPEED_WIDE;
 }
 
@@ -121,6 +124,7 @@ float UiCtlAnimSelectionAdvance(float offset, float speed, float elapsed) {
 }
 
 u32 UiCtlAnimSelectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlanimsel_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");

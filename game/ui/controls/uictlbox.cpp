@@ -11,7 +11,8 @@
 #include "game/ui/controls/uictlpriv.h"
 #include "game/ui/controls/uictlskin.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uictlbox_impl {
 
 using namespace IUiCtl;
 
@@ -102,9 +103,10 @@ void PanelPaintDone(const FrameMsgHeader* hdr, const FramePaintDoneMsg* done) {
   }
 }
 
-}  // namespace
+}  // namespace uictlbox_impl
 
 u32 UiCtlTipProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlbox_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {
       ASSERTMSG(!s_closeImgList, "!s_closeImgList");
@@ -159,6 +161,7 @@ u32 UiCtlTipProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 UiCtlTitleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlbox_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlTextProc;
@@ -185,6 +188,7 @@ u32 UiCtlTitleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 UiCtlPanelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlbox_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_PAINT_DONE:
       if (msg)
@@ -203,6 +207,7 @@ u32 UiCtlPanelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 UiCtlHeadingProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlbox_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlTextProc;

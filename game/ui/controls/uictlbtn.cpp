@@ -13,7 +13,8 @@
 #include "engine/frame/frametext.h"
 #include "game/ui/controls/uictlskin.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uictlbtn_impl {
 
 HFrameImageList s_btnCheckImageList = nullptr;
 
@@ -82,9 +83,10 @@ void GetBorders(const FrameMsgHeader* hdr, float* borders) {
   std::copy(b, b + 4, borders);
 }
 
-}  // namespace
+}  // namespace uictlbtn_impl
 
 u32 UiCtlBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlbtn_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlBtnProc;

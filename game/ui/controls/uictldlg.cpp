@@ -17,7 +17,8 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uictldlg_impl {
 
 HFrameImageList s_imgList = nullptr;
 UiCtlPrefFlagProc s_prefFlag = nullptr;
@@ -177,7 +178,7 @@ void PaintDone(const FrameMsgHeader* hdr, const DlgShape& s, const FramePaintDon
   }
 }
 
-}  // namespace
+}  // namespace uictldlg_impl
 
 void MathRectAddTo(float rect[4], float out[4], const float delta[4]) {
   for (int i = 0; i < 4; ++i) {
@@ -187,10 +188,12 @@ void MathRectAddTo(float rect[4], float out[4], const float delta[4]) {
 }
 
 void UiCtlSetPrefFlagProc(UiCtlPrefFlagProc proc) {
+  using namespace uictldlg_impl;
   s_prefFlag = proc;
 }
 
 void UiCtlDlgUpdateCloseKey(u32 frameId, bool closable, bool keyAllowed) {
+  using namespace uictldlg_impl;
   const bool disabled = s_prefFlag ? s_prefFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY)
                                   : PrefGetFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY) != 0;
   if (closable && keyAllowed && !disabled)
@@ -200,6 +203,7 @@ void UiCtlDlgUpdateCloseKey(u32 frameId, bool closable, bool keyAllowed) {
 }
 
 u32 UiCtlDlgProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictldlg_impl;
   const DlgShape s = ShapeOf(hdr->flags);
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {

@@ -15,7 +15,8 @@
 #include "game/ui/controls/uictlpriv.h"
 #include "game/ui/controls/uictlskin.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace uictleditbox_impl {
 
 using namespace IUiCtl;
 
@@ -96,9 +97,10 @@ bool Paint(u32 frameId, const FramePaintRecord* paint) {
   return false;
 }
 
-}  // namespace
+}  // namespace uictleditbox_impl
 
 bool UiCtlEditImeCell(u32 language, u32 status, u32* outCell) {
+  using namespace uictleditbox_impl;
   u32 cell = 0;
   if (language > IME_LANG_LAST)
     return false;
@@ -118,6 +120,7 @@ bool UiCtlEditImeCell(u32 language, u32 status, u32* outCell) {
 }
 
 u32 UiCtlEditBoxProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictleditbox_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {
       ASSERTMSG(!s_editCaretMaterial, "!s_editCaretMaterial");

@@ -44,7 +44,8 @@
 #include "game/ui/game/gmviewmsg.h"
 #include "net/cli/netcli.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmview_impl {
 
 GmViewState s_state;
 GmViewChildProcs s_childProcs = {nullptr, nullptr, nullptr, nullptr};
@@ -855,30 +856,35 @@ void OnTick(const FrameTickMsg* t) {
   s_state.attackHint = std::fmax(0.0f, s_state.attackHint - elapsed);
 }
 
-}  // namespace
+}  // namespace gmview_impl
 
 // ---- the state ------------------------------------------------------------------------
 
 GmViewState* GmViewGetState() {
+  using namespace gmview_impl;
   return &s_state;
 }
 
 void GmViewGetScreenSize(u32 out[2]) {
+  using namespace gmview_impl;
   out[0] = s_state.screenSize[0];
   out[1] = s_state.screenSize[1];
 }
 
 GmViewHudRow* GmViewHudTable() {
+  using namespace gmview_impl;
   return s_hud;
 }
 
 GmViewChildProcs* GmViewGetChildProcs() {
+  using namespace gmview_impl;
   return &s_childProcs;
 }
 
 // ---- hide mask ------------------------------------------------------------------------
 
 u32 GmViewSetControlHidden(u32 frame, u32 controlCode, bool shown, u32 showType) {
+  using namespace gmview_impl;
   ASSERTMSG(controlCode < CONTROL_DIRECTLY_MAPPED_TERM, "controlCode < CONTROL_DIRECTLY_MAPPED_TERM");
   ASSERTMSG(showType < SHOW_TYPES, "showType < SHOW_TYPES");
   if (controlCode >= CONTROL_DIRECTLY_MAPPED_TERM || showType >= SHOW_TYPES)
@@ -893,6 +899,7 @@ u32 GmViewSetControlHidden(u32 frame, u32 controlCode, bool shown, u32 showType)
 }
 
 void GmViewSetShowType(u32 frame, u32 showType, bool shown) {
+  using namespace gmview_impl;
   u32 first = GMVIEW_WORLD_MAP_HIDE_FIRST, last = GMVIEW_WORLD_MAP_HIDE_LAST;
   switch (showType) {
     case GMVIEW_SHOW_CINEMATIC:
@@ -936,6 +943,7 @@ u32 GmViewChildCodeFor(u32 rangeBegin, u32 value) {
 // ---- camera ---------------------------------------------------------------------------
 
 void GmViewSetCamera(u32 frame, const float position[3], const float target[3], float fov) {
+  using namespace gmview_impl;
   const Coord3f eye{position[0], position[1], position[2]};
   const Coord3f at{target[0], target[1], target[2]};
   GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
@@ -995,6 +1003,7 @@ void GmViewSaveWindowPref(u32 frame, u32 windowPref) {
 }
 
 void GmViewGetCustomizeTable(u32 frame, GmViewCustomizeTable* out) {
+  using namespace gmview_impl;
   const bool observer = IsObserver();
   out->frame = frame;
   out->codeCount = observer ? OBSERVER_CUSTOMIZE_ROWS : PLAYER_CUSTOMIZE_ROWS;
@@ -1025,11 +1034,13 @@ void GmViewApplyCustomize(u32 frame, u32 index) {
 // ---- world map ----------------------------------------------------------------------------
 
 bool GmViewIsWorldMapOpen(u32 frame) {
+  using namespace gmview_impl;
   const u32 map = FrameGetChild(frame, CONTROL_WORLD_MAP);
   return map && FrameGetData(map) == WORLD_MAP_OPEN;
 }
 
 void GmViewShowWorldMap(u32 frame, bool open) {
+  using namespace gmview_impl;
   u32 map = FrameGetChild(frame, CONTROL_WORLD_MAP);
   if (open) {
     if (map && FrameGetData(map) != WORLD_MAP_CLOSED) {
@@ -1074,6 +1085,7 @@ void GmViewShowWorldMap(u32 frame, bool open) {
 }
 
 void GmViewToggleWorldMap(u32 frame) {
+  using namespace gmview_impl;
   const u32 map = FrameGetChild(frame, CONTROL_WORLD_MAP);
   const unsigned_ptr data = map ? FrameGetData(map) : WORLD_MAP_CLOSED;
   switch (data) {
@@ -1093,6 +1105,7 @@ void GmViewToggleWorldMap(u32 frame) {
 // ---- party texts, heroes, items ---------------------------------------------------------
 
 void GmViewCreatePartyText(u32 frame, u32 playerId) {
+  using namespace gmview_impl;
   if (MissionCliGetMapWorld() == 1 || OnGameMap())
     return;
   const u32 type = MissionCliGetMapType();
@@ -1104,6 +1117,7 @@ void GmViewCreatePartyText(u32 frame, u32 playerId) {
 }
 
 void GmViewNotifyHeroAttributes(u32, u32 heroAgent) {
+  using namespace gmview_impl;
   const u32 unspent = CharCliAttribGetPointsAvail(heroAgent);
   const u32 total = CharCliAttribGetPointsTotal(heroAgent);
   if (unspent <= 9 || unspent <= total / 2)
@@ -1113,6 +1127,7 @@ void GmViewNotifyHeroAttributes(u32, u32 heroAgent) {
 }
 
 void GmViewDropItem(u32 frame, u32 item) {
+  using namespace gmview_impl;
   if (!ItemCliValidate(item))
     return;
   if (ItemCliGetQuantity(item) > 1) {
@@ -1154,6 +1169,7 @@ void GmViewDropItem(u32 frame, u32 item) {
 }
 
 void GmViewUpdateMarkerFilter() {
+  using namespace gmview_impl;
   // The agent view keeps no marker filter of its own yet: the value is
   // worked out so the filter can be handed over once it does.
   u32 filter = 1028;
@@ -1163,6 +1179,7 @@ void GmViewUpdateMarkerFilter() {
 }
 
 bool GmViewIsTradeTarget(u32 agent) {
+  using namespace gmview_impl;
   if (!agent || !AvValidate(agent) || AvGetKind(agent) != KIND_CHARACTER)
     return false;
   if (!AvCharIsPlayer(agent) || agent == CharCliAgentGetControlled())
@@ -1173,6 +1190,7 @@ bool GmViewIsTradeTarget(u32 agent) {
 // ---- the frame procedure --------------------------------------------------------------------
 
 u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmview_impl;
   const u32 frame = hdr->frameId;
   if (frame && CameraDiffers() && s_state.cameraFov != 0.0f)
     GmViewSetCamera(frame, s_state.cameraPosition, s_state.cameraTarget, s_state.cameraFov);

@@ -15,7 +15,8 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmview.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmviewdlg_impl {
 
 constexpr u32 NONE_TITLE = GMVIEW_NO_TITLE;
 constexpr u32 NO_KEY = CONST_KEY_TERM;
@@ -126,9 +127,10 @@ void RefreshTradeButton(u32 frame) {
                          !(GmViewGetState()->hideMask[CONTROL_BTN_TRADE] & 1), GMVIEW_SHOW_STATE);
 }
 
-}  // namespace
+}  // namespace gmviewdlg_impl
 
 GmFloatingDialog* GmViewFloatingDialogs() {
+  using namespace gmviewdlg_impl;
   return s_floatingDialogs;
 }
 
@@ -137,6 +139,7 @@ u32 DialogGetFrame(u32 frame, u32 dialog) {
 }
 
 u32 GmViewShowDialog(u32 frame, u32 dialog, bool show, void* createParam) {
+  using namespace gmviewdlg_impl;
   ASSERTMSG(dialog < GMVIEW_FLOATING_DIALOGS, "dialog < arrsize(s_floatingDialogs)");
   if (dialog >= GMVIEW_FLOATING_DIALOGS)
     return 0;
@@ -177,17 +180,20 @@ u32 GmViewShowDialog(u32 frame, u32 dialog, bool show, void* createParam) {
 }
 
 u32 GmViewToggleDialog(u32 frame, u32 dialog, void* createParam) {
+  using namespace gmviewdlg_impl;
   const bool open = dialog < GMVIEW_FLOATING_DIALOGS && IsOpen(frame, dialog);
   return GmViewShowDialog(frame, dialog, !open, createParam);
 }
 
 void GmViewRefreshDialogTitles(u32 frame) {
+  using namespace gmviewdlg_impl;
   for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
     if (const u32 dialogFrame = DialogGetFrame(frame, d))
       SetTitleAndHotkey(dialogFrame, s_floatingDialogs[d]);
 }
 
 void GmViewOnDialogMoved(u32 frame, u32 dialogFrame) {
+  using namespace gmviewdlg_impl;
   if (!dialogFrame || !FrameIsValid(dialogFrame) || FrameGetParent(dialogFrame) != frame)
     return;
   const u32 childId = FrameGetChildId(dialogFrame);
@@ -205,6 +211,7 @@ void GmViewOnDialogMoved(u32 frame, u32 dialogFrame) {
 }
 
 u32 GmViewRunStartMenuItem(u32 frame, u32 item) {
+  using namespace gmviewdlg_impl;
   // The start menu decides which items the current mode offers; it comes
   // with its window, so until then every item counts as offered.
   switch (item) {
@@ -264,6 +271,7 @@ void GmViewConfirmReturn(u32 frame) {
 }
 
 void GmViewCloseNpcDialogs(u32 frame) {
+  using namespace gmviewdlg_impl;
   for (u32 dialog : {DLG_NPC_INTERACT, DLG_VENDOR_NPC}) {
     const GmFloatingDialog& row = s_floatingDialogs[dialog];
     if ((row.persist & GMVIEW_PERSIST_VISIBLE) && row.windowPref < GMVIEW_NO_WINDOW_PREF)
@@ -274,6 +282,7 @@ void GmViewCloseNpcDialogs(u32 frame) {
 }
 
 void GmViewCloseAll(u32 frame) {
+  using namespace gmviewdlg_impl;
   for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d) {
     if (d == DLG_TRADE)
       continue;
@@ -284,6 +293,7 @@ void GmViewCloseAll(u32 frame) {
 }
 
 void GmViewOpenVendor(u32 frame, const VnTransaction* record) {
+  using namespace gmviewdlg_impl;
   if (!record)
     return;
   const u32 kind = record->service;
@@ -360,6 +370,7 @@ void GmViewOpenPetCommander(u32 frame, u32 pet) {
 }
 
 void GmViewClosePetCommander(u32 frame, u32 pet) {
+  using namespace gmviewdlg_impl;
   for (u32 dialog = DLG_PET_COMMANDER_PLAYER; dialog <= DLG_PET_COMMANDER_HERO_0 + 6; ++dialog) {
     const u32 dialogFrame = DialogGetFrame(frame, dialog);
     if (!dialogFrame)
@@ -372,11 +383,13 @@ void GmViewClosePetCommander(u32 frame, u32 pet) {
 }
 
 u32 GmViewTemplateDialog(u32 kind) {
+  using namespace gmviewdlg_impl;
   ASSERTMSG(kind < 7, "templatesDialog < arrsize(templateToDialogMap)");
   return kind < 7 ? s_templateToDialogMap[kind] : DLG_TEMPLATES_MANAGE;
 }
 
 void GmViewOnDialogNotify(u32 frame, u32 dialog, const FrameNotifyRecord* n) {
+  using namespace gmviewdlg_impl;
   if (!n || dialog >= GMVIEW_FLOATING_DIALOGS)
     return;
   if (n->notifyId == FRAME_NOTIFY_CLOSE) {

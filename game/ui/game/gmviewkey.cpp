@@ -28,7 +28,8 @@
 #include "game/ui/game/gmviewmsg.h"
 #include "game/uimsg/uimsg.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmviewkey_impl {
 
 constexpr u32 STATUS_DEAD = 0x10;
 constexpr u32 KEY_BINDING_FLAGS = 4;     // any modifiers
@@ -404,11 +405,12 @@ void RunAction(u32 frame, u32 key, u32 modifiers) {
   }
 }
 
-}  // namespace
+}  // namespace gmviewkey_impl
 
 // ======================= selection =======================
 
 void GmViewSetCoreActions(const GmViewCoreActions* actions) {
+  using namespace gmviewkey_impl;
   s_coreActions = actions;
 }
 
@@ -432,6 +434,7 @@ u32 GmViewChooseWorldAction(const GmActInputs& in) {
 }
 
 void GmViewCountAttackOrder() {
+  using namespace gmviewkey_impl;
   if ((MissionCliGetMapFlags() & 0x40000) != 0)
     return;
   const u32 type = MissionCliGetMapType();
@@ -449,6 +452,7 @@ void GmViewCountAttackOrder() {
 }
 
 void GmViewActOnAgent(u32 agent, bool attackOnly, u32 selectFlags) {
+  using namespace gmviewkey_impl;
   using F = UiMsgGameSelect;
   ASSERTMSG(!(selectFlags & F::FLAG_NO_INTERACT),
             "!(selectFlags & UiMsgGameSelect::FLAG_NO_INTERACT)");
@@ -493,6 +497,7 @@ void GmViewActOnAgent(u32 agent, bool attackOnly, u32 selectFlags) {
 }
 
 void GmViewSelectAgent(const UiMsgGameSelect& msg) {
+  using namespace gmviewkey_impl;
   const u32 agent = msg.agentId;
   if (AvValidate(agent))
     AvSelectSetManual(agent);
@@ -504,6 +509,7 @@ void GmViewSelectAgent(const UiMsgGameSelect& msg) {
 }
 
 void GmViewInteractPlayer(u32 agent, u32 player) {
+  using namespace gmviewkey_impl;
   if (AvValidate(agent))
     AvSelectSetManual(agent);
   SendInteraction(agent, player);
@@ -519,6 +525,7 @@ void GmViewSelectPlayer(const UiMsgGameSelect& msg) {
 }
 
 bool GmCheckPlayerAccess(u32 player) {
+  using namespace gmviewkey_impl;
   if (MissionCliIsObserver())
     return true;
   const u32 local = MissionCliGetPlayerId();
@@ -532,6 +539,7 @@ bool GmCheckPlayerAccess(u32 player) {
 }
 
 bool GmCheckAgentAccess(u32 agent) {
+  using namespace gmviewkey_impl;
   if (!agent)
     return false;
   if (MissionCliIsObserver())
@@ -553,6 +561,7 @@ bool GmCheckAgentAccess(u32 agent) {
 // ======================= party =======================
 
 void GmViewTargetPartySlot(u32 position) {
+  using namespace gmviewkey_impl;
   const PartyMember* member = PartyCliGetMemberAt(OwnParty(), position);
   if (!member)
     return;
@@ -563,6 +572,7 @@ void GmViewTargetPartySlot(u32 position) {
 }
 
 void GmViewCyclePartyTarget(bool forward) {
+  using namespace gmviewkey_impl;
   const u32 party = OwnParty();
   const bool everyone = ControlledDead();
   const u32 start = everyone ? AvGetControlledAgent() : AvSelectGetTarget();
@@ -598,6 +608,7 @@ void GmViewCyclePartyTarget(bool forward) {
 }
 
 void GmViewShowParty(u32 frame, bool show) {
+  using namespace gmviewkey_impl;
   const bool observer = MissionCliIsObserver();
   if (show && !(observer ? PartyCliIsStateBit8() : OwnParty() != 0))
     return;
@@ -616,6 +627,7 @@ void GmViewShowParty(u32 frame, bool show) {
 }
 
 void GmViewToggleParty(u32 frame) {
+  using namespace gmviewkey_impl;
   const u32 window = FrameGetChild(frame, CONTROL_PARTY_MAIN);
   if (!MissionCliIsObserver()) {
     if (IsGameMap())
@@ -639,6 +651,7 @@ void GmViewToggleParty(u32 frame) {
 // ======================= keys =======================
 
 void GmViewBindKeys(u32 frame) {
+  using namespace gmviewkey_impl;
   static const u16 playerKeys[] = {
       175, 204, 129, 130, 131, 132, 178, 179, 180, 181, 205, 134, 143, 138, 139, 194, 253, 142,
       202, 203, 184, 301, 164, 165, 166, 167, 168, 169, 170, 171};
@@ -665,6 +678,7 @@ void GmViewBindKeys(u32 frame) {
 }
 
 void GmViewBindDevKeys(u32 frame) {
+  using namespace gmviewkey_impl;
   static const u8 devKeys[] = {65, 68, 69, 70, 75, 76, 79, 80, 82, 83, 84, 86, 90,
                                33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 26, 27};
   for (u8 key : devKeys)
@@ -672,6 +686,7 @@ void GmViewBindDevKeys(u32 frame) {
 }
 
 u32 GmViewOnKeyDown(u32 frame, const FrameKeyMsg* key) {
+  using namespace gmviewkey_impl;
   if (!key)
     return 0;
   if (MissionCliIsGameMaster() && GmViewDevCommand(frame, key->key, key->modifiers))
@@ -695,6 +710,7 @@ u32 GmViewOnKeyDown(u32 frame, const FrameKeyMsg* key) {
 }
 
 u32 GmViewOnKeyUp(u32 frame, const FrameKeyMsg* key) {
+  using namespace gmviewkey_impl;
   if (!key)
     return 0;
   GmViewState& s = State();
@@ -749,6 +765,7 @@ u32 GmViewNameFilterFor(u32 viewFlags, bool gameMap, bool observer) {
 }
 
 void GmViewUpdateNameFilter() {
+  using namespace gmviewkey_impl;
   AvSetNameFilter(GmViewNameFilterFor(State().flags, IsGameMap(), MissionCliIsObserver()));
 }
 
@@ -788,6 +805,7 @@ void GmViewHeroUseSkill(u32, u32) {
 // ======================= developer commands =======================
 
 bool GmViewDevCommand(u32 frame, u32 key, u32 modifiers) {
+  using namespace gmviewkey_impl;
   ASSERTMSG(MissionCliIsGameMaster(), "MissionCliIsGameMaster()");
   if (modifiers != (MOD_CTRL | MOD_SHIFT))
     return false;
@@ -886,6 +904,7 @@ bool GmViewDevCommand(u32 frame, u32 key, u32 modifiers) {
 // ======================= salvage =======================
 
 void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
+  using namespace gmviewkey_impl;
   // The record comes with a UI message: an item the client does not know
   // is refused here, before its data is asked for.
   const ItemCliData* data = ItemCliValidate(record.item) ? ItemCliGetData(record.item) : nullptr;

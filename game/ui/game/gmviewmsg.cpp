@@ -42,7 +42,8 @@
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmviewmsg_impl {
 
 // ---- message ids the table names that no module header declares ----
 constexpr u32 MSG_MONOLOGUE = 0x10000017;
@@ -1290,9 +1291,10 @@ const GmScreenEffectPreset s_presets[GMVIEW_SCREEN_EFFECT_PRESETS] = {
     {0.6f, 1.01f, 0.01f, 0.75757f, 0.5f, 1.0f, {120, 120, 252}},
 };
 
-}  // namespace
+}  // namespace gmviewmsg_impl
 
 void GmViewRegisterMessages(u32 frame) {
+  using namespace gmviewmsg_impl;
   for (const Row& row : s_rows)
     if (row.reg == REG_CREATE)
       FrameRegisterMessage(frame, row.id);
@@ -1301,6 +1303,7 @@ void GmViewRegisterMessages(u32 frame) {
 }
 
 u32 GmViewOnUiMessage(u32 frame, u32 msgId, void* msg, void* param) {
+  using namespace gmviewmsg_impl;
   const Row* row = FindRow(msgId);
   if (!row)
     return 0;
@@ -1312,16 +1315,20 @@ u32 GmViewOnUiMessage(u32 frame, u32 msgId, void* msg, void* param) {
 }
 
 bool GmViewHandlesUiMessage(u32 msgId) {
+  using namespace gmviewmsg_impl;
   return FindRow(msgId) != nullptr;
 }
 u32 GmViewUiMessageCount() {
+  using namespace gmviewmsg_impl;
   return u32(sizeof(s_rows) / sizeof(s_rows[0]));
 }
 u32 GmViewUiMessageAt(u32 index) {
+  using namespace gmviewmsg_impl;
   return index < GmViewUiMessageCount() ? s_rows[index].id : 0;
 }
 
 void GmViewCreateMonologue(u32 frame, const GmMonologue& record) {
+  using namespace gmviewmsg_impl;
   const u32 child = GmViewChildCode(GMVIEW_RANGE_MONOLOGUE, record.agent);
   // The bubble's procedure (AtMonologProc) belongs to the agent-text
   // module; until it is part of the interface the old bubble is only removed.
@@ -1342,6 +1349,7 @@ void GmViewExamineTarget() {
 }
 
 const GmScreenEffectPreset& GmViewScreenEffectPreset(u32 preset) {
+  using namespace gmviewmsg_impl;
   ASSERTMSG(preset < GMVIEW_SCREEN_EFFECT_PRESETS, "preset < arrsize(s_presets)");
   return s_presets[preset < GMVIEW_SCREEN_EFFECT_PRESETS ? preset : 0];
 }
@@ -1373,6 +1381,7 @@ void GmViewApplyScreenEffect(u32 preset, float amount) {
 }
 
 void GmViewMoveItem(u32 frame, const GmMoveItem& record) {
+  using namespace gmviewmsg_impl;
   if (!ItemCliValidate(record.item)) {
     LogPrintfAnsi(1, "Game view: move of unknown item %u dropped", record.item);
     return;

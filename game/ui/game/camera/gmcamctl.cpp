@@ -15,7 +15,8 @@
 void GmCamSetModeActive(u32 mode, bool on);
 void GmCamPrintView(const GmCamState& state);
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmcamctl_impl {
 
 constexpr float PI = 3.1415927f;
 constexpr float TURN = 0.0013962634f;  // radians per input unit
@@ -86,7 +87,7 @@ void FirstPersonDecay(float dt, GmCamState* s, CCamController* self) {
   }
 }
 
-}  // namespace
+}  // namespace gmcamctl_impl
 
 GmCamShared* GmCamGetShared() {
   static GmCamShared s_shared;
@@ -94,6 +95,7 @@ GmCamShared* GmCamGetShared() {
 }
 
 void GmCamFreezeYaw(GmCamState* s) {
+  using namespace gmcamctl_impl;
   const float yaw = Atan2OrMinusInf(s->lookAt.current[1] - s->eye.current[1],
                                     s->lookAt.current[0] - s->eye.current[0]);
   s->yawTarget = s->yaw = yaw;
@@ -113,6 +115,7 @@ bool GmCamIsInputLocked(const GmCamState& s) {
 // --- base behaviour ---------------------------------------------------------------
 
 void CCamController::OnInput(GmCamState* s, u32 kind, const float v[2]) {
+  using namespace gmcamctl_impl;
   const float factor = GmCamGetShared()->rotateFactor;
   if (kind & 4) {
     if (v[0] != 0.0f)
@@ -184,6 +187,7 @@ void CCamControllerFlags::DistanceLimits(GmCamState* s, bool consultFirstPerson)
 
 CCamControllerFollow::CCamControllerFollow(GmCamState* s, u32 lookAtAgent)
     : m_lookAtAgent(lookAtAgent) {
+  using namespace gmcamctl_impl;
   PersistentSetUp(s);
   if (s->m_sinceInput >= 0.25f && s->m_sinceReset >= 0.25f) {
     float h[2];
@@ -193,6 +197,7 @@ CCamControllerFollow::CCamControllerFollow(GmCamState* s, u32 lookAtAgent)
 }
 
 bool CCamControllerFollow::Update(GmCamState* s, float dt, u32 agent) {
+  using namespace gmcamctl_impl;
   if (!agent || !AvValidate(agent))
     return false;
   FirstPersonDecay(dt, s, this);
@@ -264,6 +269,7 @@ bool CCamControllerCinematic::Update(GmCamState* s, float dt, u32) {
 
 CCamControllerOrbit::CCamControllerOrbit(GmCamState* s, float facingAngle)
     : m_facingAngle(facingAngle) {
+  using namespace gmcamctl_impl;
   const float viewYaw = Atan2OrMinusInf(s->lookAt.current[1] - s->eye.current[1],
                                         s->lookAt.current[0] - s->eye.current[0]);
   m_direction =
@@ -399,10 +405,12 @@ void CCamControllerFree::OnWheel(GmCamState* s, s32 clicks) {
 // --- facing and behind -------------------------------------------------------------------
 
 CCamControllerFacing::CCamControllerFacing(GmCamState* s) {
+  using namespace gmcamctl_impl;
   PersistentSetUp(s);
 }
 
 bool CCamControllerFacing::Update(GmCamState* s, float dt, u32 agent) {
+  using namespace gmcamctl_impl;
   if (!agent || !AvValidate(agent))
     return false;
   float target[3];
@@ -426,6 +434,7 @@ CCamControllerBehind::CCamControllerBehind(GmCamState* s, u32 lookAtAgent)
     : CCamControllerFacing(s), m_lookAtAgent(lookAtAgent), m_locked(GmCamIsInputLocked(*s)) {}
 
 bool CCamControllerBehind::Update(GmCamState* s, float dt, u32 agent) {
+  using namespace gmcamctl_impl;
   if (!agent || !AvValidate(agent))
     return false;
   float target[3];
@@ -450,6 +459,7 @@ bool CCamControllerBehind::Update(GmCamState* s, float dt, u32 agent) {
 }
 
 void CCamControllerBehind::OnInput(GmCamState* s, u32, const float v[2]) {
+  using namespace gmcamctl_impl;
   if (m_lookAtAgent)
     return;
   const float factor = GmCamGetShared()->rotateFactor;
@@ -460,10 +470,12 @@ void CCamControllerBehind::OnInput(GmCamState* s, u32, const float v[2]) {
 // --- heading ------------------------------------------------------------------------
 
 CCamControllerHeading::CCamControllerHeading(GmCamState* s) {
+  using namespace gmcamctl_impl;
   PersistentSetUp(s);
 }
 
 bool CCamControllerHeading::Update(GmCamState* s, float dt, u32 agent) {
+  using namespace gmcamctl_impl;
   if (!agent || !AvValidate(agent))
     return false;
   FirstPersonDecay(dt, s, this);
@@ -495,7 +507,7 @@ void CCamControllerHeading::OnWheel(GmCamState* s, s32 clicks) {
 
 // --- watch and framing (the observer) ----------------------------------------------
 
-namespace {
+namespace gmcamctl_impl {
 
 constexpr u32 OBSERVED_KINDS = 0x80 | 0x8;
 constexpr u32 PARTNER_TEAM = 0x6E6F6E63;
@@ -573,14 +585,16 @@ void ObserverLeave(GmCamState* s) {
   s->maxDistance = 900.0f;
 }
 
-}  // namespace
+}  // namespace gmcamctl_impl
 
 CCamControllerWatch::CCamControllerWatch(GmCamState* s, u32 agent, u32 marker) : m_agent(agent) {
+  using namespace gmcamctl_impl;
   ObserverSetUp(s, 150.0f, 1400.0f, 0.2617994f, 0.6283185f, 700.0f);
   ObserverStart(&m_look, *s, agent, marker);
 }
 
 bool CCamControllerWatch::Update(GmCamState* s, float dt, u32 agent) {
+  using namespace gmcamctl_impl;
   ASSERTMSG(agent == m_agent, "agent == m_agent");
   float target[3];
   if (ViewPoint(target, agent))
@@ -594,17 +608,20 @@ bool CCamControllerWatch::Update(GmCamState* s, float dt, u32 agent) {
 }
 
 void CCamControllerWatch::OnLeave(GmCamState* s) {
+  using namespace gmcamctl_impl;
   ObserverLeave(s);
 }
 
 CCamControllerFraming::CCamControllerFraming(GmCamState* s, u32 agent, u32 marker)
     : m_agent(agent) {
+  using namespace gmcamctl_impl;
   ObserverSetUp(s, 500.0f, 2250.0f, 0.3926991f, 0.7853982f, 500.0f);
   ObserverStart(&m_look, *s, agent, marker);
 }
 
 void CCamControllerFraming::AverageAgents(float out[3], const float base[3], float minRange,
                                           float maxRange, bool useTeam, u32 team) {
+  using namespace gmcamctl_impl;
   ASSERTMSG(!m_reusableAgentArray.Count(), "!m_reusableAgentArray.Count()");
   const float rect[4] = {base[0] - maxRange, base[1] - maxRange, base[0] + maxRange,
                          base[1] + maxRange};
@@ -631,6 +648,7 @@ void CCamControllerFraming::AverageAgents(float out[3], const float base[3], flo
 }
 
 bool CCamControllerFraming::Update(GmCamState* s, float dt, u32 agent) {
+  using namespace gmcamctl_impl;
   ASSERTMSG(agent == m_agent, "agent == m_agent");
   float base[3];
   if (!ViewPoint(base, agent))
@@ -696,18 +714,21 @@ bool CCamControllerFraming::Update(GmCamState* s, float dt, u32 agent) {
 }
 
 void CCamControllerFraming::OnLeave(GmCamState* s) {
+  using namespace gmcamctl_impl;
   ObserverLeave(s);
 }
 
 // --- pair ---------------------------------------------------------------------------
 
 CCamControllerPair::CCamControllerPair(GmCamState* s) {
+  using namespace gmcamctl_impl;
   PersistentSetUp(s);
   s->maxDistance = 900.0f;
   s->minDistance = 25.0f;
 }
 
 u32 CCamControllerPair::FindPartner(u32 self) {
+  using namespace gmcamctl_impl;
   u32 partner = 0;
   m_agents.SetCount(0);
   AvForEachAgent(0x80, &m_agents);
@@ -732,6 +753,7 @@ u32 CCamControllerPair::FindPartner(u32 self) {
 }
 
 bool CCamControllerPair::Update(GmCamState* s, float dt, u32 agent) {
+  using namespace gmcamctl_impl;
   if (!agent || !AvValidate(agent))
     return false;
   m_partner = FindPartner(agent);

@@ -7,7 +7,8 @@
 #include "engine/map/map.h"
 #include "engine/map/terrain/trngrid.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmcamstate_impl {
 
 constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
@@ -51,11 +52,12 @@ void PersistYaw(GmCamState* s) {
     s->m_persistentAngle = s->yawTarget;
 }
 
-}  // namespace
+}  // namespace gmcamstate_impl
 
 // --- easing helpers ------------------------------------------------------------
 
 float MathWrapAngle(float x) {
+  using namespace gmcamstate_impl;
   if (std::fabs(x) > 9.424778f)
     x = std::fmod(x, TWO_PI);
   if (x > PI)
@@ -66,6 +68,7 @@ float MathWrapAngle(float x) {
 }
 
 float MathLerpAngle(float from, float to, float rate, float dt, float* outDelta) {
+  using namespace gmcamstate_impl;
   float e = MathWrapAngle(from), f = MathWrapAngle(to);
   const float k = Clamp01(rate * dt);
   if (f - e > PI)
@@ -79,10 +82,12 @@ float MathLerpAngle(float from, float to, float rate, float dt, float* outDelta)
 }
 
 float MathLerpClamped(float a, float b, float rate, float dt) {
+  using namespace gmcamstate_impl;
   return a + (b - a) * Clamp01(rate * dt);
 }
 
 void GmCamSnapYaw(GmCamState* s) {
+  using namespace gmcamstate_impl;
   if (s->yaw == GMCAM_UNSET)
     return;
   if (s->yaw - s->yawTarget > PI)
@@ -92,11 +97,12 @@ void GmCamSnapYaw(GmCamState* s) {
 }
 
 void GmCamSmoothScalar(float* value, float* storedTarget, float dt, float target) {
+  using namespace gmcamstate_impl;
   *storedTarget = target;
   *value += (target - *value) * Clamp01(dt * 10.0f);
 }
 
-namespace {
+namespace gmcamstate_impl {
 
 // The 500-unit jump: true when the point was placed at the target.
 bool TakeJump(GmCamPoint* p, const float t[3]) {
@@ -111,10 +117,11 @@ bool TakeJump(GmCamPoint* p, const float t[3]) {
   return false;
 }
 
-}  // namespace
+}  // namespace gmcamstate_impl
 
 void GmCamSmoothPoint(GmCamPoint* p, float dt, float maxSpeed, float rate, const float t[3],
                       bool jump) {
+  using namespace gmcamstate_impl;
   if (jump && TakeJump(p, t))
     return;
   Set3(p->target, t);
@@ -134,6 +141,7 @@ void GmCamSmoothPoint(GmCamPoint* p, float dt, float maxSpeed, float rate, const
 }
 
 void GmCamSmoothOrbitPoint(GmCamPoint* p, float dt, const float t[3], const float pivot[3]) {
+  using namespace gmcamstate_impl;
   if (TakeJump(p, t))
     return;
   float a[3], b[3];
@@ -159,6 +167,7 @@ void GmCamSmoothOrbitPoint(GmCamPoint* p, float dt, const float t[3], const floa
 // --- adjusters -------------------------------------------------------------------
 
 void GmCamAdjustYaw(GmCamState* s, float delta, bool instant) {
+  using namespace gmcamstate_impl;
   s->yawTarget += delta;
   if (s->yawTarget > PI)
     s->yawTarget -= TWO_PI;
@@ -193,6 +202,7 @@ void GmCamAdjustDistance(GmCamState* s, float delta, bool instant) {
 }
 
 void GmCamSetYawFromDirection(GmCamState* s, const float dir[2]) {
+  using namespace gmcamstate_impl;
   s->yawTarget = std::atan2(dir[1], dir[0]);
   PersistYaw(s);
   GmCamSnapYaw(s);
@@ -291,6 +301,7 @@ float GmCamTerrainSlope(GmCamState* s, const float dir[2], float slope, float D,
 
 void MathTriangleBarycentric(const float p[3], const float a[3], const float b[3],
                              const float c[3], float* u, float* v) {
+  using namespace gmcamstate_impl;
   float v0[3], v1[3], v2[3];
   Sub3(v0, b, a);
   Sub3(v1, c, a);
@@ -308,6 +319,7 @@ void MathTriangleBarycentric(const float p[3], const float a[3], const float b[3
 
 void MathClosestPointOnTriangleEdges(float out[3], const float p[3], const float a[3],
                                      const float b[3], const float c[3]) {
+  using namespace gmcamstate_impl;
   const float* ends[3][2] = {{a, b}, {b, c}, {c, a}};
   float best = GMCAM_UNSET;
   for (const auto& e : ends) {
@@ -324,6 +336,7 @@ void MathClosestPointOnTriangleEdges(float out[3], const float p[3], const float
 
 u32 MathSweepSphereTriangle(const float O[4], const float dir[3], float maxDistance,
                             const float a[3], const float b[3], const float c[3], float* out) {
+  using namespace gmcamstate_impl;
   const float R = O[3];
   float e1[3], e2[3], n[3];
   Sub3(e1, b, a);
@@ -367,6 +380,7 @@ u32 MathSweepSphereTriangle(const float O[4], const float dir[3], float maxDista
 }
 
 void GmCamClearTerrainSphere(float out[3], const float P[3], float R) {
+  using namespace gmcamstate_impl;
   float rect[4];
   MapGetRect(rect);
   const float minX = rect[0], minY = rect[1], maxX = rect[2], maxY = rect[3];
@@ -422,6 +436,7 @@ void GmCamClearTerrainSphere(float out[3], const float P[3], float R) {
 
 void GmCamStateUpdate(GmCamState* s, float dt, float tension, const float target[3],
                       const float facing[2], float fov) {
+  using namespace gmcamstate_impl;
   if (s->yawTarget == GMCAM_UNSET)
     s->yawTarget = std::atan2(facing[1], facing[0]);
   if (s->yaw == GMCAM_UNSET)

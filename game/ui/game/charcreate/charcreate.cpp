@@ -44,7 +44,8 @@
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace charcreate_impl {
 
 constexpr u32 FLAG_CANCELLED = 0x1;
 constexpr u32 FLAG_PLAY_PENDING = 0x2;
@@ -424,7 +425,7 @@ void CreateHelpImage(u32 frame) {
     HandleClose(art.material);
 }
 
-}  // namespace
+}  // namespace charcreate_impl
 
 // ---- public ------------------------------------------------------------------
 
@@ -439,6 +440,7 @@ u32 CharCreateClampSummary(u32 bytes) {
 std::vector<u8> CharCreateSlotOrderInsert(const std::vector<u8>& stored,
                                           const std::vector<UiCharRecord>& records,
                                           const char16_t* name, u8 slotByte) {
+  using namespace charcreate_impl;
   // Every listed character's slot as the selection orders them (name order,
   // the stored order applied and repaired), so a stored order shorter than
   // the list puts no zero before the new slot.
@@ -461,10 +463,12 @@ std::vector<u8> CharCreateSlotOrderInsert(const std::vector<u8>& stored,
 }
 
 void CharCreateSetAccess(const CharCreateAccess& access) {
+  using namespace charcreate_impl;
   s_access = access;
 }
 
 void CharCreateSetStepProc(u32 child, FrameProc proc) {
+  using namespace charcreate_impl;
   if (child < CHAR_CREATE_STATE_CHILDREN)
     s_stepProcs[child] = proc;
 }
@@ -478,6 +482,7 @@ CrContext* CharCreateGetContext(u32 frameId) {
 }
 
 u32 CharCreateProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace charcreate_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       if (!hdr->param)
@@ -569,6 +574,7 @@ u32 CharCreateProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrStateCreateButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace charcreate_impl;
   if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO && msg) {
     auto* info = static_cast<FrameClassInfo*>(msg);
     const auto* context = static_cast<const CrContext*>(info->createParam);
@@ -581,6 +587,7 @@ u32 CrStateCreateButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrStateTitleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace charcreate_impl;
   if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO && msg)
     UiBtnFixedCaption(static_cast<FrameClassInfo*>(msg), 0x24000, &UiCtlTitleProc,
                       TEXT_TITLE_DEFAULT);
@@ -588,6 +595,7 @@ u32 CrStateTitleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrCameraHelpProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace charcreate_impl;
   if (hdr->msgId == FRAME_MSG_CREATE) {
     const u32 frame = hdr->frameId;
     const std::u16string text = TextEncode(TEXT_CAMERA_HELP);

@@ -10,7 +10,8 @@
 #include "game/char/charcli.h"
 #include "game/ui/game/charcreate/crcontext.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace crappearance_impl {
 
 constexpr u32 KEY_DOWN = 28;
 constexpr u32 KEY_LEFT = 29;
@@ -102,14 +103,16 @@ void PlaceColumn(u32 frame, u32 upperChild, u32 lowerChild, bool right, float w,
   FrameSetRect(lower, lowerPos, lowerSize);
 }
 
-}  // namespace
+}  // namespace crappearance_impl
 
 void CrAppearancePickCellPos(float groupHeight, u32 i, float out[2]) {
+  using namespace crappearance_impl;
   out[0] = float(i % CR_APPEARANCE_COLUMNS) * CR_PICK_CELL + CELL_X0;
   out[1] = groupHeight - float(i / CR_APPEARANCE_COLUMNS + 1) * CR_PICK_CELL - CELL_TOP;
 }
 
 s32 CrAppearanceArrowIndex(u32 key, s32 index, u32 count) {
+  using namespace crappearance_impl;
   const s32 n = s32(std::min(count, CR_APPEARANCE_THUMBS));
   if (n == 0)
     return -1;
@@ -188,6 +191,7 @@ void CrThumbOpacityRestart(CrThumbOpacity* anim, const CrThumbFade& fade) {
 }
 
 u32 CrAppearanceGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crappearance_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");

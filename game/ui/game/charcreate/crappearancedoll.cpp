@@ -19,7 +19,8 @@
 #include "game/ui/uipregame.h"
 #include "game/uimsg/uimsg.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace crappearancedoll_impl {
 
 // Values that never match a context, so the first update dresses every slot.
 constexpr u32 NONE_PROFESSION = 0;
@@ -234,13 +235,15 @@ bool CDoll::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* re
   return true;
 }
 
-}  // namespace
+}  // namespace crappearancedoll_impl
 
 void CrDollSetItemAccess(const CrDollItemAccess& access) {
+  using namespace crappearancedoll_impl;
   s_access = access.slotItem ? access : REAL_ACCESS;
 }
 
 u32 CrDollGetDownloadingMask(u32 frameId) {
+  using namespace crappearancedoll_impl;
   for (const CDoll* doll : s_live)
     if (doll->m_frame == frameId)
       return doll->m_downloading;
@@ -248,5 +251,6 @@ u32 CrDollGetDownloadingMask(u32 frameId) {
 }
 
 u32 CrDollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crappearancedoll_impl;
   return UiCtlInstanceProc<CDoll>(hdr, msg, param);
 }

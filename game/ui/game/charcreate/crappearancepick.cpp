@@ -22,7 +22,8 @@
 #include "game/ui/game/controls/gmdoll.h"
 #include "game/ui/uiapi.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace crappearancepick_impl {
 
 constexpr u32 LOAD_TIMER = 0;
 constexpr float LOAD_INTERVAL = 0.03125f;
@@ -319,9 +320,10 @@ void Place(ThumbObject* t) {
   FrameSetRect(t->frameId, pos, size);
 }
 
-}  // namespace
+}  // namespace crappearancepick_impl
 
 bool CrAppearancePickGetState(u32 groupFrame, CrPickState* out) {
+  using namespace crappearancepick_impl;
   const Pick* p = nullptr;
   if (!FrameIsValid(groupFrame) || !FrameHasClass(groupFrame, &CrAppearancePickProc))
     return false;
@@ -333,6 +335,7 @@ bool CrAppearancePickGetState(u32 groupFrame, CrPickState* out) {
 }
 
 bool CrAppearanceThumbGetState(u32 thumbFrame, CrThumbState* out) {
+  using namespace crappearancepick_impl;
   const ThumbObject* t = nullptr;
   if (!FrameIsValid(thumbFrame) || !FrameHasClass(thumbFrame, &CrAppearanceThumbProc))
     return false;
@@ -344,6 +347,7 @@ bool CrAppearanceThumbGetState(u32 thumbFrame, CrThumbState* out) {
 }
 
 u32 CrAppearancePickProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crappearancepick_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");
@@ -443,6 +447,7 @@ u32 CrAppearancePickProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrAppearanceThumbProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crappearancepick_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &GmDollProc;
@@ -542,6 +547,7 @@ u32 CrAppearanceThumbProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrPickBackgroundProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crappearancepick_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_BORDERS:
       if (param) {

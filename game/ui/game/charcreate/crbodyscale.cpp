@@ -23,7 +23,8 @@
 #include "game/ui/uiapi.h"
 #include "game/ui/uipregame.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace crbodyscale_impl {
 
 constexpr u32 TEXT_LABEL = 418;
 constexpr u32 LABEL_STYLES = 0x24000;
@@ -228,7 +229,7 @@ HGrModel BuildBand(const float r[4]) {
   return model;
 }
 
-}  // namespace
+}  // namespace crbodyscale_impl
 
 bool CrBodyScaleCanFollow(const float extent[2]) {
   if (extent[0] == 0 && extent[1] == 0)
@@ -237,6 +238,7 @@ bool CrBodyScaleCanFollow(const float extent[2]) {
 }
 
 bool CrBodyScaleMoved(float referenceTop, float top, float sliderOpacity) {
+  using namespace crbodyscale_impl;
   if (sliderOpacity < OPACITY_LIMIT)
     return true;
   if (referenceTop == 0)
@@ -261,10 +263,12 @@ CrBodyScalePlacement CrBodyScalePlace(float bottom, float top, float h) {
 }
 
 float CrBodyScaleTrackShift(float time) {
+  using namespace crbodyscale_impl;
   return std::sin(TRACK_SWAY_RATE * time) * TRACK_SWAY;
 }
 
 u32 CrBodyScaleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crbodyscale_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");
@@ -334,6 +338,7 @@ u32 CrBodyScaleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrScaleSliderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crbodyscale_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO: {
       auto* info = static_cast<FrameClassInfo*>(msg);
@@ -368,6 +373,7 @@ u32 CrScaleSliderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrSliderMarkerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crbodyscale_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_BORDERS:
       if (param) {

@@ -13,7 +13,8 @@
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlinstance.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace crdownload_impl {
 
 constexpr u32 ICON_CELLS[CR_DOWNLOAD_SLOTS] = {8, 8, 2, 3, 4, 5, 6, 2, 2};
 constexpr u32 TEXT_STYLES = 0x22000;
@@ -159,9 +160,10 @@ bool CDownload::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32
   return false;
 }
 
-}  // namespace
+}  // namespace crdownload_impl
 
 u32 CrDownloadIconCell(u32 equipSlot) {
+  using namespace crdownload_impl;
   return equipSlot < CR_DOWNLOAD_SLOTS ? ICON_CELLS[equipSlot] : CR_DOWNLOAD_NO_ICON;
 }
 
@@ -180,6 +182,7 @@ float CrDownloadEntryX(const CrDownloadEntry& entry) {
 }
 
 std::vector<CrDownloadEntry> CrDownloadGetEntries(u32 frameId) {
+  using namespace crdownload_impl;
   for (const CDownload* indicator : s_live)
     if (indicator->m_frame == frameId)
       return indicator->m_entries;
@@ -187,5 +190,6 @@ std::vector<CrDownloadEntry> CrDownloadGetEntries(u32 frameId) {
 }
 
 u32 CrDownloadProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crdownload_impl;
   return UiCtlInstanceProc<CDownload>(hdr, msg, param);
 }

@@ -19,7 +19,8 @@
 #include "game/ui/uiapi.h"
 #include "game/uimsg/uimsg.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace critemcolor_impl {
 
 constexpr u32 PROFESSION_TORSO_FIRST = 6;
 constexpr u32 LABEL_TEXT_STYLE = 8;
@@ -249,7 +250,7 @@ u32 OnNotify(Group* g, const FrameNotifyRecord* n) {
   return 0;
 }
 
-}  // namespace
+}  // namespace critemcolor_impl
 
 bool CrItemColorProfessionHasNoHelmColor(u32 profession) {
   return profession == 6 || profession == 9;
@@ -271,6 +272,7 @@ const char16_t* CrItemColorSlotForm(u32 slot, bool noColor) {
 }
 
 float CrItemColorSlotOpacity(u32 slot, u32 profession) {
+  using namespace critemcolor_impl;
   const u32 bright = profession == PROFESSION_TORSO_FIRST ? CR_SLOT_TORSO : CR_SLOT_HEAD;
   return slot == bright ? 1.0f : CR_ITEM_COLOR_DIM;
 }
@@ -289,6 +291,7 @@ u32 CrShowHeadProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrItemColorSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace critemcolor_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");
@@ -361,6 +364,7 @@ u32 CrItemColorSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrItemColorGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace critemcolor_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");

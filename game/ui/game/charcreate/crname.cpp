@@ -14,7 +14,8 @@
 #include "game/ui/uiart.h"
 #include "game/ui/uinamecreator.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace crname_impl {
 
 constexpr u32 TEXT_LABEL = 359;
 constexpr u32 CHILD_STYLES = 768;
@@ -73,9 +74,10 @@ void Arrange(const Name* n, float w, float h, bool apply, float out[2]) {
   out[1] = a.outHeight + CR_NAME_GAP + b.outHeight;
 }
 
-}  // namespace
+}  // namespace crname_impl
 
 u32 CrNameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crname_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &UiPanelArtProc;

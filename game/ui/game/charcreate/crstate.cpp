@@ -17,7 +17,8 @@
 #include "game/ui/uiicon.h"
 #include "game/ui/uipregame.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace crstate_impl {
 
 constexpr u32 LABEL_TEXTS[CREATE_STATES] = {348, 349, 351, 346, 347, 350};
 constexpr u32 LABEL_STYLES = 256;
@@ -213,9 +214,10 @@ void LayoutLabel(const Label* label, const FrameLayoutMsg* layout) {
   FrameSetRect(text, pos, dims);
 }
 
-}  // namespace
+}  // namespace crstate_impl
 
 u32 CrStateLabelText(u32 state) {
+  using namespace crstate_impl;
   return state < CREATE_STATES ? LABEL_TEXTS[state] : LABEL_TEXTS[0];
 }
 
@@ -246,6 +248,7 @@ void CrStateLayoutRow(float barWidth, const float* widths, u32 count, float* x) 
 }
 
 u32 CrStateBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crstate_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       auto* context = static_cast<CrContext*>(msg ? *static_cast<void**>(msg) : nullptr);
@@ -299,6 +302,7 @@ u32 CrStateBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 CrStateLabelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace crstate_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
       if (hdr->param)

@@ -21,7 +21,8 @@
 #include "game/const/const.h"
 #include "game/ui/controls/uictlanimsel.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmctlcolorpick_impl {
 
 constexpr u32 ART_WIDTH = 128;
 constexpr u32 ART_CELLS = 4;
@@ -299,7 +300,7 @@ class CColorPick : public CtlInstance {
   u32 m_rows = 0;
 };
 
-}  // namespace
+}  // namespace gmctlcolorpick_impl
 
 bool GmCtlColorPickSwatchRect(u32 count, u32 rows, float width, float height, u32 j,
                               float outPos[2], float outSize[2]) {
@@ -315,6 +316,7 @@ bool GmCtlColorPickSwatchRect(u32 count, u32 rows, float width, float height, u3
 }
 
 GmCtlColorSwatchLook GmCtlColorSwatchLookOf(bool checkedOrPushed, bool hoverOrFocus) {
+  using namespace gmctlcolorpick_impl;
   if (checkedOrPushed)
     return {true, 1, CELL_FRAME_HIGHLIGHT, 1.0f};
   if (hoverOrFocus)
@@ -323,6 +325,7 @@ GmCtlColorSwatchLook GmCtlColorSwatchLookOf(bool checkedOrPushed, bool hoverOrFo
 }
 
 bool GmCtlColorSwatchStep(MathSmooth1* scale, float dt) {
+  using namespace gmctlcolorpick_impl;
   if (scale->value == scale->target && scale->velocity == 0)
     return false;
   MathSmoothDamp1(scale, dt);
@@ -335,6 +338,7 @@ bool GmCtlColorSwatchStep(MathSmooth1* scale, float dt) {
 }
 
 void GmCtlColorPickTint(u32 colour, bool guild, float out[5]) {
+  using namespace gmctlcolorpick_impl;
   if (guild)
     ConstColorGuildUnpackToColor(colour, out);
   else
@@ -358,10 +362,12 @@ u32 GmCtlColorSwatchButtonProc(const FrameMsgHeader* hdr, void* msg, void* param
 }
 
 u32 GmCtlColorSwatchProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmctlcolorpick_impl;
   return CtlInstanceProc<CSwatch>(hdr, msg, param);
 }
 
 u32 GmCtlColorPickProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmctlcolorpick_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT:
       if (!SharedList()) {

@@ -21,7 +21,8 @@
 #include "game/ui/game/controls/gmtipitem.h"
 #include "game/ui/uiicon.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmctlitemimage_impl {
 
 constexpr u32 ART_BACKGROUND = 108152;
 constexpr u32 ART_HOTKEY = 143031;
@@ -274,9 +275,10 @@ void Create(const FrameMsgHeader* hdr, const void* createParam) {
   SetTooltip(c);
 }
 
-}  // namespace
+}  // namespace gmctlitemimage_impl
 
 bool GmCtlItemImageIsLoaded(u32 itemId, u32 type) {
+  using namespace gmctlitemimage_impl;
   ASSERTMSG(itemId && type < GM_CTL_ITEM_TYPES, "itemId && type < GM_CTL_ITEM_TYPES");
   if (!itemId || type >= GM_CTL_ITEM_TYPES)
     return true;  // nothing to wait for
@@ -311,6 +313,7 @@ bool GmCtlItemImageIsLoaded(u32 itemId, u32 type) {
 }
 
 u32 GmCtlItemImageWaitProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmctlitemimage_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT:
       if (!WaitImages()) {
@@ -469,6 +472,7 @@ u32 GmCtlItemImageFlagColour(u32 itemFlags) {
 }
 
 u32 GmCtlItemImageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmctlitemimage_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDefProc;

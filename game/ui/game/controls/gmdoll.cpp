@@ -30,7 +30,8 @@
 #include "game/ui/char/uicharmodel.h"
 #include "game/ui/game/gmcam.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmdoll_impl {
 
 constexpr float PI = 3.14159265f;
 constexpr float TWO_PI = 6.28318531f;
@@ -673,9 +674,10 @@ void Destroy(const FrameMsgHeader* hdr) {
   *hdr->param = 0;
 }
 
-}  // namespace
+}  // namespace gmdoll_impl
 
 bool GmDollGetState(u32 frameId, GmDollState* out) {
+  using namespace gmdoll_impl;
   const Doll* d = nullptr;
   if (!FrameIsValid(frameId) || !FrameHasClass(frameId, &GmDollProc))
     return false;
@@ -699,6 +701,7 @@ bool GmDollGetState(u32 frameId, GmDollState* out) {
 }
 
 u32 GmDollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmdoll_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO: {
       // The doll draws itself: the frame system sends it FRAME_MSG_RENDER

@@ -28,7 +28,8 @@
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmeffect_impl {
 
 constexpr float ICON_SIZE = 52;
 constexpr u32 ICON_STYLES = 0x300;
@@ -556,9 +557,10 @@ void LayoutImageAndText(const FrameMsgHeader* hdr, const void* msg, u32 imageChi
   PlaceText(hdr->frameId, m->width, m->height);
 }
 
-}  // namespace
+}  // namespace gmeffect_impl
 
 u32 GmEffectSortGroup(u32 code) {
+  using namespace gmeffect_impl;
   switch (code) {
     case CTL_EFFECT_GAUGE:
       return 0;
@@ -597,6 +599,7 @@ u32 GmEffectSortGroup(u32 code) {
 u32 GmEffectShownLevel(u32 level) { return level > 99 ? level - 100 : level; }
 
 bool GmEffectGetSkillState(u32 iconFrame, GmEffectSkillState* out) {
+  using namespace gmeffect_impl;
   if (!FrameIsValid(iconFrame) || !FrameHasClass(iconFrame, &GmEffectSkillProc))
     return false;
   const Icon* icon = nullptr;
@@ -611,6 +614,7 @@ bool GmEffectGetSkillState(u32 iconFrame, GmEffectSkillState* out) {
 }
 
 void GmEffectMoraleText(u32 morale, char16_t out[16]) {
+  using namespace gmeffect_impl;
   char text[16];
   std::snprintf(text, sizeof text, "%+i%%", s32(morale) - s32(GM_EFFECT_MORALE_NEUTRAL));
   u32 i = 0;
@@ -620,6 +624,7 @@ void GmEffectMoraleText(u32 morale, char16_t out[16]) {
 }
 
 u32 GmEffectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmeffect_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");
@@ -716,6 +721,7 @@ u32 GmEffectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 GmEffectSkillProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmeffect_impl;
   u32 result;
   if (hdr->msgId == FRAME_MSG_CREATE) {
     const auto* create = static_cast<const AgentRecord*>(CreateParam(msg));
@@ -819,6 +825,7 @@ u32 GmEffectSkillProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 GmEffectUpkeepProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmeffect_impl;
   u32 result;
   if (hdr->msgId == FRAME_MSG_CREATE) {
     const auto* create = static_cast<const UpkeepRecord*>(CreateParam(msg));
@@ -863,7 +870,7 @@ u32 GmEffectUpkeepProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-namespace {
+namespace gmeffect_impl {
 
 // The timer, morale and gauge icons: an image and a text over it.
 u32 SpecialIconProc(const FrameMsgHeader* hdr, void* msg, void* param, u32 code) {
@@ -956,14 +963,17 @@ u32 SpecialIconProc(const FrameMsgHeader* hdr, void* msg, void* param, u32 code)
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-}  // namespace
+}  // namespace gmeffect_impl
 
 u32 GmEffectGaugeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmeffect_impl;
   return SpecialIconProc(hdr, msg, param, CTL_EFFECT_GAUGE);
 }
 u32 GmEffectTimerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmeffect_impl;
   return SpecialIconProc(hdr, msg, param, CTL_EFFECT_TIMER);
 }
 u32 GmEffectMoraleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmeffect_impl;
   return SpecialIconProc(hdr, msg, param, CTL_EFFECT_MORALE);
 }

@@ -16,7 +16,8 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/uimsg/uimsg.h"
 
-namespace {
+// Named after the file: the library's files compile in batches.
+namespace gmtipitem_impl {
 
 constexpr u32 TEXT_STYLES = 0x300;
 constexpr u32 STACK_LINE_STYLES = 0x300;
@@ -280,10 +281,11 @@ u32 Proc(const FrameMsgHeader* hdr, void* msg, void* param, u32 kind) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-}  // namespace
+}  // namespace gmtipitem_impl
 
 void GmTipMeasurePair(u32 frameId, u32 titleChild, u32 descriptionChild, const float avail[2],
                       float out[2]) {
+  using namespace gmtipitem_impl;
   const float w = avail[0], h = avail[1];
   float title[2] = {0, 0};
   if (u32 child = Child(frameId, titleChild))
@@ -303,6 +305,7 @@ void GmTipMeasurePair(u32 frameId, u32 titleChild, u32 descriptionChild, const f
 }
 
 const char16_t* GmTipStackText(u32 item, u32 stackSize, u32 flags) {
+  using namespace gmtipitem_impl;
   const u32 s = std::max<u32>(1, stackSize);
   const u32 stacks = ItemCliGetQuantity(item) / s;
   const char16_t* name = ItemCliGetName(item, flags, 0);
@@ -315,20 +318,26 @@ const char16_t* GmTipStackText(u32 item, u32 stackSize, u32 flags) {
 }
 
 u32 GmTipItemProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmtipitem_impl;
   return Proc(hdr, msg, param, KIND_ITEM);
 }
 u32 GmTipPvpItemProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmtipitem_impl;
   return Proc(hdr, msg, param, KIND_PVP);
 }
 u32 GmTipItemExProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmtipitem_impl;
   return Proc(hdr, msg, param, KIND_EX);
 }
 u32 GmTipItemStackProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmtipitem_impl;
   return Proc(hdr, msg, param, KIND_STACK);
 }
 u32 GmTipItemCompareProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmtipitem_impl;
   return Proc(hdr, msg, param, KIND_COMPARE);
 }
 u32 GmTipElementProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmtipitem_impl;
   return Proc(hdr, msg, param, KIND_ELEMENT);
 }
