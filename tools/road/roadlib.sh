@@ -38,7 +38,7 @@ road_server_start() {
   "$1" --data "$2/server" serve > "$2/serve.out" 2> "$2/serve.err" &
   server=$!
   trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
-  for _ in $(seq 100); do
+  for _ in $(seq $((100 * road_time_factor))); do
     grep -q 'listening 80 ->' "$2/serve.out" 2>/dev/null && break
     sleep 0.1
   done
@@ -58,9 +58,9 @@ road_server_start() {
 # its output goes to OUT and is shown, and a status other than 0 fails.
 road_player_run() {
   local status=0
-  echo "road player password" | timeout -k 5 50 "$qvplayer" --email player@example.org \
+  echo "road player password" | timeout -k 5 $((50 * road_time_factor)) "$qvplayer" --email player@example.org \
     --character "$2" --create --script "$3" --archive "$4" \
-    --port-map "6112=$services, 80=$web" --account-key "$key" --time-limit-ms 40000 \
+    --port-map "6112=$services, 80=$web" --account-key "$key" --time-limit-ms $((40000 * road_time_factor)) \
     > "$1" 2>&1 || status=$?
   sed 's/^/  player: /' "$1"
   [ "$status" -eq 0 ] || fail "the player ended with status $status"

@@ -36,10 +36,10 @@ echo "road friend password" | "$qvserver" --data "$work/server" account add frie
   > "$work/friend-account.out" 2>&1 || { echo "FAILED: qvserver account add"; exit 1; }
 printf 'wait PLAYER_AGENT_SET\nleave\n' > "$work/friend-script.txt"
 cp "$archive" "$work/friend.dat"
-echo "road friend password" | timeout -k 5 50 "$qvplayer" --email friend@example.org \
+echo "road friend password" | timeout -k 5 $((50 * road_time_factor)) "$qvplayer" --email friend@example.org \
   --character "Ada Friend" --create --script "$work/friend-script.txt" \
   --archive "$work/friend.dat" --port-map "6112=$services, 80=$web" --account-key "$key" \
-  --time-limit-ms 20000 > "$work/friend.out" 2>&1 ||
+  --time-limit-ms $((20000 * road_time_factor)) > "$work/friend.out" 2>&1 ||
   { echo "FAILED: the friend's run"; cat "$work/friend.out"; exit 1; }
 cat > "$work/script.txt" <<SCRIPT
 wait PLAYER_AGENT_SET
