@@ -301,10 +301,14 @@ void SetTransforms(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r
       IDxMatrixTranspose4x4(inverse);
       IDxDeviceSetClipTransform(context, inverse, s.snapshotId);
     }
-    UploadMatrix(context, s, DX_CONST_VIEW, s.view);
-    UploadMatrix(context, s, DX_CONST_PROJECTION, s.projection);
-    UploadMatrix(context, s, DX_CONST_VIEW_PROJ, s.viewProjection);
   }
+  // Every draw: the shader bound for this record may place these matrices
+  // in registers the last one used for others (a rigid shader keeps its
+  // world-view-projection where a skinned one reads the view-projection).
+  // The constant cache drops what the registers already hold.
+  UploadMatrix(context, s, DX_CONST_VIEW, s.view);
+  UploadMatrix(context, s, DX_CONST_PROJECTION, s.projection);
+  UploadMatrix(context, s, DX_CONST_VIEW_PROJ, s.viewProjection);
   float world[16];
   IDxMatrixIdentity4x4(world);
   if (!r.prepared.placed && callbacks.modelGetSubmodelMatrices4x4 &&

@@ -103,9 +103,13 @@ class BatchWriter {
 // Model fixtures: the draw records name model 0, which is no graphics model,
 // so the model callbacks the back end calls answer from these instead.
 std::vector<float> s_bones;  // 16 floats per bone
-void SubmodelMatrices(u32, u32, u32* count, const float** matrices) {
-  *count = u32(s_bones.size() / 16);
-  *matrices = s_bones.data();
+// Model kRigidModel has a world matrix of its own.
+constexpr u32 kRigidModel = 9;
+std::vector<float> s_rigidWorld;
+void SubmodelMatrices(u32 model, u32, u32* count, const float** matrices) {
+  const std::vector<float>& m = model == kRigidModel && !s_rigidWorld.empty() ? s_rigidWorld : s_bones;
+  *count = u32(m.size() / 16);
+  *matrices = m.data();
 }
 void SubmodelTransforms(u32, u32, const GrMatrix** transforms) {
   *transforms = nullptr;
@@ -138,6 +142,7 @@ class DxDrawTest : public DxCoreTest {
   }
   void TearDown() override {
     s_bones.clear();
+    s_rigidWorld.clear();
     s_perturbAsked.clear();
     s_perturb.clear();
     DxCoreTest::TearDown();
@@ -477,6 +482,58 @@ TEST_F(DxDrawTest, SkinnedMesh) {
   DxExpectGolden(pixels, kSide, kSide, "skinned_mesh");
   EXPECT_NE(Pixel(pixels, 56, 12), 0u);  // the right end moved up
   EXPECT_EQ(Pixel(pixels, 56, 36), 0u);
+}
+
+TEST_F(DxDrawTest, SkinnedMeshAfterARigidOneInTheSameView) {
+  // The rigid quad's shader keeps its world-view-projection in the
+  // registers where the skinned one reads the view-projection; the strip
+  // must come out as it does alone, whatever was drawn before it.
+  SkinVertex v[6] = {{-0.8f, -0.3f, 1, 0, 0xFFFF4040}, {0.0f, -0.3f, 1, 0, 0xFF40FF40},
+                     {-0.8f, 0.3f, 1, 0, 0xFF4040FF},  {0.0f, 0.3f, 1, 1, 0xFFFFFF40},
+                     {0.8f, -0.3f, 1, 1, 0xFF40FFFF},  {0.8f, 0.3f, 1, 1, 0xFFFF40FF}};
+  u16 indices[12] = {0, 3, 1, 0, 2, 3, 1, 5, 4, 1, 3, 5};
+  const u32 transformCounts[2] = {1, 1};
+  const u32 transforms[2] = {0, 1};
+  const HGrGeoset strip =
+      GrGeosetCreateGroups(6, kSkinFvf, v, 12, indices, 2, transformCounts, 2, transforms, 0);
+  handles.push_back(strip);
+  s_bones.assign(32, 0.0f);
+  IDxMatrixIdentity4x4(&s_bones[0]);
+  IDxMatrixIdentity4x4(&s_bones[16]);
+  s_bones[29] = 0.2f;  // bone 1 moved up
+  // The rigid quad in the bottom left corner, its world moved right a little.
+  s_rigidWorld.assign(16, 0.0f);
+  IDxMatrixIdentity4x4(s_rigidWorld.data());
+  s_rigidWorld[12] = 0.05f;
+  const u32 quad = Quad(-0.95f, -0.95f, -0.75f, -0.75f);
+  const GrMaterialRenderInfo lit = Passes({0}, {Texture()});
+  const HGrTexture none = nullptr;
+  const GrMaterialRenderInfo coloured = Passes({0}, {none}, 0x10 | 0x20, 0, 0);
+  const u32 stripId = IGrGeosetGetIdentity(IGrGeosetFromHandle(strip));
+  const auto draw = [&](bool rigidFirst) {
+    ClearTo(0xFF000000);
+    BatchWriter batch;
+    if (rigidFirst) {
+      batch.Shader(lit.shaderId, lit.shaderFlags);
+      batch.Material(lit.collageId);
+      batch.Draw(quad, Snapshot(), 0, 0, kRigidModel);
+    }
+    batch.Shader(coloured.shaderId, coloured.shaderFlags);
+    batch.Material(coloured.collageId);
+    batch.Draw(stripId, Snapshot(), 0, 0, 7);
+    EXPECT_EQ(Run(batch), DDI_RESULT_OK);
+    return Picture();
+  };
+  const std::vector<u32> alone = draw(false);
+  const std::vector<u32> after = draw(true);
+  u32 drawn = 0, differing = 0;
+  for (u32 y = 0; y < kSide / 2; ++y)  // the upper half: the strip's, not the quad's
+    for (u32 x = 0; x < kSide; ++x) {
+      drawn += Pixel(alone, x, y) != 0;
+      differing += Pixel(alone, x, y) != Pixel(after, x, y);
+    }
+  EXPECT_GT(drawn, 100u);
+  EXPECT_EQ(differing, 0u);
 }
 
 // ---- Batch walking ----------------------------------------------------------
