@@ -160,6 +160,29 @@ class DxDrawTest : public DxCoreTest {
     handles.push_back(geoset);
     return IGrGeosetGetIdentity(IGrGeosetFromHandle(geoset));
   }
+  // A strip of two bones: the left half follows bone 0 (in place), the
+  // right half bone 1 (moved up and turned a little). The geoset's id.
+  u32 SkinnedStrip() {
+    SkinVertex v[6] = {{-0.8f, -0.3f, 1, 0, 0xFFFF4040}, {0.0f, -0.3f, 1, 0, 0xFF40FF40},
+                       {-0.8f, 0.3f, 1, 0, 0xFF4040FF},  {0.0f, 0.3f, 1, 1, 0xFFFFFF40},
+                       {0.8f, -0.3f, 1, 1, 0xFF40FFFF},  {0.8f, 0.3f, 1, 1, 0xFFFF40FF}};
+    u16 indices[12] = {0, 3, 1, 0, 2, 3, 1, 5, 4, 1, 3, 5};
+    const u32 transformCounts[2] = {1, 1};
+    const u32 transforms[2] = {0, 1};
+    const HGrGeoset strip =
+        GrGeosetCreateGroups(6, kSkinFvf, v, 12, indices, 2, transformCounts, 2, transforms, 0);
+    handles.push_back(strip);
+    s_bones.assign(32, 0.0f);
+    IDxMatrixIdentity4x4(&s_bones[0]);
+    IDxMatrixIdentity4x4(&s_bones[16]);
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    s_bones[16] = c;
+    s_bones[17] = s;
+    s_bones[20] = -s;
+    s_bones[21] = c;
+    s_bones[29] = 0.4f;  // translation y
+    return IGrGeosetGetIdentity(IGrGeosetFromHandle(strip));
+  }
   // An 8 x 8 texture: colour quadrants, alpha rising left to right.
   HGrTexture Texture(u32 tint = 0) {
     u8** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {8, 8}, 1, nullptr);
@@ -447,26 +470,7 @@ TEST_F(DxDrawTest, BumpStagesGetTheModelsPerturbationMatrix) {
 }
 
 TEST_F(DxDrawTest, SkinnedMesh) {
-  // A strip of two bones: the left half follows bone 0 (in place), the
-  // right half bone 1 (moved up and turned a little).
-  SkinVertex v[6] = {{-0.8f, -0.3f, 1, 0, 0xFFFF4040}, {0.0f, -0.3f, 1, 0, 0xFF40FF40},
-                     {-0.8f, 0.3f, 1, 0, 0xFF4040FF},  {0.0f, 0.3f, 1, 1, 0xFFFFFF40},
-                     {0.8f, -0.3f, 1, 1, 0xFF40FFFF},  {0.8f, 0.3f, 1, 1, 0xFFFF40FF}};
-  u16 indices[12] = {0, 3, 1, 0, 2, 3, 1, 5, 4, 1, 3, 5};
-  const u32 transformCounts[2] = {1, 1};
-  const u32 transforms[2] = {0, 1};
-  const HGrGeoset strip =
-      GrGeosetCreateGroups(6, kSkinFvf, v, 12, indices, 2, transformCounts, 2, transforms, 0);
-  handles.push_back(strip);
-  s_bones.assign(32, 0.0f);
-  IDxMatrixIdentity4x4(&s_bones[0]);
-  IDxMatrixIdentity4x4(&s_bones[16]);
-  const float c = std::cos(0.3f), s = std::sin(0.3f);
-  s_bones[16] = c;
-  s_bones[17] = s;
-  s_bones[20] = -s;
-  s_bones[21] = c;
-  s_bones[29] = 0.4f;  // translation y
+  const u32 strip = SkinnedStrip();
   // A material that takes the vertex colour.
   const HGrTexture none = nullptr;
   const GrMaterialRenderInfo info = Passes({0}, {none}, 0x10 | 0x20, 0, 0);
@@ -474,7 +478,7 @@ TEST_F(DxDrawTest, SkinnedMesh) {
   BatchWriter batch;
   batch.Shader(info.shaderId, info.shaderFlags);
   batch.Material(info.collageId);
-  batch.Draw(IGrGeosetGetIdentity(IGrGeosetFromHandle(strip)), Snapshot(), 0, 0, 7);
+  batch.Draw(strip, Snapshot(), 0, 0, 7);
   EXPECT_EQ(Run(batch), DDI_RESULT_OK);
   // Skinned by the vertex shader: the vertices stay in one persistent range.
   ASSERT_NE(context->bufferAllocator, nullptr);
@@ -488,19 +492,7 @@ TEST_F(DxDrawTest, SkinnedMeshAfterARigidOneInTheSameView) {
   // The rigid quad's shader keeps its world-view-projection in the
   // registers where the skinned one reads the view-projection; the strip
   // must come out as it does alone, whatever was drawn before it.
-  SkinVertex v[6] = {{-0.8f, -0.3f, 1, 0, 0xFFFF4040}, {0.0f, -0.3f, 1, 0, 0xFF40FF40},
-                     {-0.8f, 0.3f, 1, 0, 0xFF4040FF},  {0.0f, 0.3f, 1, 1, 0xFFFFFF40},
-                     {0.8f, -0.3f, 1, 1, 0xFF40FFFF},  {0.8f, 0.3f, 1, 1, 0xFFFF40FF}};
-  u16 indices[12] = {0, 3, 1, 0, 2, 3, 1, 5, 4, 1, 3, 5};
-  const u32 transformCounts[2] = {1, 1};
-  const u32 transforms[2] = {0, 1};
-  const HGrGeoset strip =
-      GrGeosetCreateGroups(6, kSkinFvf, v, 12, indices, 2, transformCounts, 2, transforms, 0);
-  handles.push_back(strip);
-  s_bones.assign(32, 0.0f);
-  IDxMatrixIdentity4x4(&s_bones[0]);
-  IDxMatrixIdentity4x4(&s_bones[16]);
-  s_bones[29] = 0.2f;  // bone 1 moved up
+  const u32 stripId = SkinnedStrip();
   // The rigid quad in the bottom left corner, its world moved right a little.
   s_rigidWorld.assign(16, 0.0f);
   IDxMatrixIdentity4x4(s_rigidWorld.data());
@@ -509,7 +501,6 @@ TEST_F(DxDrawTest, SkinnedMeshAfterARigidOneInTheSameView) {
   const GrMaterialRenderInfo lit = Passes({0}, {Texture()});
   const HGrTexture none = nullptr;
   const GrMaterialRenderInfo coloured = Passes({0}, {none}, 0x10 | 0x20, 0, 0);
-  const u32 stripId = IGrGeosetGetIdentity(IGrGeosetFromHandle(strip));
   const auto draw = [&](bool rigidFirst) {
     ClearTo(0xFF000000);
     BatchWriter batch;
