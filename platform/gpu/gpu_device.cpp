@@ -1643,13 +1643,20 @@ GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t base
   m_batchIndices.resize(count);
   const std::uint8_t* raw = m_indices->Data() + std::size_t(startIndex) * indexSize;
   std::uint32_t lo = 0xFFFFFFFFu, hi = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, raw + std::size_t(i) * indexSize, indexSize);
-    m_batchIndices[i] = v;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
+  // One loop per index size, so that each read is a plain load.
+  auto widen = [&](auto index) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      decltype(index) v;
+      std::memcpy(&v, raw + std::size_t(i) * sizeof(v), sizeof(v));
+      m_batchIndices[i] = v;
+      lo = std::min<std::uint32_t>(lo, v);
+      hi = std::max<std::uint32_t>(hi, v);
+    }
+  };
+  if (indexSize == 2)
+    widen(std::uint16_t());
+  else
+    widen(std::uint32_t());
   const std::int64_t first = std::int64_t(baseVertex) + lo;
   if (first < 0 || std::int64_t(baseVertex) + hi > 0xFFFFFFFFll)
     return GPU_ERR_INVALIDCALL;

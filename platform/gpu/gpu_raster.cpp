@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -50,7 +52,10 @@ struct ITriangle {
 
 struct IChunk {
   std::vector<ITriangle> triangles;
+  // The first planeCount floats hold the triangles' planes; the vector only
+  // grows, so that adding a triangle's planes clears nothing.
   std::vector<float> planes;
+  std::size_t planeCount = 0;
   std::vector<std::vector<std::uint32_t>> bins;  // triangles per tile, row by row
   int tilesX = 1;                                 // tiles per row of tiles
   std::uint64_t pixels = 0;
@@ -260,12 +265,46 @@ bool IWideTexels(const GpuSamplerView& view) {
   return wide;
 }
 
+// A draw's state is mostly its stages and the views of its pixel
+// program's samplers, each larger than the rest together; a draw has few
+// stages and reads few samplers. The stages past stageCount and the views
+// of samplers without psHasTexture are never read, so they are neither
+// cleared nor copied.
+static_assert(std::is_standard_layout_v<IState> && std::is_trivially_copyable_v<IState>);
+constexpr std::size_t kStateStages = offsetof(IState, stages);
+constexpr std::size_t kStateAfterStages = offsetof(IState, stageCount);
+constexpr std::size_t kStateViews = offsetof(IState, psViews);
+constexpr std::size_t kStateAfterViews = offsetof(IState, psWideTexels);
+
+// Zeroes what IPrepare does not set, but for the stages and the views.
+void IClearState(IState* st) {
+  auto* bytes = reinterpret_cast<unsigned char*>(st);
+  std::memset(bytes, 0, kStateStages);
+  std::memset(bytes + kStateAfterStages, 0, kStateViews - kStateAfterStages);
+  std::memset(bytes + kStateAfterViews, 0, sizeof(IState) - kStateAfterViews);
+}
+
+// Copies a state with its stages and the views of its samplers.
+void ICopyState(const IState& from, IState* to) {
+  auto* dst = reinterpret_cast<unsigned char*>(to);
+  const auto* src = reinterpret_cast<const unsigned char*>(&from);
+  std::memcpy(dst, src, kStateStages);
+  for (int s = 0; s < from.stageCount; ++s)
+    to->stages[s] = from.stages[s];
+  std::memcpy(dst + kStateAfterStages, src + kStateAfterStages, kStateViews - kStateAfterStages);
+  for (std::uint32_t s = 0; s < GPU_PS_SAMPLERS; ++s) {
+    if (from.psHasTexture[s])
+      to->psViews[s] = from.psViews[s];
+  }
+  std::memcpy(dst + kStateAfterViews, src + kStateAfterViews, sizeof(IState) - kStateAfterViews);
+}
+
 // Reads every state a draw needs; false when nothing can be drawn.
 bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
   CGpuSurface* rt = device.CurrentRenderTarget();
   if (!rt)
     return false;
-  std::memset(st, 0, sizeof(*st));
+  IClearState(st);
   st->target = &rt->Image();
   st->targetFormat = st->target->format;
   st->target32 = st->targetFormat == GPU_FMT_A8R8G8B8 || st->targetFormat == GPU_FMT_X8R8G8B8;
@@ -343,6 +382,7 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
     if (states[GPU_TSS_COLOROP] == GPU_TOP_DISABLE)
       break;
     IStage& stage = st->stages[st->stageCount++];
+    std::memset(&stage, 0, sizeof(stage));
     stage.colorOp = states[GPU_TSS_COLOROP];
     stage.colorArg1 = IArgRegister(states[GPU_TSS_COLORARG1]);
     stage.colorArg2 = IArgRegister(states[GPU_TSS_COLORARG2]);
@@ -718,9 +758,11 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   const float inv = 1.0f / farea;
   t.x0 = fx[0];
   t.y0 = fy[0];
-  t.planeOffset = std::uint32_t(chunk->planes.size());
+  t.planeOffset = std::uint32_t(chunk->planeCount);
   const int count = 2 + st.attrCount;
-  chunk->planes.resize(chunk->planes.size() + std::size_t(count) * 3);
+  chunk->planeCount += std::size_t(count) * 3;
+  if (chunk->planes.size() < chunk->planeCount)
+    chunk->planes.resize(std::max(chunk->planeCount, chunk->planes.size() * 2));
   float* plane = chunk->planes.data() + t.planeOffset;
   // Value k at the first vertex in plane[k], its x step in plane[count + k]
   // and its y step in plane[2 * count + k].
@@ -1573,7 +1615,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   auto setup = [&](std::uint32_t c, std::uint32_t) {
     IChunk& chunk = draw.chunks[c];
     chunk.triangles.clear();
-    chunk.planes.clear();
+    chunk.planeCount = 0;
     chunk.pixels = 0;
     // Only the bins its last use touched hold triangles.
     for (int band = chunk.binY0; band <= chunk.binY1; ++band) {
@@ -1650,7 +1692,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     pixels += draw.chunks[c].pixels;
   if (pixels == 0)
     return;
-  draw.st = st;
+  ICopyState(st, &draw.st);
   if (draw.st.psSampling.user == &im.st)
     draw.st.psSampling.user = &draw.st;
   draw.earlyDepth = IEarlyDepth(st);

@@ -152,6 +152,26 @@ struct IWideProgram {
       }
     }
 
+    // A source after its swizzle and modifier: the register itself when it
+    // is read as it is (no swizzle, no modifier; texld's projection
+    // modifiers are its own), else its copy in `scratch`.
+    const Quad& Source(const GpuPsOperand& o, Quad* scratch) const {
+      if (o.swizzle == 0xE4 && (o.modifier == GPU_PSMOD_NONE || o.modifier >= GPU_PSMOD_DZ)) {
+        switch (o.file) {
+          case GPU_PSF_TEMP:
+            return m_r[o.index];
+          case GPU_PSF_TEXTURE:
+            return m_p.version < GPU_PS_VERSION_1_4 ? m_t[o.index] : m_in.texcoord[o.index];
+          case GPU_PSF_COLOR:
+            return m_v[o.index];
+          default:
+            break;
+        }
+      }
+      *scratch = Fetch(o);
+      return *scratch;
+    }
+
     // A source after its swizzle and modifier.
     Quad Fetch(const GpuPsOperand& o, std::uint32_t row = 0) const {
       const Quad r = Register(o, row);
@@ -211,7 +231,8 @@ struct IWideProgram {
       for (int c = 0; c < 4; ++c) {
         if (!(d.swizzle & (1 << c)))
           continue;
-        F x = P::Mul(value.v[c], scale);
+        // A shift of 0 scales by 1, which changes no value.
+        F x = d.shift ? P::Mul(value.v[c], scale) : value.v[c];
         if (saturate)
           x = Sat(x);
         else if (clamp)
@@ -498,9 +519,13 @@ void IWideProgram<P>::CRun::Compute(const GpuPsInstruction& ins, Quad* out) {
   }
   const F zero = P::Zero();
   const bool matrix = ins.opcode >= GPU_PSOP_M4X4 && ins.opcode <= GPU_PSOP_M3X2;
-  const Quad a = ins.sourceCount > 0 ? Fetch(ins.src[0]) : Splat(zero);
-  const Quad b = ins.sourceCount > 1 && !matrix ? Fetch(ins.src[1]) : Splat(zero);
-  const Quad c = ins.sourceCount > 2 ? Fetch(ins.src[2]) : Splat(zero);
+  // Plain sources are read in place: `out` is never a register (Execute
+  // stores it once the instruction, or its co-issued pair, is computed).
+  Quad copies[3];
+  const Quad none = Splat(zero);
+  const Quad& a = ins.sourceCount > 0 ? Source(ins.src[0], &copies[0]) : none;
+  const Quad& b = ins.sourceCount > 1 && !matrix ? Source(ins.src[1], &copies[1]) : none;
+  const Quad& c = ins.sourceCount > 2 ? Source(ins.src[2], &copies[2]) : none;
   Quad& o = *out;
   switch (ins.opcode) {
     case GPU_PSOP_MOV:

@@ -1902,6 +1902,56 @@ TEST(GpuRasterThreads, WaitingDrawsMeetWhatComesBetween) {
 // stage give the same picture whatever the threads: vertices processed in
 // the draw's own job with its set-up and tiles (the rasteriser's threads
 // doing both), before the draw (lines, wireframe) or by a pool of their own.
+// A draw's record is reused by later draws, which clear and copy only the
+// stages they have: a one-stage draw after a two-stage one, in the same
+// scene and in the next, draws what it draws alone.
+TEST(GpuRasterThreads, FewerStagesAfterMoreDrawAsAlone) {
+  for (std::uint32_t threads : {1u, 8u}) {
+    auto oneStage = [](RasterFixture& f, CGpuTexture* texture) {
+      CGpuDevice* d = f.device;
+      d->SetTexture(0, texture);
+      d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+      // The current colour: what any stage run before this one would change.
+      d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+      d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_DISABLE);
+      f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 64, 64, 0xFFC08040u, 0xFF4080C0u, 0, 0, 3, 2));
+    };
+    auto twoStages = [](RasterFixture& f, CGpuTexture* first, CGpuTexture* second) {
+      CGpuDevice* d = f.device;
+      d->SetTexture(0, first);
+      d->SetTexture(1, second);
+      d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+      d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_ADD);
+      d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+      d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+      d->SetTextureStageState(1, GPU_TSS_TEXCOORDINDEX, 1);
+      f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 64, 64, 0xFF808080u, 0xFFFFFFFFu, 0, 0, 1, 1));
+    };
+    RasterFixture alone(threads, 64, 64);
+    alone.Begin();
+    oneStage(alone, alone.Texture(16, 16, 1, CheckerTexel));
+    alone.End();
+    RasterFixture after(threads, 64, 64);
+    CGpuTexture* checker = after.Texture(16, 16, 1, CheckerTexel);
+    CGpuTexture* levels = after.Texture(16, 16, 0, LevelTexel);
+    after.Begin();
+    twoStages(after, checker, levels);
+    oneStage(after, checker);  // drawn over the whole target, in the same scene
+    after.End();
+    EXPECT_EQ(after.capture.Hash(), alone.capture.Hash()) << threads << " threads, same scene";
+    after.Begin();
+    twoStages(after, checker, levels);
+    after.End();
+    after.Begin();
+    oneStage(after, checker);  // the first draw of its scene, in the record of the last
+    after.End();
+    EXPECT_EQ(after.capture.Hash(), alone.capture.Hash()) << threads << " threads, next scene";
+  }
+}
+
 TEST(GpuRasterThreads, VertexProgramDrawsMatchOneThread) {
   struct Case {
     const char* what;

@@ -357,6 +357,17 @@ inline void Fetch(const GpuVsOperand& s, const GpuVsContext& c, std::uint32_t ro
   }
 }
 
+// The lanes of a source (row `row` of a matrix operand): the register itself
+// when it is read as it is (no swizzle, no negation; not a constant, which
+// is one value for every lane), else its copy in `scratch`, as Fetch makes it.
+inline const float (*Source(const GpuVsOperand& s, const GpuVsContext& c, std::uint32_t row,
+                            Lanes scratch))[L] {
+  if (s.file != GPU_VSREG_CONST && s.swizzle == 0xE4 && !s.negate)
+    return c.reg[s.slot + row];
+  Fetch(s, c, row, scratch);
+  return scratch;
+}
+
 // The dot product of the first `n` components, summed left to right.
 inline void Dot(const Lanes a, const Lanes b, std::uint32_t n, float out[L]) {
   for (std::uint32_t l = 0; l < L; ++l)
@@ -419,16 +430,20 @@ inline void Scalar(const Lanes a, Lanes d, F f) {
 // Applies a two-operand function component by component on every lane.
 template <class F>
 inline void Binary(const GpuVsInstruction& in, const GpuVsContext& c, Lanes d, F f) {
-  alignas(32) Lanes a, b;
-  Fetch(in.src[0], c, 0, a);
-  Fetch(in.src[1], c, 0, b);
+  alignas(32) Lanes sa, sb;
+  const float(*a)[L] = Source(in.src[0], c, 0, sa);
+  const float(*b)[L] = Source(in.src[1], c, 0, sb);
   for (std::uint32_t k = 0; k < 4; ++k)
     for (std::uint32_t l = 0; l < L; ++l)
       d[k][l] = f(a[k][l], b[k][l]);
 }
 
 void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
-  alignas(32) Lanes a, b, d;
+  // Sources are read through `a`, `b` and `e` (Source), copied into the
+  // scratch lanes only where a swizzle or negation changes them.
+  alignas(32) Lanes sa, sb, d;
+  const float(*a)[L] = nullptr;
+  const float(*b)[L] = nullptr;
   switch (in.opcode) {
     case GPU_VSOP_NOP:
       return;
@@ -462,10 +477,10 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       Binary(in, *c, d, [](float a, float b) { return a >= b ? 1.0f : 0.0f; });
       break;
     case GPU_VSOP_MAD: {
-      alignas(32) Lanes e;
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      Fetch(in.src[2], *c, 0, e);
+      alignas(32) Lanes se;
+      a = Source(in.src[0], *c, 0, sa);
+      b = Source(in.src[1], *c, 0, sb);
+      const float(*e)[L] = Source(in.src[2], *c, 0, se);
       for (std::uint32_t k = 0; k < 4; ++k) {
         for (std::uint32_t l = 0; l < L; ++l) {
           const float p = a[k][l] * b[k][l];
@@ -475,32 +490,32 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       break;
     }
     case GPU_VSOP_RCP:
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       Scalar(a, d, Reciprocal);
       break;
     case GPU_VSOP_RSQ:
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       Scalar(a, d, ReciprocalSqrt);
       break;
     case GPU_VSOP_EXP:
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       Scalar(a, d, [](float w) { return std::exp2(w); });
       break;
     case GPU_VSOP_LOG:
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       Scalar(a, d, Log2Abs);
       break;
     case GPU_VSOP_DP3:
     case GPU_VSOP_DP4: {
       float v[L];
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
+      a = Source(in.src[0], *c, 0, sa);
+      b = Source(in.src[1], *c, 0, sb);
       Dot(a, b, in.opcode == GPU_VSOP_DP3 ? 3 : 4, v);
       Splat(d, v);
       break;
     }
     case GPU_VSOP_EXPP:
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       for (std::uint32_t l = 0; l < L; ++l) {
         const float w = a[3][l], f = std::floor(w);
         d[0][l] = std::exp2(f);
@@ -510,7 +525,7 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       }
       break;
     case GPU_VSOP_LOGP:
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       for (std::uint32_t l = 0; l < L; ++l) {
         const float v = std::fabs(a[3][l]);
         if (v == 0.0f) {
@@ -528,7 +543,7 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       }
       break;
     case GPU_VSOP_LIT:
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       for (std::uint32_t l = 0; l < L; ++l) {
         constexpr float kMaxPower = 127.9961f;
         float power = a[3][l];
@@ -545,8 +560,8 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       }
       break;
     case GPU_VSOP_DST:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
+      a = Source(in.src[0], *c, 0, sa);
+      b = Source(in.src[1], *c, 0, sb);
       for (std::uint32_t l = 0; l < L; ++l) {
         d[0][l] = 1.0f;
         d[1][l] = a[1][l] * b[1][l];
@@ -555,7 +570,7 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       }
       break;
     case GPU_VSOP_FRC:
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       for (std::uint32_t k = 0; k < 4; ++k)
         for (std::uint32_t l = 0; l < L; ++l)
           d[k][l] = a[k][l] - std::floor(a[k][l]);
@@ -569,10 +584,10 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       const std::uint32_t rows = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M3X4 ? 4
                                  : in.opcode == GPU_VSOP_M3X2                             ? 2
                                                                                           : 3;
-      Fetch(in.src[0], *c, 0, a);
+      a = Source(in.src[0], *c, 0, sa);
       std::memset(d, 0, sizeof(d));
       for (std::uint32_t r = 0; r < rows; ++r) {
-        Fetch(in.src[1], *c, r, b);
+        b = Source(in.src[1], *c, r, sb);
         Dot(a, b, width, d[r]);
       }
       break;

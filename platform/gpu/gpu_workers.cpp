@@ -1,5 +1,7 @@
 #include "platform/gpu/gpu_workers.h"
 
+#include <algorithm>
+
 namespace {
 
 // Looks at `ready` a few times, pausing in between, before the caller goes
@@ -96,7 +98,8 @@ void CGpuWorkers::Run(std::uint32_t count,
     }
     lock.lock();
   };
-  bool wake = false;
+  std::uint32_t wake = 0;  // sleepers to wake
+  bool all = false;
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     // A worker that counted itself in at the very end of the previous job
@@ -108,10 +111,18 @@ void CGpuWorkers::Run(std::uint32_t count,
     m_next.store(0);
     m_active.store(1);  // the caller
     m_generation.fetch_add(1);
-    wake = m_sleepers != 0;
+    // No more sleepers than the job has tasks for besides the caller's
+    // (jobs of a few vertex chunks are common); all of them in one call
+    // where all are wanted.
+    wake = std::min(m_sleepers, count - 1);
+    all = wake == m_sleepers;
   }
-  if (wake)
+  if (all && wake) {
     m_wake.notify_all();
+  } else {
+    for (std::uint32_t i = 0; i < wake; ++i)
+      m_wake.notify_one();
+  }
   Work(0);
   Leave();
   // Every task is handed out; the job is done when every thread that took

@@ -7,7 +7,9 @@
 // counter, and a thread out of work looks for the next job a few times
 // (`kSpinLooks`) before it sleeps. The watch is kept that short on purpose:
 // on a shared machine, spinning threads take the time of working ones (it
-// measured slower with watches of 20 and 200 microseconds).
+// measured slower with watches of 20 and 200 microseconds). A job wakes no
+// more sleepers than it has tasks besides the caller's one: each wake is
+// the caller's time in the kernel, wasted on a thread that finds no task.
 #pragma once
 
 #include <atomic>
