@@ -973,8 +973,9 @@ TEST(GpuRasterSampler, BlockCompressedTexels) {
 }
 
 // A block-compressed texture is sampled from its decoded copy: every texel
-// and the bilinear blend between two read as the block's own decode does,
-// and a change through a lock is seen by the next draw's sampler.
+// reads as the block's own decode does, the bilinear blend between two is
+// that of 32-bit texels (8-bit weights), and a change through a lock is seen
+// by the next draw's sampler.
 TEST(GpuRasterSampler, BlockCompressedLevelsFollowTheirChanges) {
   RasterFixture f;
   CGpuTexture* texture = nullptr;
@@ -1007,16 +1008,19 @@ TEST(GpuRasterSampler, BlockCompressedLevelsFollowTheirChanges) {
       GpuTexelFetch(level, x, y, fetched);
       EXPECT_EQ(std::memcmp(sampled, fetched, sizeof(sampled)), 0) << x << "," << y;
     }
-  // Halfway between texels (0, 0) and (1, 0), bilinear: the two decodes
-  // blended in floats.
+  // Halfway between texels (0, 0) and (1, 0), bilinear: the two decodes'
+  // bytes blended with weights of 128 / 256 each, as 32-bit texels are.
   states[GPU_SAMP_MAGFILTER] = states[GPU_SAMP_MINFILTER] = GPU_TEXF_LINEAR;
   ASSERT_TRUE(GpuSamplerSetup(*texture, states, &view));
   float left[4], right[4], blended[4];
   GpuTexelFetch(level, 0, 0, left);
   GpuTexelFetch(level, 1, 0, right);
   GpuSample2D(view, 0.25f, 0.125f, 0, 0, 0, 0, blended);
-  for (int c = 0; c < 4; ++c)
-    EXPECT_EQ(blended[c], left[c] + (right[c] - left[c]) * 0.5f) << c;
+  for (int c = 0; c < 4; ++c) {
+    const std::uint32_t a = std::uint32_t(left[c] * 255 + 0.5f);
+    const std::uint32_t b = std::uint32_t(right[c] * 255 + 0.5f);
+    EXPECT_EQ(blended[c], float((a * 128 + b * 128) >> 8) * (1.0f / 255.0f)) << c;
+  }
   // Both ends blue now: the next set-up reads the new block.
   store({0x1F, 0x00, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00});
   states[GPU_SAMP_MAGFILTER] = states[GPU_SAMP_MINFILTER] = GPU_TEXF_POINT;

@@ -8,9 +8,8 @@
 // gpu_raster.cpp, ISampler::Sample2D), with no fused multiply-adds, so the
 // pictures are the same bit for bit whatever the width. Lanes the depth test
 // rejected or that lie past the span are computed but never written. Texels
-// of 32-bit levels that wrap with power-of-two sides, and the decoded copies
-// of block-compressed levels filtered bilinearly, are filtered all lanes at
-// once; every other texture is sampled lane by lane through GpuSampleFace or
+// of 32-bit levels, and the decoded copies of block-compressed and other
+// levels filtered bilinearly, are filtered all lanes at once; every other texture is sampled lane by lane through GpuSampleFace or
 // GpuSampleCube. Pixel programs run through IWideProgram
 // (gpu_raster_program.h). The pixels of a line, which lie on different
 // rows, share the shading code with one lane per pixel (Line).
@@ -22,6 +21,7 @@
 #include <cstring>
 
 #include "platform/gpu/gpu_raster_pixel.h"
+#include "platform/gpu/gpu_sampler_filter.h"
 
 namespace {
 
@@ -396,9 +396,11 @@ struct IWide {
     return P::OrI(blueRed, greenAlpha);
   }
 
-  // ISampler::IFilter's bilinear integer path on 32-bit levels (addressed
-  // by any mode but BORDER, which that path leaves to the float one), each
-  // lane at its own level. Returns the texels as 0xAARRGGBB.
+  // ISampler::IFilter's bilinear integer path on 32-bit levels, or with
+  // `Decoded` on the levels' 0xAARRGGBB decoded copies (addressed by any
+  // mode but BORDER, which that path leaves to the float one), each lane at
+  // its own level. Returns the texels as 0xAARRGGBB.
+  template <bool Decoded>
   [[gnu::always_inline]] static I BilinearArgb(const GpuSamplerView& view, I level, F u, F v) {
     // Compared in the vector: a level read back from memory just after a
     // vector store of it would wait for the store.
@@ -436,7 +438,9 @@ struct IWide {
         row1 = P::MulI(Address(P::AddI(y0, one), h, view.addressV), width);
         pairs = P::Mask(P::AsFloat(P::EqI(ax1, P::AddI(ax0, one)))) == (1u << N) - 1;
       }
-      const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
+      const std::uint32_t* base =
+          Decoded ? view.decoded[0][level0]
+                  : reinterpret_cast<const std::uint32_t*>(im.bits.data());
       I t00, t10, t01, t11;
       if (pairs) {
         P::GatherPairs(base, P::AddI(row0, ax0), &t00, &t10);
@@ -471,8 +475,14 @@ struct IWide {
     for (int k = 0; k < N; ++k) {
       const GpuImage& im = *image[k];
       const std::int32_t w = std::int32_t(im.width), h = std::int32_t(im.height);
-      const std::uint8_t* r0 = im.Row(std::uint32_t(AddressOne(ys[k], h, view.addressV)));
-      const std::uint8_t* r1 = im.Row(std::uint32_t(AddressOne(ys[k] + 1, h, view.addressV)));
+      // Rows of a decoded copy are `width` texels long.
+      auto row = [&](std::int32_t y) {
+        return Decoded ? reinterpret_cast<const std::uint8_t*>(view.decoded[0][levels[k]] +
+                                                               std::size_t(y) * im.width)
+                       : im.Row(std::uint32_t(y));
+      };
+      const std::uint8_t* r0 = row(AddressOne(ys[k], h, view.addressV));
+      const std::uint8_t* r1 = row(AddressOne(ys[k] + 1, h, view.addressV));
       const std::size_t a0 = std::size_t(AddressOne(xs[k], w, view.addressU)) * 4;
       const std::size_t a1 = std::size_t(AddressOne(xs[k] + 1, w, view.addressU)) * 4;
       std::memcpy(&p00[k], r0 + a0, 4);
@@ -535,8 +545,8 @@ struct IWide {
     return P::LoadI(a);
   }
 
-  // ISampler::IFilter's bilinear path on decoded block-compressed levels,
-  // each lane at its own level: the four texels as floats (the border
+  // ISampler::IFilter's bilinear float path on decoded copies (V8U8 ones,
+  // and those of textures addressed with BORDER), each lane at its own level: the four texels as floats (the border
   // colour for border texels), lerped across, then down.
   [[gnu::always_inline]] static Quad BilinearDecoded(const GpuSamplerView& view, I level, F u,
                                                      F v) {
@@ -836,10 +846,15 @@ struct IWide {
         }
         l0 = P::SelectI(P::AsInt(magnified), l0, level);
       }
-      // 32-bit levels filter in integers, decoded ones in floats.
+      // 32-bit levels and 0xAARRGGBB copies filter in integers, the
+      // other decoded ones in floats.
+      const bool decodedArgb = !wideTexels && ISampler::IDecodedInIntegers(view);
       auto filter = [&](I level) __attribute__((always_inline)) {
-        return wideTexels ? TexelFloats(BilinearArgb(view, level, u, v))
-                          : BilinearDecoded(view, level, u, v);
+        if (wideTexels)
+          return TexelFloats(BilinearArgb<false>(view, level, u, v));
+        if (decodedArgb)
+          return TexelFloats(BilinearArgb<true>(view, level, u, v));
+        return BilinearDecoded(view, level, u, v);
       };
       out = filter(l0);
       if (P::Mask(blend) & alive) {

@@ -82,6 +82,14 @@ inline float ISigned8(std::uint8_t b) {
   _mm_storeu_ps(out, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2)));
 }
 
+// Whether bilinear reads of the view's decoded copies filter in integers
+// (IBilinear32) rather than in floats: 0xAARRGGBB copies addressed without
+// BORDER, whose border texels would need the float path's border colour.
+[[gnu::always_inline]] inline bool IDecodedInIntegers(const GpuSamplerView& view) {
+  return !view.signedUv && view.addressU != GPU_TADDRESS_BORDER &&
+         view.addressV != GPU_TADDRESS_BORDER;
+}
+
 // Maps a texel coordinate into 0 .. size-1 by the addressing mode; -1 for a
 // border texel.
 [[gnu::always_inline]] inline std::int32_t IAddress(std::int32_t i, std::int32_t size,
@@ -195,9 +203,10 @@ inline std::int32_t IFloorCoord(float f) {
     }
   }
   if (decoded) {
-    // Decoded block-compressed texels: the four read straight from the
-    // copy where no border texel is among them, filtered in floats as
-    // below.
+    // Decoded copies: the four read straight from the copy where no border
+    // texel is among them. 0xAARRGGBB copies of textures addressed without
+    // BORDER filter in integers as 32-bit levels do (their texels are 8-bit
+    // values too); V8U8 copies and BORDER ones filter in floats as below.
     const std::int32_t w = std::int32_t(image.width), h = std::int32_t(image.height);
     std::int32_t ax0, ax1, ay0, ay1;
     if (std::uint32_t(x0) < std::uint32_t(w - 1) && std::uint32_t(y0) < std::uint32_t(h - 1)) {
@@ -209,6 +218,11 @@ inline std::int32_t IFloorCoord(float f) {
     if ((ax0 | ax1 | ay0 | ay1) >= 0) {
       const std::uint32_t* r0 = decoded + std::size_t(ay0) * image.width;
       const std::uint32_t* r1 = decoded + std::size_t(ay1) * image.width;
+      if (IDecodedInIntegers(view)) {
+        IBilinear32(r0[ax0], r0[ax1], r1[ax0], r1[ax1], std::uint32_t(wu * 256.0f),
+                    std::uint32_t(wv * 256.0f), out);
+        return;
+      }
       if (view.signedUv) {
         float t[4][4];
         IDecodedToFloat(view, r0[ax0], t[0]);
