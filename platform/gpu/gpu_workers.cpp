@@ -4,17 +4,27 @@
 
 namespace {
 
-// Looks at `ready` a few times, pausing in between, before the caller goes
-// to sleep; returns its last answer. The look is kept short: on a machine
-// whose cores are all taken, every microsecond spent watching is taken from
-// the threads that do the work (ours among them).
+// Watches `ready` for up to CGpuWorkers::kWatch before the caller goes to
+// sleep; returns its last answer. Between rounds of looks the thread yields
+// its core, which costs nothing when no other thread wants it.
 template <class Ready>
-bool ISpinUntil(Ready ready) {
-  for (int i = 0; i < CGpuWorkers::kSpinLooks; ++i) {
-    if (ready())
+bool IWatch(Ready ready) {
+  auto look = [&] {
+    for (int i = 0; i < CGpuWorkers::kSpinLooks; ++i) {
+      if (ready())
+        return true;
+      __builtin_ia32_pause();
+    }
+    return false;
+  };
+  if (look())
+    return true;
+  const auto end = std::chrono::steady_clock::now() + CGpuWorkers::kWatch;
+  do {
+    std::this_thread::yield();
+    if (look())
       return true;
-    __builtin_ia32_pause();
-  }
+  } while (std::chrono::steady_clock::now() < end);
   return ready();
 }
 
@@ -29,7 +39,7 @@ CGpuWorkers::~CGpuWorkers() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stop = true;
-    // Spinning workers look at the generation: moving it makes them take the lock.
+    // Watching workers look at the generation: moving it makes them take the lock.
     m_generation.fetch_add(1);
   }
   m_wake.notify_all();
@@ -60,7 +70,7 @@ void CGpuWorkers::Leave() {
 void CGpuWorkers::Loop(std::uint32_t slot) {
   std::uint64_t seen = 0;
   for (;;) {
-    ISpinUntil([&] { return m_generation.load() != seen; });
+    IWatch([&] { return m_generation.load() != seen; });
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_generation.load() == seen) {
       ++m_sleepers;
@@ -89,7 +99,7 @@ void CGpuWorkers::Run(std::uint32_t count,
     if (m_active.load() == 0)
       return;
     lock.unlock();
-    if (!ISpinUntil([&] { return m_active.load() == 0; })) {
+    if (!IWatch([&] { return m_active.load() == 0; })) {
       lock.lock();
       m_callerWaits = true;
       m_done.wait(lock, [&] { return m_active.load() == 0; });

@@ -2,17 +2,22 @@
 // is spread over the workers and the calling thread, and Run returns when
 // every task is done. The device stays single-threaded to its caller.
 //
-// A frame runs many short jobs one after another (each draw, the
-// present), so hand-overs are cheap: tasks are handed out by an atomic
-// counter, and a thread out of work looks for the next job a few times
-// (`kSpinLooks`) before it sleeps. The watch is kept that short on purpose:
-// on a shared machine, spinning threads take the time of working ones (it
-// measured slower with watches of 20 and 200 microseconds). A job wakes no
-// more sleepers than it has tasks besides the caller's one: each wake is
-// the caller's time in the kernel, wasted on a thread that finds no task.
+// A frame runs many short jobs one after another (the large draws'
+// vertices and set-up, the scene's tiles, the present), with the caller's
+// own work between them, so hand-overs must be cheap: tasks are handed out
+// by an atomic counter, and a thread out of work watches for the next job
+// (or, the caller, for the job's end) for `kWatch` before it sleeps. Waking
+// a sleeper costs the waker time in the kernel and the sleeper time before
+// it runs (on a virtual machine about a tenth of a millisecond for a job
+// that woke seven), so a frame's jobs should find the threads awake. While
+// it watches, a thread looks a few times (`kSpinLooks`) and then gives its
+// core to any other thread that wants it, so that on a machine whose cores
+// are all taken the watch takes little from those who work. A job wakes no
+// more sleepers than it has tasks besides the caller's one.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -22,8 +27,12 @@
 
 class CGpuWorkers {
  public:
-  // How many times an idle thread looks for the next job before it sleeps.
+  // How many times a watching thread looks, pausing in between, before it
+  // yields its core.
   static constexpr int kSpinLooks = 64;
+  // How long an idle thread watches before it sleeps: longer than the
+  // caller's own work between two jobs of a frame.
+  static constexpr std::chrono::microseconds kWatch{2000};
 
   // `threads` workers besides the calling thread.
   explicit CGpuWorkers(std::uint32_t threads);

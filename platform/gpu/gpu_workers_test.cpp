@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +40,29 @@ TEST(GpuWorkers, EveryTaskOnceAndDoneOnReturn) {
           ASSERT_EQ(runs[t], 1u) << c.workers << " workers, task " << t << " of " << count;
         ASSERT_EQ(badSlots.load(), 0u);
       }
+    }
+  }
+}
+
+// Jobs further apart than the threads watch for them find the workers
+// asleep: each is woken, takes its share and the job ends. A wake lost
+// between the watch and the sleep would leave a job's tasks to the caller
+// alone (the tasks below wait until a worker has joined) or hang it.
+TEST(GpuWorkers, JobsAfterTheWorkersSleep) {
+  for (std::uint32_t workers : {1u, 3u}) {
+    CGpuWorkers pool(workers);
+    for (int round = 0; round < 4; ++round) {
+      std::this_thread::sleep_for(CGpuWorkers::kWatch * 2);
+      std::atomic<std::uint32_t> onWorkers{0};
+      pool.Run(workers + 1, [&](std::uint32_t, std::uint32_t slot) {
+        if (slot) {
+          ++onWorkers;
+          return;
+        }
+        while (onWorkers.load() == 0)
+          std::this_thread::yield();
+      });
+      EXPECT_GT(onWorkers.load(), 0u) << workers << " workers, round " << round;
     }
   }
 }
