@@ -19,6 +19,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/time.h"
+#include "engine/model/mdlapi.h"
 #include "game/char/charcli.h"
 #include "game/composite/composite.h"
 #include "game/composite/data/compositedata.h"
@@ -360,6 +361,24 @@ TEST_F(UiPregameTest, NothingMovesByHandInTheLoginView) {
   drag.buttonState = 4;
   IFrame::Send(IFrame::FromId(pregame), FRAME_MSG_MOUSE_DRAG, &drag, nullptr);
   EXPECT_NE(UiPregameGetCamera()->yaw.target, yaw);
+}
+
+// The scene's models draw in the doubled material mode while the screen
+// stands, whatever mode the world left behind, and the screen hands the
+// plain mode back when it goes.
+TEST_F(UiPregameTest, TheSceneDrawsInTheDoubledMaterialMode) {
+  if (IsSkipped())
+    return;
+  ModelSetShaderQuality(0);
+  const u32 pregame = Make(u"");
+  ASSERT_TRUE(pregame);
+  EXPECT_EQ(ModelGetShaderQuality(), 1u);
+  FrameDestroy(pregame);
+  Settle();
+  EXPECT_EQ(ModelGetShaderQuality(), 0u);
+  ModelSetShaderQuality(0);
+  Make(nullptr);
+  EXPECT_EQ(ModelGetShaderQuality(), 1u) << "made again while logged in";
 }
 
 // The account the selection lists (through its test access): names, slots.

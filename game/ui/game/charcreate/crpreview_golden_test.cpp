@@ -3,8 +3,10 @@
 // over a real creation context sending it the word, and the close-up camera
 // view (pre-game message 81 with view 2), drawn from the built content's
 // scene models, composites and tables on the headless software device.
-// The picture is compared within the golden check's per-channel tolerance
-// (kDxGoldenTolerance, 2 of 255): the scene goes through post-processing.
+// Post-processing runs as the client starts it with its preference on, so
+// the pre-game's bloom lies over the scene as the player sees it. The
+// picture is compared within the golden check's per-channel tolerance
+// (kDxGoldenTolerance, 2 of 255).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "base/rtl/bytes.h"
+#include "engine/gr/grpostproc.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "game/composite/composite.h"
 #include "game/composite/data/compositedata.h"
@@ -50,6 +53,7 @@ class CrPreviewGoldenTest : public UiGoldenTest {
     UiGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
+    PostProcInitialize();
     UiCharSelectSetAccountAccess({&AccountByIndex,
                                   [](const char16_t* name, u8* bytes) {
                                     return (!name || std::u16string(name) == u"Alba") &&
@@ -85,6 +89,8 @@ class CrPreviewGoldenTest : public UiGoldenTest {
     }
     UiCharSelectSetAccountAccess({});
     UiCharSelectSetPrefAccess({});
+    if (PostProcIsInitialized())
+      PostProcShutdown();
     UiGoldenTest::TearDown();
     crtest::StopPrefs();
   }
