@@ -888,7 +888,8 @@ TEST(GpuRasterPixel, SixteenBitTargets) {
 // ---------------------------------------------------------------- sampling
 
 TEST(GpuRasterSampler, AddressModes) {
-  // A 4 x 1 texture of distinct grey levels, sampled with point filtering.
+  // A 4 x 1 texture of distinct grey levels, sampled with point filtering,
+  // and bilinearly where coordinates lie beyond the texel addresses' clamp.
   GpuImage image;
   image.Allocate(GPU_FMT_A8R8G8B8, 4, 1);
   const std::uint32_t texels[4] = {0xFF000000u, 0xFF555555u, 0xFFAAAAAAu, 0xFFFFFFFFu};
@@ -907,6 +908,7 @@ TEST(GpuRasterSampler, AddressModes) {
     std::uint32_t mode;
     float u;
     float want;  // red channel
+    bool linear = false;
   } cases[] = {
       {GPU_TADDRESS_WRAP, 1.125f, 0},       {GPU_TADDRESS_WRAP, -0.125f, 1},
       {GPU_TADDRESS_MIRROR, 1.125f, 1},     {GPU_TADDRESS_MIRROR, 1.875f, 0},
@@ -914,12 +916,16 @@ TEST(GpuRasterSampler, AddressModes) {
       {GPU_TADDRESS_CLAMP, 5.0f, 1},        {GPU_TADDRESS_CLAMP, -3.0f, 0},
       {GPU_TADDRESS_BORDER, 1.125f, 0.25f}, {GPU_TADDRESS_BORDER, 0.625f, 2 / 3.0f},
       {GPU_TADDRESS_WRAP, 1e30f, 0},
+      {GPU_TADDRESS_CLAMP, 1e30f, 1, true},  {GPU_TADDRESS_CLAMP, -1e30f, 0, true},
+      {GPU_TADDRESS_CLAMP, 3e9f, 1, true},   {GPU_TADDRESS_BORDER, 1e30f, 0.25f, true},
   };
   for (const Case& c : cases) {
     view.addressU = view.addressV = c.mode;
+    view.magFilter = view.minFilter = c.linear ? GPU_TEXF_LINEAR : GPU_TEXF_POINT;
     float out[4];
     GpuSample2D(view, c.u, 0.5f, 0, 0, 0, 0, out);
-    EXPECT_NEAR(out[0], c.want, 1e-6) << "mode " << c.mode << " u " << c.u;
+    EXPECT_NEAR(out[0], c.want, 1e-6) << "mode " << c.mode << " u " << c.u << " linear "
+                                      << c.linear;
   }
 }
 

@@ -166,11 +166,15 @@ inline std::int32_t IFloorCoord(float f) {
   // Exact: x0 and y0 are the floors, and float(x0) is exact where a
   // fraction is left.
   const float wu = su - float(x0), wv = sv - float(y0);
+  // The 8-bit weights of the integer filter. The fractions lie in 0..1 but
+  // for coordinates beyond the clamp of IFloorCoord, where they are held to
+  // it (converting a larger float to an integer is undefined).
+  auto weight8 = [](float w) { return std::uint32_t(std::min(std::max(w, 0.0f), 1.0f) * 256.0f); };
+  const std::uint32_t fu8 = weight8(wu), fv8 = weight8(wv);
   if (view.fastArgb) {
     // 32-bit texels: every channel filtered in integers with 8-bit weights.
     const std::int32_t w = std::int32_t(image.width), h = std::int32_t(image.height);
     const std::uint32_t force = view.format == GPU_FMT_X8R8G8B8 ? 0xFF000000u : 0;
-    const std::uint32_t fu8 = std::uint32_t(wu * 256.0f), fv8 = std::uint32_t(wv * 256.0f);
     auto filter4 = [&](std::int32_t ax0, std::int32_t ax1, std::int32_t ay0, std::int32_t ay1)
         __attribute__((always_inline)) {
       const std::uint8_t* r0 = image.Row(std::uint32_t(ay0));
@@ -219,8 +223,7 @@ inline std::int32_t IFloorCoord(float f) {
       const std::uint32_t* r0 = decoded + std::size_t(ay0) * image.width;
       const std::uint32_t* r1 = decoded + std::size_t(ay1) * image.width;
       if (IDecodedInIntegers(view)) {
-        IBilinear32(r0[ax0], r0[ax1], r1[ax0], r1[ax1], std::uint32_t(wu * 256.0f),
-                    std::uint32_t(wv * 256.0f), out);
+        IBilinear32(r0[ax0], r0[ax1], r1[ax0], r1[ax1], fu8, fv8, out);
         return;
       }
       if (view.signedUv) {
