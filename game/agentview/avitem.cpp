@@ -17,6 +17,7 @@
 #include "engine/text/text.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avgadget.h"
+#include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avselect.h"
 #include "game/agentview/avseq.h"
@@ -65,6 +66,8 @@ const ItemSoundRow* SoundTable() {
 }
 
 HModel CreateModelOfFile(u32 fileId, const Coord3f& position) {
+  if (!fileId)
+    return nullptr;
   char16_t name[FILE_ID_MAX_PATH];
   FileIdToName(fileId, name);
   return ModelCreateEx(name, position, 2, nullptr);
@@ -127,6 +130,8 @@ void CItemData::BuildModel() {
   HModel model = nullptr;
   if (d->flags & ITEM_FLAG_COMPOSITE) {
     model = CompositeCreateItemModel(m_itemId, m_position);
+  } else if (!d->fileId) {
+    LogPrintf(2, u"Item %u on agent %u has no model file, shown without one", m_itemId, m_agent);
   } else {
     model = CreateModelOfFile(d->fileId, m_position);
     if (model && !ConstItemColorIsDefault(d->color, d->flags)) {
@@ -303,10 +308,7 @@ bool IAvItemIsPending(u32 agent) {
 void AvItemCreate(u32 agent, u32 itemId) {
   if (!AvIsStarted() || !agent)
     return;
-  if (CAgentData* old = ManagerFindAgent(agent)) {
-    LogPrintf(2, u"Agentview type %d replaced by item", s32(old->m_kind));
-    ManagerDestroyAgent(old);
-  }
+  IAvDestroyOlderView(agent, AV_KIND_ITEM);
   ManagerAddAgent(new CItemData(agent, itemId));
 }
 
