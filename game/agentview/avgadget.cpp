@@ -415,8 +415,13 @@ void AvGadgetSetUnselectable(u32 agent, bool on) {
 }
 
 void IAvGadgetAddDrop(u32 itemAgent, u32 gadgetAgent) {
+  // An item drops from one gadget: the last one the server named.
   auto& list = DropList();
-  if (std::find(list.begin(), list.end(), std::make_pair(itemAgent, gadgetAgent)) == list.end())
+  const auto it = std::find_if(list.begin(), list.end(),
+                               [&](const auto& p) { return p.first == itemAgent; });
+  if (it != list.end())
+    it->second = gadgetAgent;
+  else
     list.emplace_back(itemAgent, gadgetAgent);
 }
 

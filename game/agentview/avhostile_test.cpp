@@ -197,4 +197,53 @@ TEST_F(HostileViewTest, RowsThatReachedAssertionsAreLoggedAndRefused) {
   }
 }
 
+// The server may hand an item to one source after another: it waits for
+// the last one named only, so the lists hold one pair per item agent
+// however many sources a server names.
+TEST_F(HostileViewTest, AnItemWaitsOnlyForTheLastSourceNamed) {
+  struct Case {
+    const char* what;
+    void (*make)(u32 agent);
+    void (*release)(u32 agent);
+  };
+  const Case cases[] = {
+      {"characters", [](u32 agent) { Character(agent); },
+       [](u32 agent) { AvCharReleaseCarriedItems(agent); }},
+      {"gadgets",
+       [](u32 agent) {
+         AgentTest::Add(agent, AGENT_KIND_GADGET, CHEST, {0, 0, 0});
+         AvGadgetCreate(agent, CHEST);
+       },
+       [](u32 agent) { AvGadgetSetState(agent, 0); }},
+  };
+  constexpr u32 FIRST = 40, LAST = 41, ITEM = 42;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(FIRST);
+    c.make(LAST);
+    AvItemAssign(ITEM, FIRST);
+    AvItemAssign(ITEM, LAST);
+    AgentTest::Add(ITEM, AGENT_KIND_ITEM, GEM, {0, 0, 0});
+    AvItemCreate(ITEM, GEM);
+    CItemData* item = AvItemFindView(ITEM);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->m_flags & AV_FLAG_ITEM_SHOWN);
+    c.release(FIRST);
+    AvUpdate(0.01f);
+    EXPECT_FALSE(item->m_flags & AV_FLAG_ITEM_SHOWN) << "the first source no longer holds it";
+    c.release(LAST);
+    AvUpdate(0.01f);
+    EXPECT_TRUE(item->m_flags & AV_FLAG_ITEM_SHOWN);
+    EXPECT_EQ(IAvGadgetDropCount(), 0u);
+    for (u32 agent : {FIRST, LAST, ITEM}) {
+      if (AvCharFindView(agent))
+        AvCharDestroy(agent);
+      else if (CAgentData* view = ManagerFindAgent(agent))
+        ManagerDestroyAgent(view);
+      AgentTest::Remove(agent);
+    }
+    ExpectNothingLost();
+  }
+}
+
 }  // namespace

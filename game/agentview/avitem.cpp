@@ -78,6 +78,18 @@ u32 ItemType(u32 item) {
   return d ? d->type : 0xFFFFFFFF;
 }
 
+// An item has one carrier: the last character the server named, so the
+// list never holds more pairs than there are item agents.
+void SetCarrier(u32 itemAgent, u32 charAgent) {
+  auto& c = L().carried;
+  const auto it =
+      std::find_if(c.begin(), c.end(), [&](const auto& p) { return p.first == itemAgent; });
+  if (it != c.end())
+    it->second = charAgent;
+  else
+    c.emplace_back(itemAgent, charAgent);
+}
+
 void RemovePending(u32 agent) {
   auto& p = L().pending;
   p.erase(std::remove(p.begin(), p.end(), agent), p.end());
@@ -330,10 +342,8 @@ void AvItemAssign(u32 itemAgent, u32 sourceAgent) {
     }
     L().pending.push_back(itemAgent);
   }
-  auto& c = L().carried;
-  if (source->m_kind == AV_KIND_CHAR &&
-      std::find(c.begin(), c.end(), std::make_pair(itemAgent, sourceAgent)) == c.end())
-    c.emplace_back(itemAgent, sourceAgent);
+  if (source->m_kind == AV_KIND_CHAR)
+    SetCarrier(itemAgent, sourceAgent);
   else if (source->m_kind == AV_KIND_GADGET)
     IAvGadgetAddDrop(itemAgent, sourceAgent);
 }
@@ -368,9 +378,7 @@ void AvItemLinkToChar(u32 agent, u32 charAgent) {
     AvItemDestroy(agent);
     return;
   }
-  auto& c = L().carried;
-  if (std::find(c.begin(), c.end(), std::make_pair(agent, charAgent)) == c.end())
-    c.emplace_back(agent, charAgent);
+  SetCarrier(agent, charAgent);
   if (CItemData* view = IAgentView::AvItemFindView(agent))
     view->SetFlag(AV_FLAG_ITEM_CARRIED, true);
 }
