@@ -20,6 +20,7 @@
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avgadget.h"
 #include "game/agentview/avselect.h"
+#include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avseq.h"
@@ -777,8 +778,7 @@ void AvCharCreateEx(u32 agent, u32 classId, u32 playerId) {
     LogPrintf(2, u"AvCharCreate: agent %u of class 0x%08x has no class record", agent, classId);
     return;
   }
-  if (ManagerFindAgent(agent))
-    AvCharDestroy(agent);
+  IAvDestroyOlderView(agent, AV_KIND_CHAR);
   auto* view = new CCharData(agent, classId, CharCliAgentGetAllegiance(agent), playerId);
   ManagerAddAgent(view);
   IAvSelectOnAgentCreated(agent);

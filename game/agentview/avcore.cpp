@@ -334,6 +334,19 @@ void AvCinematicEnd() {
 
 bool AvCinematicIsActive() { return ManagerTestMode(AV_MODE_CINEMATIC) != 0; }
 
+void IAvDestroyOlderView(u32 agent, u32 newKind) {
+  CAgentData* old = ManagerFindAgent(agent);
+  if (!old)
+    return;
+  if (old->m_kind != AV_KIND_CHAR || newKind != AV_KIND_CHAR)
+    LogPrintf(2, u"Agent %u: its view of kind %u is replaced by one of kind %u", agent,
+              old->m_kind, newKind);
+  if (old->m_kind == AV_KIND_CHAR)
+    AvCharDestroy(agent);
+  else
+    ManagerDestroyAgent(old);
+}
+
 void AvCharDestroy(u32 agent) {
   if (CAgentData* view = ManagerFindChar(agent))
     ManagerDestroyAgent(view);

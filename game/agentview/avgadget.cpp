@@ -19,6 +19,7 @@
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avseq.h"
 #include "game/agentview/avstreak.h"
@@ -61,6 +62,15 @@ CGadgetData* AvGadgetFindView(u32 agent) {
   return static_cast<CGadgetData*>(ManagerFindGadget(agent));
 }
 
+// The gadget view a call names; null (logged) when the agent has none, as
+// when the server reused the id for another kind of view.
+static CGadgetData* IFindOrLog(u32 agent, const char16_t* call) {
+  CGadgetData* g = AvGadgetFindView(agent);
+  if (!g)
+    LogPrintf(2, u"%s: agent %u has no gadget view", call, agent);
+  return g;
+}
+
 CGadgetData::CGadgetData(u32 agent, u32 gadgetId)
     : CAgentData(agent, AV_KIND_GADGET),
       m_actionQueue(static_cast<s32>(offsetof(ActionChar, queueLink))),
@@ -71,12 +81,16 @@ CGadgetData::CGadgetData(u32 agent, u32 gadgetId)
   m_gadgetFlags = data ? data->flags : 0;
   if (!data)
     return;
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(data->modelFile, name);
-  HModel model = ModelCreateEx(name, m_position, 2, nullptr);
-  if (model) {
-    SetModel(model);
-    HandleClose(model);
+  if (data->modelFile) {
+    char16_t name[FILE_ID_MAX_PATH];
+    FileIdToName(data->modelFile, name);
+    if (HModel model = ModelCreateEx(name, m_position, 2, nullptr)) {
+      SetModel(model);
+      HandleClose(model);
+    }
+  } else {
+    LogPrintf(2, u"Gadget %u of definition %u names no model file, shown without one", agent,
+              gadgetId);
   }
   if (data->scale != 100)
     SetScale(float(data->scale & 0xFF) * 0.01f, true);
@@ -340,36 +354,29 @@ using IAgentView::CGadgetData;
 void AvGadgetCreate(u32 agent, u32 gadgetId) {
   if (!AvIsStarted() || !agent)
     return;
-  ASSERTMSG(!ManagerFindAgent(agent), "!ManagerFindAgent(agent)");
-  if (ManagerFindAgent(agent))
-    return;
+  IAvDestroyOlderView(agent, AV_KIND_GADGET);
   ManagerAddAgent(new CGadgetData(agent, gadgetId));
 }
 
 void AvGadgetDestroy(u32 agent) {
-  CAgentData* view = ManagerFindGadget(agent);
-  ASSERTMSG(view, "ptr");
-  if (view)
+  if (CGadgetData* view = IAgentView::IFindOrLog(agent, u"AvGadgetDestroy"))
     ManagerDestroyAgent(view);
 }
 
 void AvGadgetSetState(u32 agent, u32 flags) {
-  CGadgetData* g = IAgentView::AvGadgetFindView(agent);
-  ASSERTMSG(g, "ptr");
+  CGadgetData* g = IAgentView::IFindOrLog(agent, u"AvGadgetSetState");
   if (g)
     g->SetState(flags);
 }
 
 void AvGadgetSetAnimation(u32 agent, u32 flags) {
-  CGadgetData* g = IAgentView::AvGadgetFindView(agent);
-  ASSERTMSG(g, "ptr");
+  CGadgetData* g = IAgentView::IFindOrLog(agent, u"AvGadgetSetAnimation");
   if (g)
     g->PlayIdle(flags);
 }
 
 u32 AvGadgetGetFlags(u32 agent) {
-  CGadgetData* g = IAgentView::AvGadgetFindView(agent);
-  ASSERTMSG(g, "ptr");
+  CGadgetData* g = IAgentView::IFindOrLog(agent, u"AvGadgetGetFlags");
   const GadgetData* data = g ? GadgetCliGetData(g->m_gadgetId) : nullptr;
   return data ? data->flags : 0;
 }
@@ -390,29 +397,31 @@ void AvGadgetLaunch(u32 agent) {
 }
 
 void AvGadgetSetColor(u32 agent, u32 teamColour) {
-  CGadgetData* g = IAgentView::AvGadgetFindView(agent);
-  ASSERTMSG(g, "ptr");
+  CGadgetData* g = IAgentView::IFindOrLog(agent, u"AvGadgetSetColor");
   if (g)
     g->SetColor(teamColour);
 }
 
 void AvGadgetSetTeam(u32 agent, u32 team) {
-  CGadgetData* g = IAgentView::AvGadgetFindView(agent);
-  ASSERTMSG(g, "ptr");
+  CGadgetData* g = IAgentView::IFindOrLog(agent, u"AvGadgetSetTeam");
   if (g)
     g->SetTeam(team);
 }
 
 void AvGadgetSetUnselectable(u32 agent, bool on) {
-  CGadgetData* g = IAgentView::AvGadgetFindView(agent);
-  ASSERTMSG(g, "ptr");
+  CGadgetData* g = IAgentView::IFindOrLog(agent, u"AvGadgetSetUnselectable");
   if (g)
     g->SetUnselectable(on);
 }
 
 void IAvGadgetAddDrop(u32 itemAgent, u32 gadgetAgent) {
+  // An item drops from one gadget: the last one the server named.
   auto& list = DropList();
-  if (std::find(list.begin(), list.end(), std::make_pair(itemAgent, gadgetAgent)) == list.end())
+  const auto it = std::find_if(list.begin(), list.end(),
+                               [&](const auto& p) { return p.first == itemAgent; });
+  if (it != list.end())
+    it->second = gadgetAgent;
+  else
     list.emplace_back(itemAgent, gadgetAgent);
 }
 

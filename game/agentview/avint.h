@@ -28,3 +28,8 @@ bool IAvIsLocalAgent(u32 agent);
 
 // The marker the view is anchored to (0 = none).
 u32 ManagerGetMarker();
+
+// Before a new view of the agent: destroys any view it still has, whatever
+// its kind (a carried item's included), logging a view of another kind
+// that the server's reuse of the id replaces.
+void IAvDestroyOlderView(u32 agent, u32 newKind);

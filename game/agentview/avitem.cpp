@@ -17,6 +17,7 @@
 #include "engine/text/text.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avgadget.h"
+#include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avselect.h"
 #include "game/agentview/avseq.h"
@@ -65,6 +66,8 @@ const ItemSoundRow* SoundTable() {
 }
 
 HModel CreateModelOfFile(u32 fileId, const Coord3f& position) {
+  if (!fileId)
+    return nullptr;
   char16_t name[FILE_ID_MAX_PATH];
   FileIdToName(fileId, name);
   return ModelCreateEx(name, position, 2, nullptr);
@@ -73,6 +76,18 @@ HModel CreateModelOfFile(u32 fileId, const Coord3f& position) {
 u32 ItemType(u32 item) {
   const ItemCliData* d = ItemCliValidate(item) ? ItemCliGetData(item) : nullptr;
   return d ? d->type : 0xFFFFFFFF;
+}
+
+// An item has one carrier: the last character the server named, so the
+// list never holds more pairs than there are item agents.
+void SetCarrier(u32 itemAgent, u32 charAgent) {
+  auto& c = L().carried;
+  const auto it =
+      std::find_if(c.begin(), c.end(), [&](const auto& p) { return p.first == itemAgent; });
+  if (it != c.end())
+    it->second = charAgent;
+  else
+    c.emplace_back(itemAgent, charAgent);
 }
 
 void RemovePending(u32 agent) {
@@ -127,6 +142,8 @@ void CItemData::BuildModel() {
   HModel model = nullptr;
   if (d->flags & ITEM_FLAG_COMPOSITE) {
     model = CompositeCreateItemModel(m_itemId, m_position);
+  } else if (!d->fileId) {
+    LogPrintf(2, u"Item %u on agent %u has no model file, shown without one", m_itemId, m_agent);
   } else {
     model = CreateModelOfFile(d->fileId, m_position);
     if (model && !ConstItemColorIsDefault(d->color, d->flags)) {
@@ -303,10 +320,7 @@ bool IAvItemIsPending(u32 agent) {
 void AvItemCreate(u32 agent, u32 itemId) {
   if (!AvIsStarted() || !agent)
     return;
-  if (CAgentData* old = ManagerFindAgent(agent)) {
-    LogPrintf(2, u"Agentview type %d replaced by item", s32(old->m_kind));
-    ManagerDestroyAgent(old);
-  }
+  IAvDestroyOlderView(agent, AV_KIND_ITEM);
   ManagerAddAgent(new CItemData(agent, itemId));
 }
 
@@ -328,10 +342,8 @@ void AvItemAssign(u32 itemAgent, u32 sourceAgent) {
     }
     L().pending.push_back(itemAgent);
   }
-  auto& c = L().carried;
-  if (source->m_kind == AV_KIND_CHAR &&
-      std::find(c.begin(), c.end(), std::make_pair(itemAgent, sourceAgent)) == c.end())
-    c.emplace_back(itemAgent, sourceAgent);
+  if (source->m_kind == AV_KIND_CHAR)
+    SetCarrier(itemAgent, sourceAgent);
   else if (source->m_kind == AV_KIND_GADGET)
     IAvGadgetAddDrop(itemAgent, sourceAgent);
 }
@@ -366,9 +378,7 @@ void AvItemLinkToChar(u32 agent, u32 charAgent) {
     AvItemDestroy(agent);
     return;
   }
-  auto& c = L().carried;
-  if (std::find(c.begin(), c.end(), std::make_pair(agent, charAgent)) == c.end())
-    c.emplace_back(agent, charAgent);
+  SetCarrier(agent, charAgent);
   if (CItemData* view = IAgentView::AvItemFindView(agent))
     view->SetFlag(AV_FLAG_ITEM_CARRIED, true);
 }

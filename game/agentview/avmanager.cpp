@@ -144,6 +144,15 @@ CAgentData* ManagerFindGadget(u32 agent) { return FindKind(agent, AV_KIND_GADGET
 CAgentData* ManagerFindItem(u32 agent) { return FindKind(agent, AV_KIND_ITEM); }
 u32 ManagerGetArrayCount() { return M().byId.Count(); }
 
+u32 ManagerGetListedCount() {
+  Manager& m = M();
+  u32 count = 0;
+  for (TList<CAgentData>* list : {&m.chars, &m.others})
+    for (CAgentData* view = list->Head(); view; view = list->Next(view))
+      ++count;
+  return count;
+}
+
 void ManagerForEachAgent(u32 filter, TArray<u32>* out) {
   for (CAgentData* view : M().byId) {
     float penalty = 0;

@@ -26,6 +26,9 @@ CAgentData* ManagerFindChar(u32 agent);
 CAgentData* ManagerFindGadget(u32 agent);
 CAgentData* ManagerFindItem(u32 agent);
 u32 ManagerGetArrayCount();
+// The views in the manager's kind lists: one for every view the id table
+// holds, unless a view was lost without being destroyed.
+u32 ManagerGetListedCount();
 void ManagerForEachAgent(u32 filter, TArray<u32>* out);
 // rect {x0, y0, x1, y1}.
 void ManagerForEachAgentInRange(const float rect[4], u32 filter, TArray<u32>* out);

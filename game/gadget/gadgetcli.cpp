@@ -123,6 +123,9 @@ void IOnDef(const GadgetMsgDef& m) {
     LogPrintfAnsi(2, "Gadget message %u: gadget index %u out of range, dropped", m.id, m.index);
     return;
   }
+  if (!m.modelFile)
+    LogPrintfAnsi(2, "Gadget message %u: gadget %u names no model file, its gadgets show none",
+                  m.id, m.index);
   GadgetDef& def = IState()->defs[m.index];
   def.data = {m.modelFile, m.flags, m.scale & 0xFF};
   def.name = ICoded(m.id, m.name, GADGETMSG_NAME_CHARS);

@@ -158,6 +158,7 @@ TEST_F(GadgetClientTest, RefusedRowsChangeNothing) {
   GadgetMsgDef bad{};
   bad.id = GADGETMSG_DEF;
   bad.index = 5;
+  bad.modelFile = 20482;
   Put(bad.name, u"\x0001\x0002 plain");
   {
     QvLogCapture log;

@@ -577,9 +577,12 @@ void NoteOutpostDistrict() {
 // The game view (child 6), once the controlled character is set (or an
 // observer's agent view reports); the loading screen is told to close.
 void CreateGameView(u32 frame) {
-  ASSERTMSG(!FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW), "!FrameGetChild(frame, CONTROL_GAME_VIEW)");
-  if (FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW))
+  // The server's rows may come in another order (an agent marker before the
+  // controlled character made the view already): the view stays.
+  if (FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW)) {
+    LogPrintfAnsi(2, "The game view exists already: the controlled character came after it");
     return;
+  }
   for (u32 id = 1; id <= 17; ++id)
     DestroyChild(frame, id);
   u32 connectFlags = s_missionConnectFlags;
@@ -598,7 +601,6 @@ void CreateGameView(u32 frame) {
                   "UI_MSG_AGENT_INIT_REPORTING was received while there was no load screen. "
                   "(s_flags = %u) (s_missionConnectFlags = %u)",
                   s_flags, s_missionConnectFlags);
-    ASSERTMSG(loading, "child");
     return;
   }
   FrameSendMessage(loading, 70, nullptr, nullptr);
@@ -694,6 +696,12 @@ void EnterGame(u32 frame, u32 mission, const u32 guildHall[4], u32 status, u32 s
     if (UiChSummaryHasGuildHall(last)) {
       r.kind = UI_TRAVEL_GUILD_HALL;
       std::memcpy(r.guildHall, last.guildHall, sizeof(r.guildHall));
+    } else if (last.mapId >= UI_MISSIONS) {
+      // No map to return to: the default travel below.
+      if (last.mapId > UI_CH_SUMMARY_NO_MAP)
+        LogPrintfAnsi(2, "Entering the game: the character's summary names map %u, out of range",
+                      last.mapId);
+      r.mission = last.mapId;
     } else {
       s32 territory = -3, language = -1;
       UiGetPreferredDistrict(last.mapId, &territory, &language);

@@ -35,6 +35,7 @@
 #include "game/mission/missioncli.h"
 #include "game/mission/missionint.h"
 #include "game/uimsg/uimsg.h"
+#include "tools/testing/qvlog.h"
 
 namespace uigame_test {
 
@@ -571,6 +572,89 @@ TEST_F(UiStateGameViewTest, TheMapLoadBuildsTheMapAndTheGameViewFollows) {
     EXPECT_FALSE(Child(UI_STATE_CHILD_GAME_VIEW));
     EXPECT_FALSE(MapIsCreated()) << "leaving the map destroys it";
     EXPECT_FALSE(AvIsStarted());
+  }
+}
+
+// Play with a summary naming no map or a map past the maps: the travel
+// goes to the default place; only a map past the maps is logged.
+TEST_F(UiStateGameViewTest, PlayWithASummaryMapPastTheMapsTravelsToTheDefault) {
+  struct Case {
+    u32 map;
+    u32 mission;
+    u32 logLines;
+  };
+  const Case cases[] = {{12, 12, 0}, {UI_MISSIONS, 0, 0}, {UI_MISSIONS + 1, 0, 1},
+                        {0xFFFFFFFF, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    UiChSummary summary;
+    UiChSummaryInit(&summary);
+    summary.mapId = c.map;
+    std::vector<u8> bytes;
+    UiChSummaryEncode(summary, &bytes);
+    UiCharPlayRecord play = {};
+    std::memcpy(play.name, u"Alba", 4 * sizeof(char16_t));
+    ASSERT_LE(bytes.size(), sizeof(play.summary));
+    play.summaryBytes = u32(bytes.size());
+    std::memcpy(play.summary, bytes.data(), bytes.size());
+    QvLogCapture log;
+    FrameNotify(Child(UI_STATE_CHILD_PREGAME), 12, 0, unsigned_ptr(&play));
+    std::vector<std::string> lines = log.Take();
+    std::erase_if(lines, [](const std::string& line) { return line.rfind("Text: ", 0) == 0; });
+    EXPECT_EQ(lines.size(), c.logLines);
+    for (const std::string& line : lines)
+      EXPECT_EQ(line.rfind("Entering the game: the character's summary names map", 0), 0u);
+    const UiTravelRequest& r = UiStateGetTravelRequest();
+    EXPECT_EQ(r.kind, UI_TRAVEL_MISSION);
+    EXPECT_EQ(r.mission, c.mission);
+    Result(0);
+    EXPECT_FALSE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
+  }
+}
+
+// The server's rows in an order the state frame does not expect: the
+// controlled character after an agent marker's report made the game view,
+// the controlled character twice, a report with no loading screen. Each is
+// logged; the one game view stays.
+TEST_F(UiStateGameViewTest, GameViewRowsOutOfOrderAreLoggedAndKeepTheView) {
+  struct Case {
+    const char* what;
+    u32 first, second;  // second 0: none
+    bool loading;
+    u32 closes;
+    const char* logged;
+  };
+  static constexpr const char* VIEW_EXISTS =
+      "The game view exists already: the controlled character came after it";
+  const Case cases[] = {
+      {"the controlled character after a marker's report", UI_MSG_AGENT_INIT_REPORTING,
+       UI_MSG_PLAYER_AGENT_SET, true, 1, VIEW_EXISTS},
+      {"the controlled character twice", UI_MSG_PLAYER_AGENT_SET, UI_MSG_PLAYER_AGENT_SET, true,
+       1, VIEW_EXISTS},
+      {"a report with no loading screen", UI_MSG_AGENT_INIT_REPORTING, 0, false, 0,
+       "UI_MSG_AGENT_INIT_REPORTING was received while there was no load screen. (s_flags = 0) "
+       "(s_missionConnectFlags = 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameDestroyChildren(game);
+    LoadingCloses() = 0;
+    if (c.loading)
+      FrameCreate(game, 0x80, UI_STATE_CHILD_LOADING, &LoadingProc, nullptr, nullptr);
+    QvLogCapture log;
+    FrameBroadcastMessage(c.first, nullptr, nullptr);
+    const u32 view = Child(UI_STATE_CHILD_GAME_VIEW);
+    ASSERT_TRUE(view);
+    if (c.second)
+      FrameBroadcastMessage(c.second, nullptr, nullptr);
+    std::vector<std::string> lines = log.Take();
+    // The fixture's string files lack the game view's texts.
+    std::erase_if(lines, [](const std::string& line) { return line.rfind("Text: ", 0) == 0; });
+    EXPECT_EQ(lines, std::vector<std::string>{c.logged});
+    EXPECT_EQ(Child(UI_STATE_CHILD_GAME_VIEW), view);
+    EXPECT_EQ(LoadingCloses(), c.closes);
+    u32 reason = 0;
+    FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, &reason, nullptr);
   }
 }
 

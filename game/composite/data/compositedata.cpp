@@ -70,7 +70,9 @@ class Reader {
   u32 m_left;
 };
 
-bool ParseInto(Data* d, const void* bytes, u32 size, const char16_t** reason) {
+// Parses the file; a file id out of range leaves its piece without a file
+// and is counted in `refused`.
+bool ParseInto(Data* d, const void* bytes, u32 size, const char16_t** reason, u32* refused) {
   Reader r(bytes, size);
   u8 raceCount = 0;
   if (!r.U8(&raceCount)) {
@@ -113,6 +115,13 @@ bool ParseInto(Data* d, const void* bytes, u32 size, const char16_t** reason) {
       if (!r.U32(&record.file[k])) {
         *reason = u"it ends inside a file id";
         return false;
+      }
+      // Archive file ids are below 2^31; a texture's companion must be one
+      // too.
+      const u32 limit = s_fileFlags[k] ? 0x7FFFFFFFu : 0x80000000u;
+      if (record.file[k] >= limit) {
+        ++*refused;
+        record.file[k] = 0;
       }
     }
     d->records.push_back(record);
@@ -180,11 +189,15 @@ HGrTexture MakePlaceholder(u32 fileId) {
 bool CompositeDataParse(const void* bytes, u32 size) {
   Data parsed;
   const char16_t* reason = u"";
-  if (!ParseInto(&parsed, bytes, size, &reason)) {
+  u32 refused = 0;
+  if (!ParseInto(&parsed, bytes, size, &reason, &refused)) {
     LogPrintf(2, u"Failed to parse composite data file (corrupt): %s", reason);
     CompositeDataClear();
     return false;
   }
+  if (refused)
+    LogPrintf(2, u"Composite data file: %u file ids out of range, their pieces left without a file",
+              refused);
   parsed.loaded = true;
   D() = std::move(parsed);
   return true;

@@ -299,3 +299,49 @@ TEST_F(CompositeArchiveTest, SkinCache) {
 }
 
 }  // namespace
+
+// File ids with no room below 2^31 (for a texture, its half-size companion
+// at id + 1 needs room too) are left out when the file is read, with one
+// log line; the record keeps its other files, and asking for its textures
+// at any size asserts nowhere.
+TEST_F(CompositeArchiveTest, FileIdsOutOfRangeAreLeftOut) {
+  constexpr bool TEXTURE[COMPOSITE_WRITE_FILES] = {false, true, true, true, true, false,
+                                                   true,  true, true, true, false};
+  struct Case {
+    const char* what;
+    u32 slot;
+    u32 id;
+    u32 kept;
+  };
+  const Case cases[] = {
+      {"a texture of the last id below 2^31", 1, 0x7FFFFFFF, 0},
+      {"a texture with bit 31 set", 6, 0x80000000, 0},
+      {"a texture of the id before the last", 3, 0x7FFFFFFE, 0x7FFFFFFE},
+      {"a geometry with bit 31 set", 0, 0xFFFFFFFF, 0},
+      {"a geometry of the last id below 2^31", 5, 0x7FFFFFFF, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompositeWriteData data = Sample();
+    data.records[4].file[c.slot] = c.id;
+    const std::vector<u8> bytes = CompositeWriteFile(data);
+    QvLogCapture log;
+    ASSERT_TRUE(CompositeDataParse(bytes.data(), u32(bytes.size())));
+    const std::vector<std::string> lines = log.Take();
+    ASSERT_EQ(lines.size(), c.kept ? 0u : 1u);
+    if (!c.kept)
+      EXPECT_EQ(lines[0].rfind("Composite data file: 1 file ids out of range", 0), 0u);
+    EXPECT_EQ(CompositeDataGetRecordCount(), 7u);
+    const CompositeRecord* record = CompositeDataGetRecord(4);
+    ASSERT_NE(record, nullptr);
+    for (u32 k = 0; k < COMPOSITE_WRITE_FILES; ++k) {
+      EXPECT_EQ(record->file[k], k == c.slot ? c.kept : 1000 + 10 * k) << k;
+      if (!TEXTURE[k] || !record->file[k])
+        continue;
+      for (u32 flags : {0u, COMPOSITE_CACHE_HALF, COMPOSITE_CACHE_PLACEHOLDER})
+        if (HGrTexture t = CompositeTextureGet(record->file[k], flags, nullptr))
+          HandleClose(t);
+    }
+    CompositeCacheFlush();
+  }
+}

@@ -261,6 +261,9 @@ void AllianceAdd(const GuildMsgAllianceAdd& m) {
     LogPrintfAnsi(2, "Guild: %u Rank: %u", m.guild, m.rank);
     return;
   }
+  // An entry of a new key past the bound changes nothing.
+  if (!FindAlliance(m.key) && s->alliance.size() >= GUILD_ALLIANCE_MAX)
+    return Drop(GUILDMSG_ALLIANCE_ADD, "alliance entries beyond", GUILD_ALLIANCE_MAX);
   if (m.rank == 2)
     RemoveInvitesOfKind(0, true);
   size_t at = 0;

@@ -23,6 +23,9 @@ constexpr u32 GUILD_EVENTS_MAX = 1000;
 constexpr u32 GUILD_MEMBERS_MAX = 4096;
 constexpr u32 GUILD_INVITES_MAX = 256;
 constexpr u32 GUILD_HALLS_MAX = 4096;
+// Other guilds the alliance list holds at most: an alliance joins a handful
+// of guilds; entries past the bound are logged and dropped.
+constexpr u32 GUILD_ALLIANCE_MAX = 64;
 constexpr u32 GUILD_INDEX_LIMIT = 0x10000;
 constexpr u32 GUILD_MAP_NONE = 877;
 constexpr u32 GUILD_SIDE_NONE = 4;

@@ -11,6 +11,7 @@
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/gamemsgtest_util.h"
 #include "net/gamemsg/guildmsg.h"
+#include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -241,6 +242,46 @@ TEST_F(GuildCliTest, HostileRowsAreRefused) {
   EXPECT_EQ(GuildCliGetEvent(4), nullptr);
   ASSERT_NE(GuildCliGetEvent(1004), nullptr);
   EXPECT_EQ(GuildCliGetEvent(1004)->value, 1004u);
+}
+
+// The alliance list stops at its bound: an entry of a new key past it is
+// logged and changes nothing (not even the invitations a rank of 2 drops);
+// an entry of a key already listed still replaces its own.
+TEST_F(GuildCliTest, TheAllianceListIsBounded) {
+  OwnGuild(5);
+  Info(4, 8, 20);
+  for (u32 i = 0; i < GUILD_ALLIANCE_MAX; ++i)
+    Rx(GuildMsgAllianceAdd{GUILDMSG_ALLIANCE_ADD, 4, {u8(i), 1}, 1, i});
+  GuildMsgInvite invite{};
+  invite.id = GUILDMSG_INVITE_ADD;
+  invite.key[0] = 9;
+  invite.kind = 0;  // into an alliance
+  Put(invite.guildName, u"Far Guild");
+  Rx(invite);
+  s_ui.clear();
+  struct Case {
+    const char* what;
+    u8 key;
+    u32 rank;
+    u32 logLines;
+    Log ui;
+  };
+  const Case cases[] = {
+      {"a new key past the bound", 200, 1, 1, {}},
+      {"a new key of rank 2 past the bound", 201, 2, 1, {}},
+      {"a listed key again", 5, 1, 0,
+       {{UI_MSG_GUILD_ALLIANCE_REMOVE, 4}, {UI_MSG_GUILD_ALLIANCE_ENTRY, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QvLogCapture log;
+    Rx(GuildMsgAllianceAdd{GUILDMSG_ALLIANCE_ADD, 4, {c.key, 1}, c.rank, 99});
+    EXPECT_EQ(log.Take().size(), c.logLines);
+    EXPECT_EQ(s_ui, c.ui);
+    s_ui.clear();
+    EXPECT_EQ(IGuildState()->alliance.size(), size_t(GUILD_ALLIANCE_MAX));
+    EXPECT_EQ(IGuildState()->inviteCounts[0], 1u) << "the invitation stays";
+  }
 }
 
 // Server texts with control words below the first text character: the

@@ -17,9 +17,10 @@ namespace {
 
 constexpr float ASSIGN_SECONDS_MAX = 86400.0f;
 
-// An item id of a received row: below the limit, else logged.
+// An item id of a received row: above 0 (no item) and below the limit,
+// else logged.
 bool IdOk(u32 msgId, u32 item) {
-  if (item < ITEM_ID_LIMIT)
+  if (item && item < ITEM_ID_LIMIT)
     return true;
   IItemRefuse(msgId, "item id out of range:", item);
   return false;

@@ -1,6 +1,7 @@
 // Ownership reservations on the agent clock, the world-item agents, the
 // file table, book pages and trader lists.
 #include <algorithm>
+#include <vector>
 
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
@@ -53,12 +54,11 @@ void OnWorldItem(const AgentEvent* event) {
         IItemAv()->AvItemSetOwner(event->agent, it->second->owner);
     }
   } else if (event->code == AGENT_EVENT_DESTROY) {
-    if (ItemRec* item = IItemFind(record->item)) {
-      if (item->agentId == event->agent)
-        item->agentId = 0;
-      if (IItemAv()->AvItemDestroy)
-        IItemAv()->AvItemDestroy(event->agent);
-    }
+    // The view goes with its agent even when the item's record went first.
+    if (ItemRec* item = IItemFind(record->item); item && item->agentId == event->agent)
+      item->agentId = 0;
+    if (IItemAv()->AvItemDestroy)
+      IItemAv()->AvItemDestroy(event->agent);
     delete record;
   }
 }
@@ -140,12 +140,29 @@ void IItemRegisterWorldItems(bool on) {
 
 void IItemAddFiles(u32 item, u32 count, const u32* fileIds) {
   ItemState* s = IItemState();
+  std::vector<u32> files;
   bool fresh = false;
-  for (u32 i = 0; i < count; ++i)
-    fresh |= s->fileDefs.emplace(fileIds[i], item).second;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 file = fileIds[i];
+    if (!file || (file & 0x80000000u)) {
+      LogPrintfAnsi(2, "Item %u: file id %u names no archive file, dropped", item, file);
+      continue;
+    }
+    if (!s->fileDefs.count(file)) {
+      if (s->fileDefs.size() >= ITEM_FILES_MAX) {
+        LogPrintfAnsi(2, "Item %u: the file table holds %u files already, file %u dropped", item,
+                      ITEM_FILES_MAX, file);
+        continue;
+      }
+      s->fileDefs.emplace(file, item);
+      fresh = true;
+    }
+    files.push_back(file);
+  }
   if (!fresh)
     return;
-  DownloadRequest(count, fileIds, DOWNLOAD_FLAG_NO_DEPENDENCIES | DOWNLOAD_FLAG_HIGH_PRIORITY);
+  DownloadRequest(u32(files.size()), files.data(),
+                  DOWNLOAD_FLAG_NO_DEPENDENCIES | DOWNLOAD_FLAG_HIGH_PRIORITY);
   if (s->notify) {
     s->notifyQueue.push_back(item);
     if (!s->callbackRegistered) {

@@ -1,7 +1,10 @@
 // Bags, inventories, equipment, weapon sets and gold: the operations the
 // received rows run, and the queries of the windows.
+#include <cstdint>
+
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
+#include "game/const/schema/consttables.h"
 #include "game/item/cli/itemint.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/itemmsg.h"
@@ -602,7 +605,20 @@ void IItemGold(u32 msgId, u32 agent, bool stored, s64 delta) {
   if (!inventory)
     return;
   u32& gold = stored ? inventory->goldStored : inventory->goldCarried;
-  gold = u32(s64(gold) + delta);
+  // Gold never wraps: taking more than is held leaves none, adding past
+  // what a word holds leaves the most it holds.
+  const s64 sum = s64(gold) + delta;
+  if (sum < 0) {
+    LogPrintfAnsi(2, "Item message %u: %lld gold taken from agent %u holding %u, left at 0",
+                  msgId, static_cast<long long>(-delta), agent, gold);
+    gold = 0;
+  } else if (sum > s64(UINT32_MAX)) {
+    LogPrintfAnsi(2, "Item message %u: %lld gold given to agent %u holding %u, held at %u",
+                  msgId, static_cast<long long>(delta), agent, gold, UINT32_MAX);
+    gold = UINT32_MAX;
+  } else {
+    gold = u32(sum);
+  }
   IItemBroadcast(stored ? UI_MSG_ITEM_GOLD_STORED : UI_MSG_ITEM_GOLD_CARRIED, {agent, gold});
 }
 
@@ -650,9 +666,16 @@ void IItemFillPvpTemplate(u32 agent, u32 count, const u32 (*entries)[7]) {
     return;
   ItemPvpTemplate& t = *inventory->equipSpec;
   t = ItemPvpTemplate{};
-  t.count = count < 7 ? count : 7;
-  for (u32 k = 0; k < t.count; ++k) {
-    const u32* e = entries[k];
+  count = count < 7 ? count : 7;
+  for (u32 from = 0; from < count; ++from) {
+    const u32* e = entries[from];
+    // The windows name the PvP item from its table: an entry past it is
+    // left out.
+    if (e[1] >= ITEM_PVP_ITEM_COUNT) {
+      IItemRefuse(ITEMMSG_PVP_TEMPLATE, "PvP template entry of a PvP item out of range:", e[1]);
+      continue;
+    }
+    const u32 k = t.count++;
     t.entries[k][0] = e[0];
     t.entries[k][1] = e[1];
     // At most three upgrades, whatever the count says.

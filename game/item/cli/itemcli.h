@@ -50,6 +50,10 @@ constexpr u32 ITEM_BOOK_NONE = 33;
 constexpr u32 ITEM_TRADER_LISTS = 6;
 constexpr u32 ITEM_TRADER_ENTRIES_MAX = 1024;  // pending entries kept at most
 constexpr u32 ITEM_BOOK_PAGES_MAX = 256;
+// Files the file table holds at most between resets: the models and book
+// pages of the items a map shows come to a few thousand; rows past the
+// bound are logged and dropped.
+constexpr u32 ITEM_FILES_MAX = 16384;
 
 // Bag types.
 constexpr u32 ITEM_BAG_BASIC = 1;

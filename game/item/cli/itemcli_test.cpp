@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/agent/agenttest_util.h"
+#include "game/const/schema/consttables.h"
 #include "game/item/cli/itemtest_util.h"
+#include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -16,6 +19,9 @@ using Log = std::vector<W>;
 constexpr u32 AGENT = 5;
 
 class ItemCliTest : public ItemClientTest {
+ public:
+  using ItemClientTest::Send;  // for the rows of the tables' cases
+
  protected:
   // The player's inventory with two basic bags (ids 10 and 11, slots 0 and
   // 1, 4 slots each) and an equipment bag (id 12).
@@ -294,6 +300,112 @@ TEST_F(ItemCliTest, MendedFaultsAreRefusedOrRepaired) {
   ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_PRICE, 77, 1}), 1);
   ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 77}), 1);
   ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_TRADER_COMMIT, 6, 0}), 1);
+}
+
+// Rows that wrapped a count, grew a table without bound, named file or
+// item 0, or left a world item's view behind its agent: each is logged and
+// refused (or held at its bound), and what was kept stays.
+TEST_F(ItemCliTest, HostileRowsAreLoggedAndBounded) {
+  struct Case {
+    const char* what;
+    void (*rows)(ItemCliTest* t);
+    u32 logLines;
+    Log ui;                          // the UI messages the rows raise
+    std::vector<std::string> calls;  // and the agent-view calls
+    u32 carried, stored;             // the player's gold after the rows
+  };
+  const Case cases[] = {
+      {"more gold taken than is carried",
+       [](ItemCliTest* t) {
+         ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, AGENT, 301}), 1);
+       },
+       1, {{UI_MSG_ITEM_GOLD_CARRIED, AGENT, 0}}, {}, 0, 500},
+      {"more gold taken from storage than is stored",
+       [](ItemCliTest* t) {
+         ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_GOLD_STORED_SUB, AGENT, 0xFFFFFFFF}), 1);
+       },
+       1, {{UI_MSG_ITEM_GOLD_STORED, AGENT, 0}}, {}, 300, 0},
+      {"gold given past what a word holds",
+       [](ItemCliTest* t) {
+         ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, AGENT, 0xFFFFFFFF}), 1);
+       },
+       1, {{UI_MSG_ITEM_GOLD_CARRIED, AGENT, 0xFFFFFFFF}}, {}, 0xFFFFFFFF, 500},
+      {"all the gold taken, exactly",
+       [](ItemCliTest* t) {
+         ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, AGENT, 300}), 1);
+       },
+       0, {{UI_MSG_ITEM_GOLD_CARRIED, AGENT, 0}}, {}, 0, 500},
+      {"file id 0 for an item",
+       [](ItemCliTest* t) { ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_FILE, 7, 0}), 1); }, 1,
+       {}, {}, 300, 500},
+      {"a file id with bit 31 set",
+       [](ItemCliTest* t) {
+         ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_FILE, 7, 0x80000001}), 1);
+       },
+       1, {}, {}, 300, 500},
+      {"a file past the file table's bound",
+       [](ItemCliTest* t) {
+         auto& files = IItemState()->fileDefs;
+         for (u32 file = 1; files.size() < ITEM_FILES_MAX; ++file)
+           files.emplace(0x100000 + file, 7);
+         ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_FILE, 7, 0x50}), 1);
+         EXPECT_EQ(files.size(), size_t(ITEM_FILES_MAX));
+         // A file the table knows is still asked for.
+         ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_FILE, 7, 0x100001}), 1);
+       },
+       1, {}, {}, 300, 500},
+      {"item id 0",
+       [](ItemCliTest* t) {
+         ItemMsgGeneral none = General(0, 2);
+         none.id = ITEMMSG_GENERAL_NEW;
+         ASSERT_EQ(t->Send(none), 1);
+         ASSERT_EQ(t->Send(General(0, 2)), 1);
+         EXPECT_FALSE(ItemCliValidate(0));
+       },
+       2, {}, {}, 300, 500},
+      {"a PvP template entry naming a PvP item past the table",
+       [](ItemCliTest* t) {
+         ItemCliClearPvpEquipTemplate(AGENT);
+         ItemMsgPvpTemplate m{};
+         m.id = ITEMMSG_PVP_TEMPLATE;
+         m.agent = AGENT;
+         m.count = 2;
+         m.entries[0] = {2, ITEM_PVP_ITEM_COUNT, 0, {}, 4};
+         m.entries[1] = {3, ITEM_PVP_ITEM_COUNT - 1, 0, {}, 5};
+         ASSERT_EQ(t->Send(m), 1);
+         ItemPvpTemplate kept;
+         ASSERT_TRUE(ItemCliGetPvpEquipTemplate(AGENT, &kept));
+         EXPECT_EQ(kept.count, 1u);
+         EXPECT_EQ(kept.entries[0][1], ITEM_PVP_ITEM_COUNT - 1);
+         EXPECT_EQ(kept.entries[0][6], 5u);
+       },
+       1, {{UI_MSG_ITEM_PVP_TEMPLATE, AGENT}}, {}, 300, 500},
+      {"a world item whose record goes before its agent",
+       [](ItemCliTest* t) {
+         ASSERT_EQ(t->Send(General(9, 2)), 1);
+         AgentTest::Dispatch(AgentMsgAdd{AGENT_ADD, 40, AGENT_KIND_ITEM, 9, {1, 2, 0}, {1, 0},
+                                         0.0f, 0});
+         ASSERT_EQ(t->Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 9}), 1);
+         AgentTest::Dispatch(AgentMsgRemove{AGENT_REMOVE, 40});
+       },
+       0, {{UI_MSG_ITEM_REMOVED, 9}}, {"AvItemCreate(40, 9)", "AvItemDestroy(40)"}, 300, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemCliReset();
+    Inventory();
+    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, AGENT, 300}), 1);
+    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_STORED_ADD, AGENT, 500}), 1);
+    Ui();
+    AvCalls();
+    QvLogCapture log;
+    c.rows(this);
+    EXPECT_EQ(log.Take().size(), c.logLines);
+    EXPECT_EQ(Ui(), c.ui);
+    EXPECT_EQ(AvCalls(), c.calls);
+    EXPECT_EQ(ItemCliGetGold(), c.carried);
+    EXPECT_EQ(ItemCliGetGoldStorage(), c.stored);
+  }
 }
 
 }  // namespace

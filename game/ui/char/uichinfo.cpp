@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
@@ -90,9 +91,13 @@ class CInfo : public UiCtlInstance {
     for (u32 i = 0; name && i < UI_CHAR_NAME_CHARS && name[i]; ++i)
       m_name[i] = name[i];
     UiCharRecord record;
-    UiCharSelectReadCharacter(m_name, &record);
-    ASSERTMSG(std::u16string_view(m_name) == record.name,
-              "!StrCmp(m_characterName, characterInfo.characterName)");
+    if (!UiCharSelectReadCharacter(m_name, &record) ||
+        std::u16string_view(m_name) != record.name) {
+      // The server's list changed under the card: it shows the record as
+      // unreadable.
+      LogPrintfAnsi(2, "Character card: the character is not in the list");
+      record = UiCharRecord{};
+    }
     UiChSummary summary;
     UiChSummaryInit(&summary);
     const bool valid = UiCharRecordParseSummary(record, &summary);
@@ -119,7 +124,10 @@ class CInfo : public UiCtlInstance {
     std::u16string location;
     if (UiChSummaryHasGuildHall(summary))
       location = TextEncode(TEXT_GUILD_HALL);
-    else if (summary.mapId != 0)
+    else if (summary.mapId > UI_CH_SUMMARY_NO_MAP)
+      LogPrintfAnsi(2, "Character card: the summary names map %u, out of range; no location",
+                    summary.mapId);
+    else if (summary.mapId != 0 && summary.mapId != UI_CH_SUMMARY_NO_MAP)
       if (const ConstMissionData* mission = ConstMissionGetData(summary.mapId))
         location = TextEncode(mission->name);
     if (!location.empty())

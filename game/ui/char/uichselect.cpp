@@ -330,6 +330,14 @@ void CCharSelect::RefreshList(u32 mode) {
     if (!FrameIsValid(frame))
       return;
   }
+  // The server's new list may lack the chosen character: the current one
+  // is chosen instead.
+  UiCharRecord chosen;
+  if (m_selectedChar[0] &&
+      !(ReadByName(m_selectedChar, &chosen) && SameName(chosen.name, m_selectedChar))) {
+    LogPrintfAnsi(2, "Character selection: the chosen character is no longer in the list");
+    m_selectedChar[0] = 0;
+  }
   if (m_selectedChar[0]) {
     std::u16string name = m_selectedChar;
     Select(name.c_str(), true);
@@ -440,9 +448,16 @@ void CCharSelect::Play() {
 }
 
 void CCharSelect::EnterGame() {
+  // The server may have sent a new list meanwhile that lacks the chosen
+  // character: the game is not entered with another one's record.
   UiCharRecord record;
-  ReadByName(m_selectedChar, &record);
-  ASSERTMSG(SameName(m_selectedChar, record.name), "!StrCmp(characterName, characterInfo.characterName)");
+  if (!ReadByName(m_selectedChar, &record) || !SameName(m_selectedChar, record.name)) {
+    LogPrintfAnsi(2, "Character selection: the chosen character left the list before the game "
+                     "was entered; staying on the selection");
+    m_selectedChar[0] = 0;
+    RefreshList(m_sortMode);
+    return;
+  }
   u32 index = 0;
   const u32 status = Child(UI_CHAR_SELECT_STATUS);
   FrameSendMessage(status, CTL_DROPLIST_MSG_GET_SELECTION, &index, nullptr);
@@ -458,7 +473,12 @@ void CCharSelect::EnterGame() {
 }
 
 void CCharSelect::OnDeleted(const char16_t* deleted) {
-  ASSERTMSG(m_charCount, "m_charCount");
+  if (!m_charCount) {
+    LogPrintfAnsi(2, "Character selection: a deletion answered while the list is empty; the "
+                     "list is read again");
+    RefreshList(m_sortMode);
+    return;
+  }
   char16_t name[UI_CHAR_NAME_CHARS + 1];
   CopyName(name, UI_CHAR_NAME_CHARS + 1, deleted);
   const u32 frame = m_frame;

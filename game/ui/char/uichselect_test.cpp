@@ -22,6 +22,7 @@
 #include "game/ui/uinamecreator.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netcli_eventtest.h"
+#include "tools/testing/qvlog.h"
 
 namespace {
 
@@ -511,6 +512,107 @@ TEST_F(UiCharSelectScreenTest, TheInfoCardShowsWhatTheSummarySays) {
       const std::u16string location(text.Ptr(), text.Count());
       EXPECT_NE(location.find(std::u16string(TextEncode(511))), std::u16string::npos);
     }
+    FrameDestroy(info);
+  }
+}
+
+// The screen's own refusals among what the fixture logs (its summaries and
+// texts are partly missing).
+std::vector<std::string> Refusals(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    if (line.rfind("Character selection: ", 0) == 0 || line.rfind("Character card: ", 0) == 0)
+      out.push_back(line);
+  return out;
+}
+
+// Answers that come after the server changed the list under the screen:
+// the play answer for a character a refreshed list no longer holds, a
+// deletion answered while the list is empty. Each is logged; no game is
+// entered with another character's record and no deletion is announced.
+TEST_F(UiCharSelectScreenTest, AnswersForAListThatChangedAreLoggedAndRefused) {
+  static constexpr const char* LEFT_BEFORE_ENTERING =
+      "Character selection: the chosen character left the list before the game was entered; "
+      "staying on the selection";
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> before, after;
+    u32 event;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"play answered after a list without the chosen character", {u"Al", u"Bea"}, {u"Bea"},
+       NET_EVENT_PLAY_CHARACTER, LEFT_BEFORE_ENTERING},
+      {"play answered after an empty list", {u"Al"}, {}, NET_EVENT_PLAY_CHARACTER,
+       LEFT_BEFORE_ENTERING},
+      {"a deletion answered while the list is empty", {}, {}, NET_EVENT_DELETE_CHARACTER,
+       "Character selection: a deletion answered while the list is empty; the list is read "
+       "again"},
+      {"a list refreshed without the chosen character", {u"Al", u"Bea"}, {u"Bea"},
+       NET_EVENT_CREATE_CHARACTER,
+       "Character selection: the chosen character is no longer in the list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TheAccount().names = c.before;
+    const u32 screen = Create();
+    ASSERT_TRUE(screen);
+    TheAccount().names = c.after;
+    ctltest::NotifyLog().clear();
+    std::vector<u8> answer(4 + 2 * UI_CHAR_NAME_CHARS);  // result 0
+    BytePut16(answer.data() + 4, u'A');
+    BytePut16(answer.data() + 6, u'l');
+    QvLogCapture log;
+    Post(screen, c.event, answer);
+    EXPECT_EQ(Refusals(log.Take()), std::vector<std::string>{c.logged});
+    EXPECT_FALSE(Notified(UI_CHAR_SELECT_NOTIFY_PLAY, 0));
+    EXPECT_FALSE(Notified(UI_CHAR_SELECT_NOTIFY_DELETED, 0));
+    EXPECT_TRUE(FrameIsEnabled(screen));
+    FrameDestroy(screen);
+  }
+}
+
+// The info card of a summary naming no map or a map past the maps shows no
+// location, and the card of a name the server's list no longer holds shows
+// the record as unreadable; only the hostile ones are logged.
+TEST_F(UiCharSelectScreenTest, TheInfoCardShowsNoLocationForAMapPastTheMaps) {
+  struct Case {
+    const char* what;
+    std::u16string name;  // the card's name; the list holds "Cy Vell"
+    u32 map;
+    bool valid;
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      {"no map", u"Cy Vell", UI_CH_SUMMARY_NO_MAP, true, {}},
+      {"the first map past the maps", u"Cy Vell", UI_CH_SUMMARY_NO_MAP + 1, true,
+       {"Character card: the summary names map 878, out of range; no location"}},
+      {"the last map id", u"Cy Vell", 0xFFFFFFFF, true,
+       {"Character card: the summary names map 4294967295, out of range; no location"}},
+      {"a name the list no longer holds", u"Al", 12, false,
+       {"Character card: the character is not in the list"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiChSummary summary;
+    UiChSummaryInit(&summary);
+    summary.appearance = CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1);
+    summary.mapId = c.map;
+    std::vector<u8> bytes;
+    UiChSummaryEncode(summary, &bytes);
+    TheAccount().names = {u"Cy Vell"};
+    Summaries()[u"Cy Vell"] = bytes;
+    std::u16string name = c.name;
+    QvLogCapture log;
+    const u32 info = FrameCreate(parent, 0, 14, &UiChInfoProc, name.data(), nullptr);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(Refusals(log.Take()), c.logged);
+    u32 valid = 9;
+    FrameSendMessage(info, 74, nullptr, &valid);
+    EXPECT_EQ(valid, c.valid ? 1u : 0u);
+    TArray<char16_t> text;
+    FrameSendMessage(FrameGetChild(info, 2), CTLTEXT_MSG_GET_TEXT, nullptr, &text);
+    EXPECT_EQ(std::u16string(text.Ptr()), u"");
     FrameDestroy(info);
   }
 }
