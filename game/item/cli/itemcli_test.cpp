@@ -204,6 +204,16 @@ TEST_F(ItemCliTest, RequestsSendExactRows) {
                           255}}));
 }
 
+TEST_F(ItemCliTest, PvpUnlockNamePastTheTableIsRefused) {
+  const char16_t* name = u"stale";
+  const char16_t* description = u"stale";
+  const u32 word = (527u << 20) | (5u << 8);
+  EXPECT_ASSERT(ItemCliGetPvpUnlockName(ITEM_PVP_UNLOCK_COUNT, 1, 1, &word, &name, &description),
+                "unlockIndex < ITEM_PVP_UNLOCK_COUNT");
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(description, nullptr);
+}
+
 TEST_F(ItemCliTest, PvpTemplateKeepsAtMostThreeUpgrades) {
   Inventory();
   ItemCliClearPvpEquipTemplate(AGENT);
