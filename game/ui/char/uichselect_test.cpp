@@ -16,6 +16,8 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/framepriv.h"
+#include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/ui/char/uichselect.h"
@@ -333,6 +335,37 @@ TEST_F(UiChSelectorTest, SlotsSelectionRemovalRenameAndClear) {
   EXPECT_EQ(Cards(), 0u);
   Add(u"Dov");  // the selector fills again after a clear
   EXPECT_EQ(Choose(0), (Reported{u"Dov", 1, 0}));
+}
+
+// What the selector hands its carousel as card pictures, in order.
+std::vector<UiCardSelectPicture>& Pictures() {
+  static std::vector<UiCardSelectPicture> s_pictures;
+  return s_pictures;
+}
+u32 PictureSpyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_CARD_MSG_SET_PICTURE && msg)
+    Pictures().push_back(*static_cast<const UiCardSelectPicture*>(msg));
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// Without render targets (this fixture's device offers none) no portrait
+// is drawn: the cards keep the card frame, and a removed card gets it back
+// in place of its own.
+TEST_F(UiChSelectorTest, WithoutRenderTargetsTheCardsKeepTheirFrame) {
+  ASSERT_FALSE(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & 0x80000) << "render targets";
+  FrameAddClass(carousel, &PictureSpyProc, 0);
+  Add(u"Ada");
+  Add(nullptr);
+  Add(u"Bo");
+  Pictures().clear();
+  float elapsed = 0.016f;
+  for (u32 frame = 0; frame < 3; ++frame)
+    IFrame::Broadcast(FRAME_MSG_PRE_RENDER, &elapsed, nullptr);
+  EXPECT_TRUE(Pictures().empty());
+  FrameSendMessage(selector, 74, const_cast<char16_t*>(u"Bo"), nullptr);
+  ASSERT_EQ(Pictures().size(), 1u);
+  EXPECT_EQ(Pictures()[0].index, 2u);
+  EXPECT_NE(Pictures()[0].material, nullptr);
 }
 
 // ---- Dialogs ---------------------------------------------------------------
