@@ -1,5 +1,6 @@
 #include "engine/text/text_testutil.h"
 #include "engine/text/textint.h"
+#include "engine/text/textliteral.h"
 
 namespace {
 
@@ -197,6 +198,46 @@ TEST_F(TextEncoding, ResolveParamsWithALookupThatEncodes) {
   expected.insert(expected.end(), answer.begin(), answer.end() - 1);
   expected.insert(expected.end(), {0x0001, 0});
   EXPECT_EQ(WordsOf(TextResolveParams(coded.data(), 13, 15, LookupEncoded)), expected);
+}
+
+bool s_withheld = false;
+bool Withheld() {
+  return s_withheld;
+}
+
+TEST_F(TextEncoding, LiteralRewriteNamesPlayersUnlessWithheld) {
+  // String 5 with player 77 (kind 13), player 78 (kind 15) and the number 3.
+  const Words coded = {0x0105, 0x010D, 0x014D, 0x010F, 0x014E, 0x0101, 0x0103, 0};
+  const Words named = {0x0105, 0x010A, 0x0109, 0x0107, u'B', u'o', 0x0001, 0x0001,
+                       0x0109, 0x0001, 0x0101, 0x0103, 0};
+  const Words withheld = {0x0105, 0x0107, 0x0001, 0x0109, 0x0001, 0x0101, 0x0103, 0};
+  struct Case {
+    const char* what;
+    bool gate;
+    bool (*withhold)();
+    TextLookupFunc lookup;
+    Words want;
+  } cases[] = {
+      {"names from the lookup, unknown ones empty", false, &Withheld, &LookupName, named},
+      {"no gate never withholds", true, nullptr, &LookupName, named},
+      {"a gate that answers true withholds every name", true, &Withheld, &LookupName, withheld},
+      {"no lookup: every name unknown", false, &Withheld, nullptr, withheld},
+  };
+  for (const Case& c : cases) {
+    s_withheld = c.gate;
+    EXPECT_EQ(WordsOf(TextEncodeLiteral({coded.data(), 13, 15, c.withhold, c.lookup})), c.want)
+        << c.what;
+    // Whatever the gate says, the result decodes without a lookup.
+    EXPECT_TRUE(TextValidateCoded(TextEncodeLiteral({coded.data(), 13, 15, c.withhold, c.lookup})))
+        << c.what;
+  }
+  // Kinds outside the range pass through; a text that does not validate gives string 0.
+  const Words kind1 = {0x0105, 0x0101, 0x014D, 0};
+  EXPECT_EQ(WordsOf(TextEncodeLiteral({kind1.data(), 13, 15, &Withheld, &LookupName})), kind1);
+  const Words invalid = {0x0105, 0x0200, 0};
+  EXPECT_EQ(WordsOf(TextEncodeLiteral({invalid.data(), 13, 15, &Withheld, &LookupName})),
+            (Words{0x0100, 0}));
+  s_withheld = false;
 }
 
 TEST(TextWithoutContext, AThreadWithoutAPropertyContextIsToldSo) {

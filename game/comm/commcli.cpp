@@ -9,6 +9,8 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
+#include "engine/text/textliteral.h"
+#include "game/char/charcli.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 #include "net/gamemsg/commmsg.h"
@@ -58,7 +60,11 @@ void CommCliPostText(u32 commType, const char16_t* codedText) {
   ASSERTMSG(valid, "TextValidateCoded(codedText)");
   if (!valid)
     return;
-  UiMsgChatText msg{commType, codedText};
+  // Players the line names by id become their names (none while the
+  // controlled character is flagged): the chat log decodes it later alone.
+  const char16_t* line = TextEncodeLiteral(
+      {codedText, TEXT_PARAM_ID1, TEXT_PARAM_LAST, &CharCliControlledIsFlagged, &CharCliPlayerGetName});
+  UiMsgChatText msg{commType, line};
   FrameBroadcastMessage(UI_MSG_CHAT_TEXT, &msg, nullptr);
 }
 

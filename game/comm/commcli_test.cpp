@@ -99,6 +99,16 @@ TEST_F(CommCliTest, PostedLinesReachTheInterface) {
   ASSERT_EQ(s_lines.size(), 1u);
   EXPECT_EQ(s_lines[0].first, COMM_TYPE_NOTICE);
   EXPECT_EQ(s_lines[0].second, coded);
+  // A player id the character client cannot name becomes an empty literal,
+  // so the line decodes without the client that sent it.
+  const std::u16string withId = TextEncodeParams(17, TEXT_PARAM_ID1, 77u, TEXT_PARAM_NUM1, 3u);
+  CommCliPostText(COMM_TYPE_NOTICE, withId.c_str());
+  ASSERT_EQ(s_lines.size(), 2u);
+  EXPECT_EQ(s_lines[1].second, (std::u16string{char16_t(WORD_VALUE_BASE + 17),
+                                               char16_t(WORD_VALUE_BASE + TEXT_PARAM_STR1),
+                                               TERM_INTERMEDIATE,
+                                               char16_t(WORD_VALUE_BASE + TEXT_PARAM_NUM1),
+                                               char16_t(WORD_VALUE_BASE + 3)}));
   const char16_t invalid[] = {CONCAT_LITERAL, 0};  // a join with nothing after it
   EXPECT_ASSERT(CommCliPostText(0, invalid), "TextValidateCoded(codedText)");
 }

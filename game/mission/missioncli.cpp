@@ -848,6 +848,14 @@ void MissionCliGetReconnectRecordMap(u8 out[24]) {
     std::memcpy(out, rec.block, 24);
 }
 
+bool MissionCliGetReconnectAddress(SockAddr* out) {
+  const MissionReconnect& rec = IMissionGetState()->reconnect;
+  if (!rec.valid)
+    return false;
+  *out = rec.address;
+  return true;
+}
+
 // ---- character creation and the account ----
 
 void MissionCliResetChapterMasks() {

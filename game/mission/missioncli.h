@@ -22,6 +22,8 @@
 
 #include "base/rtl/types.h"
 
+struct SockAddr;
+
 // Map kinds.
 constexpr u32 MISSION_MAP_OUTPOST = 0;
 constexpr u32 MISSION_MAP_GAME = 1;
@@ -160,6 +162,9 @@ void MissionCliDeleteReconnectRecord();
 // The recorded map block (24 bytes: game type, map, language, territory,
 // district, value), zeros without a record.
 void MissionCliGetReconnectRecordMap(u8 out[24]);
+// The recorded game server's address; false, and *out untouched, without a
+// record.
+bool MissionCliGetReconnectAddress(SockAddr* out);
 
 // ---- character creation and the account ----
 // Marks the account's chapter masks for recomputation (after every log-in);

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/net/addr.h"
 #include "base/rtl/log.h"
 #include "base/services/url.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/mission/missioncli.h"
 #include "game/ui/uiapi.h"
 
 // Named after the file: the library's files compile in batches.
@@ -23,6 +25,8 @@ constexpr u32 TEXT_OK = 23;
 constexpr u32 TEXT_CANCEL = 24;
 constexpr u32 CODE_CHOICE = 104;
 constexpr u32 CODE_SUSPENDED = 45;
+constexpr u32 CODE_RECONNECT_ADDRESS = 7;
+constexpr u32 ADDRESS_CHARS = 32;
 constexpr u32 STYLE_PLAIN = 0x1000;
 constexpr u32 STYLE_MODAL = 0x2000;
 
@@ -81,6 +85,23 @@ std::u16string WithAddress(const std::u16string& text, const std::u16string& add
   const std::u16string coded = Literal(address);
   return TextEncodeParams(TEXT_WITH_ADDRESS, TEXT_PARAM_CODED1, text.c_str(),
                           TEXT_PARAM_CODED1 + 1, coded.c_str());
+}
+
+// Code 7 also names the game server the player would reconnect to: second
+// when it differs from the request's, alone when the request had none.
+std::u16string WithAddresses(const std::u16string& text, const std::u16string& first, u32 code) {
+  std::u16string second;
+  SockAddr recorded{};
+  if (code == CODE_RECONNECT_ADDRESS && MissionCliGetReconnectAddress(&recorded)) {
+    char16_t chars[ADDRESS_CHARS + 1] = {};
+    AddrToString(&recorded, chars, ADDRESS_CHARS, 0);
+    second = chars;
+  }
+  if (first.empty() || second == first || second.empty())
+    return WithAddress(text, first.empty() ? second : first);
+  const std::u16string a = Literal(first), b = Literal(second);
+  return TextEncodeParams(TEXT_WITH_TWO_ADDRESSES, TEXT_PARAM_CODED1, text.c_str(),
+                          TEXT_PARAM_CODED1 + 1, a.c_str(), TEXT_PARAM_CODED1 + 2, b.c_str());
 }
 
 void SetLabel(u32 dialog, u32 msgId, u32 textId) {
@@ -247,7 +268,7 @@ std::u16string UiErrorTextForReply(u32 kind, const UiErrorReply& reply) {
   }
   if (addressInText)
     return text;
-  return WithAddress(text, address);
+  return WithAddresses(text, address, code);
 }
 
 std::u16string UiErrorDialogText(const std::u16string& text, u32 code) {

@@ -9,7 +9,9 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/dialog/dlgmsg.h"
+#include "base/os/net/addr.h"
 #include "engine/text/text.h"
+#include "game/mission/missionint.h"
 #include "game/ui/controls/uictlskin.h"
 
 namespace {
@@ -127,6 +129,49 @@ TEST_F(UiErrorTest, ReplyTextsByKindWithTheAddress) {
   const std::u16string line = TextEncodeParams(8, 7, u"\n\n[-3:7:0:0]");
   EXPECT_EQ(UiErrorTextForReply(14, reply),
             std::u16string(TextAppendCoded(Id(1280).c_str(), line.c_str())));
+}
+
+TEST_F(UiErrorTest, CodeSevenAlsoNamesTheReconnectServer) {
+  const auto literal = [](const char16_t* address) {
+    return std::u16string(TextEncodeParams(8, 7, address));
+  };
+  const auto one = [&](u32 text, const char16_t* address) {
+    return std::u16string(
+        TextEncodeParams(1241, 10, Id(text).c_str(), 11, literal(address).c_str()));
+  };
+  const auto two = [&](const char16_t* first, const char16_t* second) {
+    return std::u16string(TextEncodeParams(38864, 10, Id(1257).c_str(), 11,
+                                           literal(first).c_str(), 12, literal(second).c_str()));
+  };
+  MissionReconnect& record = IMissionGetState()->reconnect;
+  struct Case {
+    const char* what;
+    const char16_t* recorded;  // null: no reconnect record
+    u32 kind, code;
+    const char16_t* address;
+    std::u16string expected;
+  } cases[] = {
+      {"no request address: the record's alone", u"10.0.0.9", 13, 7, u"", one(1257, u"10.0.0.9")},
+      {"another address: both", u"10.0.0.9", 13, 7, u"10.0.0.5", two(u"10.0.0.5", u"10.0.0.9")},
+      {"the same address: once", u"10.0.0.9", 13, 7, u"10.0.0.9", one(1257, u"10.0.0.9")},
+      {"a kind without address: the record's", u"10.0.0.9", 16, 7, u"10.0.0.5",
+       one(1257, u"10.0.0.9")},
+      {"no record: the request's", nullptr, 13, 7, u"10.0.0.5", one(1257, u"10.0.0.5")},
+      {"no record, no address: the text", nullptr, 13, 7, u"", Id(1257)},
+      {"another code ignores the record", u"10.0.0.9", 13, 5, u"", Id(1258)},
+  };
+  for (const Case& c : cases) {
+    record = MissionReconnect{};
+    if (c.recorded) {
+      record.valid = true;
+      ASSERT_TRUE(AddrFromString(&record.address, c.recorded, 6112));
+    }
+    UiErrorReply reply;
+    reply.code = c.code;
+    reply.address = c.address;
+    EXPECT_EQ(UiErrorTextForReply(c.kind, reply), c.expected) << c.what;
+  }
+  record = MissionReconnect{};
 }
 
 TEST_F(UiErrorTest, MessageDialogNotifiesItsParentAndGoes) {

@@ -49,6 +49,7 @@
 #include "game/ui/uicontext.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uierror.h"
+#include "game/ui/uiicon.h"
 #include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
 #include "net/cli/netcli.h"
@@ -436,6 +437,7 @@ void ReturnToPregame(u32 frame) {
 
 void OnGameDisconnect(u32 frame, u32 reason) {
   DestroyChild(frame, UI_STATE_CHILD_GAME_VIEW);
+  SkillImageIconCacheFlush();
   LeaveMap();
   // Character creation handles its own preview map.
   if (Ask(UI_MSG_QUERY_CREATION_PREVIEW))
@@ -894,6 +896,7 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FrameRegisterMessage(frame, id);
       MissionCliSetAccountEmail(UiGetStartRecord().email);
       ErrorSetMailSender(UiGetStartRecord().email);
+      SkillImageIconCacheAddRef();
       ShowPregame(frame);
       break;
     }
@@ -903,6 +906,7 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       MissionCliLeaveMap();
       if (EventContextGetActive())
         FriendDestroy();
+      SkillImageIconCacheRelease();
       break;
     case FRAME_MSG_TICK:
       OnTick(frame);

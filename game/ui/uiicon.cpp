@@ -47,8 +47,7 @@ u32 SkillIconFileId(u32 skillId) {
                                                                          : data->icon;
 }
 
-HGrTexture LoadSkillIcon(u32 skillId) {
-  const u32 icon = SkillIconFileId(skillId);
+HGrTexture LoadSkillIconFile(u32 icon) {
   if (!icon)
     return nullptr;
   char16_t name[3];
@@ -111,9 +110,21 @@ UiIconCache& ItemIcons() {
   return s_items;
 }
 
-UiIconCache& SkillIcons() {
-  static UiIconCache s_skills(&LoadSkillIcon, UI_ICON_SKILL_MAX);
-  return s_skills;
+// The skill icon cache, by icon file, while references are held.
+UiIconCache* s_iconTextureCache = nullptr;
+u32 s_iconTextureCacheReferenceCount = 0;
+
+// The skill's icon: the cache's reference (with the cache), or a new one
+// the caller must close (`*owned` true).
+HGrTexture SkillIcon(u32 skillId, bool* owned) {
+  *owned = false;
+  const u32 icon = SkillIconFileId(skillId);
+  if (!icon)
+    return nullptr;
+  if (s_iconTextureCache)
+    return s_iconTextureCache->Get(icon);
+  *owned = true;
+  return LoadSkillIconFile(icon);
 }
 
 }  // namespace
@@ -142,6 +153,15 @@ HGrTexture UiIconCache::Get(u32 key) {
     m_entries.splice(m_entries.end(), m_entries, found->second);
   }
   return found->second->texture;
+}
+
+void UiIconCache::Trim(u32 keep) {
+  while (m_entries.size() > keep) {
+    Entry& oldest = m_entries.front();
+    HandleCloseSafe(oldest.texture);
+    m_byKey.erase(oldest.key);
+    m_entries.pop_front();
+  }
 }
 
 bool UiIconCache::Drop(u32 key) {
@@ -196,7 +216,7 @@ u32 UiIconCountUnlocks() {
   return UnlockIcons().Count();
 }
 u32 UiIconCountSkills() {
-  return SkillIcons().Count();
+  return s_iconTextureCache ? s_iconTextureCache->Count() : 0;
 }
 
 void UiIconInvalidate(u32 itemId) {
@@ -213,7 +233,41 @@ HGrTexture UiIconGetSkillImage(u32 skillId) {
   ASSERTMSG(skillId, "skillId");
   if (!skillId)
     return nullptr;
-  return Duplicate(SkillIcons().Get(skillId));
+  bool owned = false;
+  HGrTexture texture = SkillIcon(skillId, &owned);
+  return owned ? texture : Duplicate(texture);
+}
+
+void SkillImageIconCacheAddRef() {
+  if (s_iconTextureCacheReferenceCount++)
+    return;
+  ASSERTMSG(!s_iconTextureCache, "!Controls::SkillImage::s_iconTextureCache");
+  delete s_iconTextureCache;
+  s_iconTextureCache = new UiIconCache(&LoadSkillIconFile, UI_ICON_SKILL_MAX);
+}
+
+void SkillImageIconCacheRelease() {
+  ASSERTMSG(s_iconTextureCacheReferenceCount,
+            "Controls::SkillImage::s_iconTextureCacheReferenceCount");
+  if (!s_iconTextureCacheReferenceCount || --s_iconTextureCacheReferenceCount)
+    return;
+  ASSERTMSG(s_iconTextureCache, "Controls::SkillImage::s_iconTextureCache");
+  delete s_iconTextureCache;
+  s_iconTextureCache = nullptr;
+}
+
+void SkillImageIconCacheFlush() {
+  ASSERTMSG(s_iconTextureCache, "Controls::SkillImage::s_iconTextureCache");
+  if (s_iconTextureCache)
+    s_iconTextureCache->Trim(UI_ICON_SKILL_FLUSH_KEEP);
+}
+
+void SkillImagePreloadIcons(u32 count, const u32* iconFiles) {
+  if (!s_iconTextureCache || !iconFiles)
+    return;
+  for (u32 i = 0; i < count; ++i)
+    if (iconFiles[i])
+      s_iconTextureCache->Get(iconFiles[i]);
 }
 
 void UiIconShutdown() {
@@ -224,7 +278,8 @@ void UiIconShutdown() {
   ItemIcons().Clear();
   PvpIcons().Clear();
   UnlockIcons().Clear();
-  SkillIcons().Clear();
+  if (s_iconTextureCache)
+    s_iconTextureCache->Clear();
 }
 
 HFrameImageList UiIconCreateItemImageList(u32 count, u32 flags) {
@@ -260,7 +315,11 @@ void UiIconAddOverlay(HFrameImageList list, u32 cell, u32 skillId, u32 flags) {
     DrawInto(list, cell, Coord2u{0, 0}, s_placeholder);
     FrameImageListCopy(list, cell, s_overlaysSkills, 0, COPY_OVERLAY);
   } else if (skillId) {
-    DrawInto(list, cell, Coord2u{4, 4}, SkillIcons().Get(skillId));
+    bool owned = false;
+    HGrTexture icon = SkillIcon(skillId, &owned);
+    DrawInto(list, cell, Coord2u{4, 4}, icon);
+    if (owned)
+      HandleCloseSafe(icon);
     FrameImageListCopy(list, cell, s_overlaysSkills, 0, COPY_OVERLAY);
     const ConstSkillData* data = ConstSkillGetData(skillId);
     if (data && (data->flags & SKILL_FLAG_MARKED))

@@ -32,6 +32,8 @@ class UiIconCache {
   HGrTexture Get(u32 key);
   // Drops the key's entry; false when there was none.
   bool Drop(u32 key);
+  // Keeps the `keep` most recently used entries, destroying the others.
+  void Trim(u32 keep);
   void Clear();
   u32 Count() const { return u32(m_entries.size()); }
   bool Contains(u32 key) const { return m_byKey.count(key) != 0; }
@@ -48,7 +50,8 @@ class UiIconCache {
 };
 
 constexpr u32 UI_ICON_ITEM_MAX = 54;
-constexpr u32 UI_ICON_SKILL_MAX = 64;
+constexpr u32 UI_ICON_SKILL_MAX = 256;
+constexpr u32 UI_ICON_SKILL_FLUSH_KEEP = 100;
 // Key of a PvP item icon: index x 340 + variant.
 constexpr u32 UI_ICON_PVP_VARIANTS = 340;
 
@@ -71,8 +74,20 @@ void UiIconInvalidate(u32 itemId);
 // Drops the item's icon without telling anyone.
 void UiIconDrop(u32 itemId);
 
-// The skill icon cache: the skill's icon file from its constant record.
+// The skill icon: the skill's icon file from its constant record (a new
+// reference). The icons are kept, by icon file, while the skill icon cache
+// exists; without it each is loaded for its caller alone.
 HGrTexture UiIconGetSkillImage(u32 skillId);
+// The skill icon cache lives while references are held: the UI state frame
+// holds one for its life. The first reference makes it, the last frees it;
+// releasing without a reference or flushing without a cache is a
+// programming error.
+void SkillImageIconCacheAddRef();
+void SkillImageIconCacheRelease();
+// Frees all but the UI_ICON_SKILL_FLUSH_KEEP most recently used icons.
+void SkillImageIconCacheFlush();
+// Loads each listed icon file into the cache (nothing without a cache).
+void SkillImagePreloadIcons(u32 count, const u32* iconFiles);
 // Closes the skill overlays and the placeholder and empties every cache.
 void UiIconShutdown();
 

@@ -102,6 +102,53 @@ TEST(UiIconGetters, PvpVariantsAndUnlocksKeepTheirOwnEntries) {
   EXPECT_EQ(UiIconCountUnlocks(), 0u);
 }
 
+// Trimming keeps the most recently used entries, whatever order they were
+// loaded in.
+TEST(UiIconCache, TrimKeepsTheMostRecentlyUsed) {
+  Loads().clear();
+  UiIconCache icons(&CountingLoader, 8);
+  for (u32 key : {1u, 2u, 3u, 4u, 1u})
+    icons.Get(key);
+  icons.Trim(2);
+  EXPECT_EQ(icons.Count(), 2u);
+  EXPECT_TRUE(icons.Contains(1));
+  EXPECT_TRUE(icons.Contains(4));
+  EXPECT_FALSE(icons.Contains(2));
+  icons.Trim(5);  // fewer than kept: nothing goes
+  EXPECT_EQ(icons.Count(), 2u);
+}
+
+// The shared skill icon cache lives while references are held; preloading
+// fills it by icon file, a flush keeps the hundred most recent.
+TEST(UiIconSkillCache, LivesWhileReferencedAndFlushesToAHundred) {
+  UiIconShutdown();
+  std::vector<u32> files(120);
+  for (u32 i = 0; i < files.size(); ++i)
+    files[i] = 90000 + i;
+  SkillImagePreloadIcons(u32(files.size()), files.data());  // no cache: nothing kept
+  EXPECT_EQ(UiIconCountSkills(), 0u);
+
+  SkillImageIconCacheAddRef();
+  SkillImageIconCacheAddRef();
+  SkillImagePreloadIcons(u32(files.size()), files.data());
+  SkillImagePreloadIcons(3, std::vector<u32>{files[0], 0, files[0]}.data());  // no file 0
+  EXPECT_EQ(UiIconCountSkills(), 120u);
+  SkillImageIconCacheFlush();
+  EXPECT_EQ(UiIconCountSkills(), UI_ICON_SKILL_FLUSH_KEEP);
+  SkillImageIconCacheRelease();  // one reference left: the cache stays
+  EXPECT_EQ(UiIconCountSkills(), UI_ICON_SKILL_FLUSH_KEEP);
+  SkillImageIconCacheRelease();
+  EXPECT_EQ(UiIconCountSkills(), 0u);
+
+  EXPECT_ASSERT(SkillImageIconCacheRelease(),
+                "Controls::SkillImage::s_iconTextureCacheReferenceCount");
+  EXPECT_ASSERT(SkillImageIconCacheFlush(), "Controls::SkillImage::s_iconTextureCache");
+  SkillImageIconCacheAddRef();  // made again after it went
+  SkillImagePreloadIcons(1, files.data());
+  EXPECT_EQ(UiIconCountSkills(), 1u);
+  SkillImageIconCacheRelease();
+}
+
 // The small button: 32 x 16 whatever its label, no borders, and its cell
 // by state.
 class UiArtSmallButtonTest : public ctltest::CtlTextFixture {};

@@ -8,6 +8,7 @@
 #include "game/account/cli/accountint.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
+#include "game/item/cli/itemcli.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/accountmsg.h"
 
@@ -148,6 +149,7 @@ void OnRow(u32 id, const void* raw) {
           const char16_t* description;
           u32 image;
         } payload{m.unlock, nullptr, nullptr, ConstItemPvpGetUnlock(m.unlock)[0]};
+        AccountCliGetUnlockName(m.unlock, 1, &payload.name, &payload.description);
         Broadcast(UI_MSG_PVP_UNLOCK_ADDED, &payload);
       }
       return;
@@ -278,5 +280,17 @@ bool AccountCliGetUnlockWords(u32 unlock, std::vector<u32>* words) {
                                           &count);
   if (defaults)
     words->assign(defaults, defaults + count);
+  return true;
+}
+
+bool AccountCliGetUnlockName(u32 unlock, u32 nameFlags, const char16_t** name,
+                             const char16_t** description) {
+  *name = nullptr;
+  if (description)
+    *description = nullptr;
+  std::vector<u32> words;
+  if (!AccountCliGetUnlockWords(unlock, &words))
+    return false;
+  ItemCliGetPvpUnlockName(unlock, nameFlags, u32(words.size()), words.data(), name, description);
   return true;
 }

@@ -27,3 +27,8 @@ bool AccountCliHasPvpUnlocks();
 // The modifier words of a PvP unlock: its own when owned, else the unlock
 // table's defaults. False past the table.
 bool AccountCliGetUnlockWords(u32 unlock, std::vector<u32>* words);
+// The name and description of a PvP unlock built from those words by the
+// item client (texts valid until its next name call; null when none).
+// False, with both null, past the table.
+bool AccountCliGetUnlockName(u32 unlock, u32 nameFlags, const char16_t** name,
+                             const char16_t** description);

@@ -5,7 +5,9 @@
 
 #include "base/rtl/propctx.h"
 #include "engine/frame/frame.h"
+#include "engine/text/text.h"
 #include "game/account/cli/accountint.h"
+#include "game/const/consttest_util.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/gamemsgtest_util.h"
@@ -24,6 +26,7 @@ class AccountCliTest : public ::testing::Test {
     m_link.Open();
   }
   void TearDown() override {
+    ConstTablesReset();
     m_link.Close();
     MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
     FrameShutdown();
@@ -34,12 +37,12 @@ class AccountCliTest : public ::testing::Test {
   void Rx(const T& m) {
     ASSERT_EQ(m_link.Send(m), 1);
   }
-  void Add(u32 unlock, std::vector<u32> words, u32 id = ACCOUNTMSG_PVP_ADD) {
+  void Add(u32 unlock, std::vector<u32> words, u32 id = ACCOUNTMSG_PVP_ADD, u32 quiet = 1) {
     if (id == ACCOUNTMSG_PVP_ADD) {
       AccountMsgPvpAdd m{};
       m.id = id;
       m.unlock = unlock;
-      m.quiet = 1;
+      m.quiet = quiet;
       m.count = u32(words.size());
       std::copy(words.begin(), words.end(), m.words);
       Rx(m);
@@ -120,6 +123,79 @@ TEST_F(AccountCliTest, SkillSetAndHostileRows) {
   EXPECT_EQ(skills->size(), 0u);
   EXPECT_TRUE(IAccountState()->unlocks.empty());
   EXPECT_EQ(IAccountState()->pendingUnlocks.size(), 1u);
+}
+
+// What UI_MSG_PVP_UNLOCK_ADDED carried, its texts copied during the call.
+struct UnlockNotice {
+  u32 unlock = 0;
+  std::u16string name, description;
+  u32 image = 0;
+};
+std::vector<UnlockNotice> s_notices;
+
+u32 NoticeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_PVP_UNLOCK_ADDED) {
+    struct Payload {
+      u32 unlock;
+      const char16_t* name;
+      const char16_t* description;
+      u32 image;
+    };
+    const auto* m = static_cast<const Payload*>(msg);
+    s_notices.push_back({m->unlock, m->name ? m->name : u"", m->description ? m->description : u"",
+                         m->image});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+constexpr u32 Word(u32 modifier, u32 a, u32 b) {
+  return (modifier << 20) | (a << 8) | b;
+}
+// The description of an upgrade whose one word is modifier 527 with
+// argument A: its line inside the upgrade frame.
+std::u16string Line527(u32 a) {
+  const std::u16string range = TextEncode(2372);
+  const std::u16string line =
+      TextEncodeParams(2436, TEXT_PARAM_CODED1, range.c_str(), TEXT_PARAM_NUM1, a);
+  return TextEncodeParams(2364, TEXT_PARAM_CODED1, line.c_str());
+}
+
+TEST_F(AccountCliTest, UnlockNamesUseTheOwnedWordsElseTheDefaults) {
+  ConstTestLoad("pvpunlock", "row\tfile\tflags\tmodifiers\tname\n3\t70001\t1\t" +
+                                 std::to_string(Word(527, 5, 0)) + "\t24\n");
+  s_notices.clear();
+  FrameRegisterMessage(FrameCreate(0, 0, 0, &NoticeProc, nullptr, nullptr),
+                       UI_MSG_PVP_UNLOCK_ADDED);
+  // An upgrade is named inside its own frame around the table's name text.
+  const std::u16string base24 = TextEncode(24);
+  const std::u16string name24 = TextEncodeParams(2367, TEXT_PARAM_CODED1, base24.c_str());
+  const char16_t* name = nullptr;
+  const char16_t* description = nullptr;
+
+  // Not owned: the table's default words.
+  ASSERT_TRUE(AccountCliGetUnlockName(3, 1, &name, &description));
+  ASSERT_TRUE(name && description);
+  EXPECT_EQ(std::u16string(name), name24);
+  EXPECT_EQ(std::u16string(description), Line527(5));
+
+  // Owned, announced: the notice carries the texts of the account's words.
+  Add(3, {Word(527, 9, 0)}, ACCOUNTMSG_PVP_ADD, 0);
+  ASSERT_EQ(s_notices.size(), 1u);
+  EXPECT_EQ(s_notices[0].unlock, 3u);
+  EXPECT_EQ(s_notices[0].name, name24);
+  EXPECT_EQ(s_notices[0].description, Line527(9));
+  EXPECT_EQ(s_notices[0].image, 70001u);
+  ASSERT_TRUE(AccountCliGetUnlockName(3, 1, &name, &description));
+  EXPECT_EQ(std::u16string(description), Line527(9));
+
+  // Removed again: back to the defaults. Past the table: nothing, no assertion.
+  Rx(GameMsgWord{ACCOUNTMSG_PVP_REMOVE, 3});
+  ASSERT_TRUE(AccountCliGetUnlockName(3, 1, &name, &description));
+  EXPECT_EQ(std::u16string(description), Line527(5));
+  EXPECT_FALSE(AccountCliGetUnlockName(ITEM_PVP_UNLOCKS, 1, &name, &description));
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(description, nullptr);
 }
 
 }  // namespace

@@ -241,6 +241,7 @@ constexpr ConstField PVP_UNLOCK[] = {
     {"profession", 4, NUM, 0, 32, CHAR_PROFESSIONS},
     {"sortKey", 5, NUM},
     {"modifiers", 6, LIST},
+    {"name", 8, TEXT},
 };
 
 // Row (chapter x 11 + profession) x 6 + starter type.
@@ -311,7 +312,7 @@ constexpr ConstTableSchema SCHEMAS[] = {
     QV_SCHEMA(CONST_TABLE_BOOK, "book", ITEM_BOOKS, 7, BOOK, 4),
     QV_SCHEMA(CONST_TABLE_FORMULA, "formula", ITEM_FORMULAS, 5, FORMULA, 2),
     QV_SCHEMA(CONST_TABLE_PVP_ITEM, "pvpitem", ITEM_PVP_ITEM_COUNT, 9, PVP_ITEM),
-    QV_SCHEMA(CONST_TABLE_PVP_UNLOCK, "pvpunlock", ITEM_PVP_UNLOCKS, 8, PVP_UNLOCK),
+    QV_SCHEMA(CONST_TABLE_PVP_UNLOCK, "pvpunlock", ITEM_PVP_UNLOCKS, 9, PVP_UNLOCK),
     QV_SCHEMA(CONST_TABLE_STARTER, "starter", CHAPTERS* CHAR_PROFESSIONS * 6, 2, STARTER),
     QV_SCHEMA(CONST_TABLE_GUILD, "guild", GUILD_EMBLEMS, 4, GUILD),
     QV_SCHEMA(CONST_TABLE_TOURNAMENT, "tournament", 103, 3, TOURNAMENT),

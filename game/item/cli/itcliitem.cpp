@@ -17,6 +17,12 @@
 
 namespace {
 
+// Words of a PvP unlock's constant record that its name reads.
+constexpr u32 PVP_UNLOCK_FLAGS = 3;
+constexpr u32 PVP_UNLOCK_NAME = 8;
+// Every PvP unlock is named as an upgrade component.
+constexpr u32 ITEM_TYPE_UPGRADE = 8;
+
 void* ICreateState() {
   return new ItemState;
 }
@@ -597,6 +603,31 @@ void ItemCliGetPvpItemName(u32 pvpItem, u32 nameFlags, const char16_t** name,
   in.nameFlags = nameFlags;
   in.itemFlags = row[5] & ~1u;
   in.codeCount = count;
+  in.codes = codes;
+  ItemCoded q, s, d;
+  IItemState()->names.Build(in, &q, &s, description ? &d : nullptr);
+  *name = Hand(0, (nameFlags & ITEM_NAME_QUANTITY) ? q : s);
+  if (description)
+    *description = Hand(1, d);
+}
+
+void ItemCliGetPvpUnlockName(u32 unlock, u32 nameFlags, u32 codeCount, const u32* codes,
+                             const char16_t** name, const char16_t** description) {
+  *name = nullptr;
+  if (description)
+    *description = nullptr;
+  ASSERTMSG(unlock < ITEM_PVP_UNLOCK_COUNT, "unlockIndex < ITEM_PVP_UNLOCK_COUNT");
+  if (unlock >= ITEM_PVP_UNLOCK_COUNT)
+    return;
+  const u32* row = ConstItemPvpGetUnlock(unlock);
+  const ItemCoded base = TextEncode(row[PVP_UNLOCK_NAME]);
+  ItemNameInput in;
+  in.baseName = &base;
+  in.quantity = 1;
+  in.type = ITEM_TYPE_UPGRADE;
+  in.nameFlags = nameFlags;
+  in.itemFlags = row[PVP_UNLOCK_FLAGS] & ~1u;
+  in.codeCount = codes ? codeCount : 0;
   in.codes = codes;
   ItemCoded q, s, d;
   IItemState()->names.Build(in, &q, &s, description ? &d : nullptr);

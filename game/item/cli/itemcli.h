@@ -131,6 +131,10 @@ const char16_t* ItemCliFormatGold(u32 amount, u32 flag);
 void ItemCliGetPvpItemName(u32 pvpItem, u32 nameFlags, const char16_t** name,
                            const char16_t** description);
 bool ItemCliGetPvpItemAttribute(u32 pvpItem, u32* attribute, u32* level);
+// The name and description of a PvP upgrade unlock built from the caller's
+// modifier words (the account's own, or the unlock's defaults).
+void ItemCliGetPvpUnlockName(u32 unlock, u32 nameFlags, u32 codeCount, const u32* codes,
+                             const char16_t** name, const char16_t** description);
 
 // ---- books ----
 bool ItemCliGetBookPage(u32 item, u32 page, const char16_t* texts[4]);

@@ -1,6 +1,7 @@
 // The item client over a real channel-0 connection: received rows give
 // the state, the UI messages and the agent-view calls; requests give the
 // exact rows sent; hostile rows are logged and dropped.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -210,6 +211,16 @@ TEST_F(ItemCliTest, RequestsSendExactRows) {
                           255}}));
 }
 
+TEST_F(ItemCliTest, PvpUnlockNamePastTheTableIsRefused) {
+  const char16_t* name = u"stale";
+  const char16_t* description = u"stale";
+  const u32 word = (527u << 20) | (5u << 8);
+  EXPECT_ASSERT(ItemCliGetPvpUnlockName(ITEM_PVP_UNLOCK_COUNT, 1, 1, &word, &name, &description),
+                "unlockIndex < ITEM_PVP_UNLOCK_COUNT");
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(description, nullptr);
+}
+
 TEST_F(ItemCliTest, PvpTemplateKeepsAtMostThreeUpgrades) {
   Inventory();
   ItemCliClearPvpEquipTemplate(AGENT);
@@ -239,6 +250,142 @@ TEST_F(ItemCliTest, CombiningChecksUpgradeKinds) {
 }
 
 // Hostile rows: each is logged and dropped, the state stays consistent.
+TEST_F(ItemCliTest, ItemFilesAreRequestedOnceAndAnnouncedWhileNotifyIsOn) {
+  // With nothing outstanding the download manager runs the done procedure
+  // at once, so an announced item shows as its FILES_READY right away.
+  const auto file = [&](u32 item, u32 fileId) {
+    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_FILE, item, fileId}), 1);
+  };
+  file(1, 500);  // notify still off: requested, not announced
+  EXPECT_EQ(IItemState()->fileDefs.count(500), 1u);
+  EXPECT_EQ(Ui(), Log{});
+
+  ItemCliEnableFileNotify();
+  file(2, 500);  // already requested for item 1: nothing, item 2 not queued
+  EXPECT_EQ(Ui(), Log{});
+  file(2, 501);
+  file(3, 502);
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_FILES_READY, 2}, {UI_MSG_ITEM_FILES_READY, 3}}));
+  EXPECT_FALSE(IItemState()->callbackRegistered);
+  EXPECT_TRUE(IItemState()->notifyQueue.empty());
+
+  // A book whose book value is 33 names no book: no page files.
+  const size_t before = IItemState()->fileDefs.size();
+  Item(4, 43, 0, {(647u << 20) | ITEM_BOOK_NONE});
+  EXPECT_EQ(IItemState()->fileDefs.size(), before);
+
+  // A reset forgets the files and switches notify off again.
+  ItemCliReset();
+  Ui();
+  EXPECT_TRUE(IItemState()->fileDefs.empty());
+  file(5, 500);
+  EXPECT_EQ(IItemState()->fileDefs.count(500), 1u);
+  EXPECT_EQ(Ui(), Log{});
+}
+
+TEST_F(ItemCliTest, BookPagesGrowOnDemandAndSurviveResets) {
+  const auto page = [&](u32 book, u32 number, std::initializer_list<const char16_t*> texts) {
+    ItemMsgBookPage m{};
+    m.id = ITEMMSG_BOOK_PAGE;
+    m.book = book;
+    m.page = number;
+    u32 i = 0;
+    for (const char16_t* t : texts) {
+      for (u32 c = 0; t[c] && c + 1 < ITEMMSG_BOOK_TEXT_CHARS; ++c)
+        m.text[i][c] = t[c];
+      ++i;
+    }
+    ASSERT_EQ(Send(m), 1);
+  };
+  page(2, 5, {u"one", u"sevench", u"", u"four"});
+  Item(1, 43, 0, {(647u << 20) | 2});  // a book of book 2
+  Item(2, 43, 0, {(647u << 20) | 3});  // a book of a book never sent
+  struct Case {
+    u32 item, page;
+    bool found;
+    std::vector<std::u16string> texts;  // "" for a null text
+  } cases[] = {
+      {1, 5, true, {u"one", u"sevench", u"", u"four"}},
+      {1, 0, true, {u"", u"", u"", u""}},                // pages 0..4 created empty
+      {1, 4, true, {u"", u"", u"", u""}},
+      {1, 6, false, {u"", u"", u"", u""}},  // past the row
+      {2, 0, false, {u"", u"", u"", u""}},  // past the table
+  };
+  for (const Case& c : cases) {
+    const char16_t* texts[4] = {u"x", u"x", u"x", u"x"};
+    EXPECT_EQ(ItemCliGetBookPage(c.item, c.page, texts), c.found) << c.item << "/" << c.page;
+    for (u32 i = 0; i < 4; ++i)
+      EXPECT_EQ(std::u16string(texts[i] ? texts[i] : u""), c.texts[i])
+          << c.item << "/" << c.page << " text " << i;
+  }
+  // A page sent again replaces its texts; the table survives a reset.
+  page(2, 5, {u"new"});
+  ItemCliReset();
+  Item(1, 43, 0, {(647u << 20) | 2});
+  const char16_t* texts[4];
+  ASSERT_TRUE(ItemCliGetBookPage(1, 5, texts));
+  EXPECT_EQ(std::u16string(texts[0]), u"new");
+  EXPECT_EQ(texts[1], nullptr);
+}
+
+TEST_F(ItemCliTest, TraderListsTakeThePendingEntriesAndLoseRecreatedItems) {
+  const auto entry = [&](u32 item, u32 age) {
+    ASSERT_EQ(Send(ItemMsgTraderEntry{ITEMMSG_TRADER_ENTRY, item, item + 100, item + 200, age}),
+              1);
+  };
+  const auto commit = [&](u32 list, u32 value) {
+    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_TRADER_COMMIT, list, value}), 1);
+  };
+  const auto items = [&](u32 list) {
+    std::vector<u32> out;
+    for (const ItemTraderEntry& e : IItemState()->traderLists[list].entries)
+      out.push_back(e.item);
+    return out;
+  };
+  for (u32 item : {1u, 2u, 3u})
+    Item(item, 2);
+  Ui();
+  entry(1, 0);
+  entry(2, 60);
+  entry(3, 0);
+  commit(1, 77);
+  EXPECT_EQ(items(1), (W{1, 2, 3}));
+  EXPECT_EQ(IItemState()->traderLists[1].value, 77u);
+  EXPECT_TRUE(IItemState()->pending.empty());
+  const auto& e = IItemState()->traderLists[1].entries;
+  EXPECT_EQ(e[1].b, 102u);
+  EXPECT_EQ(e[1].c, 202u);
+  EXPECT_GE(e[0].stamp - e[1].stamp, 60u);  // stamped as now minus the age
+  EXPECT_LE(e[0].stamp - e[1].stamp, 61u);
+  commit(2, 5);  // nothing pending: an empty list, still announced
+  commit(6, 5);  // no such list: ignored
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_TRADER_LIST, 1}, {UI_MSG_ITEM_TRADER_LIST, 2}}));
+  EXPECT_TRUE(IItemState()->traderLists[2].present);
+  EXPECT_TRUE(items(2).empty());
+
+  // Re-created items leave the lists: the first is replaced by the last,
+  // the last just goes.
+  const auto recreate = [&](u32 item) {
+    ItemMsgGeneral m = General(item, 2);
+    m.id = ITEMMSG_GENERAL_NEW;
+    ASSERT_EQ(Send(m), 1);
+  };
+  recreate(1);
+  EXPECT_EQ(items(1), (W{3, 2}));
+  recreate(2);
+  EXPECT_EQ(items(1), (W{3}));
+  recreate(9);  // in no list: no message
+  const Log ui = Ui();
+  EXPECT_EQ(std::count(ui.begin(), ui.end(), W{UI_MSG_ITEM_TRADER_LIST, 1}), 2);
+
+  // A reset frees every present list with its message.
+  ItemCliReset();
+  const Log reset = Ui();
+  EXPECT_EQ(std::count(reset.begin(), reset.end(), W{UI_MSG_ITEM_TRADER_LIST, 1}), 1);
+  EXPECT_EQ(std::count(reset.begin(), reset.end(), W{UI_MSG_ITEM_TRADER_LIST, 2}), 1);
+  EXPECT_FALSE(IItemState()->traderLists[1].present);
+}
+
 TEST_F(ItemCliTest, MendedFaultsAreRefusedOrRepaired) {
   Inventory();
   // Item ids at or above the limit never grow the table.

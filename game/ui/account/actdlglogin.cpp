@@ -6,6 +6,8 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/install/install.h"
+#include "base/os/ospath.h"
+#include "base/rtl/path.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -29,11 +31,29 @@
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
 #include "net/cli/netcli.h"
+#include "net/diag/diag.h"
+#include "net/diag/diagwin.h"
 #include "net/gamelib/gmname.h"
 #include "platform/sys/crash.h"
+#include "platform/window/window.h"
 
 // Named after the file: the library's files compile in batches.
 namespace actdlglogin_impl {
+
+const DiagSettings* s_diagSettings = nullptr;
+
+// Every sound fades out, then the diagnostics take the network in their own
+// modal window and write their log into the user-data folder.
+void RunNetworkDiagnostics() {
+  SndStopAll(100);
+  char16_t folder[MAX_PATH] = {};
+  InstallGetUserDataPath(folder, MAX_PATH);
+  PathCreateDirectory(folder, 1);
+  char16_t logPath[MAX_PATH] = {};
+  PathCombine(logPath, folder, DiagGetLogFileName(), MAX_PATH);
+  const DiagSettings defaults;
+  DiagRun(PathToSystemText(logPath), s_diagSettings ? *s_diagSettings : defaults, WinGetFocus());
+}
 
 constexpr u32 TEXT_LOGIN = 173;
 constexpr u32 TEXT_CREATE = 174;
@@ -246,10 +266,8 @@ class CLoginDialog : public CtlInstance {
           UiLaunchUrlId(URL_SUPPORT);
         return;
       case ACT_DLG_LOGIN_BTN_NET_DIAG:
-        // The diagnostics run in the start-up's own window (net/diag);
-        // here every sound fades out before they take the network.
         if (n->notifyId == CTL_TEXTBTN_NOTIFY_ACTIVATED)
-          SndStopAll(100);
+          RunNetworkDiagnostics();
         return;
       case ACT_DLG_LOGIN_NET_WAIT:
         if (n->notifyId == 7) {
@@ -387,4 +405,8 @@ bool ActLoginTerritoryListShown(s32 installTerritory, u32 language) {
 u32 ActDlgLoginProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace actdlglogin_impl;
   return CtlInstanceProc<CLoginDialog>(hdr, msg, param);
+}
+
+void ActDlgLoginSetDiagSettings(const DiagSettings* settings) {
+  actdlglogin_impl::s_diagSettings = settings;
 }

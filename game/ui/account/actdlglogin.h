@@ -56,5 +56,10 @@ constexpr u32 ACT_LOGIN_TEXT_BAD_EMAIL = 1276;
 u32 ActLoginTerritoryFor(u32 language, s32 serverTerritory);
 bool ActLoginTerritoryListShown(s32 installTerritory, u32 language);
 
+// The hosts and commands the diagnostics link runs with; null (the
+// default) takes the deployment's settings. Tests point them at loopback.
+struct DiagSettings;
+void ActDlgLoginSetDiagSettings(const DiagSettings* settings);
+
 // The create parameter is the login frame's own (unused).
 u32 ActDlgLoginProc(const FrameMsgHeader* hdr, void* msg, void* param);

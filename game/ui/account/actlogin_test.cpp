@@ -8,7 +8,15 @@
 #include <vector>
 
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "base/os/install/install.h"
+#include "base/os/ospath.h"
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctltextbtn.h"
+#include "net/diag/diag.h"
 #include "engine/frame/framepriv.h"
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlglogin.h"
@@ -259,6 +267,33 @@ TEST_F(LoginDialogTest, TheRatingNoticeFollowsTheServersTerritory) {
     EXPECT_EQ(FrameGetChild(frame, child), 0u) << child;
   EXPECT_NE(FrameGetChild(frame, DLG_LOGIN + ACT_FR_LOGIN_DIALOG_CHILD), 0u);
   FrameDestroy(frame);
+}
+
+// The diagnostics link runs the tests (no desktop: to their end, without
+// a window) and writes their log into the user-data folder, which it makes
+// when it is missing.
+TEST_F(LoginDialogTest, TheDiagnosticsLinkWritesItsLogIntoTheUserDataFolder) {
+  char16_t folder[MAX_PATH] = {};
+  InstallGetUserDataPath(folder, MAX_PATH);
+  ASSERT_TRUE(folder[0]);
+  const std::filesystem::path dir = PathToSystemText(folder);
+  std::filesystem::remove_all(dir);
+  DiagSettings settings;  // commands that exist everywhere, nothing slow
+  settings.commands[0] = "echo adapters";
+  settings.commands[1] = "echo connections";
+  settings.routeCommand = "echo trace";
+  settings.stepTimeoutMs = 2000;
+  ActDlgLoginSetDiagSettings(&settings);
+  FrameNotify(FrameGetChild(dialog, ACT_DLG_LOGIN_BTN_NET_DIAG), CTL_TEXTBTN_NOTIFY_ACTIVATED, 0,
+              0);
+  ActDlgLoginSetDiagSettings(nullptr);
+  const std::filesystem::path log = dir / "NetworkDiag.log";
+  ASSERT_TRUE(std::filesystem::exists(log));
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("adapters"), std::string::npos) << text;
+  EXPECT_NE(text.find("<EOF>"), std::string::npos) << text;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

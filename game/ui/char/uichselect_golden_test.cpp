@@ -23,6 +23,10 @@
 #include "engine/text/text_testutil.h"
 #include "game/char/charcli.h"
 #include "game/ui/char/uichselect.h"
+#include "game/ui/uicardselect.h"
+#include "game/ui/char/uichselector.h"
+#include "engine/gr/grdevice.h"
+#include "engine/frame/framepriv.h"
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uinamecreator.h"
@@ -64,6 +68,14 @@ void RecordOf(const Character& c, u8* bytes) {
 
 class UiChGoldenScreenTest : public UiChGoldenTest {
  protected:
+  // The decoded record of character i.
+  const UiCharRecord& Record(size_t i) {
+    static UiCharRecord s_records[2];
+    u8 bytes[NET_CHARACTER_RECORD_BYTES];
+    RecordOf(Characters()[i], bytes);
+    UiCharRecordDecode(bytes, &s_records[i]);
+    return s_records[i];
+  }
   void SetUp() override {
     UiChGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
@@ -127,6 +139,50 @@ TEST_F(UiChGoldenScreenTest, SelectionWithTwoCharactersAndTheInfoCard) {
     IFrame::SysDrawFrame(0.1f);
   ASSERT_TRUE(FrameGetChild(screen, UI_CHAR_SELECT_INFO));
   ExpectPicture("uichselect_screen", WIDTH, HEIGHT);
+}
+
+// What the selector hands its carousel as card pictures, in order.
+std::vector<UiCardSelectPicture>& ShownPictures() {
+  static std::vector<UiCardSelectPicture> s_pictures;
+  return s_pictures;
+}
+u32 ShownPictureSpyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_CARD_MSG_SET_PICTURE && msg)
+    ShownPictures().push_back(*static_cast<const UiCardSelectPicture*>(msg));
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// On a device with render targets every frame draws each character card in
+// view into the next of the eight targets, round robin, and hands the
+// carousel that target's picture; empty slots are skipped.
+TEST_F(UiChGoldenScreenTest, PortraitsTakeTheEightRenderTargetsInTurn) {
+  if (IsSkipped())
+    return;
+  ASSERT_TRUE(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & 0x80000) << "render targets";
+  const u32 selector = FrameCreate(game, FRAME_STYLE_FILL_PARENT, 90, &UiChSelectorProc, nullptr,
+                                   u"Selector");
+  ASSERT_TRUE(selector);
+  const u32 carousel = FrameGetChild(selector, 0);
+  ASSERT_TRUE(carousel);
+  FrameAddClass(carousel, &ShownPictureSpyProc, 0);
+  for (const UiCharRecord* record : {&Record(0), static_cast<const UiCharRecord*>(nullptr),
+                                     &Record(1)}) {
+    UiCharSlotPair pair{record, nullptr};
+    FrameSendMessage(selector, 70, &pair, nullptr);
+  }
+  Settle();
+  ShownPictures().clear();
+  for (int frame = 0; frame < 5; ++frame)
+    IFrame::SysDrawFrame(0.016f);
+  const std::vector<UiCardSelectPicture> shown = ShownPictures();
+  ASSERT_EQ(shown.size(), 10u);  // two cards a frame
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].index, i % 2 ? 2u : 0u) << i;
+    ASSERT_NE(shown[i].material, nullptr) << i;
+    for (size_t j = 0; j < i; ++j)  // eight apart: the same target again
+      EXPECT_EQ(shown[i].material == shown[j].material, (i - j) % 8 == 0) << j << " " << i;
+  }
+  FrameDestroy(selector);
 }
 
 TEST_F(UiChGoldenScreenTest, DeleteDialogWithTheNameTyped) {

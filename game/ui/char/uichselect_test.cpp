@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,13 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/framepriv.h"
+#include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichselector.h"
+#include "game/ui/uicardselect.h"
 #include "game/ui/uinamecreator.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netcli_eventtest.h"
@@ -208,6 +212,161 @@ TEST(UiChSelector, TheStripKeepsItsCapsAndHalvesThemOnNarrowFrames) {
     EXPECT_FLOAT_EQ(v[1], 300) << c.width;              // top edge
     EXPECT_FLOAT_EQ(v[6], 44) << c.width;               // 256 below
   }
+}
+
+// ---- The selector's control messages ---------------------------------------
+
+// The selector over its carousel: slots by 70 (null records stay empty
+// slots), selection by name (72, 73), removal that keeps the slot (74),
+// rename (75) and clearing (71); a carousel selection reaches the parent as
+// notification 7 with the slot's name.
+class UiChSelectorTest : public ctltest::CtlTextFixture {
+ protected:
+  struct Reported {
+    std::u16string name;  // u"-" for an empty slot
+    u32 activated, index;
+    bool operator==(const Reported& o) const {
+      return name == o.name && activated == o.activated && index == o.index;
+    }
+  };
+  struct Selection {  // what the selector's notification 7 carries
+    const char16_t* name;
+    u32 activated, index;
+  };
+  static std::vector<Reported>& Log() {
+    static std::vector<Reported> s_log;
+    return s_log;
+  }
+  void SetUp() override {
+    CtlTextFixture::SetUp();
+    UiChSelectorSetRegionProc([](u32) { return 0u; });
+    Log().clear();
+    ctltest::Handlers()[FRAME_MSG_NOTIFY] = [](const FrameMsgHeader*, void* msg, void*) {
+      const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+      if (n->notifyId == 7 && n->param) {
+        const auto* r = reinterpret_cast<const Selection*>(n->param);
+        Log().push_back({r->name ? r->name : u"-", r->activated, r->index});
+      }
+      return std::optional<u32>(0);
+    };
+    selector = FrameCreate(parent, 0, 21, &UiChSelectorProc, nullptr, u"Selector");
+    ASSERT_NE(selector, 0u);
+    Place(selector, 0, 0, 800, 300);
+    Redraw();
+    carousel = FrameGetChild(selector, 0);
+    ASSERT_NE(carousel, 0u);
+  }
+  void TearDown() override {
+    FrameDestroy(selector);
+    UiChSelectorSetRegionProc(nullptr);
+    CtlTextFixture::TearDown();
+  }
+  void Add(const char16_t* name) {
+    UiCharRecord record;
+    if (name)
+      std::memcpy(record.name, name, std::char_traits<char16_t>::length(name) * 2);
+    UiCharSlotPair pair{name ? &record : nullptr, nullptr};
+    FrameSendMessage(selector, 70, &pair, nullptr);
+  }
+  s32 Selected() {
+    s32 index = 99;
+    FrameSendMessage(selector, 73, nullptr, &index);
+    return index;
+  }
+  void Select(const char16_t* name) {
+    FrameSendMessage(selector, 72, const_cast<char16_t*>(name), nullptr);
+  }
+  size_t Cards() {
+    UiCardSelectView view;
+    EXPECT_TRUE(UiCardSelectGetView(carousel, &view));
+    return view.cardFlags.size();
+  }
+  // The carousel reports a confirmed choice of a card.
+  Reported Choose(u32 index) {
+    UiCardSelectNotify choice{1, index};
+    FrameNotify(carousel, UI_CARD_NOTIFY_SELECT, 0, unsigned_ptr(&choice));
+    EXPECT_EQ(Log().size(), 1u);
+    Reported r = Log().empty() ? Reported{} : Log().back();
+    Log().clear();
+    return r;
+  }
+  u32 selector = 0, carousel = 0;
+};
+
+TEST_F(UiChSelectorTest, SlotsSelectionRemovalRenameAndClear) {
+  Add(u"Ada");
+  Add(nullptr);
+  Add(u"Bo");
+  EXPECT_EQ(Cards(), 3u);
+  EXPECT_EQ(Choose(0), (Reported{u"Ada", 1, 0}));
+  EXPECT_EQ(Choose(1), (Reported{u"-", 1, 1}));  // an empty slot carries no name
+
+  struct Case {
+    const char16_t* name;  // null: select none
+    s32 selected;
+  } selections[] = {
+      {u"Bo", 2}, {u"Nobody", 2},  // a name no card carries changes nothing
+      {u"Ada", 0}, {nullptr, -1},
+  };
+  for (const Case& c : selections) {
+    Select(c.name);
+    EXPECT_EQ(Selected(), c.selected) << (c.name ? "by name" : "none");
+  }
+
+  // Removing a card keeps its slot: the others keep their indices.
+  FrameSendMessage(selector, 74, const_cast<char16_t*>(u"Ada"), nullptr);
+  EXPECT_EQ(Cards(), 3u);
+  EXPECT_EQ(Choose(0), (Reported{u"-", 1, 0}));
+  EXPECT_EQ(Choose(2), (Reported{u"Bo", 1, 2}));
+  Select(u"Bo");
+  Select(u"Ada");
+  EXPECT_EQ(Selected(), 2) << "the removed name selects nothing";
+
+  // A rename reaches the card's record: its new name selects it and is reported.
+  UiCharRenamePair rename{};
+  std::memcpy(rename.oldName, u"Bo", 4);
+  std::memcpy(rename.newName, u"Cyra", 8);
+  FrameSendMessage(selector, 75, &rename, nullptr);
+  Select(nullptr);
+  Select(u"Cyra");
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(Choose(2), (Reported{u"Cyra", 1, 2}));
+
+  FrameSendMessage(selector, 71, nullptr, nullptr);
+  EXPECT_EQ(Cards(), 0u);
+  Add(u"Dov");  // the selector fills again after a clear
+  EXPECT_EQ(Choose(0), (Reported{u"Dov", 1, 0}));
+}
+
+// What the selector hands its carousel as card pictures, in order.
+std::vector<UiCardSelectPicture>& Pictures() {
+  static std::vector<UiCardSelectPicture> s_pictures;
+  return s_pictures;
+}
+u32 PictureSpyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_CARD_MSG_SET_PICTURE && msg)
+    Pictures().push_back(*static_cast<const UiCardSelectPicture*>(msg));
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// Without render targets (this fixture's device offers none) no portrait
+// is drawn: the cards keep the card frame, and a removed card gets it back
+// in place of its own.
+TEST_F(UiChSelectorTest, WithoutRenderTargetsTheCardsKeepTheirFrame) {
+  ASSERT_FALSE(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & 0x80000) << "render targets";
+  FrameAddClass(carousel, &PictureSpyProc, 0);
+  Add(u"Ada");
+  Add(nullptr);
+  Add(u"Bo");
+  Pictures().clear();
+  float elapsed = 0.016f;
+  for (u32 frame = 0; frame < 3; ++frame)
+    IFrame::Broadcast(FRAME_MSG_PRE_RENDER, &elapsed, nullptr);
+  EXPECT_TRUE(Pictures().empty());
+  FrameSendMessage(selector, 74, const_cast<char16_t*>(u"Bo"), nullptr);
+  ASSERT_EQ(Pictures().size(), 1u);
+  EXPECT_EQ(Pictures()[0].index, 2u);
+  EXPECT_NE(Pictures()[0].material, nullptr);
 }
 
 // ---- Dialogs ---------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/str.h"
+#include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/pref/preftables.h"
@@ -116,4 +117,12 @@ void GmCamSetRotateSpeed(float factor) {
 
 void GmGetDefaultView(const float point[2], float yaw, float outEye[3], float outLookAt[3]) {
   GmCamGetDefaultView(point, yaw, outEye, outLookAt);
+}
+
+std::u16string GmSkillDescriptionTextConcise(u32 skill, u32 concise) {
+  if (skill >= SKILLS)
+    return {};
+  const ConstSkillData* data = ConstSkillGetData(skill);
+  const u32 text = concise ? data->concise : data->description;
+  return text ? std::u16string(TextEncode(text)) : std::u16string();
 }

@@ -1,8 +1,10 @@
 // Helpers the in-game windows share: how long a text stays up for reading,
 // the text that names an item type, the location type a map shows on its
-// labels, the value lists of the preferences that offer one, and the game
-// view's camera settings. Main UI thread only.
+// labels, the value lists of the preferences that offer one, the game
+// view's camera settings and a skill's concise or full description. Main UI thread only.
 #pragma once
+
+#include <string>
 
 #include "base/rtl/types.h"
 
@@ -36,3 +38,8 @@ void GmCamSetRotateSpeed(float factor);
 // The view of a point on the ground seen from the yaw, before any camera
 // controller runs (a map's first picture).
 void GmGetDefaultView(const float point[2], float yaw, float outEye[3], float outLookAt[3]);
+
+// A skill's coded description in its concise form (concise != 0) or its
+// full one, as the skill's record names them; empty for a skill past the
+// table or one without that text.
+std::u16string GmSkillDescriptionTextConcise(u32 skill, u32 concise);

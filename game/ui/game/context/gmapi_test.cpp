@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/rtl/propctx.h"
+#include "engine/text/text.h"
 #include "game/char/chartest_util.h"
 #include "game/const/consttest_util.h"
 #include "game/pref/preftables.h"
@@ -71,6 +73,29 @@ TEST(GmPrefValueList, TheListsOfTheSortAndViewPreferences) {
     EXPECT_EQ(pairs, c.pairs) << c.pref;
     EXPECT_EQ(list == nullptr, c.pairs.empty()) << c.pref;
   }
+}
+
+// The concise and the full description come from the skill's own record.
+TEST(GmSkillDescription, ConciseOrFullFromTheSkillsRecord) {
+  PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);  // the text engine's
+  PropContextSet(context);
+  ConstTablesReset();
+  ConstTestLoad("skill", "row\tconcise\tdescription\n345\t81001\t81002\n346\t0\t81003\n");
+  const std::u16string none;
+  struct Case {
+    u32 skill, concise;
+    std::u16string want;
+  } cases[] = {
+      {345, 1, TextEncode(81001)}, {345, 0, TextEncode(81002)},
+      {346, 1, none},  // no concise text
+      {346, 0, TextEncode(81003)}, {SKILLS, 0, none},  // past the table: no assertion
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GmSkillDescriptionTextConcise(c.skill, c.concise), c.want)
+        << c.skill << " " << c.concise;
+  ConstTablesReset();
+  PropContextSet(nullptr);
+  PropContextDestroy(context);
 }
 
 TEST(GmCameraSettings, ReachTheCamera) {
