@@ -22,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "base/os/net/addr.h"
@@ -124,6 +125,7 @@ struct SrvConn {
   int fd = -1;
   EConnKind kind = KIND_HELLO;
   std::string peerText;
+  std::uint32_t peerAddress = 0;  // IPv4, host order
   bool loopback = false;  // the peer's address is 127.x.x.x
   std::vector<std::uint8_t> in;
   std::vector<std::uint8_t> out;
@@ -187,6 +189,12 @@ class CServer {
  private:
   int Listen(std::uint16_t fixedPort, std::FILE* out, std::string* error);
   void Accept(int listenFd, bool web);
+  // accept4 found no descriptor free: the connection waiting is taken on
+  // the spare descriptor and closed at once (true: look for the next one),
+  // or, without a spare, the listening sockets are no longer watched until
+  // a connection closes (false).
+  bool RefuseForDescriptors(int listenFd);
+  void WatchListeners(bool on);
   void OnReadable(SrvConn* c);
   void Flush(SrvConn* c);
   void StartGame(SrvConn* c);
@@ -235,6 +243,27 @@ class CServer {
   int m_epoll = -1;
   int m_servicesFd = -1;
   int m_webFd = -1;
+  // Kept open so that a connection can still be taken (and closed) when
+  // every other descriptor is in use.
+  int m_spareFd = -1;
+  bool m_listenersWatched = true;
+  // The open connections of each peer address (MaxConnectionsPerAddress).
+  std::unordered_map<std::uint32_t, std::uint32_t> m_perAddress;
+  // Refusals are logged once, and then at most once a minute with their count.
+  struct LogLimit {
+    std::uint64_t lastMs = 0;
+    std::uint64_t quiet = 0;  // refusals since the last line
+    bool Due(std::uint64_t now) {
+      if (lastMs && now - lastMs < 60000) {
+        ++quiet;
+        return false;
+      }
+      lastMs = now;
+      return true;
+    }
+  };
+  LogLimit m_descriptorLog;
+  LogLimit m_perAddressLog;
   std::vector<std::unique_ptr<SrvConn>> m_conns;
   std::uint32_t m_servicesAddress = 0;
   CSrvFileStore m_files;
@@ -263,6 +292,8 @@ CServer::~CServer() {
     ::close(m_servicesFd);
   if (m_webFd >= 0)
     ::close(m_webFd);
+  if (m_spareFd >= 0)
+    ::close(m_spareFd);
   if (m_epoll >= 0)
     ::close(m_epoll);
 }
@@ -348,6 +379,7 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   m_game.SetSeed(m_settings.gameSeed);
   m_game.SetNpcsStill(m_settings.npcsStill);
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   if (!m_hashes.Start(threads)) {
     *error = "no password-hash workers";
@@ -375,22 +407,82 @@ void CServer::Accept(int listenFd, bool web) {
     socklen_t len = sizeof(addr);
     const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len,
                              SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (RefuseForDescriptors(listenFd))
+          continue;
+      } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        SrvLog("accept failed: %s", std::strerror(errno));
+      }
       return;
+    }
+    const std::uint32_t peer = ntohl(addr.sin_addr.s_addr);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof(text));
+    std::uint32_t& open = m_perAddress[peer];
+    if (m_settings.maxConnectionsPerAddress && open >= m_settings.maxConnectionsPerAddress) {
+      ::close(fd);
+      if (m_perAddressLog.Due(NowMs())) {
+        SrvLog("%s: %u connections open from that address: more are refused until one closes "
+               "(%llu refused from any address since the last line)",
+               text, open, static_cast<unsigned long long>(m_perAddressLog.quiet));
+        m_perAddressLog.quiet = 0;
+      }
+      continue;
+    }
+    ++open;
     auto c = std::make_unique<SrvConn>();
     c->fd = fd;
     c->kind = web ? KIND_WEB : KIND_HELLO;
     c->serial = ++m_nextSerial;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof(text));
     c->peerText = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
-    c->loopback = (ntohl(addr.sin_addr.s_addr) >> 24) == 127;
+    c->peerAddress = peer;
+    c->loopback = (peer >> 24) == 127;
     Touch(c.get(), true);
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP;
     ev.data.ptr = c.get();
     ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
     m_conns.push_back(std::move(c));
+  }
+}
+
+bool CServer::RefuseForDescriptors(int listenFd) {
+  if (m_descriptorLog.Due(NowMs())) {
+    SrvLog("out of file descriptors with %zu connections open: new connections are refused "
+           "until one closes (%llu refused since the last line)",
+           m_conns.size(), static_cast<unsigned long long>(m_descriptorLog.quiet));
+    m_descriptorLog.quiet = 0;
+  }
+  int fd = -1;
+  if (m_spareFd >= 0) {
+    ::close(m_spareFd);
+    fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+      ::close(fd);
+    m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  if (m_spareFd >= 0)
+    return fd >= 0;
+  // Nothing left to take a connection with: a level-triggered listening
+  // socket would be reported ready at once, again and again.
+  WatchListeners(false);
+  return false;
+}
+
+void CServer::WatchListeners(bool on) {
+  if (on == m_listenersWatched)
+    return;
+  m_listenersWatched = on;
+  for (int* fd : {&m_servicesFd, &m_webFd}) {
+    if (*fd < 0)
+      continue;
+    epoll_event ev{};
+    ev.events = on ? EPOLLIN : 0u;
+    ev.data.ptr = fd;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, *fd, &ev);
   }
 }
 
@@ -1659,7 +1751,14 @@ void CServer::Turn(int maxWaitMs) {
         ::close(c->fd);
         if (c->peer)
           MsgPeerDestroy(c->peer);
+        auto open = m_perAddress.find(c->peerAddress);
+        if (open != m_perAddress.end() && --open->second == 0)
+          m_perAddress.erase(open);
         it = m_conns.erase(it);
+        // A descriptor is free again.
+        if (m_spareFd < 0)
+          m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        WatchListeners(true);
       } else {
         ++it;
       }
@@ -1726,6 +1825,8 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->idleTimeoutMs = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "TokenSeconds") {
       s->tokenSeconds = static_cast<std::uint32_t>(number_value);
+    } else if (isNumber && number_value <= UINT32_MAX && key == "MaxConnectionsPerAddress") {
+      s->maxConnectionsPerAddress = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "MaxPendingBytes") {
       s->maxPendingBytes = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "PwhashOpsLimit") {
