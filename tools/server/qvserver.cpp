@@ -214,7 +214,8 @@ class CServer {
   int LoginMsg(SrvConn* c, const std::uint8_t* msg);
   // The log-in's last steps: the account is logged in with what it brings
   // (Admit), or the log-in ends (EndLogin), the matrix challenge with it.
-  void Admit(SrvConn* c, std::uint32_t transId, const SrvAccount& account, std::int64_t game);
+  void Admit(SrvConn* c, std::uint32_t transId, const SrvAccount& account, std::int64_t game,
+             const GcMsgTransValue* status = nullptr);
   void EndLogin(SrvConn* c);
   void EndMatrixChallenge(SrvConn* c);
   void SendResult(SrvConn* c, std::uint32_t transId, std::uint32_t error);
@@ -1415,14 +1416,14 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         c->matrixPending = true;
         c->matrixGameAccount = game;
       }
-      GcMsgTransValue status{GCAUTH_RECV_EMAIL_STATUS, m.transId, account.emailStatus};
-      MsgPeerSend(c->peer, sizeof(status), &status);
+      const GcMsgTransValue status{GCAUTH_RECV_EMAIL_STATUS, m.transId, account.emailStatus};
       if (c->matrixPending) {
+        MsgPeerSend(c->peer, sizeof(status), &status);
         MsgPeerSend(c->peer, sizeof(challenge), &challenge);
         const std::uint8_t none[16] = {};
         SendAccount(c, m.transId, account.eulaVersion, none, none);
       } else {
-        Admit(c, m.transId, account, game);
+        Admit(c, m.transId, account, game, &status);
       }
       if (c->sysInfoSeen)
         SendResult(c, m.transId, 0);
@@ -1655,14 +1656,15 @@ void CServer::EndLogin(SrvConn* c) {
   c->accountId = 0;
   c->gameAccountId = 0;
   c->characterName.clear();
-  c->friendNoticesSent = false;
 }
 
 // What a log-in brings once every step has passed: the characters, the
 // account data, the friend list and the account row with a fresh game
 // ticket (and the id of the character asked for, when the account has it).
+// A log-in without a matrix card sends its e-mail status (`status`) after
+// the characters, in the order its replies always came.
 void CServer::Admit(SrvConn* c, std::uint32_t transId, const SrvAccount& account,
-                    std::int64_t game) {
+                    std::int64_t game, const GcMsgTransValue* status) {
   c->accountId = account.id;
   c->gameAccountId = game;
   c->loggedIn = true;
@@ -1679,6 +1681,8 @@ void CServer::Admit(SrvConn* c, std::uint32_t transId, const SrvAccount& account
     std::copy_n(ch.summary.data(), e.summaryBytes, e.summary);
     MsgPeerSend(c->peer, sizeof(e), &e);
   }
+  if (status)
+    MsgPeerSend(c->peer, sizeof(*status), status);
   GcMsgAccountData data{};
   data.id = GCAUTH_RECV_ACCOUNT_DATA;
   data.transId = transId;
