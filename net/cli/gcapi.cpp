@@ -190,6 +190,14 @@ Character* FindCharacter(const char16_t* name, bool append) {
   return &s_characters.back();
 }
 
+// The requests whose replies bring the account's characters, data and
+// ticket: the log-in, and the matrix-card answer of a log-in that asks for
+// one (the service holds them back until the answer is right).
+bool CompletesLogIn(const Trans* t) {
+  const u32 kind = t->code & 0xFFFF;
+  return kind == (KIND_LOGIN & 0xFFFF) || kind == (KIND_MATRIX_CARD & 0xFFFF);
+}
+
 void PostLoginEvent(s32 error, const void* status8, const char16_t* email) {
   u8 r[NET_LOGIN_EVENT_BYTES] = {};
   BytePut32(r, static_cast<u32>(error));
@@ -401,6 +409,27 @@ void Send(Trans* t) {
   }
 }
 
+// The account row of a log-in (or of the matrix-card answer that ends it).
+void TakeAccount(const GcMsgAccount& a, const char16_t* character, bool noCharacter) {
+  s_homeTerritory = s_territory = a.homeTerritory;
+  std::memcpy(s_ticket, a.ticket, 16);
+  std::memcpy(s_currentId, a.characterId, 16);
+  s_accountFlags = a.accountFlags;
+  s_renamesUsed = a.renamesUsed;
+  s_features.clear();
+  for (u32 i = 0; i + 4 <= std::min<u32>(a.featureBytes, NET_FEATURE_BYTES_MAX); i += 4)
+    s_features.push_back({ByteGet16(a.features + i), ByteGet16(a.features + i + 2)});
+  std::sort(s_features.begin(), s_features.end());
+  CopyName(s_accountEmail, s_loginEmail, NET_EMAIL_CHARS);
+  CopyName(s_currentName, character, NET_NAME_CHARS);
+  if (!s_currentName[0] && !s_characters.empty())
+    CopyName(s_currentName, s_characters[0].name, NET_NAME_CHARS);
+  if (noCharacter && GcAuthHasConn()) {
+    const GcMsgValue m{GCAUTH_SEND_FRIEND_STATUS, 1};
+    GcAuthSend(sizeof(m), &m);
+  }
+}
+
 void Complete(Trans* t) {
   const u32 kind = t->code & ~CODE_CONNECTION_STATE;
   switch (kind) {
@@ -410,23 +439,7 @@ void Complete(Trans* t) {
       u8 r[NET_LOGIN_EVENT_BYTES] = {};
       if (!t->error && t->hasAccount) {
         const GcMsgAccount& a = t->account;
-        s_homeTerritory = s_territory = a.homeTerritory;
-        std::memcpy(s_ticket, a.ticket, 16);
-        std::memcpy(s_currentId, a.characterId, 16);
-        s_accountFlags = a.accountFlags;
-        s_renamesUsed = a.renamesUsed;
-        s_features.clear();
-        for (u32 i = 0; i + 4 <= std::min<u32>(a.featureBytes, NET_FEATURE_BYTES_MAX); i += 4)
-          s_features.push_back({ByteGet16(a.features + i), ByteGet16(a.features + i + 2)});
-        std::sort(s_features.begin(), s_features.end());
-        CopyName(s_accountEmail, s_loginEmail, NET_EMAIL_CHARS);
-        CopyName(s_currentName, t->name, NET_NAME_CHARS);
-        if (!s_currentName[0] && !s_characters.empty())
-          CopyName(s_currentName, s_characters[0].name, NET_NAME_CHARS);
-        if (t->noCharacter && GcAuthHasConn()) {
-          const GcMsgValue m{GCAUTH_SEND_FRIEND_STATUS, 1};
-          GcAuthSend(sizeof(m), &m);
-        }
+        TakeAccount(a, t->name, t->noCharacter);
         BytePut32(r + 196, a.homeTerritory);
         BytePut32(r + 212, a.value3);
         BytePut32(r + 216, a.accountFlags);
@@ -523,6 +536,10 @@ void Complete(Trans* t) {
       return;
     }
     case KIND_MATRIX_CARD: {
+      // A right answer brings what the log-in held back: the ticket, the
+      // characters and the account data.
+      if (!t->error && t->hasAccount)
+        TakeAccount(t->account, s_loginCharacter, s_noCharacter);
       const u32 error = static_cast<u32>(t->error);
       GcApiPost(NET_EVENT_MATRIX_CARD, &error, sizeof(error));
       return;
@@ -740,7 +757,7 @@ int GcApiOnAuthMessage(u32 id, const void* msg) {
       return 1;
     case GCAUTH_RECV_CHARACTER: {
       Trans* t = FindWaiting(transId);
-      if (!t || (t->code & 0xFFFF) != (KIND_LOGIN & 0xFFFF))
+      if (!t || !CompletesLogIn(t))
         return 1;
       GcMsgCharacter m;
       std::memcpy(&m, msg, sizeof(m));
@@ -784,7 +801,7 @@ int GcApiOnAuthMessage(u32 id, const void* msg) {
       if (!t)
         return 1;
       const u32 kind = t->code & 0xFFFF;
-      if (kind == (KIND_LOGIN & 0xFFFF) || kind == (KIND_PLAY & 0xFFFF)) {
+      if (CompletesLogIn(t) || kind == (KIND_PLAY & 0xFFFF)) {
         std::memcpy(&t->account, msg, sizeof(t->account));
         t->hasAccount = true;
       }
@@ -904,7 +921,7 @@ int GcApiOnAuthMessage(u32 id, const void* msg) {
     }
     case GCAUTH_RECV_ACCOUNT_DATA: {
       Trans* t = FindWaiting(transId);
-      if (t && (t->code & 0xFFFF) == (KIND_LOGIN & 0xFFFF)) {
+      if (t && CompletesLogIn(t)) {
         const u32 bytes = std::min<u32>(ByteGet32(b + 8), NET_ACCOUNT_DATA_MAX);
         s_accountData.assign(b + 12, b + 12 + bytes);
         s_accountDataStatus = 0;

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "base/os/net/addr.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "net/cli/gcinternal.h"
@@ -359,6 +360,83 @@ TEST_F(NetCliTest, LoginStepsComeFromTheAccountsSettings) {
   EXPECT_EQ(server.Log().find("4711"), std::string::npos) << server.Log();
 }
 
+// A log-in to an account with a matrix card brings the characters and a
+// game ticket only with the right answer: a client that ignores the card,
+// or answers it wrongly, holds no ticket the game service takes and lists
+// no character.
+TEST_F(NetCliTest, AMatrixCardAccountGetsItsTicketAndCharactersOnlyWithTheRightAnswer) {
+  CQvServerProcess server;
+  const std::string card = server.WriteFile("card.txt", MatrixCardText());
+  ASSERT_TRUE(server.AddAccount("card@example.org", "password one", {"--matrix-card", card}));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  // The answer of a log-in's challenge, right or (first cell changed) wrong.
+  auto answerOf = [](const Posted& login, bool right) {
+    std::u16string answer;
+    for (u32 i = 0; i < 3; ++i)
+      answer += MatrixCell(ByteGet32(login.data.data() + 292 + 4 * i));
+    if (!right)
+      answer[0] = answer[0] == u'1' ? u'2' : u'1';
+    return answer;
+  };
+  // A first log-in, answered, stores a character.
+  Within([] { NetCliLogin(u"card@example.org", u"password one", u""); });
+  const Posted* first = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Error(), 0);
+  const std::u16string right = answerOf(*first, true);
+  Within([&] { NetCliSubmitMatrixCard(right.c_str()); });
+  const Posted* accepted = Await(NET_EVENT_MATRIX_CARD);
+  ASSERT_NE(accepted, nullptr);
+  ASSERT_EQ(accepted->Error(), 0);
+  const u8 id[16] = {};
+  Within([&] { NetCliCreateCharacter(u"Cara Vell", id, 0, nullptr); });
+  const Posted* created = Await(NET_EVENT_CREATE_CHARACTER);
+  ASSERT_NE(created, nullptr);
+  ASSERT_EQ(created->Error(), 0);
+  Within([] { NetCliLogout(); });
+
+  SockAddr gameAddress;
+  AddrFromIpv4(&gameAddress, 0x7F000001u, 6112);
+  struct Case {
+    const char* what;
+    bool answers, right;
+    s32 answerError;
+  } cases[] = {{"the card ignored", false, false, 0},
+               {"a wrong answer", true, false, 15},
+               {"the right answer", true, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Within([] { NetCliLogin(u"card@example.org", u"password one", u""); });
+    const Posted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
+    const u8 zero[16] = {};
+    EXPECT_EQ(std::memcmp(login->data.data() + 220, zero, 16), 0) << "a ticket before the card";
+    u8 record[NET_CHARACTER_RECORD_BYTES];
+    EXPECT_FALSE(NetCliGetCharacterByIndex(0, record)) << "a character before the card";
+    if (c.answers) {
+      const std::u16string answer = answerOf(*login, c.right);
+      Within([&] { NetCliSubmitMatrixCard(answer.c_str()); });
+      const Posted* result = Await(NET_EVENT_MATRIX_CARD);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(result->Error(), c.answerError);
+    }
+    EXPECT_EQ(NetCliGetCharacterByIndex(0, record), c.right);
+    // The game service takes the ticket the client holds only after the
+    // right answer.
+    Within([&] { NetCliConnectGameServer(11, 7, gameAddress, 0, 0, 0); });
+    const Posted* game = Await(NET_EVENT_GAME_CONNECT);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->Error() == 0, c.right) << game->Error();
+    Within([] {
+      NetCliCancelGameRequests(true);
+      NetCliLogout();
+    });
+  }
+}
+
 TEST_F(NetCliTest, TheLoginLibrarySendsPasswordsOnlyToTheAccountServiceItExpects) {
   // Two servers with the same account: the genuine one and an impostor
   // listening where the library connects. A password reaching the impostor
@@ -476,7 +554,7 @@ TEST_F(NetCliTest, AccountRequestsProveThePasswordAndChangeTheAccount) {
       {"district counts", [] { NetCliQueryDistrictCounts(11, 7, 1); }, NET_EVENT_DISTRICT_COUNTS, 0},
       {"account data", [] { EXPECT_TRUE(NetCliUploadAccountData(3, "abc")); }, NET_EVENT_ACCOUNT_DATA, 0},
       {"rename of a missing character", [] { NetCliRenameCharacter(u"Nobody", u"Somebody"); },
-       NET_EVENT_RENAME_CHARACTER, 13},
+       NET_EVENT_RENAME_CHARACTER, 26},
   };
   for (const Case& c : cases) {
     Within(c.call);

@@ -146,6 +146,8 @@ class CQvServerProcess {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
+  // The server's process (for limits set from outside, as prlimit does).
+  pid_t Pid() const { return m_pid; }
   std::uint16_t ServicesPort() const { return m_servicesPort; }
   std::uint16_t WebPort() const { return m_webPort; }
   // A request to the web port from this machine (the address page, or the

@@ -3,12 +3,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/rtl/bytes.h"
@@ -338,4 +343,161 @@ TEST(QvServerHashTest, AClientIsServedWhilePasswordsAreHashed) {
     }
     ::close(sessions[i].fd);
   }
+}
+
+namespace {
+
+// A connection to the services from one of this machine's loopback
+// addresses (127.0.0.N).
+int ConnectFrom(u8 n, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(0x7F000000u | n);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// How many of the connections the server closed, waiting up to `ms` for
+// `expected` of them (and a little longer for any more).
+u32 ClosedByTheServer(const std::vector<int>& fds, u32 expected, int ms) {
+  std::vector<bool> closed(fds.size(), false);
+  u32 count = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  auto grace = end;
+  while (std::chrono::steady_clock::now() < std::min(end, grace)) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      u8 byte;
+      if (!closed[i] && ::recv(fds[i], &byte, 1, MSG_DONTWAIT) == 0) {
+        closed[i] = true;
+        ++count;
+      }
+    }
+    if (count >= expected && grace == end)
+      grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return count;
+}
+
+// Whether the server closed the connection, waiting at most `ms`.
+bool ClosedWithin(int fd, int ms) {
+  pollfd pfd{fd, POLLIN, 0};
+  if (::poll(&pfd, 1, ms) != 1)
+    return false;
+  u8 byte;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// The CPU time (user and system, in clock ticks) a process has used.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis: state is field 3,
+  // utime 14 and stime 15.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos)
+    return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long utime = -1, stime = -1;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14)
+      utime = std::stol(field);
+    if (i == 15)
+      stime = std::stol(field);
+  }
+  return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+}  // namespace
+
+// A server at its open-file limit, filled with connections that say
+// nothing, neither spins nor keeps an honest client waiting: it refuses
+// what it cannot take at once, idles, and serves again as soon as a
+// connection closes. Each address holds at most MaxConnectionsPerAddress.
+TEST(QvServerHostileTest, AtItsOpenFileLimitTheServerIdlesAndRefusesAtOnce) {
+  constexpr u32 PER_ADDRESS = 16;
+  CQvServerProcess server("HandshakeTimeoutMs = 60000\nMaxConnectionsPerAddress = " +
+                          std::to_string(PER_ADDRESS) + "\n");
+  ASSERT_TRUE(server.Start());
+  const std::uint16_t port = server.ServicesPort();
+  const rlimit limit{64, 64};
+  ASSERT_EQ(::prlimit(server.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+
+  // One address: the connections past the cap are closed as they come, the
+  // others stay open.
+  std::vector<int> silent;
+  for (u32 i = 0; i < PER_ADDRESS + 4; ++i) {
+    const int fd = ConnectFrom(2, port);
+    ASSERT_GE(fd, 0) << i;
+    silent.push_back(fd);
+  }
+  EXPECT_EQ(ClosedByTheServer(silent, 4, 5000), 4u) << server.Log();
+
+  // Eight more addresses fill the server's descriptors and then some.
+  for (u8 n = 3; n < 11; ++n)
+    for (u32 i = 0; i < PER_ADDRESS; ++i) {
+      const int fd = ConnectFrom(n, port);
+      ASSERT_GE(fd, 0);
+      silent.push_back(fd);
+    }
+  const auto logged = [&] {
+    return server.Log().find("out of file descriptors") != std::string::npos;
+  };
+  for (int i = 0; i < 100 && !logged(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(logged()) << server.Log();
+
+  // Full, and nothing to read: the server uses next to no CPU time. A
+  // server reported ready again and again would use most of a core.
+  const long before = CpuTicks(server.Pid());
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long used = CpuTicks(server.Pid()) - before;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_GE(before, 0);
+  EXPECT_LT(double(used) / double(::sysconf(_SC_CLK_TCK)), 0.2 * seconds)
+      << used << " ticks in " << seconds << " s";
+
+  // An honest client is refused at once rather than left waiting.
+  const int honest = ConnectFrom(1, port);
+  ASSERT_GE(honest, 0);
+  EXPECT_TRUE(ClosedWithin(honest, 3000));
+  ::close(honest);
+  // One log line for all of it.
+  const std::string log = server.Log();
+  EXPECT_EQ(log.find("out of file descriptors"), log.rfind("out of file descriptors")) << log;
+
+  // Connections that close make room: a session is served again.
+  for (int i = 0; i < 8; ++i)
+    ::close(silent[i]);  // connections the server took
+  silent.erase(silent.begin(), silent.begin() + 8);
+  bool served = false;
+  for (int attempt = 0; attempt < 20 && !served; ++attempt) {
+    RawSession good;
+    if (OpenSession(port, &good)) {
+      std::vector<u8> plain = {2, 0x80};
+      plain.resize(2 + 4 + 16, 0);
+      SendEnciphered(&good, plain);
+      u8 reply[64];
+      served = RecvExactly(good.fd, reply, 1, 3000);
+    }
+    if (good.fd >= 0)
+      ::close(good.fd);
+    if (!served)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(served) << server.Log();
+  for (int fd : silent)
+    ::close(fd);
 }

@@ -22,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "base/os/net/addr.h"
@@ -54,9 +55,14 @@ constexpr std::uint32_t READ_BYTES = 4096;
 constexpr std::uint32_t SRV_ERR_NOT_LOGGED_IN = 6;
 constexpr std::uint32_t SRV_ERR_BAD_TOKEN = 8;
 constexpr std::uint32_t SRV_ERR_NO_CHARACTER = 12;
+// A rename of a character the account does not have.
+constexpr std::uint32_t SRV_ERR_UNKNOWN_CHARACTER = 26;
 constexpr std::uint32_t SRV_ERR_NAME_TAKEN = 13;
 constexpr std::uint32_t SRV_ERR_BAD_ANSWER = 15;
 constexpr std::uint32_t SRV_ERR_BAD_REQUEST = 16;
+// A request the service does not serve (resending the validation mail, a
+// password reset, an e-mail code): the client shows it as a failure.
+constexpr std::uint32_t SRV_ERR_NOT_SERVED = SRV_ERR_BAD_REQUEST;
 constexpr std::uint32_t SRV_ERR_NO_PLAYER = 23;
 // The kind of code the account service asks for as secondary
 // authentication: the account's security code.
@@ -119,6 +125,7 @@ struct SrvConn {
   int fd = -1;
   EConnKind kind = KIND_HELLO;
   std::string peerText;
+  std::uint32_t peerAddress = 0;  // IPv4, host order
   bool loopback = false;  // the peer's address is 127.x.x.x
   std::vector<std::uint8_t> in;
   std::vector<std::uint8_t> out;
@@ -143,6 +150,8 @@ struct SrvConn {
   // the three cells make. Nothing but the answer is served meanwhile.
   bool matrixPending = false;
   std::u16string matrixAnswer;
+  std::int64_t matrixGameAccount = 0;  // the game account the answer logs in
+  std::u16string loginCharacter;       // the character the log-in asked for
   // File service.
   std::unique_ptr<CSrvFileConn> file;
   // Account service.
@@ -180,6 +189,12 @@ class CServer {
  private:
   int Listen(std::uint16_t fixedPort, std::FILE* out, std::string* error);
   void Accept(int listenFd, bool web);
+  // accept4 found no descriptor free: the connection waiting is taken on
+  // the spare descriptor and closed at once (true: look for the next one),
+  // or, without a spare, the listening sockets are no longer watched until
+  // a connection closes (false).
+  bool RefuseForDescriptors(int listenFd);
+  void WatchListeners(bool on);
   void OnReadable(SrvConn* c);
   void Flush(SrvConn* c);
   void StartGame(SrvConn* c);
@@ -197,6 +212,12 @@ class CServer {
   static int OnLoginMsg(void* param, const void* msg);
   static int OnGameMsg(void* param, const void* msg);
   int LoginMsg(SrvConn* c, const std::uint8_t* msg);
+  // The log-in's last steps: the account is logged in with what it brings
+  // (Admit), or the log-in ends (EndLogin), the matrix challenge with it.
+  void Admit(SrvConn* c, std::uint32_t transId, const SrvAccount& account, std::int64_t game,
+             const GcMsgTransValue* status = nullptr);
+  void EndLogin(SrvConn* c);
+  void EndMatrixChallenge(SrvConn* c);
   void SendResult(SrvConn* c, std::uint32_t transId, std::uint32_t error);
   void SendAccount(SrvConn* c, std::uint32_t transId, std::uint32_t eulaVersion,
                    const std::uint8_t characterId[16],
@@ -223,6 +244,27 @@ class CServer {
   int m_epoll = -1;
   int m_servicesFd = -1;
   int m_webFd = -1;
+  // Kept open so that a connection can still be taken (and closed) when
+  // every other descriptor is in use.
+  int m_spareFd = -1;
+  bool m_listenersWatched = true;
+  // The open connections of each peer address (MaxConnectionsPerAddress).
+  std::unordered_map<std::uint32_t, std::uint32_t> m_perAddress;
+  // Refusals are logged once, and then at most once a minute with their count.
+  struct LogLimit {
+    std::uint64_t lastMs = 0;
+    std::uint64_t quiet = 0;  // refusals since the last line
+    bool Due(std::uint64_t now) {
+      if (lastMs && now - lastMs < 60000) {
+        ++quiet;
+        return false;
+      }
+      lastMs = now;
+      return true;
+    }
+  };
+  LogLimit m_descriptorLog;
+  LogLimit m_perAddressLog;
   std::vector<std::unique_ptr<SrvConn>> m_conns;
   std::uint32_t m_servicesAddress = 0;
   CSrvFileStore m_files;
@@ -251,6 +293,8 @@ CServer::~CServer() {
     ::close(m_servicesFd);
   if (m_webFd >= 0)
     ::close(m_webFd);
+  if (m_spareFd >= 0)
+    ::close(m_spareFd);
   if (m_epoll >= 0)
     ::close(m_epoll);
 }
@@ -336,6 +380,7 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   m_game.SetSeed(m_settings.gameSeed);
   m_game.SetNpcsStill(m_settings.npcsStill);
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   if (!m_hashes.Start(threads)) {
     *error = "no password-hash workers";
@@ -363,22 +408,82 @@ void CServer::Accept(int listenFd, bool web) {
     socklen_t len = sizeof(addr);
     const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len,
                              SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (RefuseForDescriptors(listenFd))
+          continue;
+      } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        SrvLog("accept failed: %s", std::strerror(errno));
+      }
       return;
+    }
+    const std::uint32_t peer = ntohl(addr.sin_addr.s_addr);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof(text));
+    std::uint32_t& open = m_perAddress[peer];
+    if (m_settings.maxConnectionsPerAddress && open >= m_settings.maxConnectionsPerAddress) {
+      ::close(fd);
+      if (m_perAddressLog.Due(NowMs())) {
+        SrvLog("%s: %u connections open from that address: more are refused until one closes "
+               "(%llu refused from any address since the last line)",
+               text, open, static_cast<unsigned long long>(m_perAddressLog.quiet));
+        m_perAddressLog.quiet = 0;
+      }
+      continue;
+    }
+    ++open;
     auto c = std::make_unique<SrvConn>();
     c->fd = fd;
     c->kind = web ? KIND_WEB : KIND_HELLO;
     c->serial = ++m_nextSerial;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof(text));
     c->peerText = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
-    c->loopback = (ntohl(addr.sin_addr.s_addr) >> 24) == 127;
+    c->peerAddress = peer;
+    c->loopback = (peer >> 24) == 127;
     Touch(c.get(), true);
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP;
     ev.data.ptr = c.get();
     ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
     m_conns.push_back(std::move(c));
+  }
+}
+
+bool CServer::RefuseForDescriptors(int listenFd) {
+  if (m_descriptorLog.Due(NowMs())) {
+    SrvLog("out of file descriptors with %zu connections open: new connections are refused "
+           "until one closes (%llu refused since the last line)",
+           m_conns.size(), static_cast<unsigned long long>(m_descriptorLog.quiet));
+    m_descriptorLog.quiet = 0;
+  }
+  int fd = -1;
+  if (m_spareFd >= 0) {
+    ::close(m_spareFd);
+    fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+      ::close(fd);
+    m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  if (m_spareFd >= 0)
+    return fd >= 0;
+  // Nothing left to take a connection with: a level-triggered listening
+  // socket would be reported ready at once, again and again.
+  WatchListeners(false);
+  return false;
+}
+
+void CServer::WatchListeners(bool on) {
+  if (on == m_listenersWatched)
+    return;
+  m_listenersWatched = on;
+  for (int* fd : {&m_servicesFd, &m_webFd}) {
+    if (*fd < 0)
+      continue;
+    epoll_event ev{};
+    ev.events = on ? EPOLLIN : 0u;
+    ev.data.ptr = fd;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, *fd, &ev);
   }
 }
 
@@ -1257,18 +1362,12 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
     case GCAUTH_SEND_MATRIX_ANSWER:
       return 1;
     case GCAUTH_SEND_ACCEPT_EULA:
-      if (c->loggedIn)
+      // The agreement step comes before the matrix card.
+      if (c->loggedIn || c->matrixPending)
         m_db.SetEulaVersion(c->accountId, ByteGet32(msg + 4) & 0xFF);
       return 1;
     case GCAUTH_SEND_LOGOUT:
-      if (c->loggedIn && c->friendStatus) {
-        c->friendStatus = 0;
-        AnnounceStatus(c);
-      }
-      c->loggedIn = false;
-      c->gameAccountId = 0;
-      c->matrixPending = false;
-      c->matrixAnswer.clear();
+      EndLogin(c);
       return 1;
     case GCAUTH_SEND_LOGIN: {
       const GcMsgLogin m = Read<GcMsgLogin>(msg);
@@ -1280,16 +1379,21 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         SendResult(c, m.transId, SRV_ERR_BAD_TOKEN);
         return 1;
       }
+      EndLogin(c);
+      c->accountId = account.id;
+      c->loginCharacter = Text(m.characterName, NET_NAME_CHARS);
       // The matrix-card challenge: three different cells of the account's
-      // card, whose characters answer it.
-      c->matrixPending = false;
-      c->matrixAnswer.clear();
+      // card, whose characters answer it. Until the answer is right the
+      // account is not logged in: it gets the steps before the card (the
+      // e-mail status, the accepted agreement) and an account row without
+      // a ticket or a character, and nothing else.
       GcMsgLoginExtra challenge{};
       if (account.hasMatrixCard) {
         std::vector<std::u16string> card;
         if (!m_db.MatrixCard(account.id, &card)) {
           SrvLog("%s: the matrix card of account %lld does not open; log-in refused",
                  c->peerText.c_str(), static_cast<long long>(account.id));
+          c->accountId = 0;
           SendResult(c, m.transId, SRV_ERR_BAD_REQUEST);
           return 1;
         }
@@ -1310,85 +1414,64 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         challenge.id = GCAUTH_RECV_LOGIN_EXTRA;
         challenge.transId = m.transId;
         c->matrixPending = true;
+        c->matrixGameAccount = game;
       }
-      c->accountId = account.id;
-      c->gameAccountId = game;
-      c->loggedIn = true;
-      const std::vector<SrvCharacter> chars = m_db.Characters(game);
-      for (const SrvCharacter& ch : chars) {
-        GcMsgCharacter e{};
-        e.id = GCAUTH_RECV_CHARACTER;
-        e.transId = m.transId;
-        std::memcpy(e.characterId, ch.id, 16);
-        e.value = ch.value;
-        std::memcpy(e.name, ch.name.data(), std::min<std::size_t>(ch.name.size(), 19) * 2);
-        e.summaryBytes = static_cast<std::uint32_t>(std::min<std::size_t>(ch.summary.size(), 64));
-        // copy_n: an empty vector's data() may be null, which memcpy must not get.
-        std::copy_n(ch.summary.data(), e.summaryBytes, e.summary);
-        MsgPeerSend(c->peer, sizeof(e), &e);
-      }
-      GcMsgTransValue status{GCAUTH_RECV_EMAIL_STATUS, m.transId, account.emailStatus};
-      MsgPeerSend(c->peer, sizeof(status), &status);
-      if (c->matrixPending)
+      const GcMsgTransValue status{GCAUTH_RECV_EMAIL_STATUS, m.transId, account.emailStatus};
+      if (c->matrixPending) {
+        MsgPeerSend(c->peer, sizeof(status), &status);
         MsgPeerSend(c->peer, sizeof(challenge), &challenge);
-      GcMsgAccountData data{};
-      data.id = GCAUTH_RECV_ACCOUNT_DATA;
-      data.transId = m.transId;
-      data.bytes = static_cast<std::uint32_t>(std::min<std::size_t>(account.accountData.size(),
-                                                                    NET_ACCOUNT_DATA_MAX));
-      std::copy_n(account.accountData.data(), data.bytes, data.data);
-      MsgPeerSend(c->peer, sizeof(data), &data);
-      std::uint8_t ticket[16];
-      m_game.Draw(ticket, sizeof(ticket));
-      m_db.AddTicket(ticket, game, NowUnix() + 24 * 3600);
-      std::uint8_t characterId[16] = {};
-      const std::u16string wanted = Text(m.characterName, NET_NAME_CHARS);
-      // Only a character of the account is played (whispers and friends
-      // find the player by it).
-      c->characterName.clear();
-      for (const SrvCharacter& ch : chars)
-        if (!wanted.empty() && ch.name == wanted) {
-          std::memcpy(characterId, ch.id, 16);
-          c->characterName = ch.name;
-        }
-      SendFriendList(c, m.transId);
-      SendAccount(c, m.transId, account.eulaVersion, characterId, ticket);
+        const std::uint8_t none[16] = {};
+        SendAccount(c, m.transId, account.eulaVersion, none, none);
+      } else {
+        Admit(c, m.transId, account, game, &status);
+      }
       if (c->sysInfoSeen)
         SendResult(c, m.transId, 0);
       else
         c->loginTransPending = m.transId;
       return 1;
     }
+    case GCAUTH_SEND_RESEND_VALIDATION:
+    case GCAUTH_SEND_PASSWORD_RESET:
+    case GCAUTH_SEND_EMAIL_CODE:
+      // No mail is sent from here: the client must not say one was.
+      SrvLog("%s: request %u is not served", c->peerText.c_str(), id);
+      SendResult(c, ByteGet32(msg + 4), SRV_ERR_NOT_SERVED);
+      return 1;
     default:
       break;
   }
   // Every other request needs a login and carries its request id first.
   const std::uint32_t transId = ByteGet32(msg + 4);
-  if (!c->loggedIn) {
-    SendResult(c, transId, SRV_ERR_NOT_LOGGED_IN);
-    return 1;
-  }
-  if (id == GCAUTH_SEND_MATRIX_CARD || c->matrixPending) {
-    if (id != GCAUTH_SEND_MATRIX_CARD || !c->matrixPending) {
-      SendResult(c, transId, id == GCAUTH_SEND_MATRIX_CARD ? SRV_ERR_BAD_REQUEST
-                                                            : SRV_ERR_NOT_LOGGED_IN);
+  if (id == GCAUTH_SEND_MATRIX_CARD) {
+    if (!c->matrixPending) {
+      SendResult(c, transId, c->loggedIn ? SRV_ERR_BAD_REQUEST : SRV_ERR_NOT_LOGGED_IN);
       return 1;
     }
-    // One answer per log-in: a wrong one ends the log-in.
+    // One answer per log-in: a right one logs the account in (its ticket,
+    // characters and data go out with the answer's result), a wrong one
+    // ends the log-in with nothing issued.
     GcMsgMatrixCard m = Read<GcMsgMatrixCard>(msg);
     std::u16string answer = Text(m.answer, NET_MATRIX_ANSWER_CHARS);
     const bool ok = answer.size() == c->matrixAnswer.size() &&
                     StrCmpI(answer.c_str(), c->matrixAnswer.c_str()) == 0;
     sodium_memzero(answer.data(), answer.size() * 2);
     sodium_memzero(&m, sizeof(m));
-    sodium_memzero(c->matrixAnswer.data(), c->matrixAnswer.size() * 2);
-    c->matrixAnswer.clear();
-    c->matrixPending = false;
-    if (!ok) {
-      c->loggedIn = false;
-      c->gameAccountId = 0;
+    const std::int64_t game = c->matrixGameAccount;
+    EndMatrixChallenge(c);
+    SrvAccount account;
+    if (ok && m_db.FindAccountById(c->accountId, &account)) {
+      Admit(c, transId, account, game);
+      SendResult(c, transId, 0);
+      return 1;
     }
-    SendResult(c, transId, ok ? 0 : SRV_ERR_BAD_ANSWER);
+    SrvLog("%s: a wrong matrix-card answer ends the log-in", c->peerText.c_str());
+    EndLogin(c);
+    SendResult(c, transId, SRV_ERR_BAD_ANSWER);
+    return 1;
+  }
+  if (!c->loggedIn) {
+    SendResult(c, transId, SRV_ERR_NOT_LOGGED_IN);
     return 1;
   }
   if (id == GCAUTH_SEND_FRIEND_ADD || id == GCAUTH_SEND_FRIEND_REMOVE ||
@@ -1454,12 +1537,27 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
     }
     case GCAUTH_SEND_RENAME_CHARACTER:
     case GCAUTH_SEND_RENAME_CHARACTER_2: {
+      // The new name passes the creation's checks; each refusal has the
+      // code the client explains it by.
       const GcMsgRename m = Read<GcMsgRename>(msg);
+      const std::u16string oldName = Text(m.oldName, NET_NAME_CHARS);
       const std::u16string newName = Text(m.newName, NET_NAME_CHARS);
-      const bool ok = !newName.empty() && m_db.RenameCharacter(c->gameAccountId,
-                                                               Text(m.oldName, NET_NAME_CHARS),
-                                                               newName);
-      SendResult(c, transId, ok ? 0 : SRV_ERR_NAME_TAKEN);
+      SrvCharacter ch;
+      std::uint32_t error = 0;
+      const char* why = "";
+      if (!m_db.FindCharacter(c->gameAccountId, oldName, &ch)) {
+        error = SRV_ERR_UNKNOWN_CHARACTER;
+        why = "the account has no character of the old name";
+      } else if ((error = m_game.CheckCharacterName(newName, &why)) == 0 &&
+                 !m_db.RenameCharacter(c->gameAccountId, ch.name, newName)) {
+        error = SRV_ERR_BAD_REQUEST;
+        why = "the store did not keep the name";
+      }
+      if (error)
+        SrvLog("%s: rename refused (%u): %s", c->peerText.c_str(), error, why);
+      else if (c->characterName == ch.name)
+        c->characterName = newName;
+      SendResult(c, transId, error);
       return 1;
     }
     case GCAUTH_SEND_MAP_TRANSFER:
@@ -1535,9 +1633,77 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       return 1;
     }
     default:
-      SendResult(c, transId, 0);
+      SrvLog("%s: request %u is not served", c->peerText.c_str(), id);
+      SendResult(c, transId, SRV_ERR_NOT_SERVED);
       return 1;
   }
+}
+
+void CServer::EndMatrixChallenge(SrvConn* c) {
+  sodium_memzero(c->matrixAnswer.data(), c->matrixAnswer.size() * 2);
+  c->matrixAnswer.clear();
+  c->matrixPending = false;
+  c->matrixGameAccount = 0;
+}
+
+void CServer::EndLogin(SrvConn* c) {
+  if (c->loggedIn && c->friendStatus) {
+    c->friendStatus = 0;
+    AnnounceStatus(c);
+  }
+  EndMatrixChallenge(c);
+  c->loggedIn = false;
+  c->accountId = 0;
+  c->gameAccountId = 0;
+  c->characterName.clear();
+}
+
+// What a log-in brings once every step has passed: the characters, the
+// account data, the friend list and the account row with a fresh game
+// ticket (and the id of the character asked for, when the account has it).
+// A log-in without a matrix card sends its e-mail status (`status`) after
+// the characters, in the order its replies always came.
+void CServer::Admit(SrvConn* c, std::uint32_t transId, const SrvAccount& account,
+                    std::int64_t game, const GcMsgTransValue* status) {
+  c->accountId = account.id;
+  c->gameAccountId = game;
+  c->loggedIn = true;
+  const std::vector<SrvCharacter> chars = m_db.Characters(game);
+  for (const SrvCharacter& ch : chars) {
+    GcMsgCharacter e{};
+    e.id = GCAUTH_RECV_CHARACTER;
+    e.transId = transId;
+    std::memcpy(e.characterId, ch.id, 16);
+    e.value = ch.value;
+    std::memcpy(e.name, ch.name.data(), std::min<std::size_t>(ch.name.size(), 19) * 2);
+    e.summaryBytes = static_cast<std::uint32_t>(std::min<std::size_t>(ch.summary.size(), 64));
+    // copy_n: an empty vector's data() may be null, which memcpy must not get.
+    std::copy_n(ch.summary.data(), e.summaryBytes, e.summary);
+    MsgPeerSend(c->peer, sizeof(e), &e);
+  }
+  if (status)
+    MsgPeerSend(c->peer, sizeof(*status), status);
+  GcMsgAccountData data{};
+  data.id = GCAUTH_RECV_ACCOUNT_DATA;
+  data.transId = transId;
+  data.bytes = static_cast<std::uint32_t>(
+      std::min<std::size_t>(account.accountData.size(), NET_ACCOUNT_DATA_MAX));
+  std::copy_n(account.accountData.data(), data.bytes, data.data);
+  MsgPeerSend(c->peer, sizeof(data), &data);
+  std::uint8_t ticket[16];
+  m_game.Draw(ticket, sizeof(ticket));
+  m_db.AddTicket(ticket, game, NowUnix() + 24 * 3600);
+  std::uint8_t characterId[16] = {};
+  // Only a character of the account is played (whispers and friends
+  // find the player by it).
+  c->characterName.clear();
+  for (const SrvCharacter& ch : chars)
+    if (!c->loginCharacter.empty() && ch.name == c->loginCharacter) {
+      std::memcpy(characterId, ch.id, 16);
+      c->characterName = ch.name;
+    }
+  SendFriendList(c, transId);
+  SendAccount(c, transId, account.eulaVersion, characterId, ticket);
 }
 
 // ---- loop ----
@@ -1589,7 +1755,14 @@ void CServer::Turn(int maxWaitMs) {
         ::close(c->fd);
         if (c->peer)
           MsgPeerDestroy(c->peer);
+        auto open = m_perAddress.find(c->peerAddress);
+        if (open != m_perAddress.end() && --open->second == 0)
+          m_perAddress.erase(open);
         it = m_conns.erase(it);
+        // A descriptor is free again.
+        if (m_spareFd < 0)
+          m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        WatchListeners(true);
       } else {
         ++it;
       }
@@ -1656,6 +1829,8 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->idleTimeoutMs = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "TokenSeconds") {
       s->tokenSeconds = static_cast<std::uint32_t>(number_value);
+    } else if (isNumber && number_value <= UINT32_MAX && key == "MaxConnectionsPerAddress") {
+      s->maxConnectionsPerAddress = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "MaxPendingBytes") {
       s->maxPendingBytes = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "PwhashOpsLimit") {

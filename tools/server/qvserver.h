@@ -28,6 +28,9 @@ struct SrvSettings {
   std::uint32_t idleTimeoutMs = 300000;            // IdleTimeoutMs (keep-alives come every 120 s)
   std::uint32_t tokenSeconds = 300;                // TokenSeconds
   std::uint32_t maxPendingBytes = 1u << 20;        // MaxPendingBytes
+  // MaxConnectionsPerAddress (0: no cap): connections from one peer address
+  // past this many are closed as they come.
+  std::uint32_t maxConnectionsPerAddress = 256;
   unsigned long long pwhashOps = 2;                // PwhashOpsLimit (for new accounts)
   std::size_t pwhashMem = 64u << 20;               // PwhashMemLimit
   std::string serverKeyHex;                        // ServerKey: 64 hex digits

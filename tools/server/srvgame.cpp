@@ -390,8 +390,7 @@ std::uint32_t CSrvGame::LoadTables() {
   return loaded;
 }
 
-std::uint32_t CSrvGame::CheckNewCharacter(std::int64_t gameAccountId, const std::u16string& name,
-                                          const char** why) const {
+std::uint32_t CSrvGame::CheckCharacterName(const std::u16string& name, const char** why) const {
   auto refuse = [&](std::uint32_t error, const char* reason) {
     if (why)
       *why = reason;
@@ -407,8 +406,18 @@ std::uint32_t CSrvGame::CheckNewCharacter(std::int64_t gameAccountId, const std:
   std::u16string companion;
   if (m_db->CharacterAccount(name) || FindCompanion(name, &companion) != SRV_GAME_NO_COMPANION)
     return refuse(SRV_CREATE_NAME_TAKEN, "the name is taken");
-  if (m_db->Characters(gameAccountId).size() >= SRV_CHARACTER_SLOTS)
-    return refuse(SRV_CREATE_REFUSED, "no free character slot");
+  return 0;
+}
+
+std::uint32_t CSrvGame::CheckNewCharacter(std::int64_t gameAccountId, const std::u16string& name,
+                                          const char** why) const {
+  if (const std::uint32_t error = CheckCharacterName(name, why))
+    return error;
+  if (m_db->Characters(gameAccountId).size() >= SRV_CHARACTER_SLOTS) {
+    if (why)
+      *why = "no free character slot";
+    return SRV_CREATE_REFUSED;
+  }
   return 0;
 }
 

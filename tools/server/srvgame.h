@@ -126,6 +126,13 @@ class CSrvGame {
   // Milliseconds until the next timer, at most `cap`.
   std::uint32_t WaitMs(std::uint32_t cap) const;
 
+  // The checks of every name a character takes, made by the game service's
+  // creation and the login service's create and rename rows alike: 0, or
+  // SRV_CREATE_BAD_NAME (the name, at most 19 units, breaks the
+  // character-name rules of every name mode) or SRV_CREATE_NAME_TAKEN (a
+  // character or a companion has it, any case); `why` (optional) gets the
+  // reason for the log.
+  std::uint32_t CheckCharacterName(const std::u16string& name, const char** why = nullptr) const;
   // The checks of every new character, made by the game service's
   // creation and the login service's create row alike: 0, or
   // SRV_CREATE_BAD_NAME (the name, at most 19 units, breaks the

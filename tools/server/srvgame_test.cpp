@@ -2045,6 +2045,145 @@ TEST_F(SrvGameLogin, WhispersReachThePlayerNamedOrTheCompanionWhoAnswers) {
   EXPECT_EQ(ada.Count(GCAUTH_RECV_TEXTS), 1u);
 }
 
+// A log-in to an account with a matrix card issues nothing to play with
+// before the right answer: the log-in brings the challenge and an account
+// row without a ticket or a character, and no character list or account
+// data; a client that ignores the card, or answers it wrongly, is refused
+// the play request and the game service; the right answer brings the
+// characters and a ticket the game service takes.
+TEST_F(SrvGameLogin, AMatrixCardLogInIssuesNoTicketBeforeTheRightAnswer) {
+  SrvAccount account;
+  ASSERT_TRUE(m_db.FindAccountById(m_db.GameAccountOwner(m_ada.gameAccount), &account));
+  SrvLoginSteps steps;
+  for (u32 cell = 0; cell < SRVDB_MATRIX_CELLS; ++cell)
+    steps.matrixCard.push_back(std::u16string(1, char16_t(u'A' + cell % 26)) +
+                               char16_t(u'0' + cell % 10));
+  ASSERT_TRUE(m_db.SetLoginSteps(account.id, steps));
+  constexpr u32 REFUSE_TICKET = 3;  // the game hello's refusal of an unknown ticket
+  struct Case {
+    const char* what;
+    bool answers, right;
+    u32 answerResult, playResult;
+  } cases[] = {
+      {"the card ignored", false, false, 0, 6},
+      {"a wrong answer", true, false, 15, 6},
+      {"the right answer", true, true, 0, 0},
+  };
+  const u8 zero[16] = {};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CSrvTestClient& c = LogIn(m_ada, u"Ada One");
+    const SrvTestMsg* challenge = c.Last(GCAUTH_RECV_LOGIN_EXTRA);
+    ASSERT_NE(challenge, nullptr);
+    ASSERT_NE(c.Last(GCAUTH_RECV_ACCOUNT), nullptr);
+    const GcMsgAccount held = c.Last(GCAUTH_RECV_ACCOUNT)->As<GcMsgAccount>();
+    EXPECT_EQ(std::memcmp(held.ticket, zero, 16), 0);
+    EXPECT_EQ(std::memcmp(held.characterId, zero, 16), 0);
+    EXPECT_EQ(c.Count(GCAUTH_RECV_CHARACTER), 0u);
+    EXPECT_EQ(c.Count(GCAUTH_RECV_ACCOUNT_DATA), 0u);
+    if (k.answers) {
+      GcMsgMatrixCard m{};
+      m.id = GCAUTH_SEND_MATRIX_CARD;
+      m.transId = 2;
+      const GcMsgLoginExtra cells = challenge->As<GcMsgLoginExtra>();
+      std::u16string answer;
+      for (u32 i = 0; i < 3; ++i)
+        answer += steps.matrixCard.at(ByteGet32(cells.data + 4 * i));
+      if (!k.right)
+        answer[1] = answer[1] == u'1' ? u'2' : u'1';
+      std::copy(answer.begin(), answer.end(), m.answer);
+      c.Send(m);
+      EXPECT_EQ(Result(c, 2), k.answerResult);
+    }
+    EXPECT_EQ(c.Count(GCAUTH_RECV_CHARACTER), k.right ? 1u : 0u);
+    GcMsgTransName play{GCAUTH_SEND_PLAY_CHARACTER, 3, {}};
+    std::copy_n(u"Ada One", 7, play.name);
+    c.Send(play);
+    EXPECT_EQ(Result(c, 3), k.playResult);
+    // The newest ticket the client was given opens the game service only
+    // after the right answer.
+    const GcMsgAccount last = c.Last(GCAUTH_RECV_ACCOUNT)->As<GcMsgAccount>();
+    EXPECT_EQ(m_db.FindTicket(last.ticket, std::time(nullptr)), k.right ? m_ada.gameAccount : 0);
+    GcMsgGameHello hello = Hello(m_ada, 0);
+    std::memcpy(hello.ticket, last.ticket, 16);
+    CSrvTestClient& game = Connect(hello);
+    EXPECT_EQ(game.Refused(), k.right ? 0u : REFUSE_TICKET);
+    game.Close();
+    c.Close();
+  }
+}
+
+// A rename takes only a name a character could be made with, and answers
+// each refusal with the code the client explains it by: 25 for a name
+// that breaks the name rules, 29 for one a character has,
+// 26 for a character the account does not have.
+TEST_F(SrvGameLogin, ARenameTakesOnlyANameACharacterCouldBeMadeWith) {
+  CSrvTestClient& c = LogIn(m_ada, u"Ada One");
+  struct Case {
+    const char* what;
+    std::u16string oldName, newName;
+    u32 result;
+  } cases[] = {
+      {"no name", u"Ada One", u"", SRV_CREATE_BAD_NAME},
+      {"one word", u"Ada One", u"Adaline", SRV_CREATE_BAD_NAME},
+      {"a digit", u"Ada One", u"Ada 1", SRV_CREATE_BAD_NAME},
+      {"the companion's name", u"Ada One", u"Wren", SRV_CREATE_BAD_NAME},
+      {"another account's character", u"Ada One", u"Bo Two", SRV_CREATE_NAME_TAKEN},
+      {"a character of another account renamed", u"Bo Two", u"Cy Three", 26},
+      {"nineteen units", u"Ada One", u"Adalberta Onesimarc", 0},
+      {"the old name is gone", u"Ada One", u"Di Four", 26},
+  };
+  u32 trans = 10;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<SrvCharacter> before = m_db.Characters(m_ada.gameAccount);
+    GcMsgRename m{};
+    m.id = GCAUTH_SEND_RENAME_CHARACTER;
+    m.transId = ++trans;
+    std::copy(k.oldName.begin(), k.oldName.end(), m.oldName);
+    std::copy_n(k.newName.begin(), std::min<std::size_t>(k.newName.size(), NET_NAME_CHARS),
+                m.newName);
+    c.Send(m);
+    EXPECT_EQ(Result(c, trans), k.result);
+    const std::vector<SrvCharacter> after = m_db.Characters(m_ada.gameAccount);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].name, k.result ? before[0].name : k.newName);
+    EXPECT_EQ(m_db.Characters(m_bo.gameAccount).at(0).name, u"Bo Two");
+  }
+  // Twenty units are more than the wire carries; the check refuses them
+  // itself.
+  EXPECT_EQ(m_loop->Game().CheckCharacterName(u"Adalberta Onesimarco"), SRV_CREATE_BAD_NAME);
+}
+
+// Requests the service does not serve (resending the validation mail, a
+// password reset, an e-mail code) are answered with a failure, logged in
+// or not: the client must not tell the player a mail went out.
+TEST_F(SrvGameLogin, RequestsTheServiceDoesNotServeAreAnsweredAsFailures) {
+  CSrvTestClient& in = LogIn(m_ada, u"Ada One");
+  m_clients.push_back(std::make_unique<CSrvTestClient>());
+  CSrvTestClient& out = *m_clients.back();
+  ASSERT_TRUE(out.ConnectLogin(m_loop->Port()));
+  ASSERT_TRUE(Until([&] { return out.Ready(); }));
+  GcMsgTransEmail reset{};
+  reset.id = GCAUTH_SEND_PASSWORD_RESET;
+  std::copy_n(u"ada@example.org", 15, reset.email);
+  GcMsgEmailCode code{};
+  code.id = GCAUTH_SEND_EMAIL_CODE;
+  std::copy_n(u"12345", 5, code.code);
+  u32 trans = 20;
+  for (CSrvTestClient* c : {&in, &out}) {
+    const GcMsgValue resend{GCAUTH_SEND_RESEND_VALIDATION, ++trans};
+    c->Send(resend);
+    EXPECT_EQ(Result(*c, trans), 16u) << "resend validation";
+    reset.transId = ++trans;
+    c->Send(reset);
+    EXPECT_EQ(Result(*c, trans), 16u) << "password reset";
+    code.transId = ++trans;
+    c->Send(code);
+    EXPECT_EQ(Result(*c, trans), 16u) << "e-mail code";
+  }
+}
+
 TEST_F(SrvGame, AWhisperLineIsAnsweredWithItsSlotAndNotSpokenOnTheMap) {
   CSrvTestClient& ada = Enter(m_ada, 6);
   CSrvTestClient& bo = Enter(m_bo, 6);

@@ -9,6 +9,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/install/install.h"
 #include "base/rtl/file.h"
+#include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "game/account/cli/acctstoreint.h"
 #include "game/uimsg/uimsg.h"
@@ -125,6 +126,56 @@ fs::path FileOf(const std::u16string& name, u32 type) {
   return TypeDir(type) / fs::path(rel + u".txt");
 }
 
+bool IsBlank(char16_t c) {
+  return c >= 1 && c <= 32;
+}
+
+// Whether a name the player gives names a file inside the type's folder.
+// Cleaning keeps backslashes (sub-folders) and drops dots and colons, so a
+// name that starts with a separator, a drive letter or a ".." part would
+// otherwise clean into a path that leaves the folder ("..\x" into "\x",
+// an absolute path here). Refused: such names, and every name whose
+// cleaned form has an empty part (a doubled or trailing backslash).
+bool NameStaysInside(const char16_t* raw, const std::u16string& clean) {
+  const char16_t* c = raw;
+  while (IsBlank(*c))
+    ++c;
+  if (*c == u'\\' || *c == u'/')
+    return false;
+  if (((*c >= u'A' && *c <= u'Z') || (*c >= u'a' && *c <= u'z')) && c[1] == u':')
+    return false;
+  std::u16string part;
+  for (const char16_t* p = c;; ++p) {
+    if (*p && *p != u'\\' && *p != u'/') {
+      if (!IsBlank(*p))
+        part.push_back(*p);
+      continue;
+    }
+    if (part == u"..")
+      return false;
+    part.clear();
+    if (!*p)
+      break;
+  }
+  bool blankPart = true;
+  for (char16_t ch : clean) {
+    if (ch == u'\\') {
+      if (blankPart)
+        return false;
+      blankPart = true;
+    } else if (!IsBlank(ch)) {
+      blankPart = false;
+    }
+  }
+  return !blankPart;
+}
+
+// Whether a file lies inside the type's folder, as written.
+bool InsideFolder(const fs::path& file, u32 type) {
+  const fs::path rel = file.lexically_normal().lexically_relative(TypeDir(type).lexically_normal());
+  return !rel.empty() && !rel.is_absolute() && *rel.begin() != "..";
+}
+
 std::vector<u8> ReadBytes(const fs::path& file, bool* ok) {
   std::ifstream in(file, std::ios::binary);
   *ok = bool(in);
@@ -182,6 +233,11 @@ bool Save(u32 store, const char16_t* name, u32 type, const AccountTemplateDataSk
     *err = ACCOUNT_TEMPLATE_EMPTY_NAME;
     return false;
   }
+  if (!NameStaysInside(name, clean)) {
+    LogPrintfAnsi(1, "Template name refused: it leads out of the templates folder");
+    *err = ACCOUNT_TEMPLATE_EMPTY_NAME;
+    return false;
+  }
   std::u16string code;
   if (skill)
     AccountTemplateEncodeSkillCode(*skill, &code);
@@ -193,7 +249,7 @@ bool Save(u32 store, const char16_t* name, u32 type, const AccountTemplateDataSk
     return false;
   }
   const fs::path file = existing ? existing->file : FileOf(clean, type);
-  if (!WriteFile(file, code, overwrite)) {
+  if (!InsideFolder(file, type) || !WriteFile(file, code, overwrite)) {
     *err = ACCOUNT_TEMPLATE_FILE_ERROR;
     return false;
   }

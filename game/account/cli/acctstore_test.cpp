@@ -105,6 +105,51 @@ TEST_F(TemplateStoreTest, SavesUnderCleanedNamesAndSubFolders) {
   EXPECT_EQ(s_ui, (std::vector<std::pair<u32, u32>>{{UI_MSG_TEMPLATE_CHANGED, id}}));
 }
 
+// Names whose cleaned form would lead out of the templates folder (an
+// absolute path, "..", a drive letter) or hold an empty part are refused
+// with error 1, on saving and renaming alike, and nothing is written.
+TEST_F(TemplateStoreTest, NamesThatLeaveTheFolderAreRefused) {
+  Put(m_skills / "Old.txt", "OQAAAAAAAAAAAAAA");
+  AccountCliTemplateLoadType(ACCOUNT_TEMPLATE_TYPE_SKILL);
+  s_ui.clear();
+  // The test's folder written with backslashes: a name that starts with
+  // one would be an absolute path into it.
+  std::u16string root = m_root.u16string();
+  for (char16_t& c : root)
+    if (c == u'/')
+      c = u'\\';
+  const struct Case {
+    const char* what;
+    std::u16string name;
+  } cases[] = {
+      {"a leading backslash", root + u"\\Outside"},
+      {"a leading slash", m_root.u16string() + u"/Outside"},
+      {"dot-dot parts", u"..\\" + root.substr(1) + u"\\Outside"},
+      {"a dot-dot part inside", u"PvP\\..\\Outside"},
+      {"a drive letter", u"C:\\Outside"},
+      {"a doubled backslash", u"PvP\\\\Healer"},
+      {"a trailing backslash", u"PvP\\"},
+      {"a blank part", u"PvP\\ \\Healer"},
+      {"empty", u""},
+  };
+  const u32 old = Find(u"", u"Old");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    u32 error = 9;
+    EXPECT_FALSE(AccountCliTemplateSaveSkill(0, c.name.c_str(), m_skill, &error));
+    EXPECT_EQ(error, ACCOUNT_TEMPLATE_EMPTY_NAME);
+    error = 9;
+    EXPECT_FALSE(AccountCliTemplateRename(old, c.name.c_str(), &error));
+    EXPECT_EQ(error, ACCOUNT_TEMPLATE_EMPTY_NAME);
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(m_root))
+    if (entry.is_regular_file())
+      files.push_back(entry.path());
+  EXPECT_EQ(files, std::vector<fs::path>{m_skills / "Old.txt"});
+  EXPECT_TRUE(s_ui.empty());
+}
+
 TEST_F(TemplateStoreTest, LoadsWhatIsOnDiskUnderItsOwnFileNames) {
   Put(m_skills / "my.build.txt", "OQAAAAAAAAAAAAAA\r\n");
   Put(m_skills / "Equip.txt", "PkJA");

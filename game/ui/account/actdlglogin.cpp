@@ -321,10 +321,18 @@ class CLoginDialog : public CtlInstance {
       case NET_EVENT_CHOOSE_GAME_ACCOUNT:
         FrameNotify(m_frameId, ACT_DLG_LOGIN_NOTIFY_CHOOSE_ACCOUNT, 0, 0);
         return;
-      case NET_EVENT_LOGIN:
-        if (e->bytes >= NET_LOGIN_EVENT_BYTES)
-          OnLoginResult(static_cast<const u8*>(e->data));
+      case NET_EVENT_LOGIN: {
+        // A record shorter than the result is no answer: the login failed.
+        u8 result[NET_LOGIN_EVENT_BYTES] = {};
+        if (e->data && e->bytes >= NET_LOGIN_EVENT_BYTES) {
+          std::memcpy(result, e->data, sizeof(result));
+        } else {
+          LogPrintfAnsi(1, "Login result of %u bytes refused", e->bytes);
+          BytePut32(result, NET_ERR_CONNECTION_LOST);
+        }
+        OnLoginResult(result);
         return;
+      }
     }
   }
 

@@ -449,7 +449,9 @@ class CLoginFrame : public CtlInstance {
       if (!matrix)
         return;
       FrameEnable(matrix, true);
-      const u32 error = e->bytes >= 4 ? ByteGet32(static_cast<const u8*>(e->data)) : 0;
+      // An answer without its result word is no acceptance.
+      const u32 error = e->data && e->bytes >= 4 ? ByteGet32(static_cast<const u8*>(e->data))
+                                                 : u32(NET_ERR_CONNECTION_LOST);
       if (error) {
         MatrixCardFailed(error);
       } else {

@@ -239,6 +239,27 @@ TEST_F(LoginDialogTest, AMalformedEmailIsRefusedBeforeTheNetwork) {
   EXPECT_EQ(Text(account), u"ayla");
 }
 
+// A login record shorter than the dialog reads, or none at all, is a
+// failure: the error dialog shows and, once closed, the dialog is usable
+// again (never left disabled, never handed over).
+TEST_F(LoginDialogTest, AShortLoginRecordIsShownAsAFailure) {
+  for (u32 bytes : {0u, 2u, 4u, NET_LOGIN_EVENT_BYTES - 1}) {
+    SCOPED_TRACE(bytes);
+    Type(account, u"ayla@example.org");
+    Type(password, u"secret");
+    FrameNotify(FrameGetChild(dialog, ACT_DLG_LOGIN_BTN_LOGIN), 6, 0, 0);
+    ASSERT_FALSE(FrameIsEnabled(dialog));
+    const std::vector<u8> record(bytes, 0);  // result word 0, were it read
+    FrameSystemEventMsg event = {0, NET_EVENT_LOGIN, bytes, bytes ? record.data() : nullptr};
+    IFrame::Broadcast(FRAME_MSG_SYSTEM_EVENT, &event, nullptr);  // as the event pump does
+    EXPECT_EQ(FrameGetChild(dialog, ACT_DLG_LOGIN_NET_WAIT), 0u);
+    const u32 message = FrameGetChild(dialog, ACT_DLG_LOGIN_MESSAGE);
+    ASSERT_NE(message, 0u);
+    FrameNotify(message, 6, 0, 0);
+    EXPECT_TRUE(FrameIsEnabled(dialog));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -454,6 +454,31 @@ TEST_F(LoginFrameRoadTest, MatrixCardAnswers) {
   }
 }
 
+// A matrix-card answer without its result word is no acceptance: the
+// error dialog shows (its OK logs out) and nothing is handed over.
+TEST_F(LoginFrameRoadTest, AMatrixCardResultWithoutItsWordIsAFailure) {
+  CQvServerProcess server;
+  const std::string card = server.WriteFile("card.txt", DigitCard());
+  const std::string accepted = std::to_string(ConstEulaGet(1)->version);
+  ASSERT_TRUE(server.AddAccount("card@example.org", "password one",
+                                {"--eula-version", accepted, "--matrix-card", card}));
+  Start(server);
+  if (HasFatalFailure())
+    return;
+  LogInTo(u"card@example.org", u"password one", DLG_MATRIX_CARD);
+  ASSERT_NE(Step(DLG_MATRIX_CARD), 0u);
+  Within([&] {
+    FrameSystemEventMsg event = {0, NET_EVENT_MATRIX_CARD, 0, nullptr};
+    IFrame::Broadcast(FRAME_MSG_SYSTEM_EVENT, &event, nullptr);
+    const u32 error = FrameGetChild(m_frame, ACT_FR_LOGIN_MATRIX_ERROR);
+    ASSERT_NE(error, 0u);
+    FrameNotify(error, 6, 0, 0);
+    EXPECT_FALSE(NetCliIsLoggedIn()) << "the error's OK logs out";
+  });
+  EXPECT_FALSE(HandedOver());
+  EXPECT_TRUE(LoginShown());
+}
+
 // Two game accounts: the choice opens, its Login goes on with the chosen
 // account and the login hands over. A security code: its edit takes 8
 // characters, and the right code hands over.

@@ -537,7 +537,8 @@ void CCharSelect::OnSystemEvent(void* msg) {
   if (!event)
     return;
   const u8* data = static_cast<const u8*>(event->data);
-  const u32 result = (data && event->bytes >= 4) ? ByteGet32(data) : 0;
+  // An answer without its result word is a failure, never a success.
+  const u32 result = (data && event->bytes >= 4) ? ByteGet32(data) : u32(NET_ERR_CONNECTION_LOST);
   switch (event->type) {
     case 20:
     case NET_EVENT_ACCOUNT_UPDATE:

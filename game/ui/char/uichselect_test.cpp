@@ -22,6 +22,7 @@
 #include "game/char/charcli.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichselector.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/uicardselect.h"
 #include "game/ui/uinamecreator.h"
 #include "net/cli/netcli.h"
@@ -618,6 +619,38 @@ TEST_F(UiCharSelectScreenTest, ThePlayAnswerIsReadByItsResultWordAlone) {
     Post(screen, NET_EVENT_PLAY_CHARACTER, c.bytes);
     EXPECT_EQ(Notified(UI_CHAR_SELECT_NOTIFY_PLAY, 0), c.played);
   }
+}
+
+// A play or delete answer without its result word is a failure: the
+// error dialog shows, and nothing is played or deleted.
+TEST_F(UiCharSelectScreenTest, AnAnswerWithoutItsResultWordIsShownAsAFailure) {
+  // The error dialog's class asks a preference; no store here.
+  UiCtlSetPrefFlagProc([](u32) { return false; });
+  TheAccount().names = {u"Al", u"Bea"};
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  struct Case {
+    u32 type;
+    std::vector<u8> bytes;
+  };
+  const Case cases[] = {{NET_EVENT_PLAY_CHARACTER, {}},
+                        {NET_EVENT_PLAY_CHARACTER, {0, 0}},
+                        {NET_EVENT_DELETE_CHARACTER, {}},
+                        {NET_EVENT_DELETE_CHARACTER, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " of " << c.bytes.size() << " bytes");
+    ctltest::NotifyLog().clear();
+    Post(screen, c.type, c.bytes);
+    EXPECT_FALSE(Notified(UI_CHAR_SELECT_NOTIFY_PLAY, 0));
+    EXPECT_FALSE(Notified(UI_CHAR_SELECT_NOTIFY_DELETED, 0));
+    const u32 error = FrameGetChild(screen, UI_CHAR_SELECT_ERROR);
+    EXPECT_NE(error, 0u);
+    if (error)
+      FrameDestroy(error);
+    EXPECT_TRUE(FrameIsEnabled(screen));
+  }
+  FrameDestroy(screen);
+  UiCtlSetPrefFlagProc(nullptr);
 }
 
 TEST_F(UiCharSelectScreenTest, TheInfoCardShowsWhatTheSummarySays) {

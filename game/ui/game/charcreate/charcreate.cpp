@@ -371,7 +371,8 @@ void CharCreateFrame::OnCreated(const UiMsgCharCreated* created) {
 void CharCreateFrame::OnPlayResult(const FrameSystemEventMsg* event) {
   const u32 frame = m_frame;
   const u8* data = static_cast<const u8*>(event->data);
-  const u32 result = data && event->bytes >= 4 ? ByteGet32(data) : 0;
+  // An answer without its result word is a failure, never a success.
+  const u32 result = data && event->bytes >= 4 ? ByteGet32(data) : u32(NET_ERR_CONNECTION_LOST);
   m_flags &= ~FLAG_PLAY_PENDING;
   FrameUnregisterMessage(frame, FRAME_MSG_SYSTEM_EVENT);
   if (u32 wait = Child(CHAR_CREATE_CHILD_WAIT))

@@ -279,10 +279,11 @@ class CharCreateTest : public CharClientTest {
     created.summary = summary;
     FrameBroadcastMessage(UI_MSG_CHAR_CREATE_SUCCESS, &created, nullptr);
   }
-  void PlayResult(u32 result) {
+  // The play answer; `bytes` below 4 cut it short of its result word.
+  void PlayResult(u32 result, u32 bytes = 8) {
     u8 data[8] = {};
     BytePut32(data, result);
-    FrameSystemEventMsg event = {0, NET_EVENT_PLAY_CHARACTER, sizeof(data), data};
+    FrameSystemEventMsg event = {0, NET_EVENT_PLAY_CHARACTER, bytes, bytes ? data : nullptr};
     Relay(create, RELAY_EVENT, &event);
   }
   std::vector<u32> ParentNotes() const {
@@ -595,11 +596,14 @@ TEST_F(CharCreateTest, SuccessPlaysTheCharacterAndThePlayResultGoesToTheParent) 
     u32 result;
     std::vector<u32> notes;
     bool errorDialog;
+    u32 bytes = 8;  // an answer without its result word is a failure
   };
   const Case cases[] = {
       {0, {CHAR_CREATE_NOTIFY_PLAY}, false},
       {1, {CHAR_CREATE_NOTIFY_LOGOUT}, false},
       {7, {}, true},
+      {0, {}, true, 0},
+      {0, {}, true, 2},
   };
   u8 summary[64];
   for (u32 i = 0; i < 64; ++i)
@@ -623,13 +627,13 @@ TEST_F(CharCreateTest, SuccessPlaysTheCharacterAndThePlayResultGoesToTheParent) 
     FrameSystemEventMsg event = {0, NET_EVENT_DELETE_CHARACTER, 4, other};
     Relay(create, RELAY_EVENT, &event);
     EXPECT_TRUE(Child(CHAR_CREATE_CHILD_WAIT));
-    PlayResult(c.result);
+    PlayResult(c.result, c.bytes);
     EXPECT_FALSE(Child(CHAR_CREATE_CHILD_WAIT)) << c.result;
     EXPECT_EQ(ParentNotes(), c.notes) << c.result;
     EXPECT_EQ(bool(Child(CHAR_CREATE_CHILD_PLAY_ERROR)), c.errorDialog) << c.result;
     FrameBroadcastMessage(UI_MSG_QUERY_CREATION_PREVIEW, &preview, nullptr);
     EXPECT_EQ(preview, 0u);
-    if (c.result == 0) {
+    if (!c.errorDialog && c.result == 0) {
       const CharCreatePlayRecord& r = S().played;
       EXPECT_EQ(ByteGet32(r.id), 0x11111111u);
       EXPECT_EQ(ByteGet32(r.id + 12), 0x44444444u);
