@@ -4,6 +4,9 @@
 // into plain UTF-16 text of the current language. All state is per thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -127,6 +130,21 @@ const char16_t* TextConcatCoded(TextBuffer* buffer, const char16_t* coded);
 const char16_t* TextAppendCoded(const char16_t* existing, const char16_t* coded);
 // Replaces number parameters of kinds lo..hi with what lookup gives for them.
 const char16_t* TextResolveParams(const char16_t* coded, u32 lo, u32 hi, TextLookupFunc lookup);
+
+// Texts from outside (a server, a file, what the player typed) may hold
+// any character, but a literal parameter (kinds 7 to 9) may not: a word
+// below STRING_CHAR_FIRST would end or split the coded string, and the
+// builders assert on it; any other control character but the line feed
+// makes the decoder deliver the whole text empty. Every such text goes
+// through one of these before it becomes a literal parameter: a tab becomes
+// a space, the other controls below 32 but the line feed are left out,
+// everything else is kept. The source ends at its first zero or after
+// srcChars characters; null is empty.
+std::u16string TextLiteral(const char16_t* text, size_t srcChars = SIZE_MAX);
+// The same into an array of dstChars (at least 1), always ended with a zero
+// and cut to fit; returns the characters written.
+size_t TextLiteralCopy(char16_t* dst, size_t dstChars, const char16_t* src,
+                       size_t srcChars = SIZE_MAX);
 
 // Decoding. A coded string that fails validation (it came from outside) is
 // logged and delivered as the empty text; so is one that names a string id

@@ -57,6 +57,38 @@ const char16_t* CopyNumber(TextWords* buffer, const char16_t* coded) {
 
 }  // namespace
 
+namespace {
+
+// What a character of an outside text becomes in a literal: itself, a space
+// for a tab, or nothing (0) for the other controls below 32 but the line
+// feed. Words below STRING_CHAR_FIRST would break the coded text; the others
+// would make the decoder deliver the whole text empty.
+char16_t IOutsideLiteralChar(char16_t c) {
+  if (c >= u' ' || c == u'\n')
+    return c;
+  return c == u'\t' ? u' ' : 0;
+}
+
+}  // namespace
+
+std::u16string TextLiteral(const char16_t* text, size_t srcChars) {
+  std::u16string out;
+  for (size_t i = 0; text && i < srcChars && text[i]; ++i)
+    if (const char16_t c = IOutsideLiteralChar(text[i]))
+      out.push_back(c);
+  return out;
+}
+
+size_t TextLiteralCopy(char16_t* dst, size_t dstChars, const char16_t* src, size_t srcChars) {
+  ASSERT(dst && dstChars);
+  size_t out = 0;
+  for (size_t i = 0; src && i < srcChars && src[i] && out + 1 < dstChars; ++i)
+    if (const char16_t c = IOutsideLiteralChar(src[i]))
+      dst[out++] = c;
+  dst[out] = 0;
+  return out;
+}
+
 void ITextWriteNumber(TextWords* buffer, u32 value) {
   if (value < WORD_DIGIT_RADIX) {
     buffer->push_back(char16_t(value + WORD_VALUE_BASE));

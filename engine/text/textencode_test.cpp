@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include "engine/text/text_testutil.h"
 #include "engine/text/textint.h"
 #include "engine/text/textliteral.h"
@@ -94,6 +97,50 @@ TEST_F(TextEncoding, BuildersRejectMisuse) {
   const char16_t literalFirst[] = {CONCAT_LITERAL, u'x', 1, 0};
   EXPECT_ASSERT(TextEncodeCodedParams(literalFirst, 1, 1),
                 "(value & ~WORD_BIT_MORE) >= WORD_VALUE_BASE");
+}
+
+// Texts from outside become literal parameters through TextLiteral: the
+// builders above assert on a tab and the decoder blanks a whole text that
+// holds a control character, so every one is repaired first, and the
+// repaired text decodes to what was sent less its control characters.
+TEST_F(TextEncoding, OutsideTextsBecomeLiteralsThatDecodeWhole) {
+  UseLanguage(0);
+  Put(0, {{1, {u"<%str1%>"}}});
+  struct Case {
+    const char* what;
+    std::u16string in;
+    size_t srcChars;
+    std::u16string literal;
+  };
+  const Case cases[] = {
+      {"a tab becomes a space", u"see\tyou", SIZE_MAX, u"see you"},
+      {"tabs only", u"\t\t", SIZE_MAX, u"  "},
+      {"the coded-text markers and the other controls are left out",
+       std::u16string{u'a', 1, 2, 3, 4, 5, 6, 7, 8, u'b'}, SIZE_MAX, u"ab"},
+      {"nothing but markers", std::u16string{1, 3, 2}, SIZE_MAX, u""},
+      {"a line feed is text; the other controls below 32 would blank the decoded text",
+       std::u16string{u'o', u'\n', u'k', 11, 12, 13, 27, 31, u'!'}, SIZE_MAX, u"o\nk!"},
+      {"brackets and a backslash stay for the encoder to escape", u"[Kin] a\\b", SIZE_MAX,
+       u"[Kin] a\\b"},
+      {"other scripts are kept", u"Zo\u00EB \u540D", SIZE_MAX, u"Zo\u00EB \u540D"},
+      {"the source ends at its zero", std::u16string{u'x', 0, u'y'}, 3, u"x"},
+      {"or after its field", u"abc\tdef", 4, u"abc "},
+  };
+  for (const Case& c : cases) {
+    const std::u16string literal = TextLiteral(c.in.c_str(), c.srcChars);
+    EXPECT_EQ(literal, c.literal) << c.what;
+    EXPECT_EQ(Decode(TextEncodeParams(1, 7, literal.c_str())), u"<" + c.literal + u">") << c.what;
+    // Into an array of five: cut to four characters and ended.
+    char16_t fixed[5];
+    std::fill(std::begin(fixed), std::end(fixed), u'#');
+    const size_t n = TextLiteralCopy(fixed, 5, c.in.c_str(), c.srcChars);
+    EXPECT_EQ(std::u16string(fixed, n), c.literal.substr(0, 4)) << c.what;
+    EXPECT_EQ(fixed[n], 0) << c.what;
+  }
+  EXPECT_EQ(TextLiteral(nullptr), u"");
+  char16_t one[1] = {u'#'};
+  EXPECT_EQ(TextLiteralCopy(one, 1, u"abc"), 0u);
+  EXPECT_EQ(one[0], 0);
 }
 
 TEST_F(TextEncoding, ScratchBuffersArePooled) {

@@ -44,7 +44,7 @@ namespace IAgentView {
 namespace {
 
 constexpr float TWO_PI = 6.28318530718f;
-constexpr u32 TEXT_PARAM_STR1 = 7, TEXT_PARAM_STR2 = 8;
+constexpr u32 TEXT_PARAM_STR2 = TEXT_PARAM_STR1 + 1;
 constexpr u32 POSE_ANIMATION = 16;
 constexpr u32 POSE_SEQUENCES[5] = {0xB0C99972, 0xD5AA4667, 0x592F606E, 0x3597DD74, 0x34EEBC0B};
 constexpr u32 FILE_VALUE_NO_SHADOW = 0x20;
@@ -358,6 +358,9 @@ const char16_t* CCharData::GetName() {
   const char16_t* name = CharCliAgentGetName(m_agent);
   if (!name)
     name = u"";
+  // The name is coded text and goes into the forms below as such; an empty
+  // one as an empty literal.
+  const u32 nameKind = name[0] ? TEXT_PARAM_CODED1 : TEXT_PARAM_STR1;
   if (m_playerId) {
     if (m_agent == AvGetControlledAgent() && CharCliGetOwnNameOverride())
       return name;
@@ -372,10 +375,10 @@ const char16_t* CCharData::GetName() {
       else if (GuildCliIsGuildInfoKnown(guild) && GuildCliGetAllianceSide(guild) > 1)
         text = TEXT_CHAR_NAME_ALLIANCE;
     }
-    return TextEncodeParams(text, TEXT_PARAM_STR1, name, TEXT_PARAM_STR2, tag);
+    return TextEncodeParams(text, nameKind, name, TEXT_PARAM_STR2, TextLiteral(tag).c_str());
   }
   if (IsDead())
-    return TextEncodeParams(TEXT_CHAR_NAME_DEAD, TEXT_PARAM_STR1, name);
+    return TextEncodeParams(TEXT_CHAR_NAME_DEAD, nameKind, name);
   return name;
 }
 

@@ -8,14 +8,17 @@
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharequip.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avgadget.h"
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avtest_util.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/item/cli/itemint.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/itemmsg.h"
 #include "tools/testing/qvtest.h"
 
 int ICharMsgDispatch(const void* msg, void* param);
@@ -264,6 +267,57 @@ TEST_F(CharPresentTest, HostileNamesAreRedAndDeadOnesGreyWithTheDeadText) {
   player->m_viewFlags |= CHAR_VIEW_DEAD;
   const char16_t* name = CharCliAgentGetName(6);
   EXPECT_EQ(std::u16string(player->GetName()), std::u16string(name ? name : u""));
+}
+
+// A character's name is coded text as the server gives it. The dead form
+// and the owner line of a dropped item handed it to the encoder as a
+// literal: a name with a literal segment stopped the client on the
+// encoder's check, and a bare string id showed as one odd character. Both
+// nest the name as coded text, word for word.
+TEST_F(CharPresentTest, ServerGivenNamesNestAsCodedTextInTheDeadFormAndTheItemOwnerLine) {
+  constexpr u32 TEXT_ITEM_OWNER = 2502;
+  constexpr u32 ITEM = 40, ITEM_AGENT = 41;
+  Define(MONSTER, 0, 5);
+  CCharData* view = Create(5, MONSTER, 3);
+  ASSERT_NE(view, nullptr);
+  view->m_viewFlags |= CHAR_VIEW_DEAD;
+  bool existed = false;
+  IItemApplyGeneral(ITEMMSG_GENERAL, ITEM, 0x4321, 2, 0, 0, 0, 0, 0, 0, &existed);
+  IItemApplyDetails(ITEMMSG_DETAILS, IItemFind(ITEM), 0, 1, u"Gem", 3, 0, nullptr);
+  AgentTest::Add(ITEM_AGENT, AGENT_KIND_ITEM, ITEM, {0, 0, 0});
+  AvItemCreate(ITEM_AGENT, ITEM);
+  AvItemSetOwner(ITEM_AGENT, 5);
+  CItemData* item = AvItemFindView(ITEM_AGENT);
+  ASSERT_NE(item, nullptr);
+  struct Case {
+    const char* what;
+    std::u16string name;
+  };
+  const Case cases[] = {
+      {"a name with a literal segment", TextEncodeParams(2700, 7u, u"Koss Ildar")},
+      {"a bare string id", TextEncode(5123)},
+  };
+  for (const Case& c : cases) {
+    CharMsgAgentName m{};
+    m.id = CHARMSG_AGENT_NAME;
+    m.agent = 5;
+    std::copy(c.name.begin(), c.name.end(), m.name);
+    ASSERT_EQ(ICharMsgDispatch(&m, nullptr), 1) << c.what;
+    // The name's words without its end, as a parameter of kind 10, closing
+    // the text.
+    std::u16string nested{char16_t(WORD_VALUE_BASE + TEXT_PARAM_CODED1)};
+    nested += c.name + char16_t(TERM_INTERMEDIATE);
+    EXPECT_EQ(std::u16string(view->GetName()),
+              char16_t(WORD_VALUE_BASE + TEXT_CHAR_NAME_DEAD) + nested)
+        << c.what;
+    Nameplate plate{}, hover{};
+    item->GetNameplate(&plate, &hover);
+    ASSERT_NE(hover.name, nullptr) << c.what;
+    const std::u16string line = hover.name;
+    const std::u16string owner = char16_t(WORD_VALUE_BASE + TEXT_ITEM_OWNER) + nested;
+    ASSERT_GE(line.size(), owner.size()) << c.what;
+    EXPECT_EQ(line.substr(line.size() - owner.size()), owner) << c.what;
+  }
 }
 
 // A hostile that changes sides keeps its red name until the change is

@@ -245,9 +245,11 @@ void CItemData::GetNameplate(Nameplate* out, Nameplate* hover) {
     m_owner = 0;
   const char16_t* full = ItemCliGetNameEx(m_itemId, 255, 0);
   m_hoverText = full ? full : u"";
-  if (m_owner && CharCliAgentGetClassRecord(m_owner)) {
-    const char16_t* owner = CharCliAgentGetName(m_owner);
-    const unsigned_ptr params[] = {7, ITextArgs::Arg(owner ? owner : u""), 0};
+  const char16_t* owner =
+      m_owner && CharCliAgentGetClassRecord(m_owner) ? CharCliAgentGetName(m_owner) : nullptr;
+  if (owner) {
+    // The owner's name is coded text.
+    const unsigned_ptr params[] = {TEXT_PARAM_CODED1, ITextArgs::Arg(owner), 0};
     const char16_t* line = m_hoverText.empty()
                                ? TextEncodeList(TEXT_ITEM_OWNER, params)
                                : TextAppendList(m_hoverText.c_str(), TEXT_ITEM_OWNER, params);

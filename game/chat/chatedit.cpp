@@ -70,7 +70,8 @@ void Rebuild() {
   auto add = [&](const std::u16string& name) {
     if (name.empty())
       return;
-    const std::u16string coded = TextEncodeParams(8, TEXT_PARAM_STR1, name.c_str());
+    const std::u16string coded =
+        TextEncodeParams(8, TEXT_PARAM_STR1, TextLiteral(name.c_str()).c_str());
     set.insert(set.end(), coded.begin(), coded.end());
     set.push_back(0);
   };

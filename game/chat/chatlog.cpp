@@ -57,14 +57,16 @@ void WriteDump(unsigned_ptr, const char16_t* text) {
   const u32 number = ChatDumpNextNumber(names);
   if (!number) {
     const std::u16string path = folder.u16string();
-    CommCliPostText(COMM_TYPE_NOTICE, TextEncodeParams(37651, TEXT_PARAM_STR1, path.c_str()));
+    CommCliPostText(COMM_TYPE_NOTICE,
+                    TextEncodeParams(37651, TEXT_PARAM_STR1, TextLiteral(path.c_str()).c_str()));
     return;
   }
   char name[24];  // "qv" and a number of up to ten digits
   std::snprintf(name, sizeof(name), "qv%03u.txt", number);
   const std::u16string path = (folder / name).u16string();
   if (ChatDumpWriteFile(path.c_str(), text))
-    CommCliPostText(COMM_TYPE_NOTICE, TextEncodeParams(37650, TEXT_PARAM_STR1, path.c_str()));
+    CommCliPostText(COMM_TYPE_NOTICE,
+                    TextEncodeParams(37650, TEXT_PARAM_STR1, TextLiteral(path.c_str()).c_str()));
 }
 
 }  // namespace

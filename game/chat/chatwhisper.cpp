@@ -1,6 +1,7 @@
 #include "game/chat/chatwhisper.h"
 
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <string>
 #include <vector>
@@ -122,7 +123,8 @@ void ChatDeliverWhisper(const char16_t* sender, const char16_t* text) {
   }
   s_recent.push_back({sender, now});
   ChatEditAddWhisperName(sender);
-  Post(COMM_TYPE_WHISPER, TextEncodeParams(1645, TEXT_PARAM_STR1, sender, TEXT_PARAM_STR1 + 1, text));
+  Post(COMM_TYPE_WHISPER, TextEncodeParams(1645, TEXT_PARAM_STR1, TextLiteral(sender).c_str(),
+                                           TEXT_PARAM_STR1 + 1, TextLiteral(text).c_str()));
 }
 
 void ChatOnNetEvent(u32 kind, const void* data, u32 bytes) {
@@ -163,12 +165,14 @@ void ChatOnNetEvent(u32 kind, const void* data, u32 bytes) {
       if (!text)
         return;
       if (code == 118)
-        Post(COMM_TYPE_NOTICE, TextEncodeParams(1917, TEXT_PARAM_STR1, name.c_str()));
+        Post(COMM_TYPE_NOTICE,
+             TextEncodeParams(1917, TEXT_PARAM_STR1, TextLiteral(name.c_str()).c_str()));
       if (code == 118 || code == 2)
         ChatEditAddWhisperName(name.c_str());
-      return Post(COMM_TYPE_NOTICE, TextEncodeParams(text, TEXT_PARAM_NUM1, number, TEXT_PARAM_STR1,
-                                                     name.c_str(), TEXT_PARAM_STR1 + 1,
-                                                     second.c_str()));
+      return Post(COMM_TYPE_NOTICE,
+                  TextEncodeParams(text, TEXT_PARAM_NUM1, number, TEXT_PARAM_STR1,
+                                   TextLiteral(name.c_str()).c_str(), TEXT_PARAM_STR1 + 1,
+                                   TextLiteral(second.c_str()).c_str()));
     }
     case 47:  // a flag; not posted by the network client today
       if (bytes >= 4 && ByteGet32(r))
@@ -177,7 +181,9 @@ void ChatOnNetEvent(u32 kind, const void* data, u32 bytes) {
     case NET_EVENT_FRIEND_ADDED: {
       NetFriendInfo info{};
       if (bytes >= 16 && NetCliGetFriendInfo(r, &info))
-        Post(COMM_TYPE_NOTICE, TextEncodeParams(1891, TEXT_PARAM_STR1, info.name1));
+        Post(COMM_TYPE_NOTICE,
+             TextEncodeParams(1891, TEXT_PARAM_STR1,
+                              TextLiteral(info.name1, std::size(info.name1)).c_str()));
       return;
     }
     case 49: {  // code and text; not posted by the network client today
@@ -187,7 +193,8 @@ void ChatOnNetEvent(u32 kind, const void* data, u32 bytes) {
       const std::u16string text = Field(r + 4, bytes - 4);
       const u32 id = code == 0 ? 1890 : CommCliChannelTextId(code);
       if (id)
-        Post(COMM_TYPE_NOTICE, TextEncodeParams(id, TEXT_PARAM_STR1, text.c_str()));
+        Post(COMM_TYPE_NOTICE,
+             TextEncodeParams(id, TEXT_PARAM_STR1, TextLiteral(text.c_str()).c_str()));
       return;
     }
     case NET_EVENT_FRIEND_LIST: {

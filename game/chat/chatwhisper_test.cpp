@@ -11,6 +11,7 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/frame/frame.h"
+#include "engine/text/text.h"
 #include "game/chat/chatlog.h"
 #include "game/chat/chatwhisperint.h"
 #include "game/comm/commcli.h"
@@ -25,11 +26,13 @@ namespace {
 
 u32 s_sounds = 0;
 std::vector<u32> s_lines;  // comm types of posted lines
+std::vector<std::u16string> s_texts;  // their coded texts
 bool s_friendsOnly = false;
 
 u32 Proc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId == UI_MSG_CHAT_TEXT) {
     s_lines.push_back(static_cast<const UiMsgChatText*>(msg)->commType);
+    s_texts.push_back(static_cast<const UiMsgChatText*>(msg)->text);
     return 0;
   }
   return FrameCallBaseProc(hdr, msg, param);
@@ -59,6 +62,7 @@ class ChatWhisperTest : public ::testing::Test {
     ChatInitialize();
     s_sounds = 0;
     s_lines.clear();
+    s_texts.clear();
     s_friendsOnly = false;
   }
   void TearDown() override {
@@ -94,6 +98,50 @@ TEST_F(ChatWhisperTest, HeldUntilDeliveryThenOneSoundPerSender) {
   EXPECT_EQ(s_sounds, 3u);
   Whisper(u"Cy", u"");  // an empty text is dropped
   EXPECT_EQ(s_lines.size(), 4u);
+}
+
+// Names and texts from the login server go into the chat lines as literals.
+// A tab or a coded-text marker among them stopped the client on the text
+// engine's assertion; now a tab is a space, the other control characters
+// are left out and the rest of the text arrives.
+TEST_F(ChatWhisperTest, ControlCharactersInServerTextsAreRepaired) {
+  ChatLogEnable();
+  // A record of kind 46 or 49: code, number (46 only), then the texts.
+  auto texts = [](u32 kind, u32 code, const std::u16string& first, const std::u16string& second) {
+    std::vector<u8> r(kind == 46 ? 8 + 2048 : 4 + (first.size() + 1) * 2, 0);
+    BytePut32(r.data(), code);
+    const u32 at = kind == 46 ? 8 : 4;
+    if (kind == 46)
+      BytePut32(r.data() + 4, 12);
+    std::memcpy(r.data() + at, first.data(), first.size() * 2);
+    if (kind == 46)
+      std::memcpy(r.data() + at + 1024, second.data(), second.size() * 2);
+    return r;
+  };
+  const std::u16string marks{u'a', 1, 2, 3, u'b', 8, 27, u'c'};
+  struct Case {
+    const char* what;
+    u32 kind;
+    std::vector<u8> record;
+    std::u16string line;  // the coded text posted
+  };
+  const Case cases[] = {
+      {"a whisper with a tab", NET_EVENT_WHISPER, WhisperRecord(u"Ada", u"see\tyou at\tnoon"),
+       TextEncodeParams(1645, 7u, u"Ada", 8u, u"see you at noon")},
+      {"a whisper with markers", NET_EVENT_WHISPER, WhisperRecord(u"Ada", marks),
+       TextEncodeParams(1645, 7u, u"Ada", 8u, u"abc")},
+      {"a sender with a tab", NET_EVENT_WHISPER, WhisperRecord(u"Kel\tAran", u"hi"),
+       TextEncodeParams(1645, 7u, u"Kel Aran", 8u, u"hi")},
+      {"a notice of kind 46", 46, texts(46, 2, u"Bo\t", marks),
+       TextEncodeParams(CommCliChannelTextId(2), 1u, 12u, 7u, u"Bo ", 8u, u"abc")},
+      {"a notice of kind 49", 49, texts(49, 0, marks, u""), TextEncodeParams(1890, 7u, u"abc")},
+  };
+  for (const Case& c : cases) {
+    s_texts.clear();
+    ChatOnNetEvent(c.kind, c.record.data(), u32(c.record.size()));
+    ASSERT_FALSE(s_texts.empty()) << c.what;
+    EXPECT_EQ(s_texts.back(), c.line) << c.what;
+  }
 }
 
 TEST_F(ChatWhisperTest, FriendsOnlyKeepsStrangersOut) {

@@ -155,7 +155,8 @@ void FriendOnNetEvent(u32 kind, const void* data, u32 bytes) {
     if (result) {
       const u32 text = CommCliChannelTextId(result);
       if (text) {
-        const std::u16string line = TextEncodeParams(text, TEXT_PARAM_STR1, name);
+        const std::u16string line =
+            TextEncodeParams(text, TEXT_PARAM_STR1, TextLiteral(name).c_str());
         CommCliPostText(COMM_TYPE_UNLOGGED, line.c_str());
       }
       FrameBroadcastMessage(UI_MSG_FRIEND_ADD_FAILED, nullptr, nullptr);

@@ -335,6 +335,14 @@ void SetStoredValue(u32 pref, u32 stored, bool markDirty) {
     }
     stored = client;
   }
+  // Stored values come from a file or the server: one the row's clamp
+  // changes is logged and clamped.
+  if (info->clampProc) {
+    const u32 clamped = info->clampProc(pref, stored);
+    if (clamped != stored)
+      LogPrintfAnsi(2, "Pref: Stored value out of range (pref: %u, value: %u, clamped: %u)", pref,
+                    stored, clamped);
+  }
   SetValue(pref, stored, markDirty);
 }
 

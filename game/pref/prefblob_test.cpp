@@ -620,6 +620,47 @@ TEST_F(PrefBlobTest, LocalValuesFromTheFileAreChecked) {
   });
 }
 
+// Stored languages from the local section: the ones the tables clamp are
+// logged and clamped, the others kept without a word. A language the audio
+// does not exist in once ended the start-up on an assertion.
+TEST_F(PrefBlobTest, StoredLanguagesOutOfTheirTablesAreLoggedAndClamped) {
+  constexpr u32 VALUE_LANGUAGE = 10, VALUE_LANGUAGE_AUDIO = 11;
+  CPrefLocale locale("de_DE.UTF-8");  // the system language is 3
+  CPrefArchive archive;
+  ASSERT_TRUE(archive.Ok());
+  struct Case {
+    const char16_t* name;
+    u32 pref;
+    u32 stored;
+    u32 value;
+    bool logged;
+  };
+  const Case cases[] = {
+      {u"Language", VALUE_LANGUAGE, 9, 9, false},
+      {u"Language", VALUE_LANGUAGE, 17, 17, false},
+      {u"Language", VALUE_LANGUAGE, 7, 0, true},
+      {u"Language", VALUE_LANGUAGE, 50, 3, true},
+      {u"LanguageAudio", VALUE_LANGUAGE_AUDIO, 7, 7, false},
+      {u"LanguageAudio", VALUE_LANGUAGE_AUDIO, 6, 3, true},
+      {u"LanguageAudio", VALUE_LANGUAGE_AUDIO, 10, 3, true},
+  };
+  for (const Case& c : cases) {
+    HProfile profile = ProfileCreate();
+    ProfileSetUnsigned(profile, u"Prefs", c.name, c.stored);
+    char16_t name[3];
+    FileIdToName(3, name);
+    ASSERT_TRUE(ProfileSaveFile(profile, name));
+    HandleClose(profile);
+    CPrefLog log;
+    Restart();
+    Within([&] { EXPECT_EQ(PrefGetValue(c.pref), c.value) << c.stored; });
+    EXPECT_EQ(log.Has("Pref: Stored value out of range (pref: " + std::to_string(c.pref) +
+                      ", value: " + std::to_string(c.stored)),
+              c.logged)
+        << c.stored;
+  }
+}
+
 TEST_F(PrefBlobTest, AFailedLocalSaveIsLoggedAndRetriedAfterTheNextChange) {
   CPrefLog log;
   Within([] { PrefSetFlag(FLAG_LOCAL_AUTO_HIDE, 1); });

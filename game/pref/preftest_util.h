@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -178,6 +179,30 @@ class PrefTest : public EventTest {
 
   EventContext* m_context = nullptr;
   u32 m_frame = 0;
+};
+
+// The locale the system language comes from (LC_ALL) while it lives.
+class CPrefLocale {
+ public:
+  explicit CPrefLocale(const char* name) {
+    if (const char* old = std::getenv("LC_ALL")) {
+      m_had = true;
+      m_old = old;
+    }
+    ::setenv("LC_ALL", name, 1);
+  }
+  ~CPrefLocale() {
+    if (m_had)
+      ::setenv("LC_ALL", m_old.c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+  }
+  CPrefLocale(const CPrefLocale&) = delete;
+  CPrefLocale& operator=(const CPrefLocale&) = delete;
+
+ private:
+  bool m_had = false;
+  std::string m_old;
 };
 
 // Collects the log lines written while it lives.

@@ -407,24 +407,43 @@ bool CheckAdapter(HGrDevice device) {
 
 // The text language and the audio language. The language module proper
 // (choice by territory and availability, previews) builds on this: here a
-// language is accepted when it has string files.
-u32 ChooseLanguage(u32 wanted) {
-  if (wanted < LANGUAGES_WITH_TEXT && ConstTextGetFile(wanted)[0])
+// text language is accepted when it has string files and is not 7, and an
+// audio language when audio exists in it (LangIsValid); a refused one gives
+// way to the first accepted of 0 to 10.
+constexpr u32 LANGUAGE_NO_TEXT = 7;
+
+bool TextLanguageAccepted(u32 language) {
+  return language < LANGUAGES_WITH_TEXT && language != LANGUAGE_NO_TEXT &&
+         ConstTextGetFile(language)[0];
+}
+
+u32 ChooseLanguage(u32 wanted, bool (*accepted)(u32)) {
+  if (accepted(wanted))
     return wanted;
   for (u32 language = 0; language < LANGUAGES_WITH_TEXT; ++language) {
-    if (ConstTextGetFile(language)[0])
+    if (accepted(language))
       return language;
   }
   return 0;
 }
 
-void StartLanguages() {
-  const u32 text = ChooseLanguage(PrefGetValue(PREF_VALUE_LANGUAGE));
+}  // namespace
+
+u32 UiChooseStartLanguages() {
+  const u32 stored = PrefGetValue(PREF_VALUE_LANGUAGE);
+  const u32 text = ChooseLanguage(stored, &TextLanguageAccepted);
+  // Audio follows the text only where audio exists in the text's language.
   const u32 audioWanted = PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT)
-                              ? PrefGetValue(PREF_VALUE_LANGUAGE)
+                              ? stored
                               : PrefGetValue(PREF_VALUE_LANGUAGE_AUDIO);
-  const u32 audio = ChooseLanguage(audioWanted);
-  PrefSetValue(PREF_VALUE_LANGUAGE_AUDIO, audio);
+  PrefSetValue(PREF_VALUE_LANGUAGE_AUDIO, ChooseLanguage(audioWanted, &LangIsValid));
+  return text;
+}
+
+namespace {
+
+void StartLanguages() {
+  const u32 text = UiChooseStartLanguages();
   // A string file missing from the archive is asked of the download
   // manager.
   TextSetDownloadFunc([](u32 fileId) { DownloadRequest(1, &fileId, 0); }, STRINGS_PER_FILE);

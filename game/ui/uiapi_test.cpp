@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/frame/frametest.h"
+#include "game/pref/prefint.h"
 #include "game/pref/preftables.h"
+#include "game/pref/preftest_util.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uicountdown.h"
@@ -370,6 +372,52 @@ TEST_F(UiContextTest, SettingAnotherAccountRestartsTheSession) {
   TimeUseReal();
 }
 
+
+// The start-up's languages on each locale and stored Language: the text
+// takes the stored language, the audio follows it only where audio exists
+// in that language. The locales ja, pl, ru and zh_TW, and a stored Language
+// of 6, 8, 9 or 10, once ended the start-up on the preference's assertion.
+class UiStartLanguagesTest : public PrefTest {};
+
+TEST_F(UiStartLanguagesTest, AudioFollowsTheTextOnlyWhereAudioExists) {
+  constexpr u32 VALUE_LANGUAGE = 10, VALUE_LANGUAGE_AUDIO = 11, FLAG_AUDIO_MATCHES_TEXT = 19;
+  constexpr s32 NONE = -1;
+  Start();
+  struct Case {
+    const char* locale;
+    s32 language, audio;  // stored, or NONE
+    bool match;
+    u32 text, audioChosen;
+  };
+  const Case cases[] = {
+      {"ja_JP.UTF-8", NONE, NONE, true, 8, 0},
+      {"pl_PL.UTF-8", NONE, NONE, true, 9, 0},
+      {"ru_RU.UTF-8", NONE, NONE, true, 10, 0},
+      {"zh_TW.UTF-8", NONE, NONE, true, 6, 0},
+      {"zh_CN.UTF-8", NONE, NONE, true, 0, 0},
+      {"de_DE.UTF-8", NONE, NONE, true, 3, 3},
+      {"C", 6, NONE, true, 6, 0},
+      {"C", 8, NONE, true, 8, 0},
+      {"C", 9, NONE, true, 9, 0},
+      {"C", 10, NONE, true, 10, 0},
+      {"C", 10, 4, false, 10, 4},
+      {"C", 2, 5, true, 2, 2},
+      {"ru_RU.UTF-8", 9, 7, false, 9, 7},
+  };
+  for (const Case& c : cases) {
+    CPrefLocale locale(c.locale);
+    Restart();
+    Within([&] {
+      if (c.language != NONE)
+        IPref::SetStoredValue(VALUE_LANGUAGE, u32(c.language), false);
+      if (c.audio != NONE)
+        IPref::SetStoredValue(VALUE_LANGUAGE_AUDIO, u32(c.audio), false);
+      PrefSetFlag(FLAG_AUDIO_MATCHES_TEXT, c.match);
+      EXPECT_EQ(UiChooseStartLanguages(), c.text) << c.locale << " " << c.language;
+      EXPECT_EQ(PrefGetValue(VALUE_LANGUAGE_AUDIO), c.audioChosen) << c.locale << " " << c.language;
+    });
+  }
+}
 
 // The preferred district: the last visited one where it still reads, else
 // the session's or home territory and a language the territory offers; an

@@ -59,12 +59,14 @@ std::u16string WithCoded(u32 id, u32 inner) {
   return TextEncodeParams(id, TEXT_PARAM_CODED1, nested.c_str());
 }
 
+// Names and addresses come from the server.
 std::u16string WithName(u32 id, const std::u16string& name) {
-  return TextEncodeParams(id, TEXT_PARAM_STR1, name.c_str());
+  return TextEncodeParams(id, TEXT_PARAM_STR1, TextLiteral(name.c_str(), name.size()).c_str());
 }
 
 std::u16string Literal(const std::u16string& text) {
-  return TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, text.c_str());
+  return TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1,
+                          TextLiteral(text.c_str(), text.size()).c_str());
 }
 
 std::u16string TerritoryText(s32 territory, const std::u16string& address) {

@@ -607,15 +607,15 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (!chat || !chat->text)
         return 0;
       if (chat->tag && chat->tag[0]) {
-        const std::u16string name = TextEncodeParams(TEXT_CHAT_TAGGED_NAME, 7u,
-                                                     chat->sender ? chat->sender : u"", 8u,
-                                                     chat->tag);
+        const std::u16string name =
+            TextEncodeParams(TEXT_CHAT_TAGGED_NAME, 7u, TextLiteral(chat->sender).c_str(), 8u,
+                             TextLiteral(chat->tag).c_str());
         const std::u16string line =
             TextEncodeParams(TEXT_CHAT_LINE, 10u, name.c_str(), 11u, chat->text);
         ChatLogAdd(line.c_str(), chat->channel);
       } else {
         const std::u16string line = TextEncodeParams(
-            TEXT_CHAT_LINE, 7u, chat->sender ? chat->sender : u"", 11u, chat->text);
+            TEXT_CHAT_LINE, 7u, TextLiteral(chat->sender).c_str(), 11u, chat->text);
         ChatLogAdd(line.c_str(), chat->channel);
       }
       return 0;

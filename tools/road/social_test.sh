@@ -10,8 +10,9 @@
 # the book, submits and accepts: the trade completes and closes, the gold
 # and items move), sets the guild's announcement (answered, and heard back),
 # says a line, prints its items' names (decoded in English), whispers to
-# Wren (she answers through the login service: the line is logged, printed
-# and found in the chat dump it writes), adds the player an earlier run
+# Wren twice, the second time with tabs (she answers through the login
+# service with the words she heard: each line is logged, printed and found
+# in the chat dump it writes, the tabs shown as spaces), adds the player an earlier run
 # made to its friends through the login service (added, offline) and Wren
 # (added, online while her map is up; a name nobody has is refused) and
 # leaves. Each line must come in this order; each run has a time limit of
@@ -73,6 +74,8 @@ say 3400
 items
 whisper Wren, Meet me at the gate
 wait CHAT_TEXT 5000
+whisper Wren, Bring\tthe lantern\tand rope
+wait CHAT_TEXT 5000
 dump
 wait CHAT_TEXT 5000
 friend Ada Friend
@@ -132,6 +135,7 @@ grep '^chat ' "$work/player.out" > "$work/chat.out"
 in_order "$work/chat.out" \
   '^chat 10 Guild announcement from Road Trader: Meet at the gate$' \
   '^chat 14 Wren whispers: Meet me at the gate$' \
+  '^chat 14 Wren whispers: Bring the lantern and rope$' \
   '^chat 10 Chat log saved to .*qv001\.txt$' \
   '^chat 7 The player Nobody Here does not exist\.$'
 # The items' names in English (the book went to Wren, her lantern oil came).
@@ -140,14 +144,15 @@ for name in 'Iron Sword' 'Oak Shield' 'Valley Jerkin' 'Valley Leggings' "Warden'
   grep -qE "^item [0-9]+ name ([0-9]+ )?$name" "$work/player.out" ||
     { echo "FAILED: no item named '$name'"; failures=$((failures + 1)); }
 done
-# The chat dump holds the whisper (UTF-16LE, lines ending CR LF).
+# The chat dump holds the whispers (UTF-16LE, lines ending CR LF).
 dump="$(ls "$work"/documents/ChatDumps/qv001.txt 2>/dev/null)"
-if [ -z "$dump" ] ||
-  ! grep -q '^Wren whispers: Meet me at the gate$' \
-      < <(iconv -f UTF-16LE -t UTF-8 "$dump" | tr -d '\r\0'); then
-  echo "FAILED: the chat dump does not hold the whisper"
-  failures=$((failures + 1))
-fi
+for line in 'Wren whispers: Meet me at the gate' 'Wren whispers: Bring the lantern and rope'; do
+  if [ -z "$dump" ] ||
+    ! grep -qx "$line" < <(iconv -f UTF-16LE -t UTF-8 "$dump" | tr -d '\r\0'); then
+    echo "FAILED: the chat dump does not hold '$line'"
+    failures=$((failures + 1))
+  fi
+done
 # The companion is the agent the invitation and the trade named.
 # (names decoded meanwhile may print between a step and its target).
 target_of() {

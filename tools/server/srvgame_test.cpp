@@ -2033,6 +2033,12 @@ TEST_F(SrvGameLogin, WhispersReachThePlayerNamedOrTheCompanionWhoAnswers) {
   EXPECT_EQ(std::u16string(heard->As<GcMsgWhisper>().name), u"Ada One");
   EXPECT_EQ(std::u16string(heard->As<GcMsgWhisper>().text), u"psst");
   EXPECT_EQ(impostor.Count(GCAUTH_RECV_WHISPER), 0u);
+  // Tabs and other control characters in the text travel as they are: the
+  // listener's client repairs them where the text enters its chat line.
+  Comm(ada, u"\"bo two,see\tyou\x01 there");
+  heard = Next(bo, GCAUTH_RECV_WHISPER);
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(std::u16string(heard->As<GcMsgWhisper>().text), u"see\tyou\x01 there");
   // What is no whisper, or has no name or no text, is answered by nothing:
   // the whisper after them is the next answer.
   for (const char16_t* line : {u"!Wren,hi", u"\"Wren hi", u"\",hi", u"\"Wren,  ",

@@ -35,17 +35,13 @@ const bool s_registered = [] {
 GuildConnProc s_connProc = &NetCliGetGameConn;
 const char16_t* (*s_characterName)() = nullptr;
 
-// Texts from the server end at their first zero or their field's end;
-// control words below the first text character are left out, since the
-// texts go into coded strings as literals, where such words would end or
-// split them.
+// Texts from the server end at their first zero or their field's end. They
+// go into coded strings as literals, so they are copied as literals: a tab
+// becomes a space and the other control characters are left out.
 template <size_t N>
 void Copy(char16_t (&dst)[N], const char16_t* src, size_t srcChars = N) {
   std::memset(dst, 0, sizeof(dst));
-  size_t out = 0;
-  for (size_t i = 0; src && i < srcChars && src[i] && out + 1 < N; ++i)
-    if (src[i] >= STRING_CHAR_FIRST)
-      dst[out++] = src[i];
+  TextLiteralCopy(dst, N, src, srcChars);
 }
 
 void Words(u32 id, std::initializer_list<u32> words) {

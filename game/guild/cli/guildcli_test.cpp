@@ -284,18 +284,18 @@ TEST_F(GuildCliTest, TheAllianceListIsBounded) {
   }
 }
 
-// Server texts with control words below the first text character: the
-// announcement goes into the chat notice as a literal, where a word of 1
-// would end the coded string early and stopped the client on an assertion.
-// The words are left out.
+// Server texts with control characters: the announcement goes into the
+// chat notice as a literal, where a word of 1 would end the coded string
+// early and stopped the client on an assertion. A tab becomes a space, the
+// other control characters are left out.
 TEST_F(GuildCliTest, ControlWordsInServerTextsAreLeftOut) {
   GuildMsgAnnouncement m{GUILDMSG_ANNOUNCEMENT, {}, {}};
-  const char16_t text[] = {1, u'H', 9, u'i', 2};
+  const char16_t text[] = {1, u'H', 9, u'i', 2, 27};
   const char16_t author[] = {u'C', 3, u'y'};
   std::memcpy(m.text, text, sizeof(text));
   std::memcpy(m.author, author, sizeof(author));
   Rx(m);
-  EXPECT_EQ(std::u16string(IGuildState()->announcement), u"Hi");
+  EXPECT_EQ(std::u16string(IGuildState()->announcement), u"H i");
   EXPECT_EQ(std::u16string(IGuildState()->author), u"Cy");
 }
 

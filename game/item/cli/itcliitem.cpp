@@ -514,7 +514,7 @@ void Suffixes(const ItemRec* rec, u32 nameFlags, ItemCoded* description) {
     }
   };
   if ((nameFlags & ITEM_NAME_CUSTOM) && rec->hasCustomName)
-    add(TextEncodeParams(2503, TEXT_PARAM_STR1, rec->customName.c_str()));
+    add(TextEncodeParams(2503, TEXT_PARAM_STR1, TextLiteral(rec->customName.c_str()).c_str()));
   if ((nameFlags & ITEM_NAME_MARK) && (rec->data.flags & ITEM_FLAG_MARKED))
     add(TextEncode(77462));
 }

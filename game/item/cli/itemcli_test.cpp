@@ -8,6 +8,7 @@
 #include "engine/agent/agenttest_util.h"
 #include "game/const/schema/consttables.h"
 #include "game/item/cli/itemtest_util.h"
+#include "game/item/itemname.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
@@ -552,6 +553,42 @@ TEST_F(ItemCliTest, HostileRowsAreLoggedAndBounded) {
     EXPECT_EQ(AvCalls(), c.calls);
     EXPECT_EQ(ItemCliGetGold(), c.carried);
     EXPECT_EQ(ItemCliGetGoldStorage(), c.stored);
+  }
+}
+
+// A custom name from the server goes into the item's description as a
+// literal. A tab or a coded-text marker in it stopped the client on the
+// text engine's check when the description was built; now a tab is a
+// space, the other control characters are left out and the rest shows.
+TEST_F(ItemCliTest, ACustomNameWithControlCharactersShowsRepaired) {
+  Inventory();
+  Item(3, 2);
+  struct Case {
+    const char* what;
+    std::u16string name;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {"a tab", u"Blade\tof Dawn", u"Blade of Dawn"},
+      {"coded-text markers", std::u16string{u'A', 1, u'x', 2, 3, u'e'}, u"Axe"},
+      {"brackets stay text", u"[Kin] Axe", u"\\[Kin\\] Axe"},
+  };
+  for (const Case& c : cases) {
+    ItemMsgCustomName m{};
+    m.id = ITEMMSG_CUSTOM_NAME;
+    m.item = 3;
+    std::copy(c.name.begin(), c.name.end(), m.name);
+    ASSERT_EQ(Send(m), 1) << c.what;
+    const char16_t* coded = ItemCliGetNameEx(3, ITEM_NAME_CUSTOM, 0);
+    ASSERT_NE(coded, nullptr) << c.what;
+    ASSERT_TRUE(TextValidateCoded(coded)) << c.what;
+    // The description ends with text 2503 and the name as its literal.
+    const std::u16string description = coded;
+    const std::u16string suffix = std::u16string{char16_t(WORD_VALUE_BASE + 2503),
+                                                 char16_t(WORD_VALUE_BASE + TEXT_PARAM_STR1)} +
+                                  c.shown + char16_t(TERM_INTERMEDIATE);
+    ASSERT_GE(description.size(), suffix.size()) << c.what;
+    EXPECT_EQ(description.substr(description.size() - suffix.size()), suffix) << c.what;
   }
 }
 

@@ -83,7 +83,7 @@ void Submit(u32 frame) {
     case ACT_CHANGE_EMAIL_TEXT_MALFORMED:
       // The address as typed, not the validator's copy.
       ShowMessage(frame, TextEncodeParams(ACT_CHANGE_EMAIL_TEXT_MALFORMED, TEXT_PARAM_STR1,
-                                          static_cast<const char16_t*>(email1)));
+                                          TextLiteral(email1).c_str()));
       return;
     case ACT_CHANGE_EMAIL_TEXT_UNCHANGED:
       ShowMessage(frame, TextEncode(ACT_CHANGE_EMAIL_TEXT_UNCHANGED));
@@ -183,8 +183,8 @@ void Create(u32 frame) {
   char16_t current[EMAIL_CHARS + 1] = {};
   NetCliGetEmail(current, EMAIL_CHARS);
   FrameCreate(frame, 0x40000, ACT_CHANGE_EMAIL_CHILD_TITLE, &CtlTextProc,
-              const_cast<char16_t*>(TextEncodeParams(TEXT_TITLE, TEXT_PARAM_STR1,
-                                                     static_cast<const char16_t*>(current))),
+              const_cast<char16_t*>(
+                  TextEncodeParams(TEXT_TITLE, TEXT_PARAM_STR1, TextLiteral(current).c_str())),
               u"TxtTitle");
   MakeLabel(frame, ACT_CHANGE_EMAIL_CHILD_EMAIL1_LABEL, TEXT_EMAIL1, u"TxtEmail1");
   MakeEdit(frame, 0, ACT_CHANGE_EMAIL_CHILD_EMAIL1, EMAIL_CHARS, u"EditEmail1");

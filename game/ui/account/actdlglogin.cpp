@@ -293,7 +293,8 @@ class CLoginDialog : public CtlInstance {
                              ACT_LOGIN_EMAIL_RULES) != NAME_RESULT_OK) {
       const u32 dialog = UiMessageDialogCreate(
           m_frameId, ACT_DLG_LOGIN_MESSAGE,
-          TextEncodeParams(ACT_LOGIN_TEXT_BAD_EMAIL, TEXT_PARAM_STR1, copy), false, true);
+          TextEncodeParams(ACT_LOGIN_TEXT_BAD_EMAIL, TEXT_PARAM_STR1, TextLiteral(copy).c_str()),
+          false, true);
       const float size[2] = {500, 500};
       if (dialog)
         FrameSetSize(dialog, size);

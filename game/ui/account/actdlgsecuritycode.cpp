@@ -47,8 +47,8 @@ class CSecurityCode : public CtlInstance {
     char16_t wide[URL_CHARS + 1] = {};
     StrFromUtf8(wide, url, URL_CHARS + 1);
     FrameCreate(frame, 0, ACT_SECURITY_CHILD_URL, &CtlTextMlProc,
-                const_cast<char16_t*>(TextEncodeParams(TEXT_URL, TEXT_PARAM_STR1,
-                                                       static_cast<const char16_t*>(wide))),
+                const_cast<char16_t*>(
+                    TextEncodeParams(TEXT_URL, TEXT_PARAM_STR1, TextLiteral(wide).c_str())),
                 nullptr);
     FrameCreate(frame, 0, ACT_SECURITY_CHILD_LABEL, &CtlTextProc,
                 const_cast<char16_t*>(TextEncode(TEXT_LABEL)), nullptr);

@@ -159,8 +159,8 @@ u32 ValidationErrorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
                 "NET_MAIL_VALIDATION_RETURNED");
       const std::u16string address = AddressOf(params ? params->loginResult : nullptr);
       FrameCreate(frame, 0x20300, ACT_VALIDATION_CHILD_TEXT, &CtlTextProc,
-                  const_cast<char16_t*>(
-                      TextEncodeParams(TEXT_ADDRESS, TEXT_PARAM_STR1, address.c_str())),
+                  const_cast<char16_t*>(TextEncodeParams(TEXT_ADDRESS, TEXT_PARAM_STR1,
+                                                         TextLiteral(address.c_str()).c_str())),
                   nullptr);
       const u32 texts[3] = {TEXT_CHANGE, TEXT_RESEND, TEXT_CONTINUE};
       for (u32 i = 0; i < 3; ++i) {

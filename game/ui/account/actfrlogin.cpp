@@ -378,10 +378,11 @@ class CLoginFrame : public CtlInstance {
           FrameSendMessage(Dialog(DLG_LOGIN), ACT_DLG_LOGIN_MSG_CLEAR, nullptr, nullptr);
           BackToLogin();
           Destroy(ACT_FR_LOGIN_EMAIL_CHANGED);
-          UiMessageDialogCreate(m_frameId, ACT_FR_LOGIN_EMAIL_CHANGED,
-                                TextEncodeParams(TEXT_EMAIL_CHANGED, TEXT_PARAM_STR1, oldEmail,
-                                                 TEXT_PARAM_STR1 + 1, newEmail),
-                                false, true);
+          UiMessageDialogCreate(
+              m_frameId, ACT_FR_LOGIN_EMAIL_CHANGED,
+              TextEncodeParams(TEXT_EMAIL_CHANGED, TEXT_PARAM_STR1, TextLiteral(oldEmail).c_str(),
+                               TEXT_PARAM_STR1 + 1, TextLiteral(newEmail).c_str()),
+              false, true);
         } else if (n->notifyId == ACT_CHANGE_EMAIL_NOTIFY_CANCEL) {
           DestroyDialog(DLG_CHANGE_EMAIL);
           Logout();
@@ -410,9 +411,10 @@ class CLoginFrame : public CtlInstance {
             char16_t email[NET_EMAIL_CHARS + 1] = {};
             std::memcpy(email, m_result + RESULT_EMAIL, NET_EMAIL_CHARS * 2);
             Destroy(ACT_FR_LOGIN_MAIL_SENT);
-            UiMessageDialogCreate(m_frameId, ACT_FR_LOGIN_MAIL_SENT,
-                                  TextEncodeParams(TEXT_MAIL_SENT, TEXT_PARAM_STR1, email), false,
-                                  true);
+            UiMessageDialogCreate(
+                m_frameId, ACT_FR_LOGIN_MAIL_SENT,
+                TextEncodeParams(TEXT_MAIL_SENT, TEXT_PARAM_STR1, TextLiteral(email).c_str()),
+                false, true);
             return;
           }
         }

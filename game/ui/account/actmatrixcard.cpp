@@ -34,7 +34,7 @@ constexpr u32 REFUSAL_TIMER = 0;
 
 const char16_t* Literal(char16_t c) {
   const char16_t text[2] = {c, 0};
-  return TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, text);
+  return TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, TextLiteral(text).c_str());
 }
 
 // ---- cells ----------------------------------------------------------------

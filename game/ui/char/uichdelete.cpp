@@ -90,7 +90,7 @@ u32 UiChDeleteProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       *hdr->param = reinterpret_cast<unsigned_ptr>(state);
       FrameSetTextStyle(hdr->frameId, 8);
       const std::u16string question =
-          TextEncodeParams(TEXT_QUESTION, TEXT_PARAM_STR1, state->name);
+          TextEncodeParams(TEXT_QUESTION, TEXT_PARAM_STR1, TextLiteral(state->name).c_str());
       FrameCreate(hdr->frameId, 0x300, CHILD_TEXT, &CtlTextProc,
                   const_cast<char16_t*>(question.c_str()), nullptr);
       const u32 edit =

@@ -106,7 +106,7 @@ class CInfo : public UiCtlInstance {
     const auto Marked = [&](const char16_t* coded) {
       return std::u16string(TextAppend(coded, marker));
     };
-    Set(CHILD_NAME, TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, m_name));
+    Set(CHILD_NAME, TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, TextLiteral(m_name).c_str()));
     for (u32 child : {CHILD_CHAPTER, CHILD_LEVEL, CHILD_LOCATION, CHILD_PROFESSIONS, CHILD_TYPE})
       FrameShow(FrameGetChild(m_frame, child), valid);
     FrameShow(FrameGetChild(m_frame, CHILD_INVALID), !valid);

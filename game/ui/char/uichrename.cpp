@@ -245,7 +245,7 @@ class CRenameForced : public CRenameBase {
     const u32 creator = FrameCreate(m_frame, 0x300, CHILD_CREATOR_FORCED, &UiNameCreatorProc,
                                     FrameMsgValue(NAME_CREATOR_CHARACTER), nullptr);
     const std::u16string text =
-        TextEncodeParams(TEXT_FORCED, TEXT_PARAM_STR1, m_oldCharacterName);
+        TextEncodeParams(TEXT_FORCED, TEXT_PARAM_STR1, TextLiteral(m_oldCharacterName).c_str());
     FrameCreate(m_frame, 0x300, CHILD_TEXT_FORCED, &CtlTextProc,
                 const_cast<char16_t*>(text.c_str()), nullptr);
     FrameSetFocus(creator);
@@ -314,7 +314,8 @@ class CRename : public CRenameBase {
                 const_cast<char16_t*>(fresh.c_str()), nullptr);
     FrameCreate(m_frame, 0x300, CHILD_CREATOR, &UiNameCreatorProc,
                 FrameMsgValue(NAME_CREATOR_CHARACTER), nullptr);
-    const std::u16string intro = TextEncodeParams(87530, TEXT_PARAM_STR1, m_oldCharacterName);
+    const std::u16string intro =
+        TextEncodeParams(87530, TEXT_PARAM_STR1, TextLiteral(m_oldCharacterName).c_str());
     FrameCreate(m_frame, 0x300, CHILD_INTRO, &CtlTextMlProc, const_cast<char16_t*>(intro.c_str()),
                 nullptr);
     CtlImageListCell passed = {s_imageList, MARK_PASSED};

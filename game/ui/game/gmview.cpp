@@ -150,6 +150,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
 
 constexpr u32 SKILL_BAR_STYLES_OUTPOST = 0xe000;
 constexpr u32 TEXT_TRADE_BUTTON = 1094;
+constexpr u32 TEXT_UNKNOWN_NAME = 3;
 
 // ---- the customisable controls ----------------------------------------------------
 
@@ -372,7 +373,7 @@ const char16_t* HeroName(const CharActiveHero& hero) {
 }
 
 // A hero notice: text 1643 {hero name, {text with the key's text}} on chat
-// channel 11.
+// channel 11, both parameters coded text.
 void PostHeroNotice(const CharActiveHero& hero, u32 textId, u32 keyAction, bool withCount,
                     u32 count) {
   u32 index = 0, osKey = 0;
@@ -385,9 +386,9 @@ void PostHeroNotice(const CharActiveHero& hero, u32 textId, u32 keyAction, bool 
   else
     inner = TextEncodeParams(textId, TEXT_PARAM_CODED1, keyCoded.c_str());
   const char16_t* name = HeroName(hero);
-  const std::u16string nameLiteral = name ? name : u"";
-  const std::u16string notice = TextEncodeParams(1643, TEXT_PARAM_STR1, nameLiteral.c_str(),
-                                                 TEXT_PARAM_CODED1, inner.c_str());
+  const std::u16string nameCoded = name ? name : TextEncode(TEXT_UNKNOWN_NAME);
+  const std::u16string notice = TextEncodeParams(1643, TEXT_PARAM_CODED1, nameCoded.c_str(),
+                                                 TEXT_PARAM_CODED1 + 1, inner.c_str());
   CommCliPostText(11, notice.c_str());
 }
 

@@ -22,12 +22,22 @@
 #include "game/agentview/avtest_util.h"
 #include "game/param/param.h"
 #include "game/char/charcli.h"
+#include "net/gamemsg/charmsg.h"
+#include "game/comm/commcli.h"
+#include "game/mission/missioncli.h"
+#include "game/mission/missionint.h"
+#include "base/rtl/exe/exeio_testutil.h"
+#include "engine/text/strfile.h"
+#include "engine/text/text.h"
 #include "game/item/cli/itemint.h"
 #include "game/pref/pref.h"
 #include "base/rtl/time.h"
 #include "game/pref/prefint.h"
 #include "game/pref/preftest_util.h"
 #include "tools/testing/qvlog.h"
+
+// The character client's dispatch of received rows.
+int ICharMsgDispatch(const void* msg, void* param);
 
 namespace {
 
@@ -678,6 +688,102 @@ TEST_F(GmViewTest, ABigVendorStaysBigUntilClosed) {
   EXPECT_EQ(GmViewGetState()->vendorAgent, 12u);
   GmViewCloseNpcDialogs(view);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_VENDOR_NPC), 0u);
+}
+
+// Lines the comm client posts, by channel.
+std::vector<std::pair<u32, std::u16string>>& ChatLines() {
+  static std::vector<std::pair<u32, std::u16string>> s_lines;
+  return s_lines;
+}
+
+u32 ChatProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_CHAT_TEXT) {
+    const auto* line = static_cast<const UiMsgChatText*>(msg);
+    ChatLines().emplace_back(line->commType, line->text);
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// An agent's name is coded text as the server gives it. The hero notice
+// and the vendor title handed it to the encoder as a literal: a name with a
+// literal segment stopped the client on the encoder's check, and a bare
+// string id showed as one odd character. Both carry it as a nested coded
+// text now: the notice holds the name's words unchanged, and the title
+// reads as the name.
+TEST_F(GmViewTest, ServerGivenNamesTravelAsCodedTextInTheHeroNoticeAndTheVendorTitle) {
+  constexpr u32 HERO = 12;
+  // A string file of the words the titles use, language 0, in memory.
+  ExeIoTest::CTestIo io;
+  io.m_disk[u"/str/en"] = TextStrFileBuild({{3, {u"Unknown"}},
+                                            {8, {u"%str1%"}},
+                                            {2067, {u"%str1% of %str2%"}},
+                                            {2700, {u"%str1%"}},
+                                            {5123, {u"Warden"}}},
+                                           0, 8192);
+  const char16_t* files[] = {u"/str/en"};
+  TextSetDownloadFunc(nullptr, 8192);
+  TextSetLanguageFiles(0, 1, files);
+  TextSetLanguage(0);
+
+  GmViewFloatingDialogs()[DLG_VENDOR].proc = &VendorProc;
+  FrameRegisterMessage(FrameCreate(parent, 0, 90, &ChatProc, nullptr, nullptr), UI_MSG_CHAT_TEXT);
+  AgentTest::Add(HERO, AGENT_KIND_CHARACTER, CHAR_CLASS_PLAYER + 40, {0, 0, 0});
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  IItemInventoryCreate(HERO, false);
+  CharMsgHeroActive active{};
+  active.id = CHARMSG_HERO_ACTIVE;
+  active.hero = 3;
+  active.agent = HERO;
+  active.flag = {INFINITY, INFINITY, 0};
+  ASSERT_EQ(ICharMsgDispatch(&active, nullptr), 1);
+  struct Case {
+    const char* what;
+    std::u16string name;
+    std::u16string title;
+  };
+  const Case cases[] = {
+      {"a name with a literal segment", TextEncodeParams(2700, 7u, u"Koss Ildar"), u"Koss Ildar"},
+      {"a bare string id", TextEncode(5123), u"Warden"},
+      {"a name with its guild tag", TextEncodeParams(2067, 7u, u"Koss", 8u, u"Kin"),
+       u"Koss of Kin"},
+  };
+  for (const Case& c : cases) {
+    CharMsgAgentName name{};
+    name.id = CHARMSG_AGENT_NAME;
+    name.agent = HERO;
+    std::copy(c.name.begin(), c.name.end(), name.name);
+    ASSERT_EQ(ICharMsgDispatch(&name, nullptr), 1) << c.what;
+
+    // The notices: the name's words without its end, as parameter 10.
+    ChatLines().clear();
+    Create();
+    ASSERT_EQ(ChatLines().size(), 2u) << c.what << ": no skills and no weapon";
+    std::u16string nested{char16_t(WORD_VALUE_BASE + TEXT_PARAM_CODED1)};
+    nested += c.name + char16_t(TERM_INTERMEDIATE);
+    for (const auto& [channel, line] : ChatLines()) {
+      EXPECT_EQ(channel, 11u) << c.what;
+      EXPECT_EQ(line.substr(0, 1 + nested.size()), char16_t(WORD_VALUE_BASE + 1643) + nested)
+          << c.what;
+      EXPECT_EQ(line[1 + nested.size()], WORD_VALUE_BASE + TEXT_PARAM_CODED1 + 1)
+          << c.what << ": the notice's own text is the second parameter";
+    }
+
+    VnTransaction record = {};
+    record.service = 3;
+    record.agent = HERO;
+    record.isNew = 1;
+    GmViewOpenVendor(view, &record);
+    const u32 vendor = Child(CONTROL_DIALOG_FIRST + DLG_VENDOR);
+    ASSERT_NE(vendor, 0u) << c.what;
+    for (int i = 0; i < 2; ++i) {
+      io.RunAll();
+      TextUpdate(0);
+    }
+    EXPECT_EQ(std::u16string(FrameGetTitle(vendor)), c.title) << c.what;
+    FrameDestroy(view);
+    view = 0;
+  }
 }
 
 TEST_F(GmViewTest, AnInvalidFrustumIsLoggedAndTheViewReset) {

@@ -345,8 +345,9 @@ void GmViewOpenVendor(u32 frame, const VnTransaction* record) {
     return;
   const char16_t* name = AgentExists(record->agent) ? CharCliAgentGetName(record->agent) : nullptr;
   if (name && name[0]) {
-    const std::u16string literal(name);
-    FrameSetTitle(vendor, TextEncodeParams(8, TEXT_PARAM_STR1, literal.c_str()));
+    // The name is coded text: the server's, or the text of the agent's class.
+    const std::u16string coded(name);
+    FrameSetTitle(vendor, TextEncodeParams(8, TEXT_PARAM_CODED1, coded.c_str()));
   } else {
     FrameSetTitle(vendor, TextEncode(3));
   }

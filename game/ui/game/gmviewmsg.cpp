@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/os/errdump/ederror.h"
@@ -569,15 +570,18 @@ u32 OnGuildInvite(u32, u32 msgId, void* msg, void*) {
     return 0;
   switch (invite->kind) {
     case 0:
-      PostToChat(COMM_TYPE_NOTICE, TextEncodeParams(32919, P_LIT, invite->guildName));
+      PostToChat(COMM_TYPE_NOTICE,
+                 TextEncodeParams(32919, P_LIT, TextLiteral(invite->guildName).c_str()));
       break;
     case 1:
       PostToChat(COMM_TYPE_NOTICE,
-                 TextEncodeParams(1844, P_LIT, invite->inviter, 8u, invite->guildName));
+                 TextEncodeParams(1844, P_LIT, TextLiteral(invite->inviter).c_str(), 8u,
+                                  TextLiteral(invite->guildName).c_str()));
       break;
     case 2:
       PostToChat(COMM_TYPE_NOTICE,
-                 TextEncodeParams(32920, P_LIT, invite->inviter, 8u, invite->guildName));
+                 TextEncodeParams(32920, P_LIT, TextLiteral(invite->inviter).c_str(), 8u,
+                                  TextLiteral(invite->guildName).c_str()));
       break;
     default:
       Drop(msgId, "guild invitation kind", invite->kind);
@@ -612,7 +616,9 @@ u32 OnPartySearchIncoming(u32, u32 msgId, void* msg, void*) {
     Drop(msgId, "party search entry", Word(msg, 0));
     return 0;
   }
-  PostToChat(COMM_TYPE_NOTICE, TextEncodeParams(57793, P_LIT, entry->text1));
+  PostToChat(
+      COMM_TYPE_NOTICE,
+      TextEncodeParams(57793, P_LIT, TextLiteral(entry->text1, std::size(entry->text1)).c_str()));
   return 0;
 }
 u32 OnQuestAdded(u32, u32, void* msg, void*) {

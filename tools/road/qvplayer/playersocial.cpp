@@ -277,9 +277,12 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out) {
         t.erase(t.find_last_not_of(' ') + 1);
         return t;
       };
+      // A script line cannot hold a tab: \t in the text stands for one.
+      std::string text = trim(step.name.substr(comma + 1));
+      for (size_t at; (at = text.find("\\t")) != std::string::npos;)
+        text.replace(at, 2, "\t");
       const std::u16string line =
-          u"\"" + Widen(trim(step.name.substr(0, comma))) + u"," +
-          Widen(trim(step.name.substr(comma + 1)));
+          u"\"" + Widen(trim(step.name.substr(0, comma))) + u"," + Widen(text);
       CommCliSendChat(line.c_str(), 0);
       break;
     }

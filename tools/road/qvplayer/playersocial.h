@@ -18,7 +18,8 @@
 //   items                           print "item ID name TEXT" for every item
 //                                   carried or worn, the name decoded
 //   whisper <name>, <text...>       whisper to a player (the login service
-//                                   delivers it; a companion answers)
+//                                   delivers it; a companion answers); \t
+//                                   in the text stands for a tab
 //   dump                            write the chat log into a chat dump
 //
 // Every chat line (UI_MSG_CHAT_TEXT) is kept in the chat log, as the
