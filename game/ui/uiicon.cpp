@@ -1,6 +1,8 @@
 // Icon caches and slot art.
 #include "game/ui/uiicon.h"
 
+#include <algorithm>
+
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
@@ -47,10 +49,7 @@ u32 SkillIconFileId(u32 skillId) {
                                                                          : data->icon;
 }
 
-HGrTexture LoadSkillIcon(u32 skillId) {
-  const u32 icon = SkillIconFileId(skillId);
-  if (!icon)
-    return nullptr;
+HGrTexture LoadSkillIcon(u32 icon) {
   char16_t name[3];
   FileIdToName(icon, name);
   return GrTextureCreateFromFile(name, SKILL_TEXTURE_FLAGS);
@@ -213,7 +212,16 @@ HGrTexture UiIconGetSkillImage(u32 skillId) {
   ASSERTMSG(skillId, "skillId");
   if (!skillId)
     return nullptr;
-  return Duplicate(SkillIcons().Get(skillId));
+  const u32 icon = SkillIconFileId(skillId);
+  return icon ? Duplicate(SkillIcons().Get(icon)) : nullptr;
+}
+
+void UiIconPreloadSkillIcons(u32 count, const u32* fileIds) {
+  // More than the cache holds would only push out the first ones again.
+  count = std::min(count, UI_ICON_SKILL_MAX);
+  for (u32 i = 0; fileIds && i < count; ++i)
+    if (fileIds[i])
+      SkillIcons().Get(fileIds[i]);
 }
 
 void UiIconShutdown() {
@@ -260,7 +268,8 @@ void UiIconAddOverlay(HFrameImageList list, u32 cell, u32 skillId, u32 flags) {
     DrawInto(list, cell, Coord2u{0, 0}, s_placeholder);
     FrameImageListCopy(list, cell, s_overlaysSkills, 0, COPY_OVERLAY);
   } else if (skillId) {
-    DrawInto(list, cell, Coord2u{4, 4}, SkillIcons().Get(skillId));
+    const u32 icon = SkillIconFileId(skillId);
+    DrawInto(list, cell, Coord2u{4, 4}, icon ? SkillIcons().Get(icon) : nullptr);
     FrameImageListCopy(list, cell, s_overlaysSkills, 0, COPY_OVERLAY);
     const ConstSkillData* data = ConstSkillGetData(skillId);
     if (data && (data->flags & SKILL_FLAG_MARKED))

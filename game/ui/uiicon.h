@@ -71,8 +71,12 @@ void UiIconInvalidate(u32 itemId);
 // Drops the item's icon without telling anyone.
 void UiIconDrop(u32 itemId);
 
-// The skill icon cache: the skill's icon file from its constant record.
+// The skill icon cache, keyed by icon file: the skill's icon file from its
+// constant record.
 HGrTexture UiIconGetSkillImage(u32 skillId);
+// Loads icon files into the skill icon cache ahead of their first use (the
+// controlled character's skill bar as it arrives); zero ids are skipped.
+void UiIconPreloadSkillIcons(u32 count, const u32* fileIds);
 // Closes the skill overlays and the placeholder and empties every cache.
 void UiIconShutdown();
 
