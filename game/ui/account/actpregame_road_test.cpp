@@ -1065,6 +1065,77 @@ TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
   Within([&] { EXPECT_TRUE(TradeCliOfferGold(10)) << "a new trade takes an offer"; });
 }
 
+// The reconnect offer at a log-in: the game map's connection lost (reason
+// 7) leaves a reconnect record, and the player logs in again naming the
+// character (the record the lost connection left is put back after the
+// in-game offer's No took it, as when the log-in connection went too): the
+// offer shows over the selection. Yes plays the character back into the
+// game map; the second time, No forgets the record and leaves the
+// selection usable.
+TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Dara Quill", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Dara Quill");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    EXPECT_EQ(server.WebGet("/test/disconnect?reason=7").rfind("HTTP/1.1 200", 0), 0u);
+    u32 offer = 0;
+    ASSERT_TRUE(PumpLive([&] {
+      Within([&] { offer = FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT); });
+      return offer != 0;
+    })) << server.Log();
+    MissionReconnect kept;
+    Within([&] {
+      kept = IMissionGetState()->reconnect;
+      FrameNotify(FrameGetChild(offer, UI_RECONNECT_NO), CTLBTN_NOTIFY_CLICK, 0, 0);
+    });
+    ASSERT_TRUE(kept.valid) << "the lost connection's record";
+    ASSERT_TRUE(PumpUntil([&] { return Pregame() != 0; })) << "logged out";
+    Within([&] {
+      IMissionGetState()->reconnect = kept;
+      NetCliLogin(EMAIL16, PASSWORD16, u"Dara Quill");
+    });
+    const NetPosted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
+    const std::vector<u8> record = login->data;
+    u32 atLogin = 0;
+    Within([&] {
+      FrameNotify(Pregame(), UI_PREGAME_NOTIFY_LOGGED_IN, 0, unsigned_ptr(record.data()));
+      atLogin = FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT_LOGIN);
+    });
+    ASSERT_NE(atLogin, 0u) << "the offer at log-in";
+    Within([&] {
+      FrameNotify(FrameGetChild(atLogin, yes ? UI_RECONNECT_YES : UI_RECONNECT_NO),
+                  CTLBTN_NOTIFY_CLICK, 0, 0);
+      EXPECT_EQ(FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT_LOGIN), 0u) << "the offer closes";
+    });
+    if (yes) {
+      ASSERT_NE(AwaitGameView(server), 0u) << "back in the game map";
+      Within([] { EXPECT_EQ(MapGetMissionId(), 1u); });
+      SkipOpeningScene(server);
+      if (HasFatalFailure())
+        return;
+    } else {
+      Within([&] {
+        EXPECT_FALSE(IMissionGetState()->reconnect.valid) << "the record forgotten";
+        EXPECT_EQ(FrameGetChild(m_game, UI_STATE_CHILD_GAME_ERROR), 0u);
+        EXPECT_TRUE(FrameIsEnabled(Pregame())) << "the selection stays usable";
+      });
+    }
+  }
+}
+
 // The valley's game map: the chest beside the spawn opened through the
 // character client; the game service drops its item, which the item client
 // records and the agent view shows on the ground at the chest, with its
