@@ -49,6 +49,7 @@
 #include "game/ui/uicontext.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uierror.h"
+#include "game/ui/uiicon.h"
 #include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
 #include "net/cli/netcli.h"
@@ -969,7 +970,12 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           FrameSendMessage(loading, LD_MSG_CLOSE, nullptr, nullptr);
       }
       return 0;
-
+    case UI_MSG_PRELOAD_SKILL_ICONS:
+      if (msg) {
+        const auto* icons = static_cast<const UiMsgSkillIcons*>(msg);
+        UiIconPreloadSkillIcons(icons->count, icons->fileIds);
+      }
+      return 0;
     case UI_MSG_GAME_DISCONNECTED:
       OnGameDisconnect(frame, msg ? *static_cast<const u32*>(msg) : 0);
       return 0;
