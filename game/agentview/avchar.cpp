@@ -781,6 +781,9 @@ void AvCharCreateEx(u32 agent, u32 classId, u32 playerId) {
   IAvDestroyOlderView(agent, AV_KIND_CHAR);
   auto* view = new CCharData(agent, classId, CharCliAgentGetAllegiance(agent), playerId);
   ManagerAddAgent(view);
+  // The controlled character's view made again (or after it was named).
+  if (agent == ManagerGetControlledAgent())
+    view->SetLocal(true);
   IAvSelectOnAgentCreated(agent);
   FrameBroadcastMessage(UI_MSG_AGENT_CHAR_CREATED, nullptr, IAgentView::Param(agent));
 }

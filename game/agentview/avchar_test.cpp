@@ -4,7 +4,9 @@
 
 #include "engine/sound/sndmain.h"
 
+#include "game/agentview/avmanager.h"
 #include "game/agentview/avmusic.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avtest_util.h"
 #include "game/char/charcli.h"
 #include "game/param/param.h"
@@ -116,6 +118,59 @@ TEST_F(CharViewTest, CreationTakesTheDataRecordAndTheClassLevel) {
   AvCharCreate(6, MONSTER + 1);
   EXPECT_EQ(AvCharFindView(6), nullptr);
   EXPECT_NE(AvCharGlobalView(), nullptr);
+}
+
+// The controlled character's view is the local one: it carries the focus
+// point, which nearness and the automatic target measure from, far from the
+// world's origin here; another controlled agent or a map marker takes it.
+TEST_F(CharViewTest, TheControlledCharacterCarriesTheFocusAndTheAutomaticTarget) {
+  Define(MONSTER, 0, 5);
+  AgentTest::Add(5, AGENT_KIND_CHARACTER, MONSTER, {3000, 2000, 0});
+  AgentTest::Add(6, AGENT_KIND_CHARACTER, MONSTER, {-3000, 0, 0});
+  CCharData* first = Create(5, MONSTER);
+  CCharData* second = Create(6, MONSTER);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  AddView(9, 3100, 2000, 0x800);  // beside the first, in the nearest filter
+  AvSelectSetHighlightB(1);
+  auto focusAndTarget = [](float x, float y, u32 target, const char* when) {
+    ManagerUpdate(0.01f);
+    IAvSelectUpdateAuto();
+    EXPECT_FLOAT_EQ(ManagerGetFocusPoint().x, x) << when;
+    EXPECT_FLOAT_EQ(ManagerGetFocusPoint().y, y) << when;
+    EXPECT_EQ(AvSelectGetAuto(), target) << when;
+  };
+
+  AvSetControlledAgent(5);
+  EXPECT_TRUE(first->IsLocal());
+  EXPECT_FALSE(second->IsLocal());
+  focusAndTarget(3000, 2000, 9, "the first controlled");
+
+  AvSetControlledAgent(6);
+  EXPECT_FALSE(first->IsLocal()) << "no longer controlled";
+  EXPECT_TRUE(second->IsLocal());
+  focusAndTarget(-3000, 0, 0, "the second controlled");
+
+  AvCharDestroy(6);
+  CCharData* again = Create(6, MONSTER);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->IsLocal()) << "the controlled agent's view made again";
+
+  CharMsgMarker marker{};
+  marker.id = CHARMSG_MARKER;
+  marker.op = 1;
+  marker.marker = 3;
+  marker.pos[0] = 3050;
+  marker.pos[1] = 2000;
+  ICharMsgDispatch(&marker, nullptr);
+  AvSetMapMarker(3);
+  EXPECT_FALSE(again->IsLocal()) << "observing a marker";
+  focusAndTarget(3050, 2000, 9, "the marker observed");
+
+  AvSetControlledAgent(5);
+  EXPECT_TRUE(first->IsLocal()) << "controlled again after the marker";
+  focusAndTarget(3000, 2000, 9, "the first controlled again");
+  AvSelectSetHighlightB(0);
 }
 
 TEST_F(CharViewTest, AHostileStartsAgainWhileAPartyMemberKeepsItsStats) {

@@ -272,8 +272,6 @@ void AvSetControlledAgent(u32 agent) {
 }
 
 void AvSetMapMarker(u32 marker) {
-  if (IAgentView::CCharData* view = IAgentView::AvCharFindView(ManagerGetControlledAgent()))
-    view->SetLocal(false);
   MapMarker record{};
   const bool result = CharCliMarkerGet(marker, &record);
   ASSERTMSG(result, "result");

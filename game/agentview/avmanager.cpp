@@ -13,6 +13,7 @@
 #include "engine/services/spatial/partition.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avagent.h"
+#include "game/agentview/avchar.h"
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avcharpresent.h"
@@ -334,9 +335,23 @@ int ManagerCollectDraw(float seconds, TArray<HHandle>* out) {
 
 // ---- controlled agent, filters, mode ----
 
+namespace {
+
+// A character view is told whether it is the one the player controls: it
+// then carries the focus point (nearness, near name plates, the automatic
+// target) and its own sounds and effects play as the player's.
+void SetLocalView(u32 agent, bool on) {
+  if (auto* view = dynamic_cast<IAgentView::CCharData*>(ManagerFindAgent(agent)))
+    view->SetLocal(on);
+}
+
+}  // namespace
+
 void ManagerSetControlledAgent(u32 agent) {
   Manager& m = M();
   CAgentData* previous = ManagerFindAgent(m.controlled);
+  SetLocalView(m.controlled, false);
+  SetLocalView(agent, true);
   m.controlled = agent;
   m.marker = 0;
   if (IAvIsLocalAgent(agent))
@@ -353,6 +368,7 @@ u32 ManagerGetMarker() { return M().marker; }
 
 void ManagerSetMarker(u32 marker, const Coord3f& focus) {
   Manager& m = M();
+  SetLocalView(m.controlled, false);
   IAvState().modeFlags |= AV_MODE_OBSERVING;
   m.controlled = 0;
   m.marker = marker;

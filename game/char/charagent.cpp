@@ -70,6 +70,7 @@ void IOnPlayer(const CharMsgPlayer& m) {
   auto [it, added] = state->players.try_emplace(m.player);
   CharPlayer& player = it->second;
   const u32 oldTier = player.summary.titleTier;
+  const u32 oldAgent = player.agent;
   player.agent = m.agent;
   player.summary.appearance = m.appearance;
   player.summary.flags = m.playerFlags;
@@ -85,6 +86,8 @@ void IOnPlayer(const CharMsgPlayer& m) {
     const UiMsgValue msg{m.player};
     ICharBroadcast(UI_MSG_TITLE_DISPLAY_CHANGED, &msg);
   }
+  if (m.agent != oldAgent && ICharParty().PlayerAgentChanged)
+    ICharParty().PlayerAgentChanged(m.player, m.agent);
 }
 
 void IOnClassDef(const CharMsgClassDef& m) {
@@ -376,8 +379,15 @@ void ICharOnAgentRow(u32 id, const void* msg) {
       break;
     case CHARMSG_PLAYER_REMOVE: {
       const auto m = GameMsgCopy<GameMsgWord>(msg);
-      if (ICheckPlayer(id, m.value))
-        state->players.erase(m.value);
+      if (!ICheckPlayer(id, m.value))
+        break;
+      auto it = state->players.find(m.value);
+      if (it == state->players.end())
+        break;
+      const u32 agent = it->second.agent;
+      state->players.erase(it);
+      if (agent && ICharParty().PlayerAgentChanged)
+        ICharParty().PlayerAgentChanged(m.value, 0);
       break;
     }
     case CHARMSG_CLASS_DEF:
@@ -410,8 +420,14 @@ void ICharOnAgentRow(u32 id, const void* msg) {
       const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
       if (ICharCheckAgent(id, m.value1) && (!m.value2 || ICharCheckAgent(id, m.value2))) {
         CharCharacter& record = ICharMake(m.value1);
+        const u32 oldOwner = record.minionOwner;
         record.minionOwner = m.value2;
         record.minionFlags = m.value3;
+        const CharPartyHooks& party = ICharParty();
+        if (oldOwner && oldOwner != m.value2 && party.MinionReleased)
+          party.MinionReleased(oldOwner, m.value1);
+        if (m.value2 && m.value2 != oldOwner && party.MinionBound)
+          party.MinionBound(m.value2, m.value1);
       }
       break;
     }
@@ -503,7 +519,10 @@ void ICharAgentDestroyed(u32 agent) {
   if (it == state->characters.end())
     return;
   const bool viewMade = it->second.viewMade;
+  const u32 owner = it->second.minionOwner;
   state->characters.erase(it);
+  if (owner && ICharParty().MinionReleased)
+    ICharParty().MinionReleased(owner, agent);
   std::erase(state->henchmen, agent);
   if (state->controlled == agent)
     state->controlled = 0;

@@ -3,6 +3,8 @@
 // values, and rows the client refuses.
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "engine/text/text.h"
 #include "game/char/chartest_util.h"
@@ -431,6 +433,52 @@ TEST_F(CharClientTest, BundlesHenchmenMinionsAndTheAccount) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(std::u16string(record->name), u"acct");
   EXPECT_EQ(record->values[5], 66u);
+}
+
+// The party client hears of players' agents and of minions through the
+// hooks: a change only, a removed player or a minion's leaving as a loss.
+std::vector<std::string> s_partyCalls;
+const CharPartyHooks& RecordingPartyHooks() {
+  static const CharPartyHooks hooks{
+      [](u32 player, u32 agent) {
+        s_partyCalls.push_back("agent " + std::to_string(player) + " " + std::to_string(agent));
+      },
+      [](u32 owner, u32 minion) {
+        s_partyCalls.push_back("bound " + std::to_string(owner) + " " + std::to_string(minion));
+      },
+      [](u32 owner, u32 minion) {
+        s_partyCalls.push_back("released " + std::to_string(owner) + " " + std::to_string(minion));
+      },
+  };
+  return hooks;
+}
+
+TEST_F(CharClientTest, ThePartyHearsOfPlayersAgentsAndMinions) {
+  CharCliSetPartyHooks(&RecordingPartyHooks());
+  s_partyCalls.clear();
+  AddPlayer(4, 20, u"Bren Ashe");
+  AddPlayer(4, 20, u"Bren Ashe");  // the same agent: nothing new
+  AddPlayer(4, 21, u"Bren Ashe");
+  AddPlayer(5, 0, u"Cal Orr");     // no agent yet
+  ASSERT_EQ(Send(GameMsgWord{CHARMSG_PLAYER_REMOVE, 4}), 1);
+  ASSERT_EQ(Send(GameMsgWord{CHARMSG_PLAYER_REMOVE, 5}), 1);
+  AddCharacter(12, CHAR_CLASS_MONSTER + 3);
+  ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MINION, 12, 11, 2}), 1);
+  ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MINION, 12, 11, 3}), 1);  // flags only
+  ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MINION, 12, 13, 2}), 1);  // another owner
+  ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MINION, 12, 0, 0}), 1);
+  ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MINION, 12, 11, 2}), 1);
+  ASSERT_EQ(Send(AgentMsgRemove{AGENT_REMOVE, 12}), 1);  // the minion leaves
+  EXPECT_EQ(s_partyCalls, (std::vector<std::string>{
+                              "agent 4 20", "agent 4 21", "agent 4 0", "bound 11 12",
+                              "released 11 12", "bound 13 12", "released 13 12", "bound 11 12",
+                              "released 11 12"}));
+  // A reset tells nothing: the party client forgets with it.
+  AddPlayer(6, 30, u"Dun Hale");
+  s_partyCalls.clear();
+  CharCliReset();
+  EXPECT_TRUE(s_partyCalls.empty());
+  CharCliSetPartyHooks(nullptr);
 }
 
 TEST_F(CharClientTest, RefusedRowsLeaveTheStateAndTheConnection) {

@@ -17,6 +17,7 @@
 namespace {
 
 const AvDriver* s_avDriver = nullptr;
+const CharPartyHooks* s_partyHooks = nullptr;
 
 void* ICreateState() {
   return new CharState;
@@ -108,6 +109,15 @@ const AvDriver* CharCliAvDriverOrNone() {
 
 const AvDriver* ICharAv() {
   return CharCliAvDriverOrNone();
+}
+
+void CharCliSetPartyHooks(const CharPartyHooks* hooks) {
+  s_partyHooks = hooks;
+}
+
+const CharPartyHooks& ICharParty() {
+  static const CharPartyHooks s_none{};
+  return s_partyHooks ? *s_partyHooks : s_none;
 }
 
 CharCharacter* ICharFind(u32 agent) {

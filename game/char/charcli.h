@@ -113,6 +113,19 @@ void CharCliReset();
 // waited for it are created now, and a controlled agent set before it is
 // announced.
 void CharCliMapLoaded(u32 mapKind);
+
+// What the character client tells the party client, which stands above it:
+// a player's agent as it changes (0: the player has none now), and a
+// character's minions as they are bound to it and released (also when the
+// minion leaves). Installed by the program; with none installed, or a null
+// entry, nothing is told. A reset tells nothing: the party client is reset
+// with it.
+struct CharPartyHooks {
+  void (*PlayerAgentChanged)(u32 player, u32 agent);
+  void (*MinionBound)(u32 owner, u32 minion);
+  void (*MinionReleased)(u32 owner, u32 minion);
+};
+void CharCliSetPartyHooks(const CharPartyHooks* hooks);
 u32 CharCliGetMapKind();
 
 // ---- agents ----

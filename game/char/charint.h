@@ -251,6 +251,8 @@ constexpr u32 CHAR_MORALE_NEUTRAL = 100;
 
 CharState* ICharGetState();
 const AvDriver* ICharAv();
+// The party hooks (every entry null when none are installed).
+const CharPartyHooks& ICharParty();
 // The record of a character agent, null when the client knows none.
 CharCharacter* ICharFind(u32 agent);
 // The record of a character agent, made with defaults when missing.

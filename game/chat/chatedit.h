@@ -33,6 +33,6 @@ void ChatEditGetMessageFragment(std::u16string* text, u32* hadFocus);
 void ChatEditGetWhisperFragment(std::u16string* text, u32* hadFocus);
 void ChatEditGetNameSet(std::vector<char16_t>* words);
 void ChatEditReset();
-// The local player, left out of the party's names (the mission client
-// installs it; none by default).
+// The local player, left out of the party's names (the program joins it
+// to the mission client's; none by default).
 void ChatEditSetLocalPlayerProc(u32 (*proc)());

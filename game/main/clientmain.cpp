@@ -38,6 +38,7 @@
 #include "engine/text/text.h"
 #include "game/account/cli/accountcli.h"
 #include "game/char/charcli.h"
+#include "game/chat/chatedit.h"
 #include "game/chat/chatlog.h"
 #include "game/chat/chatwhisper.h"
 #include "game/cinematic/cinecli.h"
@@ -200,6 +201,32 @@ const ChatPrefHooks& ChatHooks() {
   return hooks;
 }
 
+// A minion of a member of the own party (the own character among them)
+// is one of the own party's minions; the party client lists no others.
+bool InOwnParty(u32 owner) {
+  if (!PartyCliGetOwnPartyId())
+    return false;
+  for (u32 i = 0; i < PartyCliGetPlayerCount(0); ++i)
+    if (const PartyPlayer* player = PartyCliGetPlayer(0, i); player && player->agent == owner)
+      return true;
+  return PartyCliFindAgentMember(0, owner) != nullptr;
+}
+
+const CharPartyHooks& CharHooks() {
+  static const CharPartyHooks hooks = {
+      &PartyCliOnPlayerUpdate,
+      [](u32 owner, u32 minion) {
+        if (InOwnParty(owner))
+          PartyCliAddMinion(0, minion);
+      },
+      [](u32 owner, u32 minion) {
+        if (InOwnParty(owner))
+          PartyCliRemoveMinion(0, minion);
+      },
+  };
+  return hooks;
+}
+
 // The game layer and the item, account and social clients: their rows on
 // the network client's channel, before the first game connection.
 void StartGameModules() {
@@ -216,16 +243,14 @@ void StartGameModules() {
   GuildCliInitialize();
   TradeCliInitialize();
   ChatInitialize();
-  PartyCliSetMissionHooks(&PartyHooks());
-  ChatSetPrefHooks(&ChatHooks());
+  ClientJoinGameModules();
 }
 
 void StopGameModules() {
   if (!s_modulesStarted)
     return;
   s_modulesStarted = false;
-  ChatSetPrefHooks(nullptr);
-  PartyCliSetMissionHooks(nullptr);
+  ClientUnjoinGameModules();
   ChatShutdown();
   ItemCliShutdown();
   MissionCliShutdown();
@@ -297,6 +322,22 @@ void StopStart(const char* why) {
 }
 
 }  // namespace
+
+void ClientJoinGameModules() {
+  PartyCliSetMissionHooks(&PartyHooks());
+  ChatSetPrefHooks(&ChatHooks());
+  CharCliSetPartyHooks(&CharHooks());
+  GuildCliSetCharacterNameProc(&MissionCliGetCharacterName);
+  ChatEditSetLocalPlayerProc(&MissionCliGetPlayerId);
+}
+
+void ClientUnjoinGameModules() {
+  ChatEditSetLocalPlayerProc(nullptr);
+  GuildCliSetCharacterNameProc(nullptr);
+  CharCliSetPartyHooks(nullptr);
+  ChatSetPrefHooks(nullptr);
+  PartyCliSetMissionHooks(nullptr);
+}
 
 int ClientGetExitStatus() {
   return s_exitStatus;

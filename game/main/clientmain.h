@@ -68,5 +68,14 @@ void ClientChooseSoundDevice();
 // window's close box does. False when no game window stands yet.
 bool ClientRequestClose();
 
+// Joins the game layer's clients to the modules above them, which they
+// cannot name themselves: the party client hears of players' agents and
+// minions from the character client, the guild client and the chat edit
+// line learn the chosen character's name and the local player from the
+// mission client, the party client asks the mission client about maps and
+// tournaments, the chat asks the preferences. Unjoin takes every hook out.
+void ClientJoinGameModules();
+void ClientUnjoinGameModules();
+
 // Tests: forgets the foreground state, the exit status and the flags.
 void ClientMainResetForTest();

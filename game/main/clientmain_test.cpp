@@ -16,19 +16,33 @@
 
 #include "base/os/install/install.h"
 #include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventrec.h"
 #include "engine/frame/frame.h"
 #include "tools/testing/qvtest.h"
 #include "engine/sound/sound_testutil.h"
+#include "game/char/charcli.h"
 #include "game/download/download.h"
+#include "game/guild/cli/guildcli.h"
+#include "game/guild/cli/guildint.h"
+#include "game/mission/missioncli.h"
+#include "game/party/cli/partycli.h"
+#include "game/party/cli/partyint.h"
+#include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/gamemsg.h"
+#include "net/gamemsg/guildmsg.h"
+#include "net/gamemsg/partymsg.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/preftest_util.h"
 #include "game/ui/uiapi.h"
 #include "game/uimsg/uimsg.h"
 #include "platform/sys/file.h"
+
+// The character client's receive path.
+int ICharMsgDispatch(const void* msg, void* param);
 
 namespace {
 
@@ -469,6 +483,69 @@ TEST_F(ClientPrefTest, TheFirstDrawnLoginScreenIsPrintedOnce) {
     EventTrackInput(EVENT_WINDOW_SIZE, none);
     FrameDestroy(frame);
   });
+}
+
+// The game modules joined as the program joins them: what the character
+// client reports reaches the party client (a member's agent, a member's
+// minion; a stranger's minion stays out), and the guild client takes the
+// chosen character's name from the mission client. Unjoined, nothing
+// reaches the party client any more.
+TEST(ClientJoinTest, TheCharacterAndMissionClientsReachThePartyAndGuildClients) {
+  PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+  PropContextSet(context);
+  FrameInitialize(640, 480);
+  ClientJoinGameModules();
+  auto party = [](const auto& row) { IPartyMsgDispatch(&row, nullptr); };
+  party(GameMsgWord{PARTYMSG_BUILD_BEGIN, 7});
+  party(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, 7, 1, 2});
+  party(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, 7, 2, 0});
+  party(GameMsgWord{PARTYMSG_BUILD_END, 7});
+  party(GameMsgTwoWords{PARTYMSG_OWN_PARTY, 7, 1});
+  auto player = [](u32 id, u32 agent) {
+    CharMsgPlayer m{};
+    m.id = CHARMSG_PLAYER;
+    m.player = id;
+    m.agent = agent;
+    m.primary = 5;
+    m.secondary = 3;
+    const std::u16string name = u"Bren Ashe";
+    std::copy(name.begin(), name.end(), m.name);
+    std::copy(name.begin(), name.end(), m.secondName);
+    ICharMsgDispatch(&m, nullptr);
+  };
+  auto agentOf = [](u32 id) {
+    u32 index = 0;
+    const PartyPlayer* p = PartyCliFindPlayer(0, id, &index) ? PartyCliGetPlayer(0, index) : nullptr;
+    return p ? p->agent : ~0u;
+  };
+  auto minion = [](u32 agent, u32 owner) {
+    const GameMsgThreeWords m{CHARMSG_MINION, agent, owner, 0};
+    ICharMsgDispatch(&m, nullptr);
+  };
+  player(2, 20);
+  EXPECT_EQ(agentOf(2), 20u);
+  minion(12, 20);
+  minion(13, 99);  // a stranger's
+  ASSERT_EQ(PartyCliGetMinionCount(0), 1u);
+  EXPECT_EQ(*PartyCliGetMinion(0, 0), 12u);
+  minion(12, 0);
+  EXPECT_EQ(PartyCliGetMinionCount(0), 0u);
+
+  MissionCliSetCharacterName(u"Ayla Storm");
+  const GuildMsgOwnGuild own{GUILDMSG_OWN_GUILD, 3, {7}, 5};
+  IGuildMsgDispatch(&own, nullptr);
+  ASSERT_NE(GuildCliGetOwnName(), nullptr);
+  EXPECT_EQ(std::u16string(GuildCliGetOwnName()), u"Ayla Storm");
+
+  ClientUnjoinGameModules();
+  player(2, 21);
+  EXPECT_EQ(agentOf(2), 20u) << "no longer told";
+  PartyCliReset();
+  CharCliReset();
+  GuildCliReset();
+  FrameShutdown();
+  PropContextSet(nullptr);
+  PropContextDestroy(context);
 }
 
 }  // namespace

@@ -15,10 +15,16 @@
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
+#include "game/account/cli/accountcli.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
+#include "game/comm/commcli.h"
 #include "game/const/const.h"
 #include "game/gadget/gadgetcli.h"
+#include "game/guild/cli/guildcli.h"
+#include "game/item/cli/itemcli.h"
+#include "game/party/cli/partycli.h"
+#include "game/trade/cli/tradecli.h"
 #include "game/mission/missionint.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
@@ -210,6 +216,10 @@ void IOnMapEnter(const MissionMsgMapEnter& m) {
     return;
   }
   IEndSession(state);
+  // On the way into the new map: the account client's turn, and the item
+  // client announces item files as they arrive from now on.
+  AccountCliReset();
+  ItemCliEnableFileNotify();
   // The entry may come before the network client's answer to the connect
   // is dispatched: the connection is up either way.
   state->connected = true;
@@ -448,6 +458,15 @@ void IMissionResetGame() {
   CharCliReset();
   CinematicCliReset();
   GadgetCliReset();
+  // The item, account and social clients keep nothing of the map either:
+  // the sent-chat ring numbers from 0 again as the new server's does, and
+  // a trade or request under way ends with the map.
+  ItemCliReset();
+  AccountCliClear();
+  CommCliReset();
+  PartyCliReset();
+  GuildCliReset();
+  TradeCliReset();
   MissionState* state = IMissionGetState();
   state->mapLoaded = false;
   state->teams.clear();
@@ -642,6 +661,8 @@ void MissionCliLeaveMap() {
   ICloseGame(pending);
   IEndSession(state);
   state->reconnect = MissionReconnect();
+  // The game ends: nothing of the guild stays for the next character.
+  GuildCliClear();
 }
 
 // ---- the session ----

@@ -3,9 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "engine/agent/agent.h"
+#include "game/account/cli/accountcli.h"
+#include "game/account/cli/accountint.h"
+#include "game/comm/commcli.h"
 #include "game/const/const.h"
 #include "game/const/consttest_util.h"
+#include "game/guild/cli/guildcli.h"
+#include "game/guild/cli/guildint.h"
+#include "game/item/cli/itemcli.h"
+#include "game/item/cli/itemint.h"
 #include "game/mission/missiontest_util.h"
+#include "game/party/cli/partycli.h"
+#include "game/trade/cli/tradecli.h"
+#include "game/trade/cli/tradeint.h"
+#include "net/gamemsg/accountmsg.h"
+#include "net/gamemsg/guildmsg.h"
+#include "net/gamemsg/itemmsg.h"
+#include "net/gamemsg/trademsg.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/gadgetmsg.h"
@@ -263,11 +277,12 @@ TEST_F(MissionClientTest, EveryResetEmptiesTheGameModules) {
     const char* what;
     void (*reset)(MissionClientTest* t);
     bool keepsReconnect;
+    bool entersMap;
   };
   const Case cases[] = {
-      {"a new map entry", [](MissionClientTest* t) { t->Enter(1, MISSION_MAP_GAME); }, true},
-      {"the connection lost", [](MissionClientTest*) { GameClosed(7); }, true},
-      {"leaving the map", [](MissionClientTest*) { MissionCliLeaveMap(); }, false},
+      {"a new map entry", [](MissionClientTest* t) { t->Enter(1, MISSION_MAP_GAME); }, true, true},
+      {"the connection lost", [](MissionClientTest*) { GameClosed(7); }, true, false},
+      {"leaving the map", [](MissionClientTest*) { MissionCliLeaveMap(); }, false, false},
   };
   OpenArchive();
   std::string error;
@@ -304,10 +319,45 @@ TEST_F(MissionClientTest, EveryResetEmptiesTheGameModules) {
     ASSERT_TRUE(AgentExists(5));
     ASSERT_EQ(GadgetCliAgentGetIndex(6), 1u);
     ASSERT_TRUE(CinematicCliIsRunning());
+    // The item, account and social clients: an item, a feature count, two
+    // sent chat lines, a minion's party, the own guild and a trade with a
+    // request under way.
+    ASSERT_TRUE(IItemState()->notify) << "item files announced on the map";
+    const ItemMsgGeneral item{ITEMMSG_GENERAL, 40, 0, 2, 0, 0, 0, 0, 0, 0};
+    IItemMsgDispatch(&item, nullptr);
+    ASSERT_TRUE(ItemCliValidate(40));
+    const GameMsgThreeWords feature{ACCOUNTMSG_FEATURE_COUNT, 3, 10, 4};
+    IAccountMsgDispatch(&feature, nullptr);
+    ASSERT_EQ(AccountCliGetTotalCount(3), 10u);
+    CommCliSendChat(u"first", 0);
+    CommCliSendChat(u"second", 0);
+    PartyCliAddMinion(4, 5);
+    ASSERT_EQ(PartyCliGetMinionCount(4), 1u);
+    const GuildMsgOwnGuild own{GUILDMSG_OWN_GUILD, 3, {7}, 5};
+    IGuildMsgDispatch(&own, nullptr);
+    ASSERT_EQ(GuildCliGetRank(), 5u);
+    const GameMsgWord opened{TRADEMSG_OPENED_BY_PARTNER, 5};
+    ITradeMsgDispatch(&opened, nullptr);
+    ASSERT_TRUE(TradeCliOfferGold(100));
+    ASSERT_TRUE(TradeCliIsRequestPending());
     UiMsgs();
     AvCalls();
 
     c.reset(this);
+    EXPECT_FALSE(ItemCliValidate(40));
+    EXPECT_EQ(AccountCliGetTotalCount(3), 0u);
+    EXPECT_EQ(CommCliGetSentText(1), nullptr);
+    EXPECT_EQ(PartyCliGetMinionCount(4), 0u);
+    EXPECT_EQ(GuildCliGetRank(), 0u);
+    EXPECT_EQ(GuildCliGetGuildId(), 0u);
+    EXPECT_FALSE(TradeCliIsOpen());
+    EXPECT_FALSE(TradeCliIsRequestPending());
+    EXPECT_TRUE(TradeCliOfferGold(50)) << "a later request is not blocked";
+    // The ring numbers from slot 0 again, as the next server's does.
+    CommCliSendChat(u"third", 0);
+    ASSERT_NE(CommCliGetSentText(0), nullptr);
+    EXPECT_EQ(std::u16string(CommCliGetSentText(0)), u"third");
+    EXPECT_EQ(IItemState()->notify, c.entersMap) << "item files announced on the new map";
     EXPECT_FALSE(AgentExists(5));
     EXPECT_FALSE(AgentExists(6));
     EXPECT_EQ(CharCliAgentGetName(5), nullptr);

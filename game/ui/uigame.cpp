@@ -725,6 +725,25 @@ void EnterGame(u32 frame, u32 mission, const u32 guildHall[4], u32 status, u32 s
   UiStateRequestTravel(frame, r, 0);
 }
 
+// Back into the map the kept reconnect record names, with the character
+// the log-in named: it becomes the chosen one and the play session starts.
+void ReconnectAtLogin(u32 frame) {
+  u8 bytes[NET_CHARACTER_RECORD_BYTES];
+  if (NetCliGetCharacterByName(nullptr, bytes)) {
+    UiCharRecord character;
+    UiCharRecordDecode(bytes, &character);
+    MissionCliSetCharacterId(character.id);
+    MissionCliSetCharacterName(character.name);
+  }
+  const u32 session[2] = {1, 0};
+  FrameBroadcastMessage(UI_MSG_PLAY_SESSION, const_cast<u32*>(session), nullptr);
+  FriendSetStatus(1);
+  if (!MissionCliReconnectFromRecord()) {
+    const std::u16string text = TextEncode(TEXT_RECONNECT_FAILED);
+    UiMessageDialogCreate(frame, UI_STATE_CHILD_GAME_ERROR, text.c_str(), false, false);
+  }
+}
+
 // The pre-game screen's requests.
 void OnPregameNotify(u32 frame, const FrameNotifyRecord* n) {
   switch (n->notifyId) {
@@ -805,6 +824,15 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
           const std::u16string text = TextEncode(TEXT_RECONNECT_FAILED);
           UiMessageDialogCreate(frame, UI_STATE_CHILD_GAME_ERROR, text.c_str(), false, false);
         }
+      }
+      break;
+    case UI_STATE_CHILD_RECONNECT_LOGIN:
+      if (n->notifyId == 7) {
+        DestroyChild(frame, UI_STATE_CHILD_RECONNECT_LOGIN);
+        MissionCliDeleteReconnectRecord();
+      } else if (n->notifyId == 6) {
+        DestroyChild(frame, UI_STATE_CHILD_RECONNECT_LOGIN);
+        ReconnectAtLogin(frame);
       }
       break;
     case UI_STATE_CHILD_PARTY_TRAVEL:
@@ -944,6 +972,20 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_MAP_LOAD:
       if (msg)
         LoadMap(frame, static_cast<UiMsgMapLoad*>(msg));
+      return 0;
+    case UI_MSG_CINEMATIC:
+      // A map that opens with its cut-scene kept the loading screen over
+      // the game view until the scene starts.
+      if (s_missionConnectFlags & 1) {
+        if (const u32 loading = FrameGetChild(frame, UI_STATE_CHILD_LOADING))
+          FrameSendMessage(loading, LD_MSG_CLOSE, nullptr, nullptr);
+      }
+      return 0;
+    case UI_MSG_PRELOAD_SKILL_ICONS:
+      if (msg) {
+        const auto* icons = static_cast<const UiMsgSkillIcons*>(msg);
+        SkillImagePreloadIcons(icons->count, icons->fileIds);
+      }
       return 0;
     case UI_MSG_GAME_DISCONNECTED:
       OnGameDisconnect(frame, msg ? *static_cast<const u32*>(msg) : 0);

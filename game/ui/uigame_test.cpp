@@ -465,6 +465,76 @@ TEST_F(UiStateTest, RefusedMapRequestOffersTheReconnectOfTheChosenCharacter) {
   IMissionGetState()->reconnect = MissionReconnect();
 }
 
+// The network client as the mission client calls it: game connections
+// counted, nothing else done.
+u32 s_gameConnects = 0;
+const MissionNet& CountingNet() {
+  static const MissionNet net{
+      [](u32, u32, u32, s32, const char16_t*, const u8*, const u8*, u32) {},
+      [] {},
+      [](u32, u32, const SockAddr&, u32, u32, u32) { ++s_gameConnects; },
+      [](bool) {},
+      []() -> MsgConn* { return nullptr; },
+  };
+  return net;
+}
+
+// The reconnect offer right after a log-in whose character has a kept
+// record: No forgets the record and leaves the selection usable; Yes goes
+// back into the record's map (the loading screen comes), or says it cannot
+// when the record went meanwhile.
+TEST_F(UiStateTest, TheReconnectOfferAtLoginIsAnsweredBothWays) {
+  struct Case {
+    const char* what;
+    u32 answer;
+    bool recordStays;  // until the answer
+    u32 connects;
+    bool error;
+    bool loading;  // else the selection stays
+  };
+  const Case cases[] = {
+      {"no", 7, true, 0, false, false},
+      {"yes", 6, true, 1, false, true},
+      {"yes, the record gone", 6, false, 0, true, false},
+  };
+  const u8 character[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  UiContextCreate();
+  GcApiSetHomeTerritoryForTests(2);
+  IMissionSetNet(&CountingNet());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameDestroy(game);
+    game = FrameCreate(parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
+    MissionReconnect& record = IMissionGetState()->reconnect;
+    record = MissionReconnect();
+    record.valid = true;
+    std::memcpy(record.characterId, character, 16);
+    record.block[1] = 1;
+    std::vector<u8> login(NET_LOGIN_EVENT_BYTES, 0);
+    std::memcpy(login.data() + 236, character, 16);
+    FrameNotify(Child(UI_STATE_CHILD_PREGAME), 11, 0, unsigned_ptr(login.data()));
+    const u32 dialog = Child(UI_STATE_CHILD_RECONNECT_LOGIN);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(FrameHasClass(dialog, &UiReconnectProc));
+    if (!c.recordStays)
+      MissionCliDeleteReconnectRecord();
+    s_gameConnects = 0;
+    const u32 selection = UiGetState();
+    FrameNotify(dialog, c.answer, 0, 0);
+    EXPECT_FALSE(Child(UI_STATE_CHILD_RECONNECT_LOGIN)) << "the offer closes";
+    EXPECT_EQ(s_gameConnects, c.connects);
+    EXPECT_EQ(Child(UI_STATE_CHILD_GAME_ERROR) != 0, c.error);
+    EXPECT_EQ(UiGetState(), c.loading ? UI_STATE_LOADING : selection);
+    if (c.answer == 7)
+      EXPECT_FALSE(MissionCliReconnectRecordMatches(character)) << "no answers no";
+    MissionCliCloseMapRequest();
+  }
+  IMissionSetNet(nullptr);
+  IMissionGetState()->reconnect = MissionReconnect();
+  GcApiSetHomeTerritoryForTests(0);
+  UiContextDestroy();
+}
+
 // A travel of kind 3 asks for nothing: no network wait is put up for an
 // answer that never comes.
 TEST_F(UiStateTest, ATravelOfNoKindWaitsForNothing) {
@@ -566,6 +636,11 @@ TEST_F(UiStateGameViewTest, TheMapLoadBuildsTheMapAndTheGameViewFollows) {
     ASSERT_TRUE(Child(UI_STATE_CHILD_GAME_VIEW));
     EXPECT_EQ(LoadingCloses(), c.closes);
     EXPECT_EQ(UiGetState(), UI_STATE_GAME);
+    // The opening cut-scene starts: the loading screen that stayed for it
+    // is told to close; without the connect flag it was closed already.
+    UiMsgValue scene = {1};
+    FrameBroadcastMessage(UI_MSG_CINEMATIC, &scene, nullptr);
+    EXPECT_EQ(LoadingCloses(), 1u) << "closed once the scene starts";
 
     u32 reason = 0;
     FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, &reason, nullptr);

@@ -1,6 +1,8 @@
 // Icon caches and slot art.
 #include "game/ui/uiicon.h"
 
+#include <algorithm>
+
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
@@ -265,6 +267,8 @@ void SkillImageIconCacheFlush() {
 void SkillImagePreloadIcons(u32 count, const u32* iconFiles) {
   if (!s_iconTextureCache || !iconFiles)
     return;
+  // More than the cache holds would only push out the first ones again.
+  count = std::min(count, UI_ICON_SKILL_MAX);
   for (u32 i = 0; i < count; ++i)
     if (iconFiles[i])
       s_iconTextureCache->Get(iconFiles[i]);

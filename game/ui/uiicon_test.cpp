@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/controls/ctlbtn.h"
+#include "game/const/const.h"
+#include "game/const/consttest_util.h"
 #include "game/const/schema/consttables.h"
 #include "engine/controls/ctltest_util.h"
 #include "tools/testing/qvlog.h"
@@ -146,6 +148,42 @@ TEST(UiIconSkillCache, LivesWhileReferencedAndFlushesToAHundred) {
   SkillImageIconCacheAddRef();  // made again after it went
   SkillImagePreloadIcons(1, files.data());
   EXPECT_EQ(UiIconCountSkills(), 1u);
+  SkillImageIconCacheRelease();
+}
+
+// The controlled character's skill bar preloads its icon files: a skill
+// shown later finds its icon loaded, and two skills with one icon share it.
+class UiIconSkillTest : public ctltest::CtlTextFixture {
+ protected:
+  void TearDown() override {
+    UiIconShutdown();
+    ConstTablesReset();
+    ctltest::CtlTextFixture::TearDown();
+  }
+};
+
+TEST_F(UiIconSkillTest, PreloadedIconFilesServeTheSkillsThatShowThem) {
+  ConstTestLoad("skill", "row\tid\ticon\n1\t1\t700\n2\t2\t700\n3\t3\t701\n");
+  UiIconShutdown();
+  SkillImageIconCacheAddRef();
+  const u32 icons[3] = {700, 0, 700};
+  SkillImagePreloadIcons(3, icons);
+  EXPECT_EQ(UiIconCountSkills(), 1u) << "a zero id skipped, a repeated one loaded once";
+  auto take = [](HGrTexture texture) {
+    if (texture)
+      HandleClose(texture);
+  };
+  take(UiIconGetSkillImage(1));
+  take(UiIconGetSkillImage(2));
+  EXPECT_EQ(UiIconCountSkills(), 1u) << "both skills show the icon loaded before";
+  take(UiIconGetSkillImage(3));
+  EXPECT_EQ(UiIconCountSkills(), 2u);
+  // However many ids come, the cache holds no more than its entries.
+  std::vector<u32> many(UI_ICON_SKILL_MAX + 10);
+  for (u32 i = 0; i < many.size(); ++i)
+    many[i] = 8000000 + i;
+  SkillImagePreloadIcons(u32(many.size()), many.data());
+  EXPECT_EQ(UiIconCountSkills(), UI_ICON_SKILL_MAX);
   SkillImageIconCacheRelease();
 }
 

@@ -602,6 +602,13 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         ChatLogAdd(chat->text, chat->commType);
       return 0;
     }
+    case UI_MSG_CHAT_SPEECH: {
+      // Speech of an agent on the map: the line names its speaker.
+      const auto* chat = static_cast<const UiMsgChatSpeech*>(msg);
+      if (chat)
+        LogChatLine(chat->kind, CharCliAgentGetName(chat->agent), chat->text);
+      return 0;
+    }
     case UI_MSG_CHAT_MESSAGE_TAGGED: {
       const auto* chat = static_cast<const UiMsgChatTagged*>(msg);
       if (!chat || !chat->text)

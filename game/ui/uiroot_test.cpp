@@ -19,6 +19,7 @@
 #include "engine/gr/grrecord.h"
 #include "engine/text/text.h"
 #include "game/agentview/av.h"
+#include "game/char/charcli.h"
 #include "game/chat/chatlog.h"
 #include "game/mission/missionint.h"
 #include "game/ui/account/acttest_util.h"
@@ -26,7 +27,11 @@
 #include "game/ui/uiapi.h"
 #include "game/ui/uigame.h"
 #include "net/cli/gcinternal.h"
+#include "net/gamemsg/charmsg.h"
 #include "platform/sys/shell.h"
+
+// The character client's receive path, for an agent's name.
+int ICharMsgDispatch(const void* msg, void* param);
 
 namespace uiroot_test {
 
@@ -209,11 +214,26 @@ TEST_F(UiRootTest, ChatIsLoggedDuringAPlaySession) {
   FrameBroadcastMessage(UI_MSG_CHAT_MESSAGE_TAGGED, &tagged, nullptr);
   UiMsgChatTagged missing = {4, nullptr, u"Aldric", u""};
   FrameBroadcastMessage(UI_MSG_CHAT_MESSAGE_TAGGED, &missing, nullptr);
+  // An agent's speech (the name the character client knows for it), also
+  // the one a dialogue window passes on with its monologue suppressed.
+  CharMsgAgentName named{};
+  named.id = CHARMSG_AGENT_NAME;
+  named.agent = 12;
+  const std::u16string speaker = TextEncode(25);
+  std::copy(speaker.begin(), speaker.end(), named.name);
+  ICharMsgDispatch(&named, nullptr);
+  UiMsgChatSpeech speech = {11, text.c_str(), 0, 12, 1};
+  FrameBroadcastMessage(UI_MSG_CHAT_SPEECH, &speech, nullptr);
+  UiMsgChatSpeech silent = {11, nullptr, 0, 12, 0};
+  FrameBroadcastMessage(UI_MSG_CHAT_SPEECH, &silent, nullptr);
   const auto lines = logged();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], (std::pair<u32, std::u16string>{3, text}));
   EXPECT_EQ(lines[1].first, 4u);
   EXPECT_NE(lines[1].second.find(u"Aldric"), std::u16string::npos);
+  EXPECT_EQ(lines[2].first, 11u);
+  EXPECT_EQ(lines[2].second, TextEncodeParams(1643, 10u, speaker.c_str(), 11u, text.c_str()));
+  CharCliReset();
   ChatShutdown();
 }
 

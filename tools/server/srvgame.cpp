@@ -1184,7 +1184,11 @@ void CSrvGame::Start(ISrvGameLink* link) {
   enter.timeLo = std::uint32_t(ms);
   enter.timeHi = std::uint32_t(ms >> 32);
   Send(s, enter);
-  Send(s, MissionMsgMapLoad{MISSIONMSG_MAP_LOAD, {s->x, s->y}, radians, 0, 0});
+  // Connect flag 1: the player arrives into the map's opening cut-scene,
+  // whose start takes the loading screen away.
+  const std::uint32_t connectFlags =
+      inst->scene->cinematicFile && inst->mapKind == MAP_GAME ? 1u : 0u;
+  Send(s, MissionMsgMapLoad{MISSIONMSG_MAP_LOAD, {s->x, s->y}, radians, connectFlags, 0});
 }
 
 void CSrvGame::Leave(ISrvGameLink* link) {

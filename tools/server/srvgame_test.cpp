@@ -349,6 +349,7 @@ TEST_F(SrvGame, HelloChecksTheCharacterAndTheMissionsScene) {
       EXPECT_EQ(enter.mission, 0u);
       EXPECT_EQ(enter.mapKind, 0u) << "mission 0 is an outpost";
       const auto load = client.Msgs()[1].As<MissionMsgMapLoad>();
+      EXPECT_EQ(load.connectFlags, 0u) << "no opening cut-scene";
       EXPECT_EQ(load.spawn[0], 5000.0f);
       EXPECT_NEAR(load.facing, 3.14159265f / 2, 1e-5);
     }
@@ -1265,6 +1266,9 @@ TEST_F(SrvGame, ThePortalSendsTravelAndTheGameMapPlaysItsCutScene) {
   CSrvTestClient& ada1 = Enter(m_ada, 1);
   EXPECT_TRUE(Until([&] { return ada.Closed(); })) << "the character's older session ends";
   EXPECT_EQ(ada1.Msgs()[0].As<MissionMsgMapEnter>().mapKind, 1u);
+  ASSERT_EQ(ada1.Msgs()[1].id, MISSIONMSG_MAP_LOAD);
+  EXPECT_EQ(ada1.Msgs()[1].As<MissionMsgMapLoad>().connectFlags, 1u)
+      << "arriving into the opening cut-scene";
   ASSERT_TRUE(Until([&] { return ada1.Last(CINEMSG_START) != nullptr; }));
   EXPECT_EQ(ada1.Ids().back(), CINEMSG_START) << "after CONTROLLED";
   EXPECT_EQ(ada1.Last(CINEMSG_START)->As<CineMsgStart>().scriptFileId, 36865u);

@@ -50,6 +50,7 @@
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avgadget.h"
+#include "game/agentview/avmanager.h"
 #include "game/composite/composite.h"
 #include "game/composite/data/compositedata.h"
 #include "game/char/charcli.h"
@@ -932,6 +933,207 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
     EXPECT_NEAR(state->cameraTarget[0], at[0], 100.0f) << "the camera follows the character";
     EXPECT_NEAR(state->cameraTarget[1], at[1], 100.0f);
   });
+}
+
+// The start outpost's companion (scene NPC 3 at 6500, 5500): her agent,
+// once its view stands, or 0.
+u32 ActRoadCompanion() {
+  for (u32 agent = 1; agent < 0x10000; ++agent) {
+    if (!AgentExists(agent) || !AvValidate(agent))
+      continue;
+    float at[2];
+    AgentGetPosition(at, agent);
+    if (std::fabs(at[0] - 6500.0f) < 1.0f && std::fabs(at[1] - 5500.0f) < 1.0f)
+      return agent;
+  }
+  return 0;
+}
+
+// Whispered to the companion: the text she answers with, empty when none
+// came.
+std::u16string ActRoadWhisperAnswer(const NetPosted* answer) {
+  if (!answer || answer->data.size() < 46)
+    return {};
+  std::u16string text;
+  for (size_t at = 44; at + 1 < answer->data.size(); at += 2) {
+    const char16_t c = char16_t(ByteGet16(answer->data.data() + at));
+    if (!c)
+      break;
+    text += c;
+  }
+  return text;
+}
+
+// To the game map and back: the map change leaves nothing of the outpost's
+// chat ring or trade behind, so a whisper to the companion is answered with
+// its own words and a trade with her opens and takes an offer again. On the
+// way the game map's loading screen waits for its opening cut-scene and
+// closes when it starts, and on both maps the own character is the local
+// view the focus point (nearness, the automatic target) follows.
+TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  // The account's second character is played: the selection asks the login
+  // service to play it, which finds the whisperer by it.
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacter(u"Ada Lamp");
+  StoreCharacter(u"Ena Brook");
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ena Brook");
+  if (HasFatalFailure())
+    return;
+  u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  auto localAndFocused = [&](const char* where) {
+    Settle();
+    Within([&] {
+      IAgentView::CCharData* view = IAgentView::AvCharFindView(self);
+      ASSERT_NE(view, nullptr) << where;
+      EXPECT_TRUE(view->IsLocal()) << where;
+      float at[2];
+      AgentGetPosition(at, self);
+      EXPECT_NEAR(ManagerGetFocusPoint().x, at[0], 1.0f) << where;
+      EXPECT_NEAR(ManagerGetFocusPoint().y, at[1], 1.0f) << where;
+    });
+  };
+  localAndFocused("the outpost");
+  auto whisper = [&](const char16_t* words) {
+    Within([&] { CommCliSendChat((u"\"Wren," + std::u16string(words)).c_str(), 0); });
+    return ActRoadWhisperAnswer(Await(NET_EVENT_WHISPER));
+  };
+  EXPECT_EQ(whisper(u"before the road"), u"before the road") << server.Log();
+  // A trade opened by talking to her, gold offered and taken.
+  auto openTrade = [&] {
+    u32 companion = 0;
+    EXPECT_TRUE(PumpLive([&] {
+      Within([&] { companion = ActRoadCompanion(); });
+      return companion != 0;
+    })) << "the companion's agent view";
+    Within([&] { CharCliWorldActionTalk(companion, 0); });
+    bool open = false;
+    EXPECT_TRUE(PumpLive([&] {
+      Within([&] { open = TradeCliIsOpen(); });
+      return open;
+    })) << server.Log();
+  };
+  openTrade();
+  bool offered = false;
+  Within([&] { offered = TradeCliOfferGold(10); });
+  EXPECT_TRUE(offered);
+  EXPECT_TRUE(PumpLive([&] {
+    bool pending = true;
+    Within([&] { pending = TradeCliIsRequestPending(); });
+    return !pending;
+  })) << "the offer answered";
+
+  auto travel = [&](u32 mission) {
+    Within([&] {
+      UiTravelRequest r = UiTravelRequestDefault();
+      r.kind = UI_TRAVEL_MISSION;
+      r.mission = mission;
+      UiStateRequestTravel(m_game, r, 0);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+    self = AwaitGameView(server);
+    Within([&] { EXPECT_EQ(MapGetMissionId(), mission); });
+  };
+  travel(1);
+  ASSERT_NE(self, 0u) << "on the game map, its loading screen gone with the scene's start";
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  localAndFocused("the game map");
+  travel(0);
+  ASSERT_NE(self, 0u) << "back in the outpost";
+  localAndFocused("the outpost again");
+
+  Within([] {
+    EXPECT_FALSE(TradeCliIsOpen()) << "the trade ended with the map";
+    EXPECT_FALSE(TradeCliIsRequestPending());
+  });
+  EXPECT_EQ(whisper(u"after the road"), u"after the road") << "not the old whisper again";
+  openTrade();
+  Within([&] { EXPECT_TRUE(TradeCliOfferGold(10)) << "a new trade takes an offer"; });
+}
+
+// The reconnect offer at a log-in: the game map's connection lost (reason
+// 7) leaves a reconnect record, and the player logs in again naming the
+// character (the record the lost connection left is put back after the
+// in-game offer's No took it, as when the log-in connection went too): the
+// offer shows over the selection. Yes plays the character back into the
+// game map; the second time, No forgets the record and leaves the
+// selection usable.
+TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Dara Quill", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Dara Quill");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    EXPECT_EQ(server.WebGet("/test/disconnect?reason=7").rfind("HTTP/1.1 200", 0), 0u);
+    u32 offer = 0;
+    ASSERT_TRUE(PumpLive([&] {
+      Within([&] { offer = FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT); });
+      return offer != 0;
+    })) << server.Log();
+    MissionReconnect kept;
+    Within([&] {
+      kept = IMissionGetState()->reconnect;
+      FrameNotify(FrameGetChild(offer, UI_RECONNECT_NO), CTLBTN_NOTIFY_CLICK, 0, 0);
+    });
+    ASSERT_TRUE(kept.valid) << "the lost connection's record";
+    ASSERT_TRUE(PumpUntil([&] { return Pregame() != 0; })) << "logged out";
+    Within([&] {
+      IMissionGetState()->reconnect = kept;
+      NetCliLogin(EMAIL16, PASSWORD16, u"Dara Quill");
+    });
+    const NetPosted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
+    const std::vector<u8> record = login->data;
+    u32 atLogin = 0;
+    Within([&] {
+      FrameNotify(Pregame(), UI_PREGAME_NOTIFY_LOGGED_IN, 0, unsigned_ptr(record.data()));
+      atLogin = FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT_LOGIN);
+    });
+    ASSERT_NE(atLogin, 0u) << "the offer at log-in";
+    Within([&] {
+      FrameNotify(FrameGetChild(atLogin, yes ? UI_RECONNECT_YES : UI_RECONNECT_NO),
+                  CTLBTN_NOTIFY_CLICK, 0, 0);
+      EXPECT_EQ(FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT_LOGIN), 0u) << "the offer closes";
+    });
+    if (yes) {
+      ASSERT_NE(AwaitGameView(server), 0u) << "back in the game map";
+      Within([] { EXPECT_EQ(MapGetMissionId(), 1u); });
+      SkipOpeningScene(server);
+      if (HasFatalFailure())
+        return;
+    } else {
+      Within([&] {
+        EXPECT_FALSE(IMissionGetState()->reconnect.valid) << "the record forgotten";
+        EXPECT_EQ(FrameGetChild(m_game, UI_STATE_CHILD_GAME_ERROR), 0u);
+        EXPECT_TRUE(FrameIsEnabled(Pregame())) << "the selection stays usable";
+      });
+    }
+  }
 }
 
 // The valley's game map: the chest beside the spawn opened through the

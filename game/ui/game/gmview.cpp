@@ -42,6 +42,7 @@
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/uidnstat.h"
 #include "net/cli/netcli.h"
 
 // Named after the file: the library's files compile in batches.
@@ -115,7 +116,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_EFFECTS, u"Effects", &GmEffectProc, 0x1000, 737, -2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DISTRICT, u"District", nullptr, 0x2000, 736, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_DISTRICT,
      0},
-    {CONTROL_DN_STAT, u"DnStat", nullptr, 0, 57883, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_DN_STAT, u"DnStat", &DnStatProc, 0, 57883, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_LEVEL_PROGRESS, u"LevelProgress", nullptr, 0, 739, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
     {CONTROL_MISSION_PROGRESS, u"MissionProgress", nullptr, 0, 742, GMVIEW_HUD_NO_LAYER,

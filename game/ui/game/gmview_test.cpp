@@ -18,6 +18,7 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/uidnstat.h"
 #include "game/agentview/avselect.h"
 #include "game/agentview/avtest_util.h"
 #include "game/param/param.h"
@@ -140,11 +141,14 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                                    93, 94, 95, 96, 101, 102, 103, 104, 108, 109, 110, 111, 112,
                                    113}));
   // The effect monitors (the effects, and the maintained ones in upkeep
-  // mode) are here; rows whose windows are still to come are skipped,
-  // never stood in for.
+  // mode) and the download status are here; rows whose windows are still
+  // to come are skipped, never stood in for.
   for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
     const bool monitor = hud[i].childId == CONTROL_EFFECTS || hud[i].childId == CONTROL_SKILL_UPKEEP;
-    EXPECT_EQ(hud[i].proc, monitor ? &GmEffectProc : nullptr) << hud[i].childId;
+    const FrameProc built = monitor                            ? &GmEffectProc
+                            : hud[i].childId == CONTROL_DN_STAT ? &DnStatProc
+                                                                : nullptr;
+    EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
   struct Case {
     u32 dialog;
