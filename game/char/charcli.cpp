@@ -67,7 +67,8 @@ int ICharMsgDispatch(const void* msg, void*) {
   else if (id >= CHARMSG_DIALOG && id <= CHARMSG_VENDOR_RESULT)
     ICharOnVendorRow(id, msg);
   else if ((id >= CHARMSG_MARKER && id <= CHARMSG_COMPASS) ||
-           (id >= CHARMSG_COMPLETION && id <= CHARMSG_SCORE_BOX) || id == CHARMSG_BITS)
+           (id >= CHARMSG_COMPLETION && id <= CHARMSG_SCORE_BOX) || id == CHARMSG_BITS ||
+           id == CHARMSG_SCORE_SUMMARY)
     ICharOnProgressRow(id, msg);
   else
     ICharOnAgentRow(id, msg);

@@ -208,6 +208,7 @@ inline const std::map<u32, size_t>& PayloadSizes() {
       {UI_MSG_SCORE_SAMPLES, sizeof(UiMsgValue)},
       {UI_MSG_SCORE_BOX_SET, sizeof(UiMsgScoreBox)},
       {UI_MSG_SCORE_BOX_REMOVED, sizeof(UiMsgValue)},
+      {UI_MSG_SCORE_SUMMARY, sizeof(UiMsgScoreSummary)},
       {UI_MSG_OBSERVED_TEAMS, sizeof(UiMsgObservedTeams)},
       {UI_MSG_HERO_ACTIVATED, sizeof(CharActiveHero)},
       {UI_MSG_HERO_ADDED, sizeof(CharHeroData)},

@@ -108,15 +108,16 @@ constexpr u32 UI_MSG_COMPLETION_OTHER = 0x10000154;                   // UiMsgCo
 constexpr u32 UI_MSG_QUEST_MISSION_ADDED = 0x10000155;      // UiMsgQuestObjective
 constexpr u32 UI_MSG_QUEST_MISSION_COMPLETED = 0x10000156;  // UiMsgValue {entry}
 constexpr u32 UI_MSG_QUEST_MISSION_TEXT = 0x10000157;       // UiMsgQuestObjective
-// Declared by the windows at the id of the completion message above, which
-// keeps that id; the mission bit sets' change gets an id of its own.
-constexpr u32 UI_MSG_MISSION_SETS_CHANGED = 0x10000158;     // no payload
+// Ours, above every id the windows use: 0x10000154 is the completion
+// message above and 0x10000158 the score summary below.
+constexpr u32 UI_MSG_MISSION_SETS_CHANGED = 0x100001ba;     // no payload
 
 // ---- scores ----
 constexpr u32 UI_MSG_SCORE_BOX_SET = 0x100000af;      // UiMsgScoreBox
 constexpr u32 UI_MSG_SCORE_BOX_REMOVED = 0x100000b0;  // UiMsgValue {box}
 constexpr u32 UI_MSG_SCORE_TEAMS_CHANGED = 0x10000159;  // no payload
 constexpr u32 UI_MSG_SCORE_SAMPLES = 0x1000015a;        // UiMsgValue {sample count}
+constexpr u32 UI_MSG_SCORE_SUMMARY = 0x10000158;        // UiMsgScoreSummary
 constexpr u32 UI_MSG_OBSERVED_TEAMS = 0x1000010c;       // UiMsgObservedTeams
 
 // ---- dialogues and vendors ----
@@ -310,6 +311,14 @@ struct UiMsgCompletion {
 struct UiMsgScoreBox {
   u32 box;
   u32 words[8];
+};
+// A colour of 0 means none: with neither colour set the line shows text A
+// alone. Texts are coded, empty when none.
+struct UiMsgScoreSummary {
+  u32 colourA;
+  const char16_t* textA;
+  u32 colourB;
+  const char16_t* textB;
 };
 struct UiMsgObservedTeams {
   u32 count;

@@ -71,6 +71,7 @@ constexpr u32 kRecv96[] = {CHARMSG_VENDOR_OFFER, U32, U32, U32, U8, U32, U32, LI
 constexpr u32 kRecv97[] = {CHARMSG_VENDOR_STOCK, U32, U8, A(CHARMSG_VENDOR_WORDS), U32, U32};
 constexpr u32 kRecv98[] = {CHARMSG_VENDOR_RESULT, U32, U32};
 constexpr u32 kRecv99[] = {CHARMSG_BITS, U8, U32, N(CHARMSG_BITS_WORDS, 2), VAR};
+constexpr u32 kRecv103[] = {CHARMSG_SCORE_SUMMARY, U32, LINE, U32, LINE};
 
 // ---- sent ----
 constexpr u32 kSend12[] = {CHARMSG_SEND_MOVE_TO_POINT, PT, U32};
@@ -174,6 +175,7 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv94, CharMsgScoreBox),       GAMEMSG_ROW(kRecv95, CharMsgDialog),
     GAMEMSG_ROW(kRecv96, CharMsgVendorOffer),    GAMEMSG_ROW(kRecv97, CharMsgVendorStock),
     GAMEMSG_ROW(kRecv98, GameMsgTwoWords),       GAMEMSG_ROW(kRecv99, CharMsgBits),
+    GAMEMSG_ROW(kRecv103, CharMsgScoreSummary),
 };
 
 const GameMsgDesc kSend[] = {

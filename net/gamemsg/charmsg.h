@@ -59,6 +59,7 @@ enum ECharMsgRecv : u32 {
   CHARMSG_VENDOR_STOCK = 97,
   CHARMSG_VENDOR_RESULT = 98,
   CHARMSG_BITS = 99,
+  CHARMSG_SCORE_SUMMARY = 103,
 };
 
 enum ECharMsgSend : u32 {
@@ -523,6 +524,13 @@ struct CharMsgBits {  // recv 99
   u32 firstWord;
   u32 count;
   u32 words[CHARMSG_BITS_WORDS];
+};
+struct CharMsgScoreSummary {  // recv 103
+  u32 id;
+  u32 colourA;
+  char16_t textA[CHARMSG_LINE_CHARS];
+  u32 colourB;
+  char16_t textB[CHARMSG_LINE_CHARS];
 };
 
 // ---- sent ----
