@@ -17,6 +17,8 @@
 namespace {
 
 const AvDriver* s_avDriver = nullptr;
+const CharPrefHooks* s_prefHooks = nullptr;
+u32 (*s_itemQuantity)(u32 item) = nullptr;
 
 void* ICreateState() {
   return new CharState;
@@ -92,6 +94,22 @@ CharState* ICharGetState() {
     PropContextSetSlot(PROP_SLOT_CHAR, state);
   }
   return state;
+}
+
+void CharCliSetPrefHooks(const CharPrefHooks* hooks) {
+  s_prefHooks = hooks;
+}
+
+const CharPrefHooks* ICharPrefs() {
+  return s_prefHooks;
+}
+
+void CharCliSetItemQuantityProc(u32 (*proc)(u32 item)) {
+  s_itemQuantity = proc;
+}
+
+u32 ICharItemQuantity(u32 item) {
+  return s_itemQuantity ? s_itemQuantity(item) : 0;
 }
 
 void CharCliSetAvDriver(const AvDriver* driver) {

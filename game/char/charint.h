@@ -255,6 +255,10 @@ CharState* ICharGetState();
 const AvDriver* ICharAv();
 // The record of a character agent, null when the client knows none.
 CharCharacter* ICharFind(u32 agent);
+// The preference store's setters, or null.
+const CharPrefHooks* ICharPrefs();
+// The item's stack size from the item client, 0 when unknown.
+u32 ICharItemQuantity(u32 item);
 // The record of a character agent, made with defaults when missing.
 CharCharacter& ICharMake(u32 agent);
 // A received agent id: false (logged with the row's id) outside 1..0xFFFF.

@@ -200,6 +200,17 @@ const ChatPrefHooks& ChatHooks() {
   return hooks;
 }
 
+const CharPrefHooks& CharPrefs() {
+  static const CharPrefHooks hooks = {
+      [](u32 pref, u32 value) {
+        if (PrefIsInitialized())
+          PrefSetValue(pref, value);
+      },
+      [](u32 pref, u32 value) { return PrefIsInitialized() ? PrefSetFlag(pref, value) : value; },
+  };
+  return hooks;
+}
+
 // The game layer and the item, account and social clients: their rows on
 // the network client's channel, before the first game connection.
 void StartGameModules() {
@@ -218,12 +229,16 @@ void StartGameModules() {
   ChatInitialize();
   PartyCliSetMissionHooks(&PartyHooks());
   ChatSetPrefHooks(&ChatHooks());
+  CharCliSetPrefHooks(&CharPrefs());
+  CharCliSetItemQuantityProc(&ItemCliGetQuantity);
 }
 
 void StopGameModules() {
   if (!s_modulesStarted)
     return;
   s_modulesStarted = false;
+  CharCliSetItemQuantityProc(nullptr);
+  CharCliSetPrefHooks(nullptr);
   ChatSetPrefHooks(nullptr);
   PartyCliSetMissionHooks(nullptr);
   ChatShutdown();
