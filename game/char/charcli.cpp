@@ -72,6 +72,8 @@ int ICharMsgDispatch(const void* msg, void*) {
            (id >= CHARMSG_COMPLETION && id <= CHARMSG_SCORE_BOX) || id == CHARMSG_BITS ||
            id == CHARMSG_SCORE_SUMMARY)
     ICharOnProgressRow(id, msg);
+  else if (id >= CHARMSG_ATTACK_SPEED && id <= CHARMSG_MANNEQUIN)
+    ICharOnShowRow(id, msg);
   else
     ICharOnAgentRow(id, msg);
   return 1;

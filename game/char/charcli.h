@@ -30,6 +30,7 @@ constexpr u32 CHAR_NAME_CHARS = 20;
 constexpr u32 CHAR_PROFESSION_UNKNOWN = 11;
 constexpr u32 CHAR_ALLEGIANCE_UNKNOWN = 7;
 constexpr u32 CHAR_PREFS_BYTES = 256;
+constexpr u32 CHAR_MANNEQUINS = 64;  // the agent view's mannequin numbers 0..63
 
 // Class ids: player classes are made from the player id, monster classes
 // come from the server.
@@ -99,7 +100,7 @@ struct CharAccountHead {
 };
 
 // ---- start-up ----
-// Registers the character rows (send 12..191, receive 48..99) into channel 0
+// Registers the character rows (send 12..191, receive 48..109) into channel 0
 // and the definition of character agents (kind 1). Call after
 // NetCliInitialize and AgentInitialize, again after every NetCliInitialize.
 void CharCliInitialize();

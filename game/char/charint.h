@@ -300,6 +300,8 @@ void ICharAgentDestroyed(u32 agent);
 void ICharMakeViews();
 // The rows of progress, heroes and pets, quests, dialogues and vendors.
 void ICharOnProgressRow(u32 id, const void* msg);
+// Attack speed, projectiles, transforms, voices, mannequins (charshow.cpp).
+void ICharOnShowRow(u32 id, const void* msg);
 void ICharOnHeroRow(u32 id, const void* msg);
 void ICharOnQuestRow(u32 id, const void* msg);
 void ICharOnVendorRow(u32 id, const void* msg);
