@@ -18,6 +18,10 @@ void IAgentSetLocalPath(const AgentPoint& goal);
 void IAgentSetLocalDir(const float dir[2]);
 void IAgentStop();
 void IAgentSetFacing(const float facing[2]);
+// The keyboard's turn: each update turns the standing controlled agent by
+// rate x elapsed seconds (radians, counter-clockwise), unless the
+// controller set its facing since the previous update. 0 stops turning.
+void IAgentSetTurnRate(float radiansPerSecond);
 // The map rectangle {x0, y0, x1, y1} the agent world clamps to; false while
 // none is set.
 bool IAgentGetWorldRect(float rect[4]);

@@ -92,6 +92,11 @@ struct AgentTracker {
   u32 lastReportMs = 0;
   float lastFacing[2] = {};
   u32 placeSerial = 0;
+  // The controller's turn while it stands (radians per second, positive
+  // counter-clockwise), and whether it set the facing itself since the
+  // last update: a facing it sets wins over the turn for that update.
+  float turnRate = 0.0f;
+  bool facingSet = false;
 };
 
 struct AgentWorld {

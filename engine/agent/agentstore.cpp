@@ -126,12 +126,34 @@ u32 AgentTimeFromServer(u32 serverTime) {
   return serverTime - IAgentGetWorld()->clockOffset;
 }
 
+namespace {
+
+// The controller's turn of the standing controlled agent.
+void ITurnControlled(AgentWorld* world, u32 ms) {
+  AgentTracker& tracker = world->tracker;
+  const bool facingSet = tracker.facingSet;
+  tracker.facingSet = false;
+  AgentRecord* record = IAgentFind(world, tracker.controlled);
+  if (!record || tracker.turnRate == 0.0f || facingSet || record->motion.mode != AGENT_MOTION_IDLE)
+    return;
+  float* facing = record->motion.facing;
+  if (facing[0] == 0.0f && facing[1] == 0.0f)
+    return;
+  const double angle = std::atan2(double(facing[1]), double(facing[0])) +
+                       double(tracker.turnRate) * double(ms) / 1000.0;
+  facing[0] = float(std::cos(angle));
+  facing[1] = float(std::sin(angle));
+}
+
+}  // namespace
+
 void AgentUpdate(u32 ms) {
   AgentWorld* world = IAgentGetWorld();
   world->now += ms;
   for (size_t id = 0; id < world->agents.size(); ++id)
     if (AgentRecord* record = IAgentFind(world, u32(id)))
       IAgentMotionUpdate(&record->motion, ms);
+  ITurnControlled(world, ms);
   IAgentTrackUpdate(world);
   u32 fired = 0;
   while (world->timers.HasDue(world->now)) {
@@ -213,6 +235,7 @@ void IAgentSetControlled(u32 agent) {
   if (tracker.controlled != agent) {
     tracker.reporting = false;
     tracker.primed = false;
+    tracker.turnRate = 0.0f;
   }
   tracker.controlled = agent;
 }
@@ -247,7 +270,12 @@ void IAgentStop() {
 
 void IAgentSetFacing(const float facing[2]) {
   if (AgentRecord* record = IControlled())
-    IAgentSetUnit(record->motion.facing, facing);
+    if (IAgentSetUnit(record->motion.facing, facing))
+      IAgentGetWorld()->tracker.facingSet = true;
+}
+
+void IAgentSetTurnRate(float radiansPerSecond) {
+  IAgentGetWorld()->tracker.turnRate = std::isfinite(radiansPerSecond) ? radiansPerSecond : 0.0f;
 }
 
 bool IAgentGetWorldRect(float rect[4]) {

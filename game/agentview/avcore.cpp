@@ -64,6 +64,10 @@ void DrvCollectFiles(u32 count, const u32* compositeIds, std::vector<u32>* files
     files->push_back(found[i]);
 }
 
+void DrvMannequinPlace(u32 number, const float position[3], const float facing[2]) {
+  AvMannequinSetPlacement(number, {position[0], position[1], position[2]}, facing);
+}
+
 const AvDriver& Driver() {
   static const AvDriver driver = [] {
     AvDriver d{};
@@ -133,6 +137,15 @@ const AvDriver& Driver() {
     d.AvCharQueueEffect13 = &AvCharQueueEffect13;
     d.AvCharQueueEffect19 = &AvCharQueueEffect19;
     d.AvCharMarkValueChanged = &AvCharMarkValueChanged;
+    d.AvCharSetAttackSpeed = &AvCharSetAttackSpeed;
+    d.AvCharQueueAction11 = &AvCharQueueAction11;
+    d.AvCharQueueAction12 = &AvCharQueueAction12;
+    d.AvCharSetTransform = &AvCharSetTransform;
+    d.AvCharClearTransform = &AvCharClearTransform;
+    d.AvCharPlayVoice = &AvCharPlayVoice;
+    d.AvMannequinSetPlacement = &DrvMannequinPlace;
+    d.AvMannequinCreate = &AvMannequinCreate;
+    d.AvMannequinDestroy = &AvMannequinDestroy;
     d.CompositeOnItemChanged = &CompositeOnItemChanged;
     d.CompositeCollectFiles = &DrvCollectFiles;
     return d;

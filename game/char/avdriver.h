@@ -74,6 +74,22 @@ struct AvDriver {
   void (*AvCharSetStatRates)(u32 agent, u32 stat, float value, float rate);
   void (*AvCharSetEnergyRegen)(u32 agent, u32 stat, float step);
   void (*AvCharSetStatusQuiet)(u32 agent, u32 status);
+  // Rows that only the agent view shows (the character client checks them
+  // first; the entries marked so need the agent's view): attack speed (view),
+  // a projectile's flight and its hit, a transform into a monster class
+  // (view; 0 ends it), a voice by its sound name, mannequins (0..63) placed
+  // at {x, y, z} facing {x, y}.
+  void (*AvCharSetAttackSpeed)(u32 agent, float interval, float modifier);
+  void (*AvCharQueueAction11)(u32 agent, u32 key, float seconds, u32 effect, float x, float y,
+                              u32 plane);
+  void (*AvCharQueueAction12)(u32 agent, u32 key, u32 value);
+  void (*AvCharSetTransform)(u32 agent, u32 classId);
+  void (*AvCharClearTransform)(u32 agent);
+  void (*AvCharPlayVoice)(u32 agent, const char16_t* sound, u32 flags);
+  void (*AvMannequinSetPlacement)(u32 number, const float position[3], const float facing[2]);
+  void (*AvMannequinCreate)(u32 number, u32 appearance, u32 count, const u32* compositeIds,
+                            const u32* colours, const u32* variants);
+  void (*AvMannequinDestroy)(u32 number);
 
   // Views of gadget agents (the gadget client).
   void (*AvGadgetCreate)(u32 agent, u32 gadgetIndex);

@@ -311,9 +311,19 @@ void IOnValue(u32 msgId, u32 key, u32 value) {
       state->petValue = value;
       break;
     case CHAR_KEY_SEALED_DECK: {
+      // The skills window builds the deck from the preferences: they hold
+      // the new deck before anyone hears of it.
       state->sealedDeckSeed = value;
+      if (const CharPrefHooks* prefs = ICharPrefs()) {
+        prefs->SetValue(CHAR_PREF_SEALED_SEED, value);
+        prefs->SetValue(CHAR_PREF_SEALED_SIZE, CHAR_SEALED_DECK_SIZE);
+        for (u32 i = 0; i < CHAR_PREF_SEALED_FLAGS; ++i)
+          prefs->SetFlag(CHAR_PREF_SEALED_FLAG_FIRST + i, 1);
+      }
       const UiMsgValue msg{value};
       ICharBroadcast(UI_MSG_SEALED_DECK_START, &msg);
+      const UiMsgAgent bar{state->controlled};
+      ICharBroadcast(UI_MSG_SKILLBAR_CHANGED, &bar);
       break;
     }
     case CHAR_KEY_CHAPTER:

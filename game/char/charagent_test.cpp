@@ -342,6 +342,47 @@ TEST_F(CharClientTest, TheRecordsStatusReachesTheViewQuietly) {
   EXPECT_TRUE(AvCalls().empty());
 }
 
+// The preference store's writes and the UI messages, in the order they
+// happened.
+struct SealedDeckLog {
+  static inline std::vector<std::string> lines;
+  static void SetValue(u32 pref, u32 value) {
+    lines.push_back("value " + std::to_string(pref) + " = " + std::to_string(value));
+  }
+  static u32 SetFlag(u32 pref, u32 value) {
+    lines.push_back("flag " + std::to_string(pref) + " = " + std::to_string(value));
+    return value;
+  }
+  static u32 Proc(const FrameMsgHeader* hdr, void* msg, void* param) {
+    if (hdr->msgId == UI_MSG_SEALED_DECK_START)
+      lines.push_back("deck " + std::to_string(static_cast<const UiMsgValue*>(msg)->value));
+    if (hdr->msgId == UI_MSG_SKILLBAR_CHANGED)
+      lines.push_back("bar " + std::to_string(static_cast<const UiMsgAgent*>(msg)->agent));
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+};
+
+TEST_F(CharClientTest, ASealedDeckIsStoredInThePreferencesBeforeItIsAnnounced) {
+  const CharPrefHooks hooks{&SealedDeckLog::SetValue, &SealedDeckLog::SetFlag};
+  CharCliSetPrefHooks(&hooks);
+  const u32 frame = FrameCreate(0, 0, 0, &SealedDeckLog::Proc, nullptr, nullptr);
+  FrameRegisterMessage(frame, UI_MSG_SEALED_DECK_START);
+  FrameRegisterMessage(frame, UI_MSG_SKILLBAR_CHANGED);
+  EnterAs(5);
+  SealedDeckLog::lines.clear();
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, 33, 4711}), 1);
+  EXPECT_EQ(SealedDeckLog::lines,
+            (std::vector<std::string>{"value 34 = 4711", "value 35 = 20", "flag 73 = 1", "flag 74 = 1",
+                                      "flag 75 = 1", "flag 76 = 1", "flag 77 = 1", "deck 4711",
+                                      "bar 5"}));
+  // Without a store the deck is still announced.
+  CharCliSetPrefHooks(nullptr);
+  SealedDeckLog::lines.clear();
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, 33, 9}), 1);
+  EXPECT_EQ(SealedDeckLog::lines, (std::vector<std::string>{"deck 9", "bar 5"}));
+  FrameDestroy(frame);
+}
+
 TEST_F(CharClientTest, TheCharactersValues) {
   struct Case {
     u32 key;
@@ -363,7 +404,7 @@ TEST_F(CharClientTest, TheCharactersValues) {
       {24, 3, {}},  // refused: 0, 1 or 4
       {31, 55, {0x10000035}},
       {32, 77, {}},
-      {33, 0x1234, {0x10000061}},
+      {33, 0x1234, {0x10000061, 0x1000005e}},
       {35, 4, {}},
       {99, 1, {}},  // unknown key
   };

@@ -18,6 +18,8 @@ namespace {
 
 const AvDriver* s_avDriver = nullptr;
 const CharPartyHooks* s_partyHooks = nullptr;
+const CharPrefHooks* s_prefHooks = nullptr;
+u32 (*s_itemQuantity)(u32 item) = nullptr;
 
 void* ICreateState() {
   return new CharState;
@@ -68,8 +70,11 @@ int ICharMsgDispatch(const void* msg, void*) {
   else if (id >= CHARMSG_DIALOG && id <= CHARMSG_VENDOR_RESULT)
     ICharOnVendorRow(id, msg);
   else if ((id >= CHARMSG_MARKER && id <= CHARMSG_COMPASS) ||
-           (id >= CHARMSG_COMPLETION && id <= CHARMSG_SCORE_BOX) || id == CHARMSG_BITS)
+           (id >= CHARMSG_COMPLETION && id <= CHARMSG_SCORE_BOX) || id == CHARMSG_BITS ||
+           id == CHARMSG_SCORE_SUMMARY)
     ICharOnProgressRow(id, msg);
+  else if (id >= CHARMSG_ATTACK_SPEED && id <= CHARMSG_MANNEQUIN)
+    ICharOnShowRow(id, msg);
   else
     ICharOnAgentRow(id, msg);
   return 1;
@@ -92,6 +97,22 @@ CharState* ICharGetState() {
     PropContextSetSlot(PROP_SLOT_CHAR, state);
   }
   return state;
+}
+
+void CharCliSetPrefHooks(const CharPrefHooks* hooks) {
+  s_prefHooks = hooks;
+}
+
+const CharPrefHooks* ICharPrefs() {
+  return s_prefHooks;
+}
+
+void CharCliSetItemQuantityProc(u32 (*proc)(u32 item)) {
+  s_itemQuantity = proc;
+}
+
+u32 ICharItemQuantity(u32 item) {
+  return s_itemQuantity ? s_itemQuantity(item) : 0;
 }
 
 void CharCliSetAvDriver(const AvDriver* driver) {

@@ -30,6 +30,7 @@ constexpr u32 CHAR_NAME_CHARS = 20;
 constexpr u32 CHAR_PROFESSION_UNKNOWN = 11;
 constexpr u32 CHAR_ALLEGIANCE_UNKNOWN = 7;
 constexpr u32 CHAR_PREFS_BYTES = 256;
+constexpr u32 CHAR_MANNEQUINS = 64;  // the agent view's mannequin numbers 0..63
 
 // Class ids: player classes are made from the player id, monster classes
 // come from the server.
@@ -99,7 +100,7 @@ struct CharAccountHead {
 };
 
 // ---- start-up ----
-// Registers the character rows (send 12..191, receive 48..99) into channel 0
+// Registers the character rows (send 12..191, receive 48..109) into channel 0
 // and the definition of character agents (kind 1). Call after
 // NetCliInitialize and AgentInitialize, again after every NetCliInitialize.
 void CharCliInitialize();
@@ -109,6 +110,25 @@ void CharCliShutdown();
 // leaving a map and before entering one). Agents are the agent world's:
 // AgentDestroyAll runs first.
 void CharCliReset();
+// The preference store as the character client writes it: the program
+// installs the store's setters (the store sits above this module); with
+// none installed nothing is stored.
+struct CharPrefHooks {
+  void (*SetValue)(u32 pref, u32 value);
+  u32 (*SetFlag)(u32 pref, u32 value);
+};
+void CharCliSetPrefHooks(const CharPrefHooks* hooks);
+// The item client's stack size of an item (0: unknown), which a vendor
+// transaction compares its quantities with; installed by the program.
+void CharCliSetItemQuantityProc(u32 (*proc)(u32 item));
+// The preferences a sealed-deck start writes: value 34 the seed, value 35
+// the deck size, flags 73..77 set.
+constexpr u32 CHAR_PREF_SEALED_SEED = 34;
+constexpr u32 CHAR_PREF_SEALED_SIZE = 35;
+constexpr u32 CHAR_PREF_SEALED_FLAG_FIRST = 73;
+constexpr u32 CHAR_PREF_SEALED_FLAGS = 5;
+constexpr u32 CHAR_SEALED_DECK_SIZE = 20;
+
 // The mission client: the map of the given kind is built; agent views that
 // waited for it are created now, and a controlled agent set before it is
 // announced.
@@ -289,7 +309,9 @@ u32 CharCliSkillBarGetRechargeMs(u32 agent, u32 hotKey);
 void CharCliSkillBarSetSlot(u32 agent, u32 hotKey, u32 skill, u32 copy);
 void CharCliSkillBarSwap(u32 agent, u32 hotKeyA, u32 hotKeyB);
 // In an outpost only: sets the keys at once and asks the server to.
-void CharCliSkillBarLoad(u32 agent, const u32 skills[CHAR_SKILLBAR_KEYS]);
+// In an outpost, for an agent with a bar: keys 0..count-1 take the skills,
+// the rest are emptied, at once; the server is told.
+void CharCliSkillBarLoad(u32 agent, u32 count, const u32* skills);
 // Using skills: one request pair behind three entries. A hot key becomes
 // active only when the server says so.
 void CharCliSkillBarSetSkill(u32 agent, u32 hotKey, u32 target);
@@ -300,7 +322,19 @@ void CharCliSkillOrderCancel(u32 agent, u32 hotKey);
 // On a game map only, when the key is recharged and the target fits.
 void CharCliSkillUse(u32 agent, u32 hotKey, u32 target, u32 flag);
 void CharCliHeroUseSkill(u32 heroAgent, u32 hotKey, u32 target = 0);
-// True when the skill's target type admits the agent.
+// Target types of the skill records (0: the skill takes no target).
+enum ECharSkillTarget : u32 {
+  CHAR_TARGET_NONE = 0,
+  CHAR_TARGET_SELF = 1,          // the controlled character only
+  CHAR_TARGET_ALLY = 2,          // a living character not hostile to it, itself included
+  CHAR_TARGET_OTHER_ALLY = 3,    // the same without itself
+  CHAR_TARGET_FOE = 4,           // a living hostile character (allegiance 3)
+  CHAR_TARGET_OTHER = 5,         // any other living character
+  CHAR_TARGET_DEAD_ALLY = 6,     // a dead character not hostile to it
+};
+constexpr u32 CHAR_ALLEGIANCE_HOSTILE = 3;
+// True when the skill's target type admits the agent for the controlled
+// character; an unknown type admits nothing.
 bool CharCliSkillTargetIsValid(u32 targetType, u32 agent);
 u32 CharCliSkillGetOwnedCopies(u32 skill);
 // Iterates the owned skills (iterator 0 starts); 0 when no more.

@@ -91,6 +91,7 @@ bool ICharControllerLocked() {
 void ICharControllerReset(u32 agent) {
   CharController& c = IController();
   c = CharController();
+  IAgentSetTurnRate(0.0f);
   if (agent && AgentExists(agent))
     AgentGetDirection(agent, c.facing);
 }
@@ -102,11 +103,19 @@ void ICharControllerOnValue(u32 type) {
   c.knockedDown = true;
   c.knockdownStart = AgentGetTime();
   IAgentStop();  // a walk of the local prediction ends where it fell
+  ICharControllerEndTurn();
 }
 
 void ICharControllerOnStatus(u32 status) {
-  if (status & CHAR_STATUS_DEAD)
+  if (status & CHAR_STATUS_DEAD) {
     IAgentStop();
+    ICharControllerEndTurn();
+  }
+}
+
+void ICharControllerEndTurn() {
+  IController().turn = 0.0f;
+  IAgentSetTurnRate(0.0f);
 }
 
 void ICharControllerStop() {
@@ -127,8 +136,11 @@ void ICharControllerStop() {
 // ---- the controller ----
 
 void CharCliGetControlledDirection(float out[2]) {
-  const CharState* state = ICharGetState();
+  CharState* state = ICharGetState();
   out[0] = out[1] = 0.0f;
+  // While the keys turn it, the character's facing is the agent's.
+  if (state->controller.turn != 0.0f && state->controlled && AgentExists(state->controlled))
+    AgentGetDirection(state->controlled, state->controller.facing);
   if (state->controlled) {
     out[0] = state->controller.facing[0];
     out[1] = state->controller.facing[1];
@@ -176,7 +188,9 @@ void CharCliMoveToPoint(const AgentPoint& point) {
 void CharCliSetRotation(float turn) {
   if (!IMovable() || !std::isfinite(turn))
     return;
-  IController().turn = std::fmax(-1.0f, std::fmin(1.0f, turn));
+  CharController& c = IController();
+  c.turn = std::fmax(-1.0f, std::fmin(1.0f, turn));
+  IAgentSetTurnRate(c.turn * CHAR_TURN_RADIANS_PER_SECOND);
 }
 
 void CharCliCameraFollow(const float dir[2]) {
@@ -198,6 +212,8 @@ void CharCliSetAutoRun(u32 flag) {
 void CharCliSetCinematicLock(bool on) {
   if (on && IMovable())
     ICharControllerStop();
+  if (on)
+    ICharControllerEndTurn();
   ICharGetState()->cinematicLock = on;
 }
 

@@ -4,6 +4,7 @@
 // character and of a cut-scene; the world actions and the requests that
 // stop first.
 #include <cmath>
+#include <functional>
 
 #include "engine/agent/agentcontrol.h"
 #include "game/char/charint.h"
@@ -168,6 +169,86 @@ TEST_F(CharControlTest, TheCameraTurnsTheCharacter) {
   CharCliGetControlledDirection(facing);
   EXPECT_EQ(facing[0], 0.0f);
   EXPECT_EQ(facing[1], 0.0f);
+}
+
+// The facing's angle in degrees, counter-clockwise from +x.
+float Degrees(const float v[2]) {
+  return float(std::atan2(v[1], v[0]) * 180.0 / M_PI);
+}
+
+TEST_F(CharControlTest, TheTurnKeysTurnAStandingCharacter) {
+  struct Case {
+    const char* what;
+    float turn;
+    float degreesAfterHalfASecond;  // from the facing of the added agent, +x
+  };
+  const Case cases[] = {
+      {"full turn to the left", 1.0f, 60.0f},
+      {"full turn to the right", -1.0f, -60.0f},
+      {"half a turn", 0.5f, 30.0f},
+      {"beyond the input's range", 3.0f, 60.0f},
+      {"no turn", 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const float east[2] = {1, 0};
+    CharCliCameraFollow(east);
+    AgentUpdate(0);  // the camera's facing holds for this update
+    CharCliSetRotation(c.turn);
+    AgentUpdate(250);
+    AgentUpdate(250);
+    float agentFacing[2], facing[2];
+    AgentGetDirection(AGENT, agentFacing);
+    EXPECT_NEAR(Degrees(agentFacing), c.degreesAfterHalfASecond, 0.01f) << c.what;
+    CharCliGetControlledDirection(facing);
+    EXPECT_NEAR(Degrees(facing), c.degreesAfterHalfASecond, 0.01f) << c.what << ": the heading";
+    CharCliSetRotation(0);
+  }
+  EXPECT_TRUE(Requests().empty()) << "turning asks nothing of the server";
+}
+
+TEST_F(CharControlTest, TheCameraOrAWalkDecidesTheFacingWhileTheKeysTurn) {
+  CharCliSetRotation(1.0f);
+  // The walking input turns the camera's facing itself each update: the
+  // facing it sets is not turned again.
+  const float north[2] = {0, 1};
+  CharCliCameraFollow(north);
+  AgentUpdate(500);
+  float agentFacing[2];
+  AgentGetDirection(AGENT, agentFacing);
+  EXPECT_NEAR(Degrees(agentFacing), 90.0f, 0.01f);
+  // A walk faces where it goes.
+  CharCliMoveToPoint({500, 0, 0, 0});
+  AgentUpdate(100);
+  AgentGetDirection(AGENT, agentFacing);
+  EXPECT_NEAR(Degrees(agentFacing), 0.0f, 0.01f);
+}
+
+TEST_F(CharControlTest, LockingTheCharacterEndsItsTurn) {
+  struct Case {
+    const char* what;
+    std::function<void()> lock, unlock;
+  };
+  const Case cases[] = {
+      {"dead", [this] { Status(0x10); }, [this] { Status(0); }},
+      {"cut-scene", [] { CharCliSetCinematicLock(true); }, [] { CharCliSetCinematicLock(false); }},
+      {"knocked down", [this] { Value(CHAR_VALUE_KNOCKDOWN, AGENT, 0, 0); },
+       [] { AgentUpdate(CHAR_KNOCKDOWN_MS); }},
+  };
+  for (const Case& c : cases) {
+    const float east[2] = {1, 0};
+    CharCliCameraFollow(east);
+    AgentUpdate(0);
+    CharCliSetRotation(1.0f);
+    c.lock();
+    AgentUpdate(300);
+    CharCliSetRotation(1.0f);  // refused while locked
+    AgentUpdate(300);
+    c.unlock();
+    AgentUpdate(300);
+    float agentFacing[2];
+    AgentGetDirection(AGENT, agentFacing);
+    EXPECT_NEAR(Degrees(agentFacing), 0.0f, 0.01f) << c.what;
+  }
 }
 
 TEST_F(CharControlTest, ADeadOrKnockedDownCharacterOrACutSceneMovesNothing) {

@@ -25,7 +25,8 @@ TEST_F(CharClientTest, RandomRowsNeitherAssertNorGrowWithoutBound) {
   CharCliMapLoaded(CHAR_MAP_GAME);
   std::mt19937 random(4711);
   for (u32 round = 0; round < 20000; ++round) {
-    const u32 id = CHARMSG_PLAYER + random() % (CHARMSG_BITS - CHARMSG_PLAYER + 1);
+    const GameMsgRows rows = CharMsgRows();
+    const u32 id = rows.recv[random() % rows.recvCount].id;
     std::vector<u8> msg(RowBytes(id));
     ASSERT_GE(msg.size(), 4u);
     for (u8& b : msg)

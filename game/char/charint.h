@@ -20,6 +20,8 @@ constexpr u32 CHAR_MODIFIER_FIRST = 23;  // types 23..27 are pending modifiers
 constexpr u32 CHAR_MODIFIERS = 5;
 constexpr u32 CHAR_APPEARANCE_LEVEL = 11;
 constexpr u32 CHAR_RECENT_HIT_MS = 2500;
+// The keyboard turns a standing character 120 degrees a second at full input.
+constexpr float CHAR_TURN_RADIANS_PER_SECOND = 2.0943952f;
 // The highest profession a received row may name.
 constexpr u32 CHAR_PROFESSION_MAX = 10;
 
@@ -196,7 +198,7 @@ constexpr u32 CHAR_DRAG_KIND_AGENT = 15;    // a thing dropped onto an agent (se
 struct CharController {
   u32 flags = 0;
   float facing[2] = {};
-  float turn = 0.0f;
+  float turn = 0.0f;  // the keyboard's turn input, -1..1
   AgentPoint sent;  // the last point sent; x infinite: none
   u32 moveKind = 1;
   bool knockedDown = false;
@@ -255,6 +257,10 @@ const AvDriver* ICharAv();
 const CharPartyHooks& ICharParty();
 // The record of a character agent, null when the client knows none.
 CharCharacter* ICharFind(u32 agent);
+// The preference store's setters, or null.
+const CharPrefHooks* ICharPrefs();
+// The item's stack size from the item client, 0 when unknown.
+u32 ICharItemQuantity(u32 item);
 // The record of a character agent, made with defaults when missing.
 CharCharacter& ICharMake(u32 agent);
 // A received agent id: false (logged with the row's id) outside 1..0xFFFF.
@@ -288,12 +294,16 @@ bool ICharControllerLocked();
 void ICharControllerReset(u32 agent);
 void ICharControllerOnValue(u32 type);
 void ICharControllerOnStatus(u32 status);
+// The keyboard's turn ends (the controller locks).
+void ICharControllerEndTurn();
 // The kind-1 definition's events.
 void ICharAgentCreated(u32 agent, u32 classId);
 void ICharAgentDestroyed(u32 agent);
 void ICharMakeViews();
 // The rows of progress, heroes and pets, quests, dialogues and vendors.
 void ICharOnProgressRow(u32 id, const void* msg);
+// Attack speed, projectiles, transforms, voices, mannequins (charshow.cpp).
+void ICharOnShowRow(u32 id, const void* msg);
 void ICharOnHeroRow(u32 id, const void* msg);
 void ICharOnQuestRow(u32 id, const void* msg);
 void ICharOnVendorRow(u32 id, const void* msg);

@@ -230,6 +230,16 @@ void IOnScoreBox(const CharMsgScoreBox& m) {
   ICharBroadcast(UI_MSG_SCORE_BOX_SET, &msg);
 }
 
+// The line of the match's score across the game view; the game view keeps
+// no copy, so the texts live only for the broadcast.
+void IOnScoreSummary(const CharMsgScoreSummary& m) {
+  std::u16string textA, textB;
+  ICharCodedText(m.id, m.textA, CHARMSG_LINE_CHARS, &textA);
+  ICharCodedText(m.id, m.textB, CHARMSG_LINE_CHARS, &textB);
+  const UiMsgScoreSummary msg{m.colourA, textA.c_str(), m.colourB, textB.c_str()};
+  ICharBroadcast(UI_MSG_SCORE_SUMMARY, &msg);
+}
+
 void IOnBits(const CharMsgBits& m) {
   if (m.set >= BIT_SETS || m.count > CHAR_BITS_WORDS ||
       u64(m.firstWord) + m.count > CHAR_BITS_WORDS) {
@@ -308,6 +318,9 @@ void ICharOnProgressRow(u32 id, const void* msg) {
       break;
     case CHARMSG_BITS:
       IOnBits(GameMsgCopy<CharMsgBits>(msg));
+      break;
+    case CHARMSG_SCORE_SUMMARY:
+      IOnScoreSummary(GameMsgCopy<CharMsgScoreSummary>(msg));
       break;
     default:
       break;

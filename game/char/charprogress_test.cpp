@@ -216,7 +216,7 @@ TEST_F(CharProgressTest, BitSetsAndMissionStatus) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Send(Bits(c.set, 2, {0x100 + c.set, 0x200})), 1);
-    EXPECT_EQ(UiIds(), (std::vector<u32>{0x10000158})) << c.set;
+    EXPECT_EQ(UiIds(), (std::vector<u32>{0x100001ba})) << c.set;
     EXPECT_EQ(c.get()[1], 0u) << c.set;
     EXPECT_EQ(c.get()[2], 0x100 + c.set) << c.set;
     EXPECT_EQ(c.get()[3], 0x200u) << c.set;
@@ -435,6 +435,58 @@ TEST_F(CharProgressTest, ScoreBoxes) {
   EXPECT_EQ(box.words[1], 12u);
   EXPECT_EQ(box.words[2], 0u);
   EXPECT_EQ(msgs[1].As<UiMsgValue>().value, 5u);
+}
+
+// The score summary's texts, read while the broadcast runs.
+struct SeenSummary {
+  static inline std::vector<UiMsgScoreSummary> records;
+  static inline std::vector<std::pair<std::u16string, std::u16string>> texts;
+  static u32 Proc(const FrameMsgHeader* hdr, void* msg, void* param) {
+    if (hdr->msgId == UI_MSG_SCORE_SUMMARY) {
+      const auto* m = static_cast<const UiMsgScoreSummary*>(msg);
+      records.push_back(*m);
+      texts.emplace_back(m->textA ? m->textA : u"(null)", m->textB ? m->textB : u"(null)");
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+};
+
+TEST_F(CharProgressTest, ScoreSummaryReachesTheGameViewWithItsTexts) {
+  const u32 frame = FrameCreate(0, 0, 0, &SeenSummary::Proc, nullptr, nullptr);
+  FrameRegisterMessage(frame, UI_MSG_SCORE_SUMMARY);
+  struct Case {
+    const char* what;
+    u32 colourA;
+    std::u16string textA;
+    u32 colourB;
+    std::u16string textB;
+    std::u16string shownA, shownB;
+  };
+  const std::u16string red = Literal(u"Red 12"), blue = Literal(u"Blue 9");
+  const Case cases[] = {
+      {"two team texts", 2, red, 3, blue, red, blue},
+      {"one text, no colours", 0, Literal(u"Hold the altar"), 0, u"", Literal(u"Hold the altar"), u""},
+      {"a broken text is shown as none", 2, u"\x3no end", 3, blue, u"", blue},
+      {"colours out of the table pass to the colour table", 99, red, 0, u"", red, u""},
+  };
+  for (const Case& c : cases) {
+    SeenSummary::records.clear();
+    SeenSummary::texts.clear();
+    CharMsgScoreSummary m{};
+    m.id = CHARMSG_SCORE_SUMMARY;
+    m.colourA = c.colourA;
+    Put(m.textA, c.textA);
+    m.colourB = c.colourB;
+    Put(m.textB, c.textB);
+    ASSERT_EQ(Send(m), 1) << c.what;
+    EXPECT_EQ(UiIds(), (std::vector<u32>{0x10000158})) << c.what;
+    ASSERT_EQ(SeenSummary::records.size(), 1u) << c.what;
+    EXPECT_EQ(SeenSummary::records[0].colourA, c.colourA) << c.what;
+    EXPECT_EQ(SeenSummary::records[0].colourB, c.colourB) << c.what;
+    EXPECT_EQ(SeenSummary::texts[0].first, c.shownA) << c.what;
+    EXPECT_EQ(SeenSummary::texts[0].second, c.shownB) << c.what;
+  }
+  FrameDestroy(frame);
 }
 
 TEST_F(CharProgressTest, ExperienceRanges) {

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AgentRegisterDef(AGENT_KIND_CHARACTER, nullptr);
   CharCliInitialize();
   CharCliMapLoaded(CHAR_MAP_GAME);
-  GameFuzzRows(data, size, CharMsgRows(), CHARMSG_PLAYER, CHARMSG_BITS,
+  const GameMsgRows rows = CharMsgRows();
+  GameFuzzRows(data, size, rows, CHARMSG_PLAYER, rows.recv[rows.recvCount - 1].id,
                [&](const u8* msg, u32 id, size_t at) {
                  ICharMsgDispatch(msg, nullptr);
                  if (id == CHARMSG_CHAR_AGENT) {

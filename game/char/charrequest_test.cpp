@@ -156,6 +156,19 @@ TEST_F(CharRequestTest, DialoguesVendorsAndGuilds) {
   parts.goldGot = 45;
   parts.receiveCount = 0;
   parts.receive[0] = parts.receive[1] = 0;
+  // The item client holds 5 of item 0x5001 and 2 of 0x5002.
+  CharCliSetItemQuantityProc([](u32 item) -> u32 {
+    return item == 0x5001 ? 5 : item == 0x5002 ? 2 : 0;
+  });
+  CharMsgTransact wholeSale = parts;
+  wholeSale.giveQtyCount = 0;
+  wholeSale.giveQty[0] = 0;
+  CharMsgTransact mixedSale = parts;
+  mixedSale.giveCount = 2;
+  mixedSale.give[1] = 0x5002;
+  mixedSale.giveQtyCount = 2;
+  mixedSale.giveQty[0] = 5;
+  mixedSale.giveQty[1] = 1;
   CharMsgQuote quote{};
   quote.id = CHARMSG_SEND_QUOTE;
   quote.service = 12;
@@ -199,6 +212,18 @@ TEST_F(CharRequestTest, DialoguesVendorsAndGuilds) {
          CharCliTransactItems(11, 0, 1, items, quantities, 45, 0, nullptr, nullptr);
        },
        {Image(parts)}},
+      {"selling a whole stack", O,
+       [] {
+         const u32 items[] = {0x5001}, quantities[] = {5};
+         CharCliTransactItems(11, 0, 1, items, quantities, 45, 0, nullptr, nullptr);
+       },
+       {Image(wholeSale)}},
+      {"selling a whole stack and part of another", O,
+       [] {
+         const u32 items[] = {0x5001, 0x5002}, quantities[] = {5, 1};
+         CharCliTransactItems(11, 0, 2, items, quantities, 45, 0, nullptr, nullptr);
+       },
+       {Image(mixedSale)}},
       {"price list", O,
        [] {
          const u32 items[] = {1, 2, 3};
@@ -223,6 +248,7 @@ TEST_F(CharRequestTest, DialoguesVendorsAndGuilds) {
       {"display name too long", O,
        [] { CharCliSetAccountDisplayName(0, u"A name of twenty units"); }, {}},
   });
+  CharCliSetItemQuantityProc(nullptr);
 }
 
 TEST_F(CharRequestTest, AConversationsRequestsWaitForALiveCharacter) {

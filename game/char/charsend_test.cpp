@@ -132,6 +132,10 @@ TEST_F(CharSendTest, SkillRequestsAndTheirGuards) {
   load.count = 8;
   const u32 skills[8] = {1, 2, 3, 4, 5, 6, 7, 0};
   std::memcpy(load.skill, skills, sizeof(skills));
+  CharMsgSkillbarLoad loadThree = load;
+  loadThree.count = 3;
+  for (u32 i = 3; i < 8; ++i)
+    loadThree.skill[i] = 0;
   Run({
       {"set skill", G, [] { CharCliSkillBarSetSkill(AGENT, 3, TARGET); }, {use(3, TARGET, 0)}},
       {"set skill in an outpost", O, [] { CharCliSkillBarSetSkill(AGENT, 3, 0); }, {use(3, 0, 0)}},
@@ -151,9 +155,32 @@ TEST_F(CharSendTest, SkillRequestsAndTheirGuards) {
       {"set slot", O, [] { CharCliSkillBarSetSlot(AGENT, 6, 9, 2); },
        {Image(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, AGENT, 6, 9, 2})}},
       {"swap", O, [] { CharCliSkillBarSwap(AGENT, 1, 6); }, {Words(37, {AGENT, 1, 6})}},
-      {"load", O, [&] { CharCliSkillBarLoad(AGENT, skills); }, {Image(load)}},
-      {"load on a game map", G, [&] { CharCliSkillBarLoad(AGENT, skills); }, {}},
+      {"load", O, [&] { CharCliSkillBarLoad(AGENT, 8, skills); }, {Image(load)}},
+      {"load three", O, [&] { CharCliSkillBarLoad(AGENT, 3, skills); }, {Image(loadThree)}},
+      {"load on a game map", G, [&] { CharCliSkillBarLoad(AGENT, 8, skills); }, {}},
+      {"load for an agent without a bar", O, [&] { CharCliSkillBarLoad(AGENT + 1, 8, skills); },
+       {}},
   });
+}
+
+TEST_F(CharSendTest, LoadingABarSetsItsKeysAtOnce) {
+  CharCliMapLoaded(CHAR_MAP_OUTPOST);
+  const u32 skills[3] = {4, 5, 6};
+  UiMsgs();
+  CharCliSkillBarLoad(AGENT, 3, skills);
+  for (u32 key = 0; key < 8; ++key) {
+    u32 skill = 99, copy = 99;
+    CharCliSkillBarGetSlot(AGENT, key, &skill, &copy);
+    EXPECT_EQ(skill, key < 3 ? skills[key] : 0u) << "key " << key << ": keys past the count empty";
+    EXPECT_EQ(copy, 0u) << key;
+  }
+  EXPECT_EQ(UiIds(), std::vector<u32>{UI_MSG_SKILLBAR_CHANGED});
+  // An agent without a bar gets none and nothing is announced.
+  CharCliSkillBarLoad(AGENT + 1, 3, skills);
+  EXPECT_TRUE(UiIds().empty());
+  u32 skill = 99, copy = 99;
+  CharCliSkillBarGetSlot(AGENT + 1, 0, &skill, &copy);
+  EXPECT_EQ(skill, 0u);
 }
 
 TEST_F(CharSendTest, AttributeStepsSendOnlyWhenTheyAreTaken) {

@@ -255,9 +255,30 @@ u32 CharCliSkillEnumOwned(u32* iterator, u32* skill, u32* copies) {
 }
 
 bool CharCliSkillTargetIsValid(u32 targetType, u32 agent) {
-  if (targetType == 0)
+  if (targetType == CHAR_TARGET_NONE)
     return true;
-  return agent && AgentExists(agent);
+  const u32 self = ICharGetState()->controlled;
+  const CharCharacter* record = agent && AgentExists(agent) ? ICharFind(agent) : nullptr;
+  if (!self || !record)
+    return false;
+  const bool dead = record->state & CHAR_STATUS_DEAD;
+  const bool hostile = record->allegiance == CHAR_ALLEGIANCE_HOSTILE;
+  switch (targetType) {
+    case CHAR_TARGET_SELF:
+      return agent == self && !dead;
+    case CHAR_TARGET_ALLY:
+      return !dead && !hostile;
+    case CHAR_TARGET_OTHER_ALLY:
+      return agent != self && !dead && !hostile;
+    case CHAR_TARGET_FOE:
+      return !dead && hostile;
+    case CHAR_TARGET_OTHER:
+      return agent != self && !dead;
+    case CHAR_TARGET_DEAD_ALLY:
+      return dead && !hostile;
+    default:
+      return false;
+  }
 }
 
 // ---- requests ----
@@ -280,19 +301,24 @@ void CharCliSkillBarSwap(u32 agent, u32 hotKeyA, u32 hotKeyB) {
   ICharSend(sizeof(msg), &msg);
 }
 
-void CharCliSkillBarLoad(u32 agent, const u32 skills[CHAR_SKILLBAR_KEYS]) {
-  if (ICharGetState()->mapKind != CHAR_MAP_OUTPOST)
+void CharCliSkillBarLoad(u32 agent, u32 count, const u32* skills) {
+  CharState* state = ICharGetState();
+  const auto it = state->skillbars.find(agent);
+  if (state->mapKind != CHAR_MAP_OUTPOST || it == state->skillbars.end())
     return;
-  CharSkillbar& bar = ICharGetState()->skillbars[agent];
+  ASSERT(count <= CHAR_SKILLBAR_KEYS && (count == 0 || skills));
+  CharSkillbar& bar = it->second;
   CharMsgSkillbarLoad msg{};
   msg.id = CHARMSG_SEND_SKILLBAR_LOAD;
   msg.agent = agent;
-  msg.count = CHAR_SKILLBAR_KEYS;
+  msg.count = count;
   for (u32 i = 0; i < CHAR_SKILLBAR_KEYS; ++i) {
-    ASSERT(skills[i] < SKILLS);
-    bar.keys[i].skill = skills[i];
+    const u32 skill = i < count ? skills[i] : 0;
+    ASSERT(skill < SKILLS);
+    bar.keys[i].skill = skill;
     bar.keys[i].copy = 0;
-    msg.skill[i] = skills[i];
+    if (i < count)
+      msg.skill[i] = skill;
   }
   const UiMsgAgent changed{agent};
   ICharBroadcast(UI_MSG_SKILLBAR_CHANGED, &changed);

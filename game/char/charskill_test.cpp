@@ -196,3 +196,69 @@ TEST_F(CharSkillTest, TheControlledAgentsFirstBarPreloadsItsIcons) {
 }  // namespace
 
 }  // namespace charskill_test
+
+namespace charskill_test {
+
+namespace {
+
+// The controlled character 21 among an ally, a foe, a dead ally, a dead
+// foe and an agent that is no character.
+class CharSkillTargetTest : public CharClientTest {
+ protected:
+  static constexpr u32 SELF = 21, ALLY = 22, FOE = 23, DEAD_ALLY = 24, DEAD_FOE = 25, ITEM = 26;
+  void SetUp() override {
+    CharClientTest::SetUp();
+    EnterAs(SELF);
+    Character(ALLY, 1, 0);
+    Character(FOE, CHAR_ALLEGIANCE_HOSTILE, 0);
+    Character(DEAD_ALLY, 6, 0x10);
+    Character(DEAD_FOE, CHAR_ALLEGIANCE_HOSTILE, 0x10);
+    ASSERT_EQ(Send(AgentMsgAdd{AGENT_ADD, ITEM, AGENT_KIND_ITEM, 77, {0, 0, 0}, {1, 0}, 0.0f, 0}), 1);
+  }
+  void Character(u32 agent, u32 allegiance, u32 state) {
+    CharMsgCharAgent m{};
+    m.id = CHARMSG_CHAR_AGENT;
+    m.agent = agent;
+    m.classId = CHAR_CLASS_MONSTER + 1;
+    m.allegiance = allegiance;
+    m.level = 1;
+    m.state = state;
+    ASSERT_EQ(Send(m), 1);
+    ASSERT_EQ(Send(AgentMsgAdd{AGENT_ADD, agent, AGENT_KIND_CHARACTER, m.classId, {0, 0, 0},
+                               {1, 0}, 0.0f, 0}),
+              1);
+  }
+};
+
+TEST_F(CharSkillTargetTest, EachTargetTypeAdmitsItsAgents) {
+  struct Case {
+    u32 type;
+    std::vector<u32> admitted;  // of SELF, ALLY, FOE, DEAD_ALLY, DEAD_FOE, ITEM, 99 (none), 0
+  };
+  const Case cases[] = {
+      {CHAR_TARGET_NONE, {SELF, ALLY, FOE, DEAD_ALLY, DEAD_FOE, ITEM, 99, 0}},
+      {CHAR_TARGET_SELF, {SELF}},
+      {CHAR_TARGET_ALLY, {SELF, ALLY}},
+      {CHAR_TARGET_OTHER_ALLY, {ALLY}},
+      {CHAR_TARGET_FOE, {FOE}},
+      {CHAR_TARGET_OTHER, {ALLY, FOE}},
+      {CHAR_TARGET_DEAD_ALLY, {DEAD_ALLY}},
+      {7, {}},
+      {255, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<u32> admitted;
+    for (u32 agent : {SELF, ALLY, FOE, DEAD_ALLY, DEAD_FOE, ITEM, 99u, 0u})
+      if (CharCliSkillTargetIsValid(c.type, agent))
+        admitted.push_back(agent);
+    EXPECT_EQ(admitted, c.admitted) << "target type " << c.type;
+  }
+  // Without a controlled character nothing is a target of a targeted skill.
+  ASSERT_EQ(Send(GameMsgWord{CHARMSG_CONTROLLED, 0}), 1);
+  EXPECT_FALSE(CharCliSkillTargetIsValid(CHAR_TARGET_OTHER, ALLY));
+  EXPECT_TRUE(CharCliSkillTargetIsValid(CHAR_TARGET_NONE, ALLY));
+}
+
+}  // namespace
+
+}  // namespace charskill_test

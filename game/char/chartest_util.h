@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agentint.h"
@@ -110,6 +111,32 @@ inline const AvDriver& RecordingDriver() {
     d.AvCharSetStatRates = CHARTEST_REC(AvCharSetStatRates);
     d.AvCharSetEnergyRegen = CHARTEST_REC(AvCharSetEnergyRegen);
     d.AvCharSetStatusQuiet = CHARTEST_REC(AvCharSetStatusQuiet);
+    d.AvCharSetAttackSpeed = CHARTEST_REC(AvCharSetAttackSpeed);
+    d.AvCharQueueAction11 = CHARTEST_REC(AvCharQueueAction11);
+    d.AvCharQueueAction12 = CHARTEST_REC(AvCharQueueAction12);
+    d.AvCharSetTransform = CHARTEST_REC(AvCharSetTransform);
+    d.AvCharClearTransform = CHARTEST_REC(AvCharClearTransform);
+    d.AvCharPlayVoice = [](u32 agent, const char16_t* sound, u32 flags) {
+      // The sound by the file id its name stands for.
+      s_avCalls.push_back(Call("AvCharPlayVoice", {double(agent),
+                                                   double(ExtractArchiveFileId(sound)),
+                                                   double(flags)}));
+    };
+    d.AvMannequinSetPlacement = [](u32 number, const float position[3], const float facing[2]) {
+      s_avCalls.push_back(Call("AvMannequinSetPlacement",
+                               {double(number), position[0], position[1], position[2], facing[0],
+                                facing[1]}));
+    };
+    d.AvMannequinCreate = [](u32 number, u32 appearance, u32 count, const u32* ids,
+                             const u32* colours, const u32* variants) {
+      std::string line = Call("AvMannequinCreate", {double(number), double(appearance),
+                                                    double(count)});
+      for (u32 i = 0; i < count; ++i)
+        line += " " + std::to_string(ids[i]) + "/" + std::to_string(colours[i]) + "/" +
+                std::to_string(variants[i]);
+      s_avCalls.push_back(line);
+    };
+    d.AvMannequinDestroy = CHARTEST_REC(AvMannequinDestroy);
     return d;
   }();
   return driver;
@@ -208,6 +235,7 @@ inline const std::map<u32, size_t>& PayloadSizes() {
       {UI_MSG_SCORE_SAMPLES, sizeof(UiMsgValue)},
       {UI_MSG_SCORE_BOX_SET, sizeof(UiMsgScoreBox)},
       {UI_MSG_SCORE_BOX_REMOVED, sizeof(UiMsgValue)},
+      {UI_MSG_SCORE_SUMMARY, sizeof(UiMsgScoreSummary)},
       {UI_MSG_OBSERVED_TEAMS, sizeof(UiMsgObservedTeams)},
       {UI_MSG_HERO_ACTIVATED, sizeof(CharActiveHero)},
       {UI_MSG_HERO_ADDED, sizeof(CharHeroData)},

@@ -215,7 +215,11 @@ void CharCliTransactItems(u32 service, u32 goldPaid, u32 giveCount, const u32* g
   msg.service = service;
   msg.goldPaid = goldPaid;
   ICopyList(giveCount, giveItems, &msg.giveCount, msg.give);
-  if (giveQuantities)
+  // Whole stacks go without quantities: the server gives the stack.
+  bool wholeStacks = true;
+  for (u32 i = 0; giveQuantities && i < msg.giveCount && wholeStacks; ++i)
+    wholeStacks = giveQuantities[i] == ICharItemQuantity(giveItems[i]);
+  if (giveQuantities && !wholeStacks)
     ICopyList(giveCount, giveQuantities, &msg.giveQtyCount, msg.giveQty);
   msg.goldGot = goldReceived;
   ICopyList(receiveCount, receiveItems, &msg.receiveCount, msg.receive);

@@ -8,6 +8,7 @@
 #include "game/composite/compositetest_util.h"
 #include "game/item/cli/itemcli.h"
 #include "game/item/cli/itemint.h"
+#include "game/mission/missionint.h"
 #include "net/gamemsg/charmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -93,6 +94,39 @@ TEST_F(CompositeTest, CostumeBodyHidesFaceAndHair) {
   CompositeSetSlotItem(c, 7, 0, 0);
   EXPECT_EQ(p->m_baseVisible & 0x7, 0x7);
   EXPECT_EQ(p->m_itemVisible & 0x7, 0x7);
+}
+
+// A costume's change refreshes the head slot too, unless the server's
+// configuration turns that off.
+TEST_F(CompositeTest, CostumeRefreshesTheHeadAsTheServerConfigures) {
+  struct Case {
+    const char* what;
+    bool configured;
+    u32 value;
+    bool headRefreshed;
+  };
+  const Case cases[] = {
+      {"no value from the server", false, 0, true},
+      {"the server's 1", true, 1, true},
+      {"the server's 0", true, 0, false},
+  };
+  for (const Case& c : cases) {
+    IMissionGetState()->config.clear();
+    if (c.configured)
+      IMissionGetState()->config.emplace_back(u"CostumeRefreshFix", c.value);
+    HComposite h = Player(Look(1, 0));
+    AddItem(400, HAT, 4, ITEM_FLAG_COMPOSITE);
+    AddItem(300, COSTUME, 4, ITEM_FLAG_COMPOSITE);
+    CompositeSetSlotItem(h, 4, 400, 0x1234);
+    ASSERT_EQ(Object(h)->m_slotItemData[4].flags & ITEM_FLAG_CUSTOM_COLOR,
+              ITEM_FLAG_CUSTOM_COLOR);
+    CompositeSetSlotItem(h, 7, 300, 0);
+    // The refresh puts the hat on again without its own colour.
+    EXPECT_EQ((Object(h)->m_slotItemData[4].flags & ITEM_FLAG_CUSTOM_COLOR) == 0,
+              c.headRefreshed)
+        << c.what;
+  }
+  IMissionGetState()->config.clear();
 }
 
 TEST_F(CompositeTest, NoOverridesWithoutAProfession) {

@@ -16,6 +16,7 @@
 #include "game/composite/compositeint.h"
 #include "game/const/const.h"
 #include "game/item/cli/itemcli.h"
+#include "game/mission/missioncli.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ namespace {
 constexpr u32 s_actionPoint[COMPOSITE_LINKS] = {0x0932B878, 0x5F19EA9B, 0x00009A20, 0x002AE38F};
 constexpr u32 UI_FALLBACK_TEXTURE = 54560;
 constexpr u32 UI_FALLBACK_MASK = 54561;
-// The server's configuration value "CostumeRefreshFix"; the mission client
-// that carries it is not part of this build yet, so its default holds.
-constexpr u32 COSTUME_REFRESH_FIX = 1;
+// The server's configuration value (received 368) that makes a costume's
+// change also refresh the head slot; on unless the server says otherwise.
+constexpr char16_t COSTUME_REFRESH_FIX[] = u"CostumeRefreshFix";
 
 struct Lists {
   TList<CCompositeBase> all{LINK_OFFSET(CCompositeBase, m_allLink)};
@@ -244,7 +245,7 @@ void CCompositeBase::SetSlotItem(u32 slot, u32 itemId, u32 colorOverride) {
   if (slot == 7) {
     for (u32 s : {5u, 3u, 6u, 2u})
       SetSlotItem(s, m_slotItemId[s], 0);
-    if (COSTUME_REFRESH_FIX)
+    if (MissionCliConfigGetValue(COSTUME_REFRESH_FIX, 1))
       SetSlotItem(4, m_slotItemId[4], 0);
   } else if (slot == 8) {
     SetSlotItem(4, m_slotItemId[4], 0);

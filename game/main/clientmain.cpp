@@ -227,6 +227,17 @@ const CharPartyHooks& CharHooks() {
   return hooks;
 }
 
+const CharPrefHooks& CharPrefs() {
+  static const CharPrefHooks hooks = {
+      [](u32 pref, u32 value) {
+        if (PrefIsInitialized())
+          PrefSetValue(pref, value);
+      },
+      [](u32 pref, u32 value) { return PrefIsInitialized() ? PrefSetFlag(pref, value) : value; },
+  };
+  return hooks;
+}
+
 // The game layer and the item, account and social clients: their rows on
 // the network client's channel, before the first game connection.
 void StartGameModules() {
@@ -329,9 +340,13 @@ void ClientJoinGameModules() {
   CharCliSetPartyHooks(&CharHooks());
   GuildCliSetCharacterNameProc(&MissionCliGetCharacterName);
   ChatEditSetLocalPlayerProc(&MissionCliGetPlayerId);
+  CharCliSetPrefHooks(&CharPrefs());
+  CharCliSetItemQuantityProc(&ItemCliGetQuantity);
 }
 
 void ClientUnjoinGameModules() {
+  CharCliSetItemQuantityProc(nullptr);
+  CharCliSetPrefHooks(nullptr);
   ChatEditSetLocalPlayerProc(nullptr);
   GuildCliSetCharacterNameProc(nullptr);
   CharCliSetPartyHooks(nullptr);

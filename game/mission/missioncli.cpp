@@ -699,8 +699,12 @@ bool MissionCliIsMapChapter5() {
   return record && record->chapter == 5;
 }
 
-u32 MissionCliGetMissionGameType(u32, u32) {
-  return 1;
+u32 MissionCliGetMissionGameType(u32 mission, u32) {
+  // A guild hall is asked for as the guild hall request asks; explorable
+  // areas and every other map go as maps of the mission table.
+  const ConstMissionData* record = mission < MISSIONS ? ConstMissionGetData(mission) : nullptr;
+  return record && record->type == MISSION_TYPE_GUILD_HALL ? MISSION_GAME_TYPE_GUILD_HALL
+                                                           : MISSION_GAME_TYPE_MAP;
 }
 
 s32 MissionCliGetDistrict() {
@@ -904,11 +908,6 @@ int MissionCliOnPartyMessageBox(const void* msg, void*) {
   const UiMsgMessageBox payload{0, text.empty() ? nullptr : text.c_str()};
   IMissionBroadcast(UI_MSG_MESSAGE_BOX, &payload);
   return 1;
-}
-
-void MissionCliRefreshTournamentNotice() {
-  // The notice reads the party client's state, which has no module in this
-  // build yet; nothing to re-evaluate.
 }
 
 // ---- progress and clocks ----

@@ -123,7 +123,15 @@ u32 MissionCliGetMapType();
 u32 MissionCliGetMapFlags();
 u32 MissionCliGetMapWorld();
 bool MissionCliIsMapChapter5();
-u32 MissionCliGetMissionGameType(u32 mission, u32 unused = 0);
+// Game types of the map requests besides creation's: a map of the mission
+// table, a guild hall (a mission whose constant type is 4).
+constexpr u32 MISSION_GAME_TYPE_MAP = 1;
+constexpr u32 MISSION_GAME_TYPE_GUILD_HALL = 2;
+constexpr u32 MISSION_TYPE_GUILD_HALL = 4;
+// The game type a request for the mission's map uses. The second argument
+// (the caller's "explorable area" flag) changes nothing: explorable areas
+// are requested as any map.
+u32 MissionCliGetMissionGameType(u32 mission, u32 explorable = 0);
 s32 MissionCliGetDistrict();
 u32 MissionCliGetDistrictLanguage();
 u32 MissionCliGetSummaryMapParam();

@@ -119,6 +119,9 @@ struct MissionState {
   bool observeAsked = false;
   u32 observeAskedAt = 0;
   std::vector<MissionTournamentEntry> tournaments;
+  // The tournament notice: the party can enter a tournament now (one is
+  // known, this player leads the party, which neither travels nor is busy).
+  bool tournamentNotice = false;
   std::vector<std::pair<u64, u32>> roundRequests;  // (id << 32 | round, ExeTimeGetMs)
   std::map<u64, MissionFeatList> feats;            // by feat << 32 | category
   std::u16string textUnknown;                      // coded text 3

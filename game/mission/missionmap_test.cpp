@@ -173,6 +173,22 @@ TEST_F(MissionClientTest, LostConnectionLeavesATravelPending) {
   EXPECT_FALSE(MissionCliIsMapRequestPending());
 }
 
+TEST_F(MissionClientTest, AMissionsGameTypeFollowsItsConstantType) {
+  ConstTablesReset();
+  ConstTestLoad("mission", "row\ttype\n1\t2\n2\t4\n3\t14\n4\t1\n");
+  struct Case {
+    u32 mission, explorable, gameType;
+  };
+  const Case cases[] = {
+      {1, 1, MISSION_GAME_TYPE_MAP},        {2, 0, MISSION_GAME_TYPE_GUILD_HALL},
+      {3, 1, MISSION_GAME_TYPE_MAP},        {4, 0, MISSION_GAME_TYPE_MAP},
+      {MISSIONS, 0, MISSION_GAME_TYPE_MAP}, {0xFFFFFFFF, 0, MISSION_GAME_TYPE_MAP},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MissionCliGetMissionGameType(c.mission, c.explorable), c.gameType) << c.mission;
+  ConstTablesReset();
+}
+
 TEST_F(MissionClientTest, EnteringAndLoadingAMap) {
   ConstTablesReset();
   ConstTestLoad("mission", "row\ttype\tmapFile\n1\t2\t32769\n");

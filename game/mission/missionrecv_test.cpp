@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "base/os/exe/time.h"
+#include <functional>
+
 #include "game/mission/missiontest_util.h"
+#include "game/party/cli/partycli.h"
+#include "net/gamemsg/partymsg.h"
 #include "net/gamemsg/agentmsg.h"
 #include "platform/sys/clock.h"
 #include "tools/testing/qvlog.h"
@@ -499,3 +503,81 @@ TEST_F(MissionCacheTest, TournamentRoundsAreAskedForAtMostEvery2Seconds) {
 }
 
 }  // namespace
+
+// The tournament notice over the real party client: its activity (444) and
+// travel (472) rows ask the mission client to look again.
+class MissionTournamentNoticeTest : public MissionClientTest {
+ public:
+  void InitModules() override {
+    MissionClientTest::InitModules();
+    PartyCliInitialize();
+    PartyCliReset();
+    static const PartyMissionHooks hooks = {&MissionCliGetMissionId, nullptr, nullptr,
+                                            &MissionCliRefreshTournamentNotice};
+    PartyCliSetMissionHooks(&hooks);
+  }
+  void ShutdownModules() override {
+    PartyCliSetMissionHooks(nullptr);
+    PartyCliReset();
+    MissionClientTest::ShutdownModules();
+  }
+  void SetUp() override {
+    MissionClientTest::SetUp();
+    m_party.Open();
+  }
+  void TearDown() override {
+    m_party.Close();
+    MissionClientTest::TearDown();
+  }
+  template <typename T>
+  void Party(const T& m) {
+    ASSERT_EQ(m_party.Send(m), 1);
+  }
+  void OwnParty(bool leader) {
+    Party(GameMsgWord{PARTYMSG_BUILD_BEGIN, 7});
+    Party(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, 7, 1, 2});
+    Party(GameMsgWord{PARTYMSG_BUILD_END, 7});
+    Party(GameMsgTwoWords{PARTYMSG_OWN_PARTY, 7, leader ? 1u : 0u});
+  }
+  void Activity(u32 value) { Party(GameMsgWord{PARTYMSG_ACTIVITY, value}); }
+  void Travel(u32 state) {
+    PartyMsgText m{};
+    m.id = PARTYMSG_TRAVEL;
+    m.value = state;
+    Party(m);
+  }
+  GameMsgTest::Link m_party{PartyMsgRows()};
+};
+
+TEST_F(MissionTournamentNoticeTest, TheNoticeTurnsWithThePartysActivityAndTravel) {
+  OwnParty(true);
+  Activity(0);
+  EXPECT_TRUE(UiIds().empty()) << "no tournament is known";
+  MissionMsgTournament t{};
+  t.id = MISSIONMSG_TOURNAMENT;
+  t.tournament = 8;
+  t.type = 1;
+  ASSERT_EQ(Send(t), 1);
+  UiIds();
+  struct Step {
+    const char* what;
+    std::function<void(MissionTournamentNoticeTest*)> change;
+    bool raised;
+  };
+  const Step steps[] = {
+      {"the leader of an idle party may enter", [](auto* t) { t->Activity(0); }, true},
+      {"nothing changed", [](auto* t) { t->Activity(0); }, false},
+      {"busy", [](auto* t) { t->Activity(1); }, true},
+      {"idle again", [](auto* t) { t->Activity(0); }, true},
+      {"travelling", [](auto* t) { t->Travel(1); }, true},
+      {"still travelling", [](auto* t) { t->Travel(2); }, false},
+      {"arrived", [](auto* t) { t->Travel(0); }, true},
+      {"no longer the leader", [](auto* t) { t->OwnParty(false); t->Activity(0); }, true},
+  };
+  for (const Step& s : steps) {
+    s.change(this);
+    EXPECT_EQ(UiIds(), s.raised ? std::vector<u32>{UI_MSG_BATTLE_ENTRIES_CHANGED}
+                                : std::vector<u32>{})
+        << s.what;
+  }
+}

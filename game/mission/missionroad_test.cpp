@@ -4,14 +4,22 @@
 // leaving the map (event 31, not reported again).
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
+#include "game/account/cli/accountcli.h"
+#include "game/char/avdriver.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
+#include "game/comm/commcli.h"
 #include "game/gadget/gadgetcli.h"
+#include "game/guild/cli/guildcli.h"
+#include "game/item/cli/itemcli.h"
 #include "game/mission/missioncli.h"
+#include "game/party/cli/partycli.h"
+#include "game/trade/cli/tradecli.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netcli_eventtest.h"
@@ -47,6 +55,29 @@ u32 IRecordFrame(const FrameMsgHeader* hdr, void* msg, void* param) {
   }
 }
 
+// What the character client asks of the agent view on the game map: the
+// rows that only the view shows, recorded where the view would take them.
+std::vector<std::string> s_shown;
+
+const AvDriver& ShowRecorder() {
+  static const AvDriver driver = [] {
+    AvDriver d{};
+    d.AvCharSetAttackSpeed = [](u32 agent, float interval, float modifier) {
+      s_shown.push_back("speed " + std::to_string(agent) + " " + std::to_string(interval) + " " +
+                        std::to_string(modifier));
+    };
+    d.AvCharQueueAction11 = [](u32 agent, u32 key, float, u32 effect, float, float, u32) {
+      s_shown.push_back("arrow " + std::to_string(agent) + " " + std::to_string(key) + " " +
+                        std::to_string(effect));
+    };
+    d.AvCharQueueAction12 = [](u32 agent, u32 key, u32) {
+      s_shown.push_back("hit " + std::to_string(agent) + " " + std::to_string(key));
+    };
+    return d;
+  }();
+  return driver;
+}
+
 class MissionRoadTest : public NetCliEventTest {
  protected:
   void SetUp() override {
@@ -58,6 +89,7 @@ class MissionRoadTest : public NetCliEventTest {
   void TearDown() override {
     if (m_context)
       Within([] {
+        CharCliSetAvDriver(nullptr);
         MissionCliUnregisterEvents();
         MissionCliShutdown();
         GadgetCliShutdown();
@@ -154,6 +186,98 @@ TEST_F(MissionRoadTest, MapRequestThroughTheNetworkClient) {
     EXPECT_FALSE(MissionCliReconnectRecordMatches(charId));
     EXPECT_EQ(MissionCliGetMap(), MISSION_MAPS);
   });
+}
+
+// On the game map: the prowler arrives with its attack speed; a skill that
+// hurts it makes it strike back with an arrow, whose flight and hit reach
+// the agent view from the game service through the character client.
+TEST_F(MissionRoadTest, TheProwlersAttackSpeedAndArrowReachTheAgentView) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nNpcsStill = 1\n");
+  ASSERT_TRUE(server.AddAccount("ayla@example.org", "correct horse battery"));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  s_shown.clear();
+  Within([] {
+    FrameInitialize(1024, 768);
+    const u32 frame = FrameCreate(0, 0, 0, &IRecordFrame, nullptr, nullptr);
+    for (u32 id : {UI_MSG_MAP_REQUEST_RESULT, UI_MSG_MAP_LOAD, UI_MSG_LOADING_START,
+                   UI_MSG_GAME_DISCONNECTED})
+      FrameRegisterMessage(frame, id);
+    AgentInitialize();
+    CharCliInitialize();
+    CinematicCliInitialize();
+    GadgetCliInitialize();
+    MissionCliInitialize();
+    // The game map sends the rows of every client module: each decodes its
+    // own, or the connection ends.
+    ItemCliInitialize();
+    AccountCliInitialize();
+    CommCliInitialize();
+    PartyCliInitialize();
+    GuildCliInitialize();
+    TradeCliInitialize();
+    MissionCliRegisterEvents();
+    CharCliSetAvDriver(&ShowRecorder());
+  });
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  Within([] { NetCliLogin(u"ayla@example.org", u"correct horse battery", u""); });
+  ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
+  // A character of profession 1, whose first skill strikes at once.
+  CharacterSummary look{};
+  look.appearance = CharCliAppearancePack(3, 1);
+  look.chapter = 1;
+  look.level = 1;
+  std::vector<u8> summary;
+  ASSERT_TRUE(MissionCliEncodeCharacterSummary(look, &summary));
+  const u8 zero[16] = {};
+  Within([&] {
+    NetCliCreateCharacter(u"Ayla Storm", zero, u32(summary.size()), summary.data());
+  });
+  ASSERT_NE(Await(NET_EVENT_CREATE_CHARACTER), nullptr);
+  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
+  const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  ASSERT_EQ(played->Error(), 0);
+  u8 charId[16];
+  std::memcpy(charId, played->data.data() + 44, 16);
+  Within([&] {
+    MissionCliSetCharacterId(charId);
+    MissionCliSetCharacterName(u"Ayla Storm");
+    MissionCliRedirectMission(1, 1, -3, 0, -1);
+  });
+
+  // The prowler (the map's hostile) comes with its attack speed.
+  u32 prowler = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const std::string& line : s_shown)
+      if (line.rfind("speed ", 0) == 0) {
+        prowler = u32(std::stoul(line.substr(6)));
+        return true;
+      }
+    return false;
+  })) << server.Log();
+  u32 self = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] { self = CharCliAgentGetControlled(); });
+    return self != 0;
+  })) << server.Log();
+  Within([&] { EXPECT_EQ(CharCliAgentGetAllegiance(prowler), 3u) << "the hostile"; });
+  EXPECT_EQ(s_shown[0], "speed " + std::to_string(prowler) + " 1.750000 1.000000");
+
+  // The first skill on it: the prowler's arrow flies at the caster and hits.
+  ASSERT_TRUE(PumpUntil([&] {
+    u32 skill = 0, copy = 0;
+    Within([&] { CharCliSkillBarGetSlot(self, 0, &skill, &copy); });
+    return skill != 0;
+  })) << "the skill bar";
+  s_shown.clear();
+  Within([&] { CharCliSkillUse(self, 0, prowler, 0); });
+  ASSERT_TRUE(PumpUntil([&] { return s_shown.size() >= 2; })) << server.Log();
+  EXPECT_EQ(s_shown[0], "arrow " + std::to_string(prowler) + " 1 3");
+  EXPECT_EQ(s_shown[1], "hit " + std::to_string(self) + " 1");
+  Within([] { MissionCliLeaveMap(); });
+  ASSERT_NE(Await(NET_EVENT_GAME_CLOSED), nullptr);
+  Within([] { ItemCliShutdown(); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/os/exe/time.h"
 #include "base/rtl/log.h"
 #include "game/mission/missionint.h"
+#include "game/party/cli/partycli.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/missionmsg.h"
 
@@ -93,6 +94,23 @@ void IOnTournament(const MissionMsgTournament& m) {
                m.period};
   IMissionBroadcast(UI_MSG_BATTLE_ENTRIES_CHANGED, nullptr);
 }
+
+}  // namespace
+
+// The party client asks after its activity or travel state changed; the
+// windows that offer tournaments read the party's state again when the
+// notice turns.
+void MissionCliRefreshTournamentNotice() {
+  MissionState* state = IMissionGetState();
+  const bool notice = !state->tournaments.empty() && PartyCliIsLeader() && !PartyCliIsBusy() &&
+                      !PartyCliIsTravelActive();
+  if (notice == state->tournamentNotice)
+    return;
+  state->tournamentNotice = notice;
+  IMissionBroadcast(UI_MSG_BATTLE_ENTRIES_CHANGED, nullptr);
+}
+
+namespace {
 
 void IOnTournamentRound(const MissionMsgTournamentRound& m) {
   MissionTournamentEntry* t = IFindTournament(m.tournament);

@@ -30,19 +30,25 @@ constexpr u32 UI_MSG_HENCHMAN_UNAVAILABLE = 0x10000037;   // UiMsgAgent
 constexpr u32 UI_MSG_AGENT_MODEL_CHANGED = 0x1000003e;    // UiMsgAgentModel
 constexpr u32 UI_MSG_PROFESSION_BITS_CHANGED = 0x1000004d;  // UiMsgAgentWord {agent, bits}
 constexpr u32 UI_MSG_AGENT_PROFESSIONS = 0x1000004e;      // UiMsgAgentProfessions
+constexpr u32 UI_MSG_CHAR_PROFESSIONS_CHANGED = UI_MSG_AGENT_PROFESSIONS;
 constexpr u32 UI_MSG_TITLE_DISPLAY_CHANGED = 0x10000064;  // UiMsgValue {player}
 constexpr u32 UI_MSG_CHAR_STAT_CHANGED = 0x10000066;      // UiMsgValue {stat index}
 constexpr u32 UI_MSG_FACTION_CHANGED_0 = 0x10000067;      // UiMsgFaction; + faction 0..3
 constexpr u32 UI_MSG_VISIBILITY_CHANGED = 0x1000006b;     // UiMsgVisibility
 constexpr u32 UI_MSG_CHAT_SPEECH = 0x1000007f;            // UiMsgChatSpeech
+constexpr u32 UI_MSG_CHAT_MESSAGE = UI_MSG_CHAT_SPEECH;
 constexpr u32 UI_MSG_CHAT_MESSAGE_TAGGED = 0x10000080;    // UiMsgChatTagged
+constexpr u32 UI_MSG_CHAT_SPEECH_TAGGED = UI_MSG_CHAT_MESSAGE_TAGGED;
 constexpr u32 UI_MSG_CHAT_PLAYER_MESSAGE = 0x10000081;    // UiMsgChatPlayer
+constexpr u32 UI_MSG_CHAT_PLAYER = UI_MSG_CHAT_PLAYER_MESSAGE;
 
 // ---- attributes ----
 constexpr u32 UI_MSG_ATTRIB_REMOVED = 0x1000002d;        // UiMsgAgentWord {agent, attribute}
 constexpr u32 UI_MSG_ATTRIBS_CHANGED = 0x1000002e;       // UiMsgAgentWord {agent, points available}
+constexpr u32 UI_MSG_ATTRIBUTE_POINTS_CHANGED = UI_MSG_ATTRIBS_CHANGED;
 constexpr u32 UI_MSG_ATTRIB_TOTAL_CHANGED = 0x1000002f;  // UiMsgAgentWord {agent, total}
 constexpr u32 UI_MSG_ATTRIB_CHANGED = 0x10000030;        // UiMsgAttrib
+constexpr u32 UI_MSG_ATTRIB_VALUES_CHANGED = UI_MSG_ATTRIB_CHANGED;
 
 // ---- heroes, pets, flags ----
 constexpr u32 UI_MSG_HERO_ACTIVATED = 0x10000038;        // CharActiveHero
@@ -81,6 +87,7 @@ constexpr u32 UI_MSG_SEALED_DECK_START = 0x10000061;         // UiMsgValue {seed
 constexpr u32 UI_MSG_AGENT_UPKEEP_ADDED = 0x10000062;        // UiMsgUpkeepAdded
 constexpr u32 UI_MSG_AGENT_UPKEEP_REMOVED = 0x10000063;      // UiMsgAgentWord {agent, buff}
 constexpr u32 UI_MSG_TITLE_CHANGED = 0x10000065;             // UiMsgValue {title}
+constexpr u32 UI_MSG_CHAR_TABLE_ENTRY_CHANGED = UI_MSG_TITLE_CHANGED;
 constexpr u32 UI_MSG_MORALE = 0x1000006c;                    // UiMsgMorale
 constexpr u32 UI_MSG_PRELOAD_SKILL_ICONS = 0x10000111;       // UiMsgSkillIcons
 
@@ -99,24 +106,27 @@ constexpr u32 UI_MSG_QUEST_ACTIVE_CLEARED = 0x1000014b; // no payload
 constexpr u32 UI_MSG_QUEST_ACTIVE_SET = 0x1000014c;     // QuestMarkerMsg
 constexpr u32 UI_MSG_QUEST_REMOVED = 0x1000014d;        // UiMsgValue {quest}
 constexpr u32 UI_MSG_QUEST_FOCUS = 0x1000014e;          // QuestMarkerMsg
+constexpr u32 UI_MSG_QUEST_MARKER_UPDATED = UI_MSG_QUEST_FOCUS;
 constexpr u32 UI_MSG_QUEST_MARKER_SET = 0x1000014f;     // QuestMarkerMsg
 constexpr u32 UI_MSG_COMPLETION_REWARD_QUIET = 0x10000150;            // UiMsgCompletion
 constexpr u32 UI_MSG_COMPLETION_REWARD = 0x10000151;                  // UiMsgCompletion
 constexpr u32 UI_MSG_QUEST_COMPLETE_MEDAL = 0x10000152;               // UiMsgCompletion
 constexpr u32 UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL = 0x10000153;   // UiMsgCompletion
 constexpr u32 UI_MSG_COMPLETION_OTHER = 0x10000154;                   // UiMsgCompletion
+constexpr u32 UI_MSG_COMPLETION_REWARD_OTHER = UI_MSG_COMPLETION_OTHER;
 constexpr u32 UI_MSG_QUEST_MISSION_ADDED = 0x10000155;      // UiMsgQuestObjective
 constexpr u32 UI_MSG_QUEST_MISSION_COMPLETED = 0x10000156;  // UiMsgValue {entry}
 constexpr u32 UI_MSG_QUEST_MISSION_TEXT = 0x10000157;       // UiMsgQuestObjective
-// Declared by the windows at the id of the completion message above, which
-// keeps that id; the mission bit sets' change gets an id of its own.
-constexpr u32 UI_MSG_MISSION_SETS_CHANGED = 0x10000158;     // no payload
+// Ours, above every id the windows use: 0x10000154 is the completion
+// message above and 0x10000158 the score summary below.
+constexpr u32 UI_MSG_MISSION_SETS_CHANGED = 0x100001ba;     // no payload
 
 // ---- scores ----
 constexpr u32 UI_MSG_SCORE_BOX_SET = 0x100000af;      // UiMsgScoreBox
 constexpr u32 UI_MSG_SCORE_BOX_REMOVED = 0x100000b0;  // UiMsgValue {box}
 constexpr u32 UI_MSG_SCORE_TEAMS_CHANGED = 0x10000159;  // no payload
 constexpr u32 UI_MSG_SCORE_SAMPLES = 0x1000015a;        // UiMsgValue {sample count}
+constexpr u32 UI_MSG_SCORE_SUMMARY = 0x10000158;        // UiMsgScoreSummary
 constexpr u32 UI_MSG_OBSERVED_TEAMS = 0x1000010c;       // UiMsgObservedTeams
 
 // ---- dialogues and vendors ----
@@ -311,6 +321,14 @@ struct UiMsgScoreBox {
   u32 box;
   u32 words[8];
 };
+// A colour of 0 means none: with neither colour set the line shows text A
+// alone. Texts are coded, empty when none.
+struct UiMsgScoreSummary {
+  u32 colourA;
+  const char16_t* textA;
+  u32 colourB;
+  const char16_t* textB;
+};
 struct UiMsgObservedTeams {
   u32 count;
   const u32* tokens;
@@ -370,6 +388,7 @@ constexpr u32 UI_MSG_TOURNAMENT_ROUND = 0x1000015c;         // UiMsgAgentWord {i
 // ---- cut-scenes ----
 constexpr u32 UI_MSG_CINE_SKIP_COUNT = 0x10000074;    // UiMsgAgentWord {count, total}
 constexpr u32 UI_MSG_CINEMATIC = 0x10000075;          // UiMsgValue {1 start}
+constexpr u32 UI_MSG_CINE_STARTED = UI_MSG_CINEMATIC;
 constexpr u32 UI_MSG_CINE_SUBTITLE = 0x10000076;      // UiMsgCineSubtitle
 constexpr u32 UI_MSG_CINE_TITLE = 0x10000077;         // UiMsgCineTitle
 constexpr u32 UI_MSG_CINE_BARS = 0x10000078;          // UiMsgValue {on}
@@ -674,11 +693,16 @@ constexpr u32 UI_MSG_HEROES_CHANGED = 0x100000bd;         // no payload
 constexpr u32 UI_MSG_PVP_UNLOCK_ADDED = 0x100000be;       // {unlock, name, description, image}
 constexpr u32 UI_MSG_SKILL_UNLOCKED = 0x100000c1;         // {skill}
 constexpr u32 UI_MSG_SKILLS_CHANGED = 0x100000c2;         // no payload
+constexpr u32 UI_MSG_SKILLS_UNLOCKED_RESET = UI_MSG_SKILLS_CHANGED;
 constexpr u32 UI_MSG_ACCOUNT_TEXT = 0x100000c4;           // the text
 constexpr u32 UI_MSG_PVP_UNLOCKS_CHANGED = 0x100000fa;    // no payload
 
 // ---- the interface core (root frame, UI state frame, skins, icons) ----
 constexpr u32 UI_MSG_PLAY_SESSION = 0x10000050;         // {active, second word}
+// Raised by the windows themselves: the chat's "report" command opens the
+// vote window; the party's wait line (an empty text removes it).
+constexpr u32 UI_MSG_REPORT_PLAYER = 0x1000006d;        // UiMsgReportPlayer
+constexpr u32 UI_MSG_PARTY_WAIT = 0x1000013b;           // UiMsgPartyWait
 constexpr u32 UI_MSG_DIALOG_MOVED = 0x10000083;         // u32* the dialog's frame id
 constexpr u32 UI_MSG_LEAVE_GAME = 0x1000009B;           // {leave, variant}
 constexpr u32 UI_MSG_RATING_NOTICE_START = 0x10000142;  // no payload
@@ -694,7 +718,19 @@ constexpr u32 UI_MSG_TRAVEL_TO_GUILD_HALL = 0x10000177; // 16-byte guild hall id
 constexpr u32 UI_MSG_TRAVEL_HOME = 0x10000178;          // no payload
 constexpr u32 UI_MSG_TRAVEL_DEFAULT = 0x10000179;       // no payload
 constexpr u32 UI_MSG_DISTRICT_TRAVEL = 0x1000017A;      // {mission, territory, language, district}
+constexpr u32 UI_MSG_TRAVEL_TO_MAP = UI_MSG_DISTRICT_TRAVEL;
 constexpr u32 UI_MSG_LAUNCH_URL = 0x1000017B;           // UTF-8 address
 constexpr u32 UI_MSG_URL_LAUNCH_DECLINED = 0x1000017C;  // UTF-8 address
 constexpr u32 UI_MSG_URL_LAUNCHED = 0x1000017D;         // UTF-8 address
 constexpr u32 UI_MSG_CONFIRM_QUIT = 0x1000017E;         // u32 ask flag (pointer-sized value)
+
+struct UiMsgReportPlayer {
+  u32 value;
+  const char16_t* name;  // the player's literal name
+};
+struct UiMsgPartyWait {
+  const char16_t* text;  // coded; empty or null removes the line
+  u32 options;
+  u32 line;
+  u32 seconds;  // 0: no countdown
+};

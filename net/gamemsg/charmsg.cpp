@@ -71,6 +71,14 @@ constexpr u32 kRecv96[] = {CHARMSG_VENDOR_OFFER, U32, U32, U32, U8, U32, U32, LI
 constexpr u32 kRecv97[] = {CHARMSG_VENDOR_STOCK, U32, U8, A(CHARMSG_VENDOR_WORDS), U32, U32};
 constexpr u32 kRecv98[] = {CHARMSG_VENDOR_RESULT, U32, U32};
 constexpr u32 kRecv99[] = {CHARMSG_BITS, U8, U32, N(CHARMSG_BITS_WORDS, 2), VAR};
+constexpr u32 kRecv103[] = {CHARMSG_SCORE_SUMMARY, U32, LINE, U32, LINE};
+constexpr u32 kRecv104[] = {CHARMSG_ATTACK_SPEED, U32, F32, F32};
+constexpr u32 kRecv105[] = {CHARMSG_PROJECTILE, U32, U32, F32, U32, PT};
+constexpr u32 kRecv106[] = {CHARMSG_PROJECTILE_HIT, U32, U32, U32};
+constexpr u32 kRecv107[] = {CHARMSG_TRANSFORM, U32, U32};
+constexpr u32 kRecv108[] = {CHARMSG_VOICE, U32, U32, U32};
+constexpr u32 kRecv109[] = {CHARMSG_MANNEQUIN, U8, U8, U32, V2, F32, V2,
+                            A(CHARMSG_MANNEQUIN_ITEMS), U32, U32, U32};
 
 // ---- sent ----
 constexpr u32 kSend12[] = {CHARMSG_SEND_MOVE_TO_POINT, PT, U32};
@@ -174,6 +182,10 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv94, CharMsgScoreBox),       GAMEMSG_ROW(kRecv95, CharMsgDialog),
     GAMEMSG_ROW(kRecv96, CharMsgVendorOffer),    GAMEMSG_ROW(kRecv97, CharMsgVendorStock),
     GAMEMSG_ROW(kRecv98, GameMsgTwoWords),       GAMEMSG_ROW(kRecv99, CharMsgBits),
+    GAMEMSG_ROW(kRecv103, CharMsgScoreSummary),  GAMEMSG_ROW(kRecv104, CharMsgAttackSpeed),
+    GAMEMSG_ROW(kRecv105, CharMsgProjectile),    GAMEMSG_ROW(kRecv106, GameMsgThreeWords),
+    GAMEMSG_ROW(kRecv107, GameMsgTwoWords),      GAMEMSG_ROW(kRecv108, GameMsgThreeWords),
+    GAMEMSG_ROW(kRecv109, CharMsgMannequin),
 };
 
 const GameMsgDesc kSend[] = {

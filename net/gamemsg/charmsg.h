@@ -59,6 +59,13 @@ enum ECharMsgRecv : u32 {
   CHARMSG_VENDOR_STOCK = 97,
   CHARMSG_VENDOR_RESULT = 98,
   CHARMSG_BITS = 99,
+  CHARMSG_SCORE_SUMMARY = 103,
+  CHARMSG_ATTACK_SPEED = 104,
+  CHARMSG_PROJECTILE = 105,
+  CHARMSG_PROJECTILE_HIT = 106,
+  CHARMSG_TRANSFORM = 107,
+  CHARMSG_VOICE = 108,
+  CHARMSG_MANNEQUIN = 109,
 };
 
 enum ECharMsgSend : u32 {
@@ -155,6 +162,7 @@ constexpr u32 CHARMSG_VENDOR_WORDS = 64;
 constexpr u32 CHARMSG_ITEM_LIST = 16;
 constexpr u32 CHARMSG_GUILD_NAME_CHARS = 32;
 constexpr u32 CHARMSG_GUILD_TAG_CHARS = 6;
+constexpr u32 CHARMSG_MANNEQUIN_ITEMS = 8;
 
 // The AGENT_STATUS bit of a dead character (bit 0 is the flag
 // CharCliControlledIsFlagged reads).
@@ -523,6 +531,46 @@ struct CharMsgBits {  // recv 99
   u32 firstWord;
   u32 count;
   u32 words[CHARMSG_BITS_WORDS];
+};
+struct CharMsgScoreSummary {  // recv 103
+  u32 id;
+  u32 colourA;
+  char16_t textA[CHARMSG_LINE_CHARS];
+  u32 colourB;
+  char16_t textB[CHARMSG_LINE_CHARS];
+};
+struct CharMsgAttackSpeed {  // recv 104
+  u32 id;
+  u32 agent;
+  float interval;  // seconds between two attacks
+  float modifier;  // the animation's speed factor
+};
+struct CharMsgProjectile {  // recv 105
+  u32 id;
+  u32 agent;    // the shooter
+  u32 key;      // names the flight for its hit (recv 106)
+  float seconds;  // flight time
+  u32 effect;   // the effect that flies
+  GameMsgPoint target;
+};
+// recv 106 projectile hit {agent, key, value}: GameMsgThreeWords
+// recv 107 transform {agent, monster class id (0: back to itself)}: GameMsgTwoWords
+// recv 108 voice {agent, sound file id, flags}: GameMsgThreeWords
+struct CharMsgMannequinItem {
+  u32 composite;
+  u32 colour;
+  u32 variant;
+};
+struct CharMsgMannequin {  // recv 109
+  u32 id;
+  u32 op;      // 1 byte on the wire: 1 build, 0 take down
+  u32 number;  // 1 byte on the wire, < 64
+  u32 appearance;
+  float position[2];
+  float height;
+  float facing[2];
+  u32 count;
+  CharMsgMannequinItem item[CHARMSG_MANNEQUIN_ITEMS];
 };
 
 // ---- sent ----

@@ -25,7 +25,7 @@
 // Revision of the game rows: a row never changes within a revision. The map
 // entry (received 365) carries it first, the map-ready answer (sent 134)
 // second; a mismatch ends the session with reason 9001.
-constexpr u32 QV_GAME_PROTO = 1;
+constexpr u32 QV_GAME_PROTO = 2;
 constexpr u32 QV_GAME_PROTO_MISMATCH = 9001;
 constexpr u32 GAMEMSG_CHANNEL = 0;
 

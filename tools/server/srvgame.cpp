@@ -51,6 +51,7 @@ constexpr std::uint32_t TEAM_HOSTILE = 2;
 constexpr std::uint32_t ENERGY_MAX = 30;
 constexpr std::uint32_t PLAYER_HEALTH = 480;
 // AGENT_VALUE types the service raises.
+constexpr std::uint32_t VALUE_ATTACK = 4;
 constexpr std::uint32_t VALUE_HIT = 46;
 constexpr std::uint32_t VALUE_INSTANT = 48;
 constexpr std::uint32_t VALUE_EXECUTE = 58;
@@ -199,6 +200,7 @@ struct SrvGameInstance {
   std::map<std::uint32_t, SrvGameAgent> agents;
   std::uint32_t nextAgent = 1;
   std::uint32_t nextBuff = 1;
+  std::uint32_t nextArrow = 1;  // the key that pairs an arrow's flight with its hit
   std::vector<SrvGameSession*> players;
   std::map<std::uint32_t, SrvWorldItem> worldItems;  // by agent
   std::uint32_t nextWorldItem = SRV_WORLD_ITEM_FIRST;
@@ -837,11 +839,31 @@ void Kill(SrvGameInstance* inst, SrvGameAgent* a) {
   });
 }
 
+// An arrow of `effect` from one agent to another where it stands now: its
+// flight, then its hit on the target, which the clients show when it lands.
+void ShootArrow(SrvGameInstance* inst, const SrvGameAgent& from, const SrvGameAgent& to,
+                std::uint32_t effect, std::uint32_t value) {
+  float fx, fy, tx, ty;
+  inst->Position(from, &fx, &fy);
+  inst->Position(to, &tx, &ty);
+  const float seconds = std::clamp(Distance(fx, fy, tx, ty) / SRV_GAME_ARROW_SPEED, 0.1f, 5.0f);
+  const std::uint32_t key = inst->nextArrow++;
+  inst->Broadcast(CharMsgProjectile{CHARMSG_PROJECTILE, from.id, key, seconds, effect,
+                                    {tx, ty, 0}});
+  inst->Broadcast(GameMsgThreeWords{CHARMSG_PROJECTILE_HIT, to.id, key, value});
+}
+
 // The end of a skill's activation: executed, recharged, applied.
 void FinishSkill(SrvGameInstance* inst, SrvGameSession* s) {
   s->casting = false;
   const ConstSkillData* skill = ConstSkillGetData(s->castSkill);
   const std::uint64_t now = inst->Now();
+  // A skill with a projectile shoots it as it executes.
+  const SrvGameAgent* caster = inst->Agent(s->agent);
+  const SrvGameAgent* aim = inst->Agent(s->castTarget);
+  if (skill->projectile < EFFECTS && caster && aim && aim != caster && !aim->dead &&
+      aim->kind != SrvGameAgent::GADGET)
+    ShootArrow(inst, *caster, *aim, skill->projectile, s->castSkill);
   inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_EXECUTE, s->agent, s->castTarget,
                                     s->castSkill});
   Send(s, CharMsgSkillActive{CHARMSG_SKILL_ACTIVE, s->agent, HOT_KEY_NONE, 0, 0, 0});
@@ -875,6 +897,12 @@ void FinishSkill(SrvGameInstance* inst, SrvGameSession* s) {
     SendStat(inst, *target);
     if (target->health <= 0)
       return Kill(inst, target);
+    // It strikes back at its attack speed, with an arrow.
+    if (const SrvGameAgent* player = inst->Agent(s->agent); player && !player->dead) {
+      inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_ATTACK, target->id,
+                                        player->id, 0});
+      ShootArrow(inst, *target, *player, SRV_GAME_ARROW_EFFECT, 0);
+    }
   }
   const std::int32_t seconds = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueB[0],
                                                     skill->valueB[1]);
@@ -1013,6 +1041,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
       Send(s, GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, CHARMSG_STATUS_DEAD});
     else
       Send(s, HealthMsg(a));
+    if (Hostile(a))
+      Send(s, CharMsgAttackSpeed{CHARMSG_ATTACK_SPEED, id, SRV_GAME_HOSTILE_ATTACK_S, 1.0f});
     if (!a.dead && a.moving)
       Send(s, AgentMsgMoveTo{AGENT_MOVE_TO, id, {a.toX, a.toY, 0}, SRV_GAME_SPEED,
                              std::uint32_t(a.moveStart)});

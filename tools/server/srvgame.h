@@ -60,6 +60,13 @@ constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by sta
 constexpr std::uint32_t SRV_GAME_RESPAWN_MS = 10000;
 constexpr std::uint32_t SRV_GAME_ENERGY_MS = 3000;  // one point of energy
 constexpr std::uint32_t SRV_GAME_MAX_EFFECTS = 16;  // on one agent
+// The map's hostiles attack once every SRV_GAME_HOSTILE_ATTACK_S at the
+// normal animation speed; a hostile a player's skill hurts strikes back with
+// an arrow (the effect of a thrown projectile), as do skills with a
+// projectile; arrows fly SRV_GAME_ARROW_SPEED units a second.
+constexpr float SRV_GAME_HOSTILE_ATTACK_S = 1.75f;
+constexpr std::uint32_t SRV_GAME_ARROW_EFFECT = 3;
+constexpr float SRV_GAME_ARROW_SPEED = 1200.0f;
 
 // The first character of a whisper line ("name,text): the game service
 // only answers it with its forwarding slot, the login service delivers it.

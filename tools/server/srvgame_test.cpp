@@ -54,13 +54,13 @@ const char* const MISSIONS_TSV =
     "5\t2\t5\t0\t0\t10000\t10000\t32769\t5\n"
     "6\t1\t0\t0\t0\t0\t0\t32769\t0\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
-// 2 acts at once; 3 belongs to another profession.
+// 2 acts at once and shoots effect 3; 3 belongs to another profession.
 const char* const SKILLS_TSV =
     "row\tid\tprofession\tattribute\tenergy\tactivation\trecharge\tvalueA0\tvalueA15\tvalueB0"
-    "\tvalueB15\n"
-    "1\t1\t1\t17\t2\t1.0\t4\t10\t40\t2\t8\n"
-    "2\t2\t1\t20\t1\t0\t2\t5\t5\t1\t1\n"
-    "3\t3\t2\t22\t2\t0.5\t8\t8\t30\t0\t0\n";
+    "\tvalueB15\tprojectile\n"
+    "1\t1\t1\t17\t2\t1.0\t4\t10\t40\t2\t8\t2077\n"
+    "2\t2\t1\t20\t1\t0\t2\t5\t5\t1\t1\t3\n"
+    "3\t3\t2\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\n";
 const char* const ENERGY_TSV = "row\tcost\n0\t0\n1\t1\n2\t5\n3\t10\n4\t15\n";
 // Starter pieces of chapter 1's profession 3 (rows (1 x 11 + 3) x 6 +
 // type): a chest piece of colour variant 3, hands, a head piece, and one
@@ -751,6 +751,12 @@ TEST_F(SrvGame, SkillsAreRefusedInAnOutpost) {
 
 TEST_F(SrvGame, ASkillActivatesRechargesAndHitsByTheServersTimers) {
   CSrvTestClient& ada = Enter(m_ada, 1);
+  // The hostile arrives with its attack speed.
+  ASSERT_EQ(ada.Count(CHARMSG_ATTACK_SPEED), 1u);
+  const auto speed = ada.Last(CHARMSG_ATTACK_SPEED)->As<CharMsgAttackSpeed>();
+  EXPECT_EQ(speed.agent, HOSTILE);
+  EXPECT_EQ(speed.interval, SRV_GAME_HOSTILE_ATTACK_S);
+  EXPECT_EQ(speed.modifier, 1.0f);
   ada.Take();
   const u32 agent = Agent(ada);
   ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, HOSTILE, 0});
@@ -768,8 +774,11 @@ TEST_F(SrvGame, ASkillActivatesRechargesAndHitsByTheServersTimers) {
   Advance(999);
   EXPECT_EQ(ada.Count(CHARMSG_SKILL_RECHARGE), 0u) << "still activating";
   Advance(1);
+  // The hostile it hurt strikes back: its attack, and its arrow's flight
+  // and hit on the caster.
   const std::vector<u32> end = {CHARMSG_AGENT_VALUE,   CHARMSG_SKILL_ACTIVE, CHARMSG_SKILL_RECHARGE,
                                 CHARMSG_AGENT_STAT,    CHARMSG_AGENT_VALUE,  CHARMSG_AGENT_STAT,
+                                CHARMSG_AGENT_VALUE,   CHARMSG_PROJECTILE,   CHARMSG_PROJECTILE_HIT,
                                 CHARMSG_EFFECT_ADD};
   ASSERT_EQ(ada.Ids(), end);
   const std::vector<SrvTestMsg>& m = ada.Msgs();
@@ -787,7 +796,19 @@ TEST_F(SrvGame, ASkillActivatesRechargesAndHitsByTheServersTimers) {
   EXPECT_EQ(health.agent, HOSTILE);
   EXPECT_EQ(health.stat, 0u);
   EXPECT_NEAR(health.fraction, 24.0f / 50.0f, 1e-5) << "26 damage at attribute level 8";
-  const auto effect = m[6].As<CharMsgEffectAdd>();
+  const auto attack = m[6].As<CharMsgAgentValue>();
+  EXPECT_EQ(attack.type, 4u);
+  EXPECT_EQ(attack.agent, HOSTILE);
+  EXPECT_EQ(attack.source, agent);
+  const auto arrow = m[7].As<CharMsgProjectile>();
+  EXPECT_EQ(arrow.agent, HOSTILE);
+  EXPECT_EQ(arrow.effect, SRV_GAME_ARROW_EFFECT);
+  EXPECT_GT(arrow.seconds, 0.0f);
+  EXPECT_LE(arrow.seconds, SRV_GAME_RANGE / SRV_GAME_ARROW_SPEED) << "from within the range";
+  const auto hit = m[8].As<GameMsgThreeWords>();
+  EXPECT_EQ(hit.value1, agent) << "the arrow hits the caster";
+  EXPECT_EQ(hit.value2, arrow.key);
+  const auto effect = m[9].As<CharMsgEffectAdd>();
   EXPECT_EQ(effect.agent, HOSTILE);
   EXPECT_EQ(effect.source, agent);
   EXPECT_EQ(effect.duration, 5.0f);
@@ -823,6 +844,52 @@ TEST_F(SrvGame, ASkillActivatesRechargesAndHitsByTheServersTimers) {
   ASSERT_NE(ada.Last(CHARMSG_AGENT_STATUS), nullptr);
   EXPECT_EQ(ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>().value2, 0u);
   EXPECT_EQ(ada.Last(CHARMSG_AGENT_STAT)->As<CharMsgAgentStat>().fraction, 1.0f);
+}
+
+TEST_F(SrvGame, ASkillWithAProjectileShootsItAsItExecutes) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  ada.Take();
+  const u32 agent = Agent(ada);
+  struct Case {
+    const char* what;
+    u32 target;
+    bool shot;
+  };
+  const Case cases[] = {
+      {"at the hostile", HOSTILE, true},
+      {"on itself", 0, false},
+  };
+  for (const Case& c : cases) {
+    Advance(2000);  // skill 2 recharged
+    ada.Take();
+    ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 1, c.target, 0});
+    Probe(ada);
+    std::vector<u32> order;
+    for (const SrvTestMsg& m : ada.Msgs())
+      if (m.id == CHARMSG_PROJECTILE || m.id == CHARMSG_PROJECTILE_HIT ||
+          (m.id == CHARMSG_AGENT_VALUE && m.As<CharMsgAgentValue>().type == 58))
+        order.push_back(m.id == CHARMSG_AGENT_VALUE ? 58u : m.id);
+    if (!c.shot) {
+      EXPECT_EQ(order, std::vector<u32>{58}) << c.what;
+      continue;
+    }
+    // The caster's arrow, then the execution; the hostile's own arrow back
+    // follows the hit.
+    ASSERT_GE(order.size(), 3u) << c.what;
+    EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 3),
+              (std::vector<u32>{CHARMSG_PROJECTILE, CHARMSG_PROJECTILE_HIT, 58}))
+        << c.what;
+    const SrvTestMsg* first = nullptr;
+    for (const SrvTestMsg& m : ada.Msgs())
+      if (m.id == CHARMSG_PROJECTILE) {
+        first = &m;
+        break;
+      }
+    ASSERT_NE(first, nullptr);
+    const auto arrow = first->As<CharMsgProjectile>();
+    EXPECT_EQ(arrow.agent, agent);
+    EXPECT_EQ(arrow.effect, 3u);
+  }
 }
 
 TEST_F(SrvGame, ACancelInterruptsTheActivationAndAnInstantSkillEndsAtOnce) {
