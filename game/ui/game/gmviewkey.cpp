@@ -933,8 +933,9 @@ void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
     FrameSendMessage(dialog, 78, const_cast<char16_t*>(TextEncode(25)), nullptr);
     FrameSendMessage(dialog, 76, const_cast<char16_t*>(TextEncode(26)), nullptr);
   };
+  // The kit's kind is in its details, which the server may not have sent.
   const u32 kit = State().salvage[0];
-  if (ItemCliValidate(kit) && ItemCliGetCode606(kit) == 3) {
+  if (ItemCliIsDetailed(kit) && ItemCliGetCode606(kit) == 3) {
     if (flags & 0x420000)
       confirm(CONTROL_SALVAGE_CONFIRM, 31618);
     else
