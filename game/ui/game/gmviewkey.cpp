@@ -922,7 +922,8 @@ void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
   }
   auto confirm = [&](u32 child, u32 text) {
     // An item whose details have not come has no name yet: an empty one.
-    const char16_t* known = ItemCliGetName(record.item, 0, 0);
+    const char16_t* known =
+        ItemCliIsDetailed(record.item) ? ItemCliGetName(record.item, 0, 0) : nullptr;
     const std::u16string name = known ? known : u"";
     const char16_t* coded = TextEncodeParams(text, 10u, name.c_str());
     const u32 dialog = FrameCreate(frame, 0x254030, child, &UiCtlDlgMsgProc,

@@ -531,6 +531,7 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
     std::vector<std::string> sent;
     u32 child;  // the confirmation or dialog opened, 0 none
     bool kitDetailed = true;
+    bool itemDetailed = true;
   };
   const std::string cancel = ItemRequest(ITEMMSG_SEND_SALVAGE_CANCEL);
   const std::string done = ItemRequest(ITEMMSG_SEND_SALVAGE_DONE);
@@ -548,6 +549,8 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
       {"kit 3: others are done at once", true, true, true, 0x800000, {done}, 0},
       {"a kit whose details have not come is no kit", true, true, true, 0x800000, {},
        CONTROL_SALVAGE_START, false},
+      {"an item whose details have not come asks without its name", true, true, false,
+       0x800000, {}, CONTROL_SALVAGE_START, true, false},
   };
   for (const Case& c : cases) {
     for (u32 id : {ITEM, KIT})
@@ -556,7 +559,8 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
     bool existed = false;
     if (c.known) {
       IItemApplyGeneral(0, ITEM, 0, 1, 0, 0, c.usable ? 1 : 0, 1, c.flags, 0, &existed);
-      IItemApplyDetails(0, IItemFind(ITEM), 1, 1, u"Rock", 4, 0, nullptr);
+      if (c.itemDetailed)
+        IItemApplyDetails(0, IItemFind(ITEM), 1, 1, u"Rock", 4, 0, nullptr);
     }
     IItemApplyGeneral(0, KIT, 0, 1, 0, 0, 0, 0, 0, 0, &existed);
     const u32 code = (606u << 20) | ((c.kit3 ? 3u : 1u) << 8);
