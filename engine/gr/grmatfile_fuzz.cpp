@@ -18,6 +18,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmaterial.h"
@@ -79,13 +80,17 @@ std::vector<u8> IBuildFile(CInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool s_hooked = [] {
+  // Materials are made on the interactive thread: one context for every
+  // input, current only while an input runs.
+  static PropContext* const s_context = [] {
     ErrorSetAssertHook([](const char*, const char*, unsigned) { std::abort(); });
-    return true;
+    return PropContextCreate(PROP_FLAG_INTERACTIVE);
   }();
-  (void)s_hooked;
-  if (size > 0x8000)
+  PropContextSet(s_context);
+  if (size > 0x8000) {
+    PropContextSet(nullptr);
     return 0;
+  }
   CInput in(data, size);
   ExeIoTest::CTestIo io;
   CGrRecorder recorder;
@@ -100,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<u32> transforms(in.Byte() % 9);
   for (u32& t : transforms)
     t = in.Byte() % 4 ? in.Byte() % 16 : 0xFFFFFFFF - in.Byte();
-  const u32 flags = in.Byte() % 4 ? 0 : u32(in.Byte()) << 8 | in.Byte();
+  // The caller's own flags: never the ones a binary material refuses.
+  const u32 flags =
+      (in.Byte() % 4 ? 0 : u32(in.Byte()) << 8 | in.Byte()) & ~GR_MATERIAL_BINARY_INVALID_FLAGS;
   const std::vector<u8> file = mode & 2 ? IBuildFile(in) : in.Take(in.Left());
 
   HArchive archive = nullptr;
@@ -123,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     io.RunAll();
     if (material)
       IGrMaterialResolve(IGrMaterialFromHandle(material));
-  } else {
+  } else if (!file.empty()) {
+    // Embedded material data is never empty: its owner checks that first.
     material = GrMaterialCreateFromData(u32(file.size()), file.data(), textureCount,
                                         textures.data(), u32(transforms.size()),
                                         transforms.data(), flags);
@@ -173,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HandleClose(archive);
     io.RunAll();
   }
+  PropContextSet(nullptr);
   return 0;
 }
