@@ -2,9 +2,11 @@
 // a byte choosing the row (30..38), then its struct image, with updates of
 // the world between them. A world rectangle and two definitions are set,
 // so every path of the checks and the movement model is reachable.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/os/errdump/ederror.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agentcontrol.h"
 #include "engine/agent/agentint.h"
@@ -28,6 +30,12 @@ u32 IRowBytes(u32 id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A failed assertion aborts, so the fuzzer keeps the input that raised it.
+  static const bool s_hooked = [] {
+    ErrorSetAssertHook([](const char*, const char*, unsigned) { std::abort(); });
+    return true;
+  }();
+  (void)s_hooked;
   IAgentWorldReset();
   AgentRegisterDef(AGENT_KIND_CHARACTER, &INoEvents);
   AgentRegisterDef(AGENT_KIND_ITEM, &INoEvents);

@@ -4,9 +4,11 @@
 // agent world so views, names and skill bars have records to change, and
 // the map is built so every view path runs; at the end the getters read
 // back what the rows left.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/os/errdump/ederror.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agentint.h"
 #include "engine/frame/frame.h"
@@ -71,8 +73,12 @@ void IWalkGetters() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // One context for every input, current only while an input runs.
-  GameFuzzEnter([] { FrameInitialize(1024, 768); });
+  // One context for every input, current only while an input runs. A failed
+  // assertion aborts, so the fuzzer keeps the input that raised it.
+  GameFuzzEnter([] {
+    ErrorSetAssertHook([](const char*, const char*, unsigned) { std::abort(); });
+    FrameInitialize(1024, 768);
+  });
   IAgentWorldReset();
   CharCliReset();
   // The rows go into channel 0 afresh for each input: registering them

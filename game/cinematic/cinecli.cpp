@@ -128,7 +128,8 @@ void ISetCamera(CineState* state, u32 elapsed) {
 
 // Reads the script file; false (logged) when it is missing or damaged.
 bool ILoad(u32 fileId, CineScript* script) {
-  HFile file = FileOpenId(fileId, FILE_OPEN_READ, nullptr);
+  // File id 0 names no file: the server's row is refused, not opened.
+  HFile file = fileId ? FileOpenId(fileId, FILE_OPEN_READ, nullptr) : nullptr;
   if (!file) {
     LogPrintfAnsi(2, "Cut-scene script %u: not in the archive, the scene ends", fileId);
     return false;

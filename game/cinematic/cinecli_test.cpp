@@ -237,7 +237,7 @@ TEST_F(CineClientTest, StartOnTheServersClock) {
 }
 
 TEST_F(CineClientTest, DamagedScriptEndsTheSceneAtOnceWithOneLogLine) {
-  for (const char* what : {"unsorted", "fov 0", "missing"}) {
+  for (const char* what : {"unsorted", "fov 0", "missing", "file 0"}) {
     SCOPED_TRACE(what);
     CineWriteScript s = Script();
     if (std::string(what) == "unsorted")
@@ -245,8 +245,9 @@ TEST_F(CineClientTest, DamagedScriptEndsTheSceneAtOnceWithOneLogLine) {
     else
       s.keys[0].fov = 0.0f;
     QvLogCapture log;
-    if (std::string(what) == "missing") {
-      ASSERT_EQ(Send(CineMsgStart{CINEMSG_START, kScriptId + 1, 1, 0}), 1);
+    if (std::string(what) == "missing" || std::string(what) == "file 0") {
+      const u32 file = std::string(what) == "missing" ? kScriptId + 1 : 0;
+      ASSERT_EQ(Send(CineMsgStart{CINEMSG_START, file, 1, 0}), 1);
     } else {
       Start(CineWriteBytes(s));
     }

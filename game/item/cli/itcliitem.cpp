@@ -299,6 +299,11 @@ bool ItemCliValidate(u32 item) {
   return IItemFind(item) != nullptr;
 }
 
+bool ItemCliIsDetailed(u32 item) {
+  const ItemRec* rec = IItemFind(item);
+  return rec && rec->IsDetailed();
+}
+
 const ItemCliData* ItemCliGetData(u32 item) {
   ItemRec* rec = IItemGet(item, "ptr");
   return rec ? &rec->data : nullptr;

@@ -89,6 +89,8 @@ void ItemCliEnableFileNotify();
 
 // ---- items ----
 bool ItemCliValidate(u32 item);  // never asserts
+// Whether the item's details (name, codes) have come.
+bool ItemCliIsDetailed(u32 item);  // never asserts
 const ItemCliData* ItemCliGetData(u32 item);
 u32 ItemCliGetQuantity(u32 item);
 // The item data's second byte (its colour variant): character creation

@@ -922,7 +922,8 @@ void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
   }
   auto confirm = [&](u32 child, u32 text) {
     // An item whose details have not come has no name yet: an empty one.
-    const char16_t* known = ItemCliGetName(record.item, 0, 0);
+    const char16_t* known =
+        ItemCliIsDetailed(record.item) ? ItemCliGetName(record.item, 0, 0) : nullptr;
     const std::u16string name = known ? known : u"";
     const char16_t* coded = TextEncodeParams(text, 10u, name.c_str());
     const u32 dialog = FrameCreate(frame, 0x254030, child, &UiCtlDlgMsgProc,
@@ -933,8 +934,9 @@ void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
     FrameSendMessage(dialog, 78, const_cast<char16_t*>(TextEncode(25)), nullptr);
     FrameSendMessage(dialog, 76, const_cast<char16_t*>(TextEncode(26)), nullptr);
   };
+  // The kit's kind is in its details, which the server may not have sent.
   const u32 kit = State().salvage[0];
-  if (ItemCliValidate(kit) && ItemCliGetCode606(kit) == 3) {
+  if (ItemCliIsDetailed(kit) && ItemCliGetCode606(kit) == 3) {
     if (flags & 0x420000)
       confirm(CONTROL_SALVAGE_CONFIRM, 31618);
     else

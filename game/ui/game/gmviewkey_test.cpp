@@ -530,6 +530,8 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
     u32 flags;
     std::vector<std::string> sent;
     u32 child;  // the confirmation or dialog opened, 0 none
+    bool kitDetailed = true;
+    bool itemDetailed = true;
   };
   const std::string cancel = ItemRequest(ITEMMSG_SEND_SALVAGE_CANCEL);
   const std::string done = ItemRequest(ITEMMSG_SEND_SALVAGE_DONE);
@@ -545,6 +547,10 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
       {"flag 0x1000 makes an item unusable", true, true, false, 0x1000 | 0x10000, {}, dialog},
       {"kit 3: a rare item asks", true, true, true, 0x400000, {}, CONTROL_SALVAGE_CONFIRM},
       {"kit 3: others are done at once", true, true, true, 0x800000, {done}, 0},
+      {"a kit whose details have not come is no kit", true, true, true, 0x800000, {},
+       CONTROL_SALVAGE_START, false},
+      {"an item whose details have not come asks without its name", true, true, false,
+       0x800000, {}, CONTROL_SALVAGE_START, true, false},
   };
   for (const Case& c : cases) {
     for (u32 id : {ITEM, KIT})
@@ -553,11 +559,13 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
     bool existed = false;
     if (c.known) {
       IItemApplyGeneral(0, ITEM, 0, 1, 0, 0, c.usable ? 1 : 0, 1, c.flags, 0, &existed);
-      IItemApplyDetails(0, IItemFind(ITEM), 1, 1, u"Rock", 4, 0, nullptr);
+      if (c.itemDetailed)
+        IItemApplyDetails(0, IItemFind(ITEM), 1, 1, u"Rock", 4, 0, nullptr);
     }
     IItemApplyGeneral(0, KIT, 0, 1, 0, 0, 0, 0, 0, 0, &existed);
     const u32 code = (606u << 20) | ((c.kit3 ? 3u : 1u) << 8);
-    IItemApplyDetails(0, IItemFind(KIT), 1, 1, u"Kit", 3, 1, &code);
+    if (c.kitDetailed)
+      IItemApplyDetails(0, IItemFind(KIT), 1, 1, u"Kit", 3, 1, &code);
     GmViewGetState()->salvage[0] = KIT;
     for (u32 child : {CONTROL_SALVAGE_START, CONTROL_SALVAGE_CONFIRM, dialog})
       if (const u32 open = FrameGetChild(view, child))

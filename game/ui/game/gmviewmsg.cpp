@@ -814,6 +814,11 @@ u32 OnIconInvalidate(u32, u32, void* msg, void*) {
 u32 OnUpgradeApply(u32, u32, void* msg, void*) {
   GmViewState& s = State();
   s.upgrade[2] = Word(msg, 1);
+  // The server's row may come when no upgrade was chosen here.
+  if (!s.upgrade[3]) {
+    LogPrintfAnsi(2, "Item message 361: no upgrade item was chosen; dropped");
+    return 0;
+  }
   ItemCliApplyUpgrade(s.upgrade[1], s.upgrade[3]);
   return 0;
 }

@@ -150,6 +150,9 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
   const float one = 1.0f;
   std::memcpy(&badPreset[1], &one, 4);
   u32 badSkillEvent[2] = {5, 0xFFFFFFFF};
+  // The item server's upgrade row with no upgrade chosen in the view.
+  std::fill(std::begin(GmViewGetState()->upgrade), std::end(GmViewGetState()->upgrade), 0u);
+  u32 upgradeUnchosen[5] = {1, 2, 0, 0, 0};
   struct Case {
     u32 msgId;
     void* msg;
@@ -166,6 +169,7 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
       {0x10000034, badPreset, "screen-effect preset 9"},
       {0x10000025, badSkillEvent, "skill 4294967295"},
       {UI_MSG_PARTY_SEARCH_INCOMING, &unknownEntry, "party search entry 4000"},
+      {UI_MSG_ITEM_361, upgradeUnchosen, "no upgrade item was chosen"},
   };
   for (const Case& c : cases) {
     QvLogCapture log;
