@@ -5,7 +5,7 @@
 // stop first.
 #include <cmath>
 
-#include "engine/agent/agentcontrol.h"
+#include "game/agent/agentcontrol.h"
 #include "game/char/charint.h"
 #include "game/char/chartest_net.h"
 #include "net/gamemsg/agentmsg.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "game/char/charint.h"

@@ -2,7 +2,7 @@
 // entry and load, the revision check, the resets, character creation.
 #include <gtest/gtest.h>
 
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "game/const/const.h"
 #include "game/const/consttest_util.h"
 #include "game/mission/missiontest_util.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"

@@ -17,7 +17,7 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"

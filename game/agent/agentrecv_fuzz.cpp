@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/agent/agent.h"
-#include "engine/agent/agentcontrol.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentcontrol.h"
+#include "game/agent/agentint.h"
 #include "net/gamemsg/agentmsg.h"
 
 namespace {
