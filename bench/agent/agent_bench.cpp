@@ -9,8 +9,8 @@
 
 #include "base/rtl/propctx.h"
 #include "bench/benchreport.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "engine/map/map.h"
 #include "engine/map/maptest_util.h"
 #include "net/gamemsg/agentmsg.h"

@@ -11,8 +11,8 @@
 
 #include "base/rtl/propctx.h"
 #include "bench/benchreport.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "game/char/charint.h"

@@ -11,7 +11,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/list.h"
 #include "base/rtl/types.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/gr/grmatrix.h"
 #include "engine/model/mdlapi.h"
 #include "engine/services/spatial/partition.h"

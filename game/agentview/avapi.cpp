@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "base/os/errdump/ederror.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharaction.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "game/agentview/av.h"
 

@@ -14,7 +14,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mathutil.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"

@@ -14,6 +14,7 @@
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/item/cli/itemint.h"
+#include "game/mission/missionint.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
@@ -419,10 +420,21 @@ TEST_F(CharPresentTest, ThreeHostilesAgainstOnePlayerOfTheirLevel) {
   }
 }
 
+// The views start on the map the mission client has entered, whatever the
+// character client last heard (here no map at all): the battle music weighs
+// only on a game map.
 TEST_F(CharPresentTest, TheMusicTakesTheMapKindOfTheMapContext) {
-  AvMusicState state{};
-  AvMusicGetState(&state);
-  EXPECT_EQ(state.mapKind, AvMapGetKind());
+  ASSERT_EQ(CharCliGetMapKind(), CHAR_MAP_NONE) << "the character client has heard of no map";
+  for (u32 kind : {AV_MAP_OUTPOST, AV_MAP_GAME}) {
+    AvShutdown();
+    IMissionGetState()->mapKind = kind;
+    AvInit();
+    AvMusicState state{};
+    AvMusicGetState(&state);
+    EXPECT_EQ(AvMapGetKind(), kind);
+    EXPECT_EQ(state.mapKind, kind);
+  }
+  IMissionGetState()->mapKind = MISSION_MAPS;
 }
 
 TEST_F(CharPresentTest, AHostileAtFullHealthShowsItsBarOnlyWhenHighlighted) {

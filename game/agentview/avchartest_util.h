@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
+#include "game/agent/agenttest_util.h"
 #include "engine/frame/frame.h"
 #include "engine/model/mdltest_fixture.h"
 #include "game/agentview/av.h"

@@ -13,7 +13,7 @@
 #include "game/mission/missionint.h"
 #include "game/party/cli/partycli.h"
 #include "game/party/cli/partyint.h"
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agenttest_util.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/partymsg.h"
 #include "game/param/param.h"

@@ -7,7 +7,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avagent.h"

@@ -9,7 +9,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grtexmod.h"
 #include "engine/model/mdlinfo.h"

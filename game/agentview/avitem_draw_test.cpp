@@ -11,7 +11,7 @@
 
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agenttest_util.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"

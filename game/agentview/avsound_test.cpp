@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "base/rtl/path.h"
 #include "base/rtl/time.h"
 #include "engine/model/mdltest_fixture.h"
 #include "engine/sound/sndmain.h"
@@ -307,19 +308,44 @@ TEST_F(AgentSoundTest, PickModelFileLeavesTheScratchListEmpty) {
   EXPECT_TRUE(AvSoundPickModelFile(model, 0x77, &file)) << "the list was emptied";
 }
 
-// Through the sound system itself (null device): every path runs and leaves
-// no handle behind.
+// Through the sound system itself (the mute device, no sound files): every
+// kind of sound asks the sound system for the files the recorder hears, the
+// handles of handleless sounds are let go at once, and the one handle given
+// to the caller is live until it is closed.
 TEST_F(AgentSoundTest, ThroughTheSoundSystem) {
-  AvSoundSetPlayer(nullptr);
-  SndSetDeviceType(SND_DEVICE_NULL);
-  SndInitialize(1);
   HModel model = WithSounds({{0x9D240AA8, {u"swing.wav"}}});
-  AvSoundPlayImpact(model, 0, 3, {0, 0, 0}, 1, true, true, true);
-  AvSoundPlayWhoosh(0.5f, {0, 0, 0}, {10, 0, 0}, false);
-  AvSoundPlayCue(1, 2, 3, {0, 0, 0}, false);
-  AvSoundPlayFootstepLayer(1, 0x20, {0, 0, 0}, true);
-  if (HSound s = AvSoundPlayModelKey(model, 2, {0, 0, 0}, false))
-    HandleClose(s);
+  HSound kept = nullptr;
+  auto playAll = [&] {
+    RandomSeed(7, 11);
+    IAvTriggerReset();
+    AvSoundPlayImpact(model, 0, 3, {0, 0, 0}, 1, true, true, true);
+    AvSoundPlayImpact(nullptr, 2, 4, {0, 0, 0}, 1, true, true, true);
+    AvSoundPlayWhoosh(0.5f, {0, 0, 0}, {10, 0, 0}, false);
+    AvSoundPlayCue(1, 2, 3, {0, 0, 0}, false);
+    AvSoundPlayFootstepLayer(1, 0x20, {0, 0, 0}, true);
+    kept = AvSoundPlayModelKey(model, 2, {0, 0, 0}, false);
+  };
+  playAll();
+  std::vector<std::string> heard;
+  for (const Played& p : s_played) {
+    CFileRefName ref;  // how the sound system names a file in its log
+    FileRefName(&ref, p.name.c_str());
+    const std::u16string name = ref.Get();
+    heard.push_back("Sound '" + std::string(name.begin(), name.end()) + "' not found");
+  }
+  ASSERT_GE(heard.size(), 5u);
+
+  AvSoundSetPlayer(nullptr);
+  SndSetDeviceType(SND_DEVICE_MUTE);
+  SndInitialize(1);
+  const u32 handles = HandleGetAllocCount();
+  QvLogCapture log;
+  playAll();
+  EXPECT_EQ(log.Take(), heard);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(HandleGetAllocCount(), handles + 1) << "only the caller's handle is left";
+  HandleClose(kept);
+  EXPECT_EQ(HandleGetAllocCount(), handles);
   SndShutdown();
   SndSetDeviceType(SND_DEVICE_AUTO);
 }

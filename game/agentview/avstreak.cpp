@@ -24,7 +24,7 @@
 #include "game/agentview/avsound.h"
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
-#include "game/ui/game/gmcam.h"
+#include "base/rtl/mathrotate.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ Coord3f Interpolate(const Coord3f& older, const Coord3f& previous, const Coord3f
   const float o[3] = {older.x, older.y, older.z}, p[3] = {previous.x, previous.y, previous.z},
               n[3] = {newest.x, newest.y, newest.z};
   float out[3];
-  GmCamInterpolatePath(out, o, p, n, f);
+  MathVec3SmoothPath(out, o, p, n, f);
   return {out[0], out[1], out[2]};
 }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/rtl/propctx.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
+#include "game/agent/agenttest_util.h"
 #include "engine/frame/frame.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avagent.h"

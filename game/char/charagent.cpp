@@ -8,8 +8,8 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentcontrol.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentcontrol.h"
 #include "engine/text/text.h"
 #include "game/char/charint.h"
 #include "game/const/const.h"

@@ -4,8 +4,8 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentcontrol.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentcontrol.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "game/char/charint.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentcontrol.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentcontrol.h"
 #include "game/char/charint.h"
 #include "net/gamemsg/charmsg.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/agent/agentcontrol.h"
+#include "game/agent/agentcontrol.h"
 #include "game/char/charint.h"
 #include "game/char/chartest_net.h"
 #include "net/gamemsg/agentmsg.h"

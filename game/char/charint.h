@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/text/text.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"

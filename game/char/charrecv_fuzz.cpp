@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "game/char/charint.h"

@@ -5,7 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "game/char/charint.h"
 #include "game/const/const.h"
 #include "game/uimsg/uimsg.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/rtl/log.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "game/char/charint.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/charmsg.h"

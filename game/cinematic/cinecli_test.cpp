@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/agent/agentint.h"
+#include "game/agent/agentint.h"
 #include "game/cinematic/cinecli.h"
 #include "game/cinematic/cinescript.h"
 #include "game/cinematic/gametest_util.h"

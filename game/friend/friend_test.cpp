@@ -12,6 +12,7 @@
 #include "engine/frame/frame.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
+#include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -111,8 +112,44 @@ TEST_F(FriendTest, ServerRecordsFollowTheNotifications) {
   Post(NET_EVENT_FRIEND, FriendRecord38(5, 1, 0, u"", u"Other"));
   EXPECT_EQ(s_ui, (std::vector<std::vector<u32>>{{UI_MSG_FRIEND_REMOVED, 1},
                                                  {UI_MSG_FRIEND_ADD_FAILED}}));
-  // A short record is dropped.
-  Post(NET_EVENT_FRIEND, std::vector<u8>(10, 1));
+}
+
+// A record one byte short of its kind's size is dropped with a line,
+// though whole it would change the table.
+TEST_F(FriendTest, ARecordOneByteShortIsDropped) {
+  std::vector<u8> rename(60, 0);
+  rename[4] = 9;
+  PutName(rename.data() + 20, u"Mate");
+  struct Case {
+    const char* what;
+    u32 kind;
+    std::vector<u8> record;
+    std::string line;
+    bool (*changed)();
+  };
+  const Case cases[] = {
+      {"friend", NET_EVENT_FRIEND, FriendRecord38(0, 1, 0, u"", u"Other"),
+       "Friends: a short friend record, dropped",
+       [] { return FriendFindByName(u"Other") != nullptr; }},
+      {"rename", NET_EVENT_FRIEND_RENAME, rename, "Friends: a short rename record, dropped",
+       [] { return FriendFindByName(u"Mate") != nullptr; }},
+      {"status", NET_EVENT_FRIEND_STATUS, StatusRecord44(9, u"Pal", u"NewChar", 1),
+       "Friends: a short status record, dropped",
+       [] { return std::u16string(FriendFindByName(u"Pal")->characterName) == u"NewChar"; }},
+  };
+  for (const Case& c : cases) {
+    FriendShutdown();
+    Post(NET_EVENT_FRIEND, FriendRecord38(0, 1, 9, u"Char", u"Pal"));
+    ASSERT_NE(FriendFindByName(u"Pal"), nullptr);
+    s_ui.clear();
+    QvLogCapture log;
+    Post(c.kind, std::vector<u8>(c.record.begin(), c.record.end() - 1));
+    EXPECT_EQ(log.Take(), std::vector<std::string>{c.line}) << c.what;
+    EXPECT_TRUE(s_ui.empty()) << c.what;
+    EXPECT_FALSE(c.changed()) << c.what;
+    Post(c.kind, c.record);
+    EXPECT_TRUE(c.changed()) << c.what << ": the whole record counts";
+  }
 }
 
 TEST_F(FriendTest, LocalEntriesAndIdReuse) {

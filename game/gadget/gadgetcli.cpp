@@ -9,7 +9,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/propslot.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "engine/text/text.h"

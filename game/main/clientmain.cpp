@@ -25,7 +25,7 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "base/services/url.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/event/eventrec.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"

@@ -36,7 +36,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventenv.h"

@@ -2,7 +2,7 @@
 // entry and load, the revision check, the resets, character creation.
 #include <gtest/gtest.h>
 
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "game/account/cli/accountcli.h"
 #include "game/account/cli/accountint.h"
 #include "game/comm/commcli.h"

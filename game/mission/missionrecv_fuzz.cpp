@@ -10,8 +10,8 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/propctx.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "engine/frame/frame.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"

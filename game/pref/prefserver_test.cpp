@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "game/account/cli/accountcli.h"
 #include "game/chat/chatlog.h"

@@ -17,7 +17,7 @@
 #include "engine/text/text.h"
 #include "base/os/errdump/crashmail.h"
 #include "engine/gr/grfont.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/gr/grdevice.h"
 #include "engine/map/map.h"
 #include "engine/model/mdlmaterials.h"

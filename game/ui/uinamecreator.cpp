@@ -51,6 +51,21 @@ const s32* ModesOf(u32 type, u32* count) {
                                   : GmNameGetModes(HomeTerritory(), count);
 }
 
+// The name mode that writes names in the interface language's script:
+// Korean in Korean, the Latin-lettered styles in English; -1 for the
+// languages without a style of their own.
+s32 ModeOfLanguage(u32 language) {
+  switch (language) {
+    case TEXT_LANG_KOREAN: return NAME_MODE_KOREAN;
+    case TEXT_LANG_ENGLISH:
+    case TEXT_LANG_FRENCH:
+    case TEXT_LANG_GERMAN:
+    case TEXT_LANG_ITALIAN:
+    case TEXT_LANG_SPANISH: return NAME_MODE_ENGLISH;
+    default: return -1;
+  }
+}
+
 u32 RuleFlagsOf(u32 type, s32 mode) {
   return type == NAME_CREATOR_TAG ? GmNameRuleMaskKind2(mode) : GmNameGetRuleFlags(mode);
 }
@@ -128,9 +143,16 @@ class CNameCreator {
     ASSERTMSG(modes, "nameModes");
     ASSERTMSG(count, "nameModeCount");
     const u32 list = Child(NAME_CREATOR_CHILD_MODES);
-    for (u32 i = 0; modes && i < count; ++i)
+    // The list starts on the interface language's mode when the territory
+    // offers it, else on the territory's first.
+    const s32 preferred = ModeOfLanguage(TextGetLanguage());
+    u32 first = 0;
+    for (u32 i = 0; modes && i < count; ++i) {
       CtlDropListAddEntry(list, TextEncode(TEXT_MODE_NAME_FIRST + u32(modes[i])), u32(modes[i]));
-    FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(0), nullptr);
+      if (modes[i] == preferred && modes[first] != preferred)
+        first = i;
+    }
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(first), nullptr);
     if (count <= 1) {
       FrameShow(Child(NAME_CREATOR_CHILD_LABEL), false);
       FrameShow(list, false);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "base/rtl/array.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/text/text.h"
 #include "game/ui/uinamecreator.h"
+#include "net/gamelib/gmname.h"
 
 namespace {
 
@@ -48,6 +50,36 @@ TEST_F(UiNameCreatorTest, OneModeShowsNoListAndNoLabel) {
     EXPECT_EQ(FrameIsShown(FrameGetChild(creator, NAME_CREATOR_CHILD_LABEL)), c.listShown);
     FrameDestroy(creator);
   }
+}
+
+// The list starts on the interface language's mode when the territory
+// offers it, else on the territory's first mode.
+TEST_F(UiNameCreatorTest, TheModeListStartsOnTheInterfaceLanguagesMode) {
+  struct Case {
+    s32 territory;
+    u32 language;
+    s32 mode;
+  };
+  const Case cases[] = {
+      {1, TEXT_LANG_ENGLISH, NAME_MODE_ENGLISH}, {1, TEXT_LANG_KOREAN, NAME_MODE_KOREAN},
+      {1, TEXT_LANG_GERMAN, NAME_MODE_ENGLISH},  {4, TEXT_LANG_KOREAN, NAME_MODE_JPN},
+      {3, TEXT_LANG_FRENCH, NAME_MODE_ENGLISH},  {1, 7, NAME_MODE_KOREAN},
+  };
+  const u32 language = TextGetLanguage();
+  for (const Case& c : cases) {
+    s_territory = c.territory;
+    TextSetLanguage(c.language);
+    const u32 creator = Create(NAME_CREATOR_CHARACTER);
+    ASSERT_TRUE(creator);
+    const u32 list = FrameGetChild(creator, NAME_CREATOR_CHILD_MODES);
+    u32 index = u32(-1);
+    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_SELECTION, &index, nullptr);
+    ASSERT_NE(index, u32(-1)) << c.territory << "/" << c.language;
+    EXPECT_EQ(s32(CtlDropListGetItemData(list, index)), c.mode)
+        << c.territory << "/" << c.language;
+    FrameDestroy(creator);
+  }
+  TextSetLanguage(language);
 }
 
 TEST_F(UiNameCreatorTest, TooLongMarksTheTailAndShowsTheLengthSummary) {

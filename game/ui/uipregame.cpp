@@ -230,6 +230,11 @@ void UiPregameCameraEye(const UiPregameCamera& c, float eye[3], float target[3])
   eye[2] = target[2] - sp * c.distance.value;
 }
 
+float UiPregameVerticalFov(float fov) {
+  return GrTransformConvertFieldOfView(fov, UI_PREGAME_REFERENCE_ASPECT, GR_PERSPECTIVE_DIAGONAL,
+                                       GR_PERSPECTIVE_VERTICAL);
+}
+
 float UiPregameCameraTargetHeight(u32 view, const float heights[2], float fov, float distance) {
   using namespace uipregame_impl;
   if (view == UI_PREGAME_VIEW_LOGIN)
@@ -237,7 +242,8 @@ float UiPregameCameraTargetHeight(u32 view, const float heights[2], float fov, f
   float character = view == UI_PREGAME_VIEW_CREATE_BODY ? heights[1] : heights[0];
   if (character <= 0)
     character = UI_PREGAME_DEFAULT_HEIGHT;
-  float visible = 2 * distance * std::tan(fov / 2);
+  // What the screen shows from its bottom to its top at the distance.
+  float visible = 2 * distance * std::tan(UiPregameVerticalFov(fov) / 2);
   if (view == UI_PREGAME_VIEW_CREATE_BODY)
     visible *= 0.8f;
   return visible >= character ? character / 2 : character - visible / 2;

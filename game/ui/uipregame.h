@@ -89,12 +89,18 @@ void UiPregameCameraWheel(UiPregameCamera* camera, s32 wheel);
 void UiPregameCameraAdvance(UiPregameCamera* camera, float dt);
 // The eye and the point it looks at, in world axes (z down).
 void UiPregameCameraEye(const UiPregameCamera& camera, float eye[3], float target[3]);
+// The camera's field of view is given across the diagonal of a 4:3 screen
+// (the projection's aspect mode 2); the vertical angle it keeps on every
+// screen shape.
+constexpr float UI_PREGAME_REFERENCE_ASPECT = 4.0f / 3.0f;
+float UiPregameVerticalFov(float fov);
 // The height the camera looks at in a view: the login view's rest point;
 // else for a character of the given heights (smallest and largest body;
 // 70 when the model reports none: the largest in the creation body view,
-// the smallest otherwise) half its height when the view, 2 x distance x
-// tan(fov / 2) (0.8 of it in the creation body view), shows it whole, else
-// its height less half of what the view shows.
+// the smallest otherwise) half its height when the view shows it whole
+// from the screen's bottom to its top (2 x distance x tan of half the
+// vertical field of view; 0.8 of it in the creation body view), else its
+// height less half of what the view shows: its head at the top edge.
 constexpr float UI_PREGAME_DEFAULT_HEIGHT = 70;
 float UiPregameCameraTargetHeight(u32 view, const float heights[2], float fov, float distance);
 // Two points (world axes, z down) as heights on the screen seen from eye

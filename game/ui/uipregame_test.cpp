@@ -154,21 +154,32 @@ TEST(UiPregameCamera, TheTargetHeightFramesTheCharacter) {
     float distance;
     float height;
   };
-  const float visible100 = 2 * 100 * std::tan(UI_PREGAME_FOV / 2);  // 153.5
-  const float body120 = 0.8f * 2 * 120 * std::tan(UI_PREGAME_FOV / 2);
+  // The vertical angle of 75 degrees across a 4:3 diagonal: tan(a / 2) is
+  // tan(37.5 degrees) x 3 / 5.
+  const float tangent = std::tan(UI_PREGAME_FOV / 2) * 0.6f;
+  const float closeTangent = std::tan(UI_PREGAME_FOV_CLOSE / 2) * 0.6f;
+  EXPECT_NEAR(std::tan(UiPregameVerticalFov(UI_PREGAME_FOV) / 2), tangent, 1e-5f);
+  const float visible100 = 2 * 100 * tangent;  // 92.1
+  const float body120 = 0.8f * 2 * 120 * tangent;
+  const float close85 = 2 * 85 * closeTangent;  // 47.6: less than a character
   const Case cases[] = {
       {UI_PREGAME_VIEW_LOGIN, {180, 180}, 100, 75},                   // the rest point
       {UI_PREGAME_VIEW_SELECT, {0, 0}, 100, 35},                      // no bounds: 70 high
       {UI_PREGAME_VIEW_SELECT, {60, 200}, 100, 30},                   // the smaller extent
       {UI_PREGAME_VIEW_SELECT, {200, 200}, 100, 200 - visible100 / 2},  // taller than the view
       {UI_PREGAME_VIEW_CREATE_BODY, {60, 300}, 120, 300 - body120 / 2},  // the larger, scaled
-      {UI_PREGAME_VIEW_CREATE_BODY, {60, 100}, 120, 50},
+      {UI_PREGAME_VIEW_CREATE_BODY, {60, 80}, 120, 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.view);
     EXPECT_NEAR(UiPregameCameraTargetHeight(c.view, c.heights, UI_PREGAME_FOV, c.distance),
                 c.height, 1e-3f);
   }
+  // The close-up of a character 74 high: the head at the top edge.
+  const float heights[2] = {74, 80};
+  EXPECT_NEAR(UiPregameCameraTargetHeight(UI_PREGAME_VIEW_CREATE_CLOSE, heights,
+                                          UI_PREGAME_FOV_CLOSE, 85),
+              74 - close85 / 2, 1e-3f);
 }
 
 TEST(UiPregameCamera, FeetAndHeadOnTheScreen) {

@@ -26,6 +26,9 @@ std::atomic<std::uint64_t> s_simCounter{0};  // microseconds
 struct IWaitState {
   std::mutex lock;
   std::condition_variable changed;
+  // SysClockAwaitWaiters waits here: notified whenever a thread blocks.
+  std::condition_variable settled;
+  std::uint64_t wakes = 0;  // under the lock
   // Under the lock: the threads blocked in waits.
   std::vector<ISysWait::Waiter*> blocked;
 };
@@ -71,6 +74,16 @@ std::condition_variable& Changed() {
   return IState().changed;
 }
 
+void NotifyAll() {
+  IState().changed.notify_all();
+  IState().settled.notify_all();
+}
+
+std::uint64_t WakeCount() {
+  std::lock_guard<std::mutex> lock(Lock());
+  return IState().wakes;
+}
+
 Deadline DeadlineAfter(std::uint32_t ms) {
   Deadline deadline{};
   deadline.simulated = s_simulated.load();
@@ -89,12 +102,13 @@ bool Block(std::unique_lock<std::mutex>& lock, Waiter* waiter) {
   }
   std::vector<Waiter*>& blocked = IState().blocked;
   blocked.push_back(waiter);
-  Changed().notify_all();  // for SysClockAwaitWaiters
+  IState().settled.notify_all();  // for SysClockAwaitWaiters only
   bool inTime = true;
   if (!waiter->timed || deadline.simulated)
     Changed().wait(lock);
   else
     inTime = Changed().wait_until(lock, deadline.real) != std::cv_status::timeout;
+  ++IState().wakes;
   blocked.erase(std::find(blocked.begin(), blocked.end(), waiter));
   return inTime;
 }
@@ -130,14 +144,14 @@ void SysClockSimulate(std::uint32_t startMs) {
   s_simShift = 0;
   s_simCounter = 0;
   s_simulated = true;
-  ISysWait::Changed().notify_all();
+  ISysWait::NotifyAll();
 }
 
 void SysClockAdvance(std::uint32_t ms) {
   std::lock_guard<std::mutex> lock(ISysWait::Lock());
   s_simMs += ms;
   s_simCounter += std::uint64_t{ms} * (SIM_FREQUENCY / 1000);
-  ISysWait::Changed().notify_all();
+  ISysWait::NotifyAll();
 }
 
 void SysClockShiftMs(std::int32_t ms) {
@@ -147,7 +161,7 @@ void SysClockShiftMs(std::int32_t ms) {
 
 void SysClockAwaitWaiters(std::uint32_t count) {
   std::unique_lock<std::mutex> lock(ISysWait::Lock());
-  ISysWait::Changed().wait(lock, [count] { return ISettledCount() >= count; });
+  IState().settled.wait(lock, [count] { return ISettledCount() >= count; });
 }
 
 std::uint32_t SysClockSettledWaiters() {
@@ -158,7 +172,7 @@ std::uint32_t SysClockSettledWaiters() {
 void SysClockUseReal() {
   std::lock_guard<std::mutex> lock(ISysWait::Lock());
   s_simulated = false;
-  ISysWait::Changed().notify_all();
+  ISysWait::NotifyAll();
 }
 
 bool SysClockIsSimulated() {

@@ -24,7 +24,7 @@ void SysEventClose(SysEvent* event) {
 void SysEventSet(SysEvent* event) {
   std::lock_guard<std::mutex> lock(ISysWait::Lock());
   event->set = true;
-  ISysWait::Changed().notify_all();
+  ISysWait::NotifyAll();
 }
 
 void SysEventReset(SysEvent* event) {

@@ -13,6 +13,7 @@
 #include "platform/sys/file.h"
 #include "platform/sys/thread.h"
 #include "platform/sys/user.h"
+#include "platform/sys/wait_internal.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -96,6 +97,30 @@ TEST_F(SysClockTest, SleepFollowsTheSimulatedClock) {
   SysClockAdvance(100);
   sleeper.join();
   EXPECT_TRUE(woke.load());
+}
+
+// A thread that starts to wait wakes none of the threads already waiting:
+// two waiters woken by each other's start would go on waking each other,
+// every wait a spin.
+TEST_F(SysClockTest, AThreadThatStartsToWaitWakesNoOtherWaiter) {
+  SysEvent* first = SysEventCreate(true, false);
+  SysEvent* second = SysEventCreate(true, false);
+  std::thread a([&] { SysEventWait(first, SYS_INFINITE); });
+  SysClockAwaitWaiters(1);
+  const std::uint64_t wakes = ISysWait::WakeCount();
+  std::thread b([&] { SysEventWait(second, 60000); });
+  std::thread c([&] { SysSleep(60000); });
+  SysClockAwaitWaiters(3);
+  EXPECT_EQ(ISysWait::WakeCount(), wakes) << "a waiter woke when another began to wait";
+  SysEventSet(first);
+  SysEventSet(second);
+  a.join();
+  b.join();
+  SysClockAdvance(60000);
+  c.join();
+  EXPECT_GE(ISysWait::WakeCount(), wakes + 3) << "each waiter woke when its wait ended";
+  SysEventClose(first);
+  SysEventClose(second);
 }
 
 std::uint32_t RecordRun(void* param) {

@@ -13,7 +13,17 @@ struct SysEvent;
 namespace ISysWait {
 
 std::mutex& Lock();
+// Waits block on Changed(); SysClockAwaitWaiters on a condition of its own,
+// so a thread that starts to block wakes only those who count the blocked
+// threads, never the other blocked threads (which would wake each other
+// without end, each going back to sleep with a new notice).
 std::condition_variable& Changed();
+// Under Lock(): wakes every wait and every count of the blocked threads
+// (an event was set, the simulated clock moved).
+void NotifyAll();
+// How many times a blocked thread has woken (a count for tests: a thread
+// that starts to block must wake no other).
+std::uint64_t WakeCount();
 
 // A point in time on whichever clock is in use when the wait begins.
 struct Deadline {

@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +56,18 @@ class StandInSmtp {
     m_thread = std::thread([] {});
     return m_received;
   }
+  // Waits until at least `bytes` bytes have arrived; false after ten seconds.
+  bool AwaitReceived(size_t bytes) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_arrived.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return m_received.size() >= bytes; });
+  }
+  // Ends the server at once: a waiting accept or receive returns.
+  void HangUp() {
+    ::shutdown(m_listen, SHUT_RDWR);
+    if (const int fd = m_connection.load(); fd >= 0)
+      ::shutdown(fd, SHUT_RDWR);
+  }
   std::uint16_t port;
 
  private:
@@ -59,6 +75,7 @@ class StandInSmtp {
     const int fd = ::accept(m_listen, nullptr, nullptr);
     if (fd < 0)
       return;
+    m_connection = fd;
     size_t next = 0;
     // False when the connection is to close.
     auto reply = [&] {
@@ -80,7 +97,11 @@ class StandInSmtp {
       const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
       if (n <= 0)
         break;
-      m_received.append(buffer, static_cast<size_t>(n));
+      {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_received.append(buffer, static_cast<size_t>(n));
+      }
+      m_arrived.notify_all();
       pending.append(buffer, static_cast<size_t>(n));
       size_t eol;
       while ((eol = pending.find("\r\n")) != std::string::npos) {
@@ -100,12 +121,16 @@ class StandInSmtp {
           break;
       }
     }
+    m_connection = -1;
     ::close(fd);
   }
 
   std::vector<std::string> m_replies;
   int m_listen;
+  std::atomic<int> m_connection{-1};
   std::thread m_thread;
+  std::mutex m_lock;
+  std::condition_variable m_arrived;
   std::string m_received;
 };
 
@@ -298,16 +323,22 @@ TEST_F(CrashMail, ThreadReportsItsExitCode) {
 }
 
 TEST_F(CrashMail, StopEndsAWaitingExchange) {
-  // A server that greets with something that never matches.
+  // A server that greets with something that never matches and never
+  // closes: once it holds the client's first byte, the exchange can only
+  // wait for a reply.
   StandInSmtp server({"199 wait\r\n"});
   HCrashMail thread =
       CrashMailSend("Qv", ("127.0.0.1:" + std::to_string(server.port)).c_str(), "Assertion",
                     "a.cpp", 1, "", ERROR_REPORT_BYTES, report, false, true);
+  const bool connected = server.AwaitReceived(1);
+  EXPECT_TRUE(connected) << "the client never reached the server";
   u32 code = 0;
-  EXPECT_FALSE(CrashMailWait(thread, 50));
   EXPECT_FALSE(CrashMailIsDone(thread, &code));
   EXPECT_EQ(code, CRASHMAIL_STILL_ACTIVE);
-  EXPECT_TRUE(CrashMailStop(thread));
+  const bool stopped = CrashMailStop(thread);
+  EXPECT_TRUE(stopped) << "the waiting exchange did not end";
+  if (!connected || !stopped)
+    server.HangUp();  // lets the server's thread (and the exchange) end
 }
 
 TEST_F(CrashMail, BlockTakesTheTailOfTheBuffer) {

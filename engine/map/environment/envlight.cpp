@@ -8,7 +8,7 @@
 #include "engine/gr/grlight.h"
 #include "engine/map/environment/envapi.h"
 #include "engine/map/environment/envgr.h"
-#include "game/ui/game/gmcam.h"
+#include "base/rtl/mathrotate.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void EnvLightUpdate(EnvLight* light, const float viewDir[3], const EnvLightValue
   const float axis[3] = {viewDir[1] * axisLen, -viewDir[0] * axisLen, 0.0f};
   const float back[3] = {-viewDir[0], -viewDir[1], -viewDir[2]};
   float dir[3];
-  GmCamRotateVector(dir, back, axis, ENV_CAMERA_LIGHT_TURN);
+  MathVec3RotateAboutAxis(dir, back, axis, ENV_CAMERA_LIGHT_TURN);
   GrLightSetDirection(light->cameraLight, ICoord(dir), false);
 }
 

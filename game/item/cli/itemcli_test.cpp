@@ -3,9 +3,11 @@
 // exact rows sent; hostile rows are logged and dropped.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agenttest_util.h"
 #include "game/const/schema/consttables.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/item/itemname.h"
@@ -442,12 +444,38 @@ TEST_F(ItemCliTest, MendedFaultsAreRefusedOrRepaired) {
       EXPECT_EQ(bag->inventory, nullptr);
     }
   EXPECT_EQ(IItemFindBag(12), nullptr);
-  // Rows for inventories, bags and items that do not exist.
-  ASSERT_EQ(Send(GameMsgWord{ITEMMSG_INVENTORY_DELETE, AGENT}), 1);
-  ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_MOVE, AGENT, 2, 10, 0}), 1);
-  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_PRICE, 77, 1}), 1);
-  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 77}), 1);
-  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_TRADER_COMMIT, 6, 0}), 1);
+  // Rows for inventories, bags and items that do not exist, and a trader
+  // list past the last: each is logged by its message and dropped, and the
+  // interface hears nothing.
+  Ui();
+  struct Case {
+    const char* what;
+    std::function<int()> send;
+    std::string line;
+  };
+  const Case rows[] = {
+      {"inventory deleted again", [&] { return Send(GameMsgWord{ITEMMSG_INVENTORY_DELETE, AGENT}); },
+       "Item message 321: no inventory for agent 5, dropped"},
+      {"move within a deleted inventory",
+       [&] { return Send(ItemMsgAgentItemBag{ITEMMSG_MOVE, AGENT, 2, 10, 0}); },
+       "Item message 330: no inventory for agent 5, dropped"},
+      {"price of an unknown item", [&] { return Send(GameMsgTwoWords{ITEMMSG_PRICE, 77, 1}); },
+       "Item message 340: no record for item 77, dropped"},
+      {"unknown item removed", [&] { return Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 77}); },
+       "Item message 348: no record for item 77, dropped"},
+      {"trader list past the last",
+       [&] { return Send(GameMsgTwoWords{ITEMMSG_TRADER_COMMIT, ITEM_TRADER_LISTS, 0}); },
+       "Item message 343: list 6 out of range, dropped"},
+  };
+  for (const Case& c : rows) {
+    QvLogCapture log;
+    ASSERT_EQ(c.send(), 1) << c.what;
+    EXPECT_EQ(log.Take(), std::vector<std::string>{c.line}) << c.what;
+    EXPECT_TRUE(Ui().empty()) << c.what;
+  }
+  EXPECT_TRUE(IItemState()->inventories.empty());
+  for (const ItemTraderList& list : IItemState()->traderLists)
+    EXPECT_FALSE(list.present);
 }
 
 // Rows that wrapped a count, grew a table without bound, named file or

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "game/char/avdriver.h"
 #include "game/item/cli/itemcli.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "base/os/errdump/ederror.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "engine/frame/frame.h"
 #include "game/download/download.h"
 #include "game/item/cli/itemint.h"

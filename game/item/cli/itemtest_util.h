@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/rtl/propctx.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "game/download/download.h"

@@ -40,7 +40,7 @@
 #include "engine/gr/grrecord.h"
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/map/map.h"
 #include "base/rtl/file.h"
 #include "game/account/cli/accountcli.h"

@@ -3,11 +3,13 @@
 // of a list and a drop list in the game's look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctllist.h"
+#include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltextsel.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltest_util.h"
@@ -170,6 +172,56 @@ TEST_F(UiListGoldenTest, AListWithItsSelectionAndScrollBar) {
   FrameSendMessage(list, CTL_LIST_MSG_SELECT, FrameMsgValue(1), nullptr);
   Settle();
   ExpectPicture("skin_list", 132, 72);
+}
+
+// A scroll bar's arrows point away from its track, up at the top and down
+// at the bottom; a pressed arrow shows its pressed cell.
+TEST_F(UiListGoldenTest, AScrollBarsArrowsPointAwayFromItsTrack) {
+  if (IsSkipped())
+    return;
+  u32 bar = FrameCreate(desk, 0, 1, &UiCtlScrollProc, nullptr, nullptr);
+  Place(bar, 4, 4, 16, 80);
+  const s32 range[2] = {0, 9};
+  FrameSendMessage(bar, CTL_SCROLL_MSG_SET_RANGE, const_cast<s32*>(range), nullptr);
+  FrameSendMessage(bar, CTL_SCROLL_MSG_SET_SIZE, FrameMsgValue(3), nullptr);
+  // The test art's arrow cells by their fills' green and blue: down, up,
+  // down pressed, up pressed. The lightest green and blue inside a drawn
+  // cell are its fill's (edges and arrows are darker).
+  constexpr u32 DOWN = 0xA040, UP = 0xE080, DOWN_PRESSED = 0xA0A0, UP_PRESSED = 0xE0E0;
+  const auto cellAt = [&](float bottom) {
+    u32 green = 0, blue = 0;
+    for (float y = bottom + 1; y < bottom + 15; y += 0.5f)
+      for (float x = 5; x < 19; x += 0.5f) {
+        const u32 c = PixelAt(x, y);
+        green = std::max(green, (c >> 8) & 0xFF);
+        blue = std::max(blue, c & 0xFF);
+      }
+    return green << 8 | blue;
+  };
+  struct Case {
+    const char* what;
+    float press;  // along the bar from its bottom; 0: nothing pressed
+    u32 top, bottom;
+  } cases[] = {
+      {"at rest", 0, UP, DOWN},
+      {"the bottom arrow pressed", 8, UP, DOWN_PRESSED},
+      {"the top arrow pressed", 76, UP_PRESSED, DOWN},
+  };
+  for (const Case& c : cases) {
+    if (c.press) {
+      FrameMouseMsg m = {0, 0, 8, c.press, 1, 1, 0};
+      IFrame::Send(IFrame::FromId(bar), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+    }
+    Settle();
+    EXPECT_EQ(cellAt(68), c.top) << c.what;
+    EXPECT_EQ(cellAt(4), c.bottom) << c.what;
+    if (!c.press)
+      ExpectPicture("skin_scroll", 24, 88);
+    if (c.press) {
+      FrameMouseMsg m = {0, 0, 8, c.press, 1, 0, 0};
+      IFrame::Send(IFrame::FromId(bar), FRAME_MSG_CLICK, &m, nullptr);
+    }
+  }
 }
 
 TEST_F(UiListGoldenTest, AnOpenDropList) {

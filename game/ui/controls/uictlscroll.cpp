@@ -25,8 +25,11 @@ void Paint(const FrameMsgHeader* hdr, const FramePaintRecord* paint) {
   switch (paint->word1) {
     case 1:
     case 2: {
+      // The art's cells: down, up, down pressed, up pressed. The increase
+      // arrow (word 1) stands at the bottom and points down, the decrease
+      // arrow at the top and points up.
       const u32 pressed = CtlGetMsg71(hdr->frameId);
-      u32 cell = paint->word1 == 1 ? (pressed == 1 ? 3 : 1) : (pressed == 2 ? 2 : 0);
+      u32 cell = paint->word1 == 1 ? (pressed == 1 ? 2 : 0) : (pressed == 2 ? 3 : 1);
       if (s_arrows[alt])
         FrameAddImageListContent(hdr->frameId, paint->rect, s_arrows[alt], cell, paint->layer,
                                  reinterpret_cast<HGrModel*>(paint->outModel));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct ArtPicture {
   std::vector<u32> edges;  // one per cell
   std::vector<u32> fills;
   u32 cellW = 0;           // 0: one cell
+  // Per cell, an arrow in the edge colour: 'u' pointing up, 'd' down.
+  std::string arrows;
 };
 
 inline std::vector<u8> ArtBytes(const ArtPicture& a) {
@@ -39,7 +42,17 @@ inline std::vector<u8> ArtBytes(const ArtPicture& a) {
       const u32 cell = std::min<u32>(x / cellW, u32(a.edges.size()) - 1);
       const u32 cx = x % cellW;
       const bool edge = cx < 2 || cx + 2 >= cellW || y < 2 || y + 2 >= a.h;
-      p[y * a.w + x] = edge ? a.edges[cell] : a.fills[cell];
+      // An arrow: a triangle whose rows narrow towards its tip.
+      bool arrow = false;
+      if (cell < a.arrows.size() && (a.arrows[cell] == 'u' || a.arrows[cell] == 'd')) {
+        const u32 rows = a.h / 2, top = (a.h - rows) / 2;
+        if (y >= top && y < top + rows) {
+          const u32 fromTip = a.arrows[cell] == 'u' ? y - top : top + rows - 1 - y;
+          const s32 half = s32(fromTip), mid = s32(cellW / 2);
+          arrow = std::abs(s32(cx) - mid) <= half;
+        }
+      }
+      p[y * a.w + x] = edge || arrow ? a.edges[cell] : a.fills[cell];
     }
   }
   TArray<u8> data;
@@ -60,7 +73,7 @@ inline std::vector<ArtPicture> SkinArt() {
       {134714, 32, 32, {0xFF6080C0}, {0xFF101820}},   // drop list pop-up
       {122681, 16, 16, {0xFFFFD040}, {0x40FFD040}},   // selected row highlight
       {134723, 64, 16, {0xFF40A040, 0xFF80E080, 0xFF40A0A0, 0xFF80E0E0},
-       {0xFF204020, 0xFF206020, 0xFF204040, 0xFF206060}, 16},  // scroll arrows
+       {0xFF204020, 0xFF206020, 0xFF204040, 0xFF206060}, 16, "dudu"},  // scroll arrows
       {134725, 16, 16, {0xFF303040}, {0xFF303040}},   // scroll track
       {134727, 16, 16, {0xFFA0A0C0}, {0xFF606080}},   // scroll thumb
       {205451, 32, 16, {0xFF907050}, {0xFF403020}},   // slider track

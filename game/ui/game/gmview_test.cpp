@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agenttest_util.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grtrans.h"

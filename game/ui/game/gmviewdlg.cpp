@@ -6,7 +6,7 @@
 #include "base/rtl/time.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"

@@ -5,7 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/gr/grcloth.h"
 #include "engine/map/map.h"
 #include "engine/model/mdlapi.h"

@@ -17,7 +17,7 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
@@ -91,6 +91,11 @@ constexpr u32 ALLEGIANCE_NPC = 6;
 constexpr u32 PLAYER_NAME_WAIT_MS = 10000;
 // The dye a created character's chest piece (equipment slot 2) asks for.
 constexpr u32 CREATE_DYE_SLOT = 2, CREATE_DYE = 5;
+// The context's steps a second. Without a rate the event pump steps an
+// interactive context again as soon as a step ends, a whole core's worth;
+// the player draws nothing, so a few steps a second keep its clocks and
+// script going.
+constexpr u32 PLAYER_STEPS_PER_SECOND = 20;
 
 void Finish(int status, const char* why) {
   if (s_player.phase == PHASE_DONE)
@@ -700,6 +705,7 @@ int PlayerRun(PlayerOptions* options, std::FILE* out) {
     return 1;
   }
   // The I/O workers pump the context, as in the client, until it quits.
+  EventSetFrameRate(PLAYER_STEPS_PER_SECOND);
   if (!EventContextCreate(&OnStart, 0, nullptr, nullptr)) {
     std::fprintf(out, "end 1 no event context\n");
     WinShutdown();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/os/errdump/ederror.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/map/map.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchardata.h"

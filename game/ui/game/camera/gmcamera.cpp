@@ -18,7 +18,7 @@
 #include "game/comm/commcli.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/game/camera/gmcamctl.h"
-#include "game/ui/game/gmcam.h"
+#include "base/rtl/mathrotate.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ void ReadView(float eye[3], float lookAt[3], float* fov, bool allowReverse) {
       for (float& o : offset)
         o = (RandomFloat() - 0.5f) * c.jitter;
     } else {
-      GmCamInterpolatePath(offset, c.offsets[0], c.offsets[1], c.offsets[2], c.phase);
+      MathVec3SmoothPath(offset, c.offsets[0], c.offsets[1], c.offsets[2], c.phase);
     }
     for (u32 i = 0; i < 3; ++i) {
       eye[i] += offset[i];

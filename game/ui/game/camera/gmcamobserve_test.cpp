@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agenttest_util.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avtest_util.h"

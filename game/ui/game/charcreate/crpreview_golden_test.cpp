@@ -140,8 +140,9 @@ TEST_F(CrPreviewGoldenTest, CreationPreviewAtCloseUp) {
   float screen[2] = {0, 0};
   FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_SCREEN, nullptr, screen);
   EXPECT_LT(screen[0], screen[1]) << "the model's feet and head are on the screen";
-  // The lower body before the wall: the arms' ends, the legs, the floor.
-  ExpectPicture("crpreview_closeup", 400, 200, WIDTH / 2 - 200, 120);
+  // The close-up frames the head: its top at the screen's top edge, the
+  // face and shoulders below it.
+  ExpectPicture("crpreview_closeup", 400, 200, WIDTH / 2 - 200, HEIGHT - 200);
   FrameDestroy(doll);
 }
 

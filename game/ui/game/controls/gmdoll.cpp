@@ -28,7 +28,7 @@
 #include "game/char/charcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/ui/char/uicharmodel.h"
-#include "game/ui/game/gmcam.h"
+#include "base/rtl/mathrotate.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmdoll_impl {
@@ -575,10 +575,10 @@ void Render(Doll* d, float elapsed) {
     GrLightSetDualColor(d->lights[i], second, lightScale * LIGHTS[i].secondIntensity);
     const float vertical[3] = {0, 0, -1};
     float turned[3];
-    GmCamRotateVector(turned, dir, vertical, LIGHTS[i].turn);
+    MathVec3RotateAboutAxis(turned, dir, vertical, LIGHTS[i].turn);
     float across[3] = {-turned[1], turned[0], 0};
     float lit[3];
-    GmCamRotateVector(lit, turned, across, LIGHTS[i].tilt);
+    MathVec3RotateAboutAxis(lit, turned, across, LIGHTS[i].tilt);
     GrLightSetDirection(d->lights[i], {lit[0], lit[1], lit[2]}, false);
   }
   GrTransformPush(GR_TRANSFORM_PROJECTION);

@@ -12,7 +12,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"

@@ -102,7 +102,7 @@ TEST_F(GmEffectGoldenTest, MonitorsFillAwayFromTheirEdges) {
 
 }  // namespace
 
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/ui/game/controls/gmtipitem.h"
 #include "game/ui/uigolden_util.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/strfile.h"
 #include "engine/controls/ctltest_util.h"

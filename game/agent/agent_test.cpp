@@ -1,15 +1,15 @@
 // The agent store and its received rows without a map: definitions and
 // their events, destruction, bad rows dropped with a log line, corrections,
 // start delays, the controlled agent.
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "engine/agent/agentcontrol.h"
-#include "engine/agent/agentint.h"
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agentcontrol.h"
+#include "game/agent/agentint.h"
+#include "game/agent/agenttest_util.h"
 #include "net/gamemsg/agentmsg.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 

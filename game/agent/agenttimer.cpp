@@ -2,7 +2,7 @@
 // the clock may wrap), ties in scheduling order; every timer knows its slot,
 // so removal is O(log n).
 #include "base/os/errdump/ederror.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agentint.h"
 
 namespace {
 

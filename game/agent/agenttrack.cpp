@@ -3,7 +3,7 @@
 // it stops, echoing the serial of the last placement the server made.
 #include <cmath>
 
-#include "engine/agent/agentint.h"
+#include "game/agent/agentint.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/msg/msgconn.h"
 

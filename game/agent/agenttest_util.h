@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
 #include "net/gamemsg/agentmsg.h"
 
 namespace AgentTest {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/rtl/propctx.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentint.h"
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentint.h"
+#include "game/agent/agenttest_util.h"
 #include "engine/map/map.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/props/proptest_util.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
-#include "engine/agent/agent.h"
-#include "engine/agent/agentcontrol.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentcontrol.h"
+#include "game/agent/agentint.h"
 #include "net/gamemsg/agentmsg.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/agent/agent.h"
-#include "engine/agent/agentcontrol.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentcontrol.h"
+#include "game/agent/agentint.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/rtl/log.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agentint.h"
 #include "net/cli/netcli.h"
 #include "net/gamemsg/agentmsg.h"
 

@@ -6,8 +6,8 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
-#include "engine/agent/agentcontrol.h"
-#include "engine/agent/agentint.h"
+#include "game/agent/agentcontrol.h"
+#include "game/agent/agentint.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/agent/agentint.h"
+#include "game/agent/agentint.h"
 #include "engine/gr/grmatrix.h"
 #include "engine/map/map.h"
 

@@ -1,8 +1,8 @@
-#include "game/ui/game/gmcam.h"
+#include "base/rtl/mathrotate.h"
 
 #include <cmath>
 
-void GmCamRotateVector(float out[3], const float vector[3], const float axis[3], float angle) {
+void MathVec3RotateAboutAxis(float out[3], const float vector[3], const float axis[3], float angle) {
   // v cos a + (k x v) sin a + k (k . v)(1 - cos a)
   const float c = std::cos(angle);
   const float s = std::sin(angle);
@@ -15,7 +15,7 @@ void GmCamRotateVector(float out[3], const float vector[3], const float axis[3],
     out[i] = v[i] * c + cross[i] * s + k[i] * dot;
 }
 
-void GmCamInterpolatePath(float out[3], const float older[3], const float previous[3],
+void MathVec3SmoothPath(float out[3], const float older[3], const float previous[3],
                           const float newest[3], float f) {
   const float c = 0.75f * f * f - 0.25f * f * f * f;
   const float a = c - 0.5f * f, b = 1.0f - 2.0f * c, n = c + 0.5f * f;

@@ -1,14 +1,14 @@
-#include "game/ui/game/gmcam.h"
+#include "base/rtl/mathrotate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace {
+namespace mathrotate_test {
 
 constexpr float PI = 3.14159265f;
 
-TEST(GmCamRotateVector, TurnsByTheRightHandRule) {
+TEST(MathVec3RotateAboutAxis, TurnsByTheRightHandRule) {
   struct Case {
     float vector[3], axis[3], angle, expected[3];
   };
@@ -23,23 +23,23 @@ TEST(GmCamRotateVector, TurnsByTheRightHandRule) {
   };
   for (const Case& c : cases) {
     float out[3];
-    GmCamRotateVector(out, c.vector, c.axis, c.angle);
+    MathVec3RotateAboutAxis(out, c.vector, c.axis, c.angle);
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(out[i], c.expected[i], 1e-5f) << i;
   }
 }
 
-TEST(GmCamRotateVector, KeepsLengthAndAllowsInPlace) {
+TEST(MathVec3RotateAboutAxis, KeepsLengthAndAllowsInPlace) {
   const float s = 1.0f / std::sqrt(3.0f);
   const float axis[3] = {s, s, s};
   float v[3] = {3, -1, 2};
-  GmCamRotateVector(v, v, axis, 2 * PI / 3);  // a third of a turn about the diagonal
+  MathVec3RotateAboutAxis(v, v, axis, 2 * PI / 3);  // a third of a turn about the diagonal
   EXPECT_NEAR(v[0], 2, 1e-5f);
   EXPECT_NEAR(v[1], 3, 1e-5f);
   EXPECT_NEAR(v[2], -1, 1e-5f);
 }
 
-TEST(GmCamInterpolatePath, RunsFromTheMiddlePointToTheNewest) {
+TEST(MathVec3SmoothPath, RunsFromTheMiddlePointToTheNewest) {
   const float older[3] = {0, 0, 0}, previous[3] = {10, 0, 0}, newest[3] = {20, 10, 0};
   struct Case {
     float f, expected[3];
@@ -51,12 +51,12 @@ TEST(GmCamInterpolatePath, RunsFromTheMiddlePointToTheNewest) {
   };
   for (const Case& c : cases) {
     float out[3];
-    GmCamInterpolatePath(out, older, previous, newest, c.f);
+    MathVec3SmoothPath(out, older, previous, newest, c.f);
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(out[i], c.expected[i], 1e-4f) << c.f << " " << i;
   }
   float inPlace[3] = {20, 10, 0};
-  GmCamInterpolatePath(inPlace, older, previous, inPlace, 1.0f);
+  MathVec3SmoothPath(inPlace, older, previous, inPlace, 1.0f);
   EXPECT_EQ(inPlace[0], 20.0f) << "out may be an input";
 }
 

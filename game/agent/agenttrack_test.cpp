@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/agent/agent.h"
-#include "engine/agent/agentcontrol.h"
-#include "engine/agent/agenttest_util.h"
+#include "game/agent/agent.h"
+#include "game/agent/agentcontrol.h"
+#include "game/agent/agenttest_util.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/msg/msgconn.h"

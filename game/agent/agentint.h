@@ -1,11 +1,11 @@
-// Inside engine/agent: the agent world's records and the calls between its
+// Inside game/agent: the agent world's records and the calls between its
 // files.
 #pragma once
 
 #include <vector>
 
 #include "base/rtl/types.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 
 struct MsgConn;
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "base/rtl/types.h"
-#include "engine/agent/agent.h"
+#include "game/agent/agent.h"
 
 // The agent the player controls (0: none).
 void IAgentSetControlled(u32 agent);
