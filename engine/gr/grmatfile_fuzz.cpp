@@ -26,26 +26,9 @@
 #include "engine/gr/grrecord.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtexture.h"
+#include "tools/testing/fuzzinput.h"
 
 namespace {
-
-class CInput {
- public:
-  CInput(const u8* data, size_t size) : m_at(data), m_end(data + size) {}
-  bool More() const { return m_at < m_end; }
-  u8 Byte() { return m_at < m_end ? *m_at++ : 0; }
-  size_t Left() const { return size_t(m_end - m_at); }
-  std::vector<u8> Take(size_t bytes) {
-    bytes = bytes < Left() ? bytes : Left();
-    std::vector<u8> out(m_at, m_at + bytes);
-    m_at += bytes;
-    return out;
-  }
-
- private:
-  const u8* m_at;
-  const u8* m_end;
-};
 
 void IPut32(std::vector<u8>* out, u32 value) {
   u8 b[4];
@@ -53,7 +36,7 @@ void IPut32(std::vector<u8>* out, u32 value) {
   out->insert(out->end(), b, b + 4);
 }
 
-std::vector<u8> IBuildFile(CInput& in) {
+std::vector<u8> IBuildFile(CFuzzInput& in) {
   std::vector<u8> file;
   IPut32(&file, GRMAT_SIGNATURE);
   IPut32(&file, in.Byte() % 8 ? GRMAT_VERSION : in.Byte());
@@ -91,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PropContextSet(nullptr);
     return 0;
   }
-  CInput in(data, size);
+  CFuzzInput in(data, size);
   ExeIoTest::CTestIo io;
   CGrRecorder recorder;
   HGrDevice device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);

@@ -24,37 +24,14 @@
 #include "base/rtl/propctx.h"
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
+#include "tools/testing/fuzzinput.h"
 
 namespace {
 
 constexpr u32 PER_FILE = 16;
 constexpr u32 FILES = 2;
 
-class CInput {
- public:
-  CInput(const u8* data, size_t size) : m_at(data), m_end(data + size) {}
-  bool More() const { return m_at < m_end; }
-  size_t Left() const { return size_t(m_end - m_at); }
-  u8 Byte() { return m_at < m_end ? *m_at++ : 0; }
-  u64 Key() {
-    u64 k = 0;
-    for (u32 i = 0; i < 8; ++i)
-      k |= u64(Byte()) << (8 * i);
-    return k;
-  }
-  std::vector<u8> Take(size_t bytes) {
-    bytes = std::min(bytes, Left());
-    std::vector<u8> out(m_at, m_at + bytes);
-    m_at += bytes;
-    return out;
-  }
-
- private:
-  const u8* m_at;
-  const u8* m_end;
-};
-
-std::u16string ITemplate(CInput& in) {
+std::u16string ITemplate(CFuzzInput& in) {
   static const char16_t* const kPieces[] = {
       u"%str1%", u"%str2%", u"%str3%", u"%num1%", u"%num9%", u"%NUM1%", u"%%",   u"%xyz%",
       u"%num1",  u"[an]",   u"[s]",    u"[zz]",   u"[",      u"]",      u"\\",   u"\t",
@@ -77,7 +54,7 @@ std::u16string ITemplate(CInput& in) {
 
 // The coded text of a string id with parameters made from the input; depth
 // limits the nesting of coded parameters.
-const char16_t* ICoded(CInput& in, u32 depth) {
+const char16_t* ICoded(CFuzzInput& in, u32 depth) {
   const u8 pick = in.Byte();
   const u32 id = pick < 240 ? pick % (FILES * PER_FILE + 2) : (0x7FFF + in.Byte() * 0x10000u);
   std::vector<unsigned_ptr> params;
@@ -127,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)s_hooked;
   if (size > 0x10000)
     return 0;
-  CInput in(data, size);
+  CFuzzInput in(data, size);
   ExeIoTest::CTestIo io;
   PropContext* context = PropContextCreate(0);
   PropContextSet(context);

@@ -25,21 +25,11 @@
 #include "net/msg/msgchannel.h"
 #include "net/msg/msgcodec.h"
 #include "net/msg/msgconn.h"
+#include "tools/testing/fuzzinput.h"
 
 namespace {
 
-class CInput {
- public:
-  CInput(const u8* data, size_t size) : m_at(data), m_end(data + size) {}
-  bool More() const { return m_at < m_end; }
-  u8 Byte() { return m_at < m_end ? *m_at++ : 0; }
-
- private:
-  const u8* m_at;
-  const u8* m_end;
-};
-
-std::u16string IText(CInput& in) {
+std::u16string IText(CFuzzInput& in) {
   const u8 pick = in.Byte();
   switch (pick % 6) {
     case 0:
@@ -64,7 +54,7 @@ std::u16string IText(CInput& in) {
   }
 }
 
-u32 ISlot(CInput& in) {
+u32 ISlot(CFuzzInput& in) {
   const u8 pick = in.Byte();
   static constexpr u32 kFar[] = {COMMMSG_RING_SLOTS, COMMMSG_RING_SLOTS + 1, 0x7FFFFFFF,
                                  0x80000000, 0xFFFFFFFF};
@@ -115,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (u32 i = 0; i < rows.recvCount; ++i)
     if (rows.recv[i].id == COMMMSG_FORWARD)
       forward = &rows.recv[i];
-  CInput in(data, size);
+  CFuzzInput in(data, size);
   while (in.More()) {
     const u8 op = in.Byte();
     if (op < 96) {

@@ -36,6 +36,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
+#include "engine/event/eventsimclock.h"
 #include "game/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/event/event_internal.h"
@@ -77,58 +78,11 @@
 #include "net/msg/msgconn.h"
 #include "platform/net/net.h"
 #include "platform/registry/registry.h"
+#include "tools/testing/fuzzinput.h"
 
 namespace {
 
-// ---- the clock the event system reads ----
-
-u64 s_us = 0;
-
-u32 IRealMs() {
-  return 0x7FFF0000 + static_cast<u32>(s_us / 1000);
-}
-u64 IPerf() {
-  return s_us;
-}
-u64 IFrequency() {
-  return 1000000;
-}
-void ISleep(u32 ms) {
-  s_us += ms ? ms * 1000ull : 50;
-}
-void ISpinUntil(u64 target) {
-  if (static_cast<s64>(target - s_us) > 0)
-    s_us = target;
-}
-u64 IFileTime() {
-  return 0x01DB000000000000ull + s_us * 10;
-}
-void IShutdown() {}
-void IIdle(EventIdleProc) {}
-void ILog(u32, const char*) {}
-
-const EventEnv s_env = {&IRealMs,   &IPerf,     &IFrequency, &ISleep, &ISpinUntil,
-                        &IFileTime, &IShutdown, &IIdle,      &IIdle,  &ILog};
-
 // ---- the input ----
-
-class CInput {
- public:
-  CInput(const u8* data, size_t size) : m_at(data), m_end(data + size) {}
-  bool More() const { return m_at < m_end; }
-  // Past the end every byte reads 0: a row cut short is finished with zeros.
-  u8 Byte() { return m_at < m_end ? *m_at++ : 0; }
-  u32 Word() {
-    u32 w = 0;
-    for (u32 i = 0; i < 4; ++i)
-      w |= u32(Byte()) << (8 * i);
-    return w;
-  }
-
- private:
-  const u8* m_at;
-  const u8* m_end;
-};
 
 // Sizes of the game's tables and the limits of its fields, each with its
 // neighbours: where an index check is one off, these find it.
@@ -144,7 +98,7 @@ constexpr u32 kFloats[] = {0x7FC00000, 0xFFC00000, 0x7F800000, 0xFF800000, 0x800
                            0x7F7FFFFF, 0xFF7FFFFF, 0x00800000, 0x3F800000, 0xBF800000,
                            0x4E6E6B28, 0xCE6E6B28, 0x461C4000, 0xC61C4000};
 
-u32 IValue(CInput& in) {
+u32 IValue(CFuzzInput& in) {
   const u8 pick = in.Byte();
   switch (pick % 11) {
     case 0:
@@ -177,7 +131,7 @@ std::vector<std::u16string>& CodedSamples() {
   return s_samples;
 }
 
-std::u16string IText(CInput& in, u32 units) {
+std::u16string IText(CFuzzInput& in, u32 units) {
   std::u16string s;
   const u8 pick = in.Byte();
   switch (pick % 10) {
@@ -237,10 +191,10 @@ std::u16string IText(CInput& in, u32 units) {
 // 4 bytes, DWORD2/3 take 8 and 12, DATA n takes n, STRING n takes n units
 // (at most n - 1 used), COUNT takes a u32 element count and VARDATA the
 // room of the most, STRUCT a u32 item count and room for every item.
-void IFillFields(CInput& in, const u32* field, const u32* end, u8* image, u32* at, u32 bytes,
+void IFillFields(CFuzzInput& in, const u32* field, const u32* end, u8* image, u32* at, u32 bytes,
                  u32* lastCountMax, u32* lastCountShift);
 
-std::vector<u8> IBuildRow(CInput& in, const u32* cmds, u32 count, u32 bytes) {
+std::vector<u8> IBuildRow(CFuzzInput& in, const u32* cmds, u32 count, u32 bytes) {
   std::vector<u8> image(bytes, 0);
   std::memcpy(image.data(), &cmds[0], 4);
   u32 at = 4;
@@ -262,7 +216,7 @@ std::vector<u8> IBuildRow(CInput& in, const u32* cmds, u32 count, u32 bytes) {
       if (i < items) {
         IFillFields(in, array + 1, end, image.data(), &at, bytes, &countMax, &countShift);
       } else {
-        CInput none(nullptr, 0);
+        CFuzzInput none(nullptr, 0);
         IFillFields(none, array + 1, end, image.data(), &at, bytes, &countMax, &countShift);
       }
     }
@@ -270,7 +224,7 @@ std::vector<u8> IBuildRow(CInput& in, const u32* cmds, u32 count, u32 bytes) {
   return image;
 }
 
-void IFillFields(CInput& in, const u32* field, const u32* end, u8* image, u32* at, u32 bytes,
+void IFillFields(CFuzzInput& in, const u32* field, const u32* end, u8* image, u32* at, u32 bytes,
                  u32* lastCountMax, u32* lastCountShift) {
   for (; field < end; ++field) {
     const u32 n = MSG_FIELD_COUNT_GET(*field);
@@ -533,14 +487,14 @@ bool ISetup() {
   RegSetFolder(registry.c_str());
   ClientSetInstallTexts();
   ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-  EventSetEnv(&s_env);
+  EventSetEnv(EventSimClock::Env());
   EventPumpResetForTests();
   NetUseMemoryNetwork(true);
   NetCliSetAuthServer(u"127.0.0.1");
   s_context = EventContextCreate(&IOnStart, 0, nullptr, nullptr);
   if (!s_context)
     return false;
-  EventPumpStep(s_context, IRealMs());
+  EventPumpStep(s_context, EventSimClock::RealMs());
   PropContextSet(s_context->prop);
   IMakeKey();
   ICollectRows();
@@ -659,7 +613,7 @@ class CVisit {
     TextFreeScratchBuffers();
   }
 
-  void Play(CInput& in) {
+  void Play(CFuzzInput& in) {
     while (in.More()) {
       const u8 op = in.Byte();
       if (op < 16) {
@@ -705,10 +659,10 @@ class CVisit {
   }
   // Time goes by: the event pump runs its posted events, ticks, timers and
   // the frame drawn on the recording device.
-  void Pump(CInput& in) {
-    s_us += 1000ull * (1 + in.Byte() * 8);
+  void Pump(CFuzzInput& in) {
+    EventSimClock::us += 1000ull * (1 + in.Byte() * 8);
     PropContextSet(nullptr);
-    EventPumpStep(s_context, IRealMs());
+    EventPumpStep(s_context, EventSimClock::RealMs());
     PropContextSet(s_context->prop);
     s_recorder->Clear();
   }
@@ -729,15 +683,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!s_ready || size > 0x4000)
     return 0;
   PropContextSet(s_context->prop);
-  CInput in(data, size);
+  CFuzzInput in(data, size);
   CVisit visit;
   visit.Enter();
   visit.Play(in);
   visit.Leave();
   s_recorder->Clear();
   PropContextSet(nullptr);
-  s_us += 20000;
-  EventPumpStep(s_context, IRealMs());
+  EventSimClock::us += 20000;
+  EventPumpStep(s_context, EventSimClock::RealMs());
   s_recorder->Clear();
   return 0;
 }

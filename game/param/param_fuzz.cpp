@@ -17,19 +17,9 @@
 
 #include "base/os/errdump/ederror.h"
 #include "game/param/param.h"
+#include "tools/testing/fuzzinput.h"
 
 namespace {
-
-class CInput {
- public:
-  CInput(const u8* data, size_t size) : m_at(data), m_end(data + size) {}
-  bool More() const { return m_at < m_end; }
-  u8 Byte() { return m_at < m_end ? *m_at++ : 0; }
-
- private:
-  const u8* m_at;
-  const u8* m_end;
-};
 
 constexpr u32 RESPONSE_FILES = 4;
 
@@ -46,7 +36,7 @@ std::u16string IResponseName(u32 n) {
   return IWide(Folder() + "/r" + std::to_string(n));
 }
 
-std::u16string IToken(CInput& in) {
+std::u16string IToken(CFuzzInput& in) {
   static const char16_t* const kOptions[] = {
       u"authsrv", u"bmp",     u"character", u"diag",     u"dsound",   u"email",
       u"exit",    u"fps",     u"fqdn",      u"lodfull",  u"image",    u"map",
@@ -102,7 +92,7 @@ std::u16string IToken(CInput& in) {
   return t;
 }
 
-std::u16string ILine(CInput& in, u32 tokens) {
+std::u16string ILine(CFuzzInput& in, u32 tokens) {
   std::u16string line;
   for (u32 i = 0; i < tokens && in.More(); ++i) {
     if (!line.empty() && in.Byte() % 4)
@@ -139,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (!s_ready || size > 0x4000)
     return 0;
-  CInput in(data, size);
+  CFuzzInput in(data, size);
   const u32 files = in.Byte() % (RESPONSE_FILES + 1);
   for (u32 n = 0; n < RESPONSE_FILES; ++n) {
     const std::u16string name = IResponseName(n);

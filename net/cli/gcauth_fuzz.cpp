@@ -17,6 +17,7 @@
 #include "base/rtl/propctx.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventenv.h"
+#include "engine/event/eventsimclock.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli.h"
@@ -26,34 +27,6 @@
 #include "platform/net/net.h"
 
 namespace {
-
-u64 s_us = 0;
-
-u32 IRealMs() {
-  return 0x7FFF0000 + static_cast<u32>(s_us / 1000);
-}
-u64 IPerf() {
-  return s_us;
-}
-u64 IFrequency() {
-  return 1000000;
-}
-void ISleep(u32 ms) {
-  s_us += ms ? ms * 1000ull : 50;
-}
-void ISpinUntil(u64 target) {
-  if (static_cast<s64>(target - s_us) > 0)
-    s_us = target;
-}
-u64 IFileTime() {
-  return 0x01DB000000000000ull + s_us * 10;
-}
-void IShutdown() {}
-void IIdle(EventIdleProc) {}
-void ILog(u32, const char*) {}
-
-const EventEnv s_env = {&IRealMs,   &IPerf,     &IFrequency, &ISleep, &ISpinUntil,
-                        &IFileTime, &IShutdown, &IIdle,      &IIdle,  &ILog};
 
 EventContext* s_context = nullptr;
 u32 s_transCounter = 0;  // the client's request ids, followed here
@@ -94,14 +67,14 @@ void Teardown() {
 }
 
 bool Setup() {
-  EventSetEnv(&s_env);
+  EventSetEnv(EventSimClock::Env());
   EventPumpResetForTests();
   NetUseMemoryNetwork(true);
   NetCliSetAuthServer(u"127.0.0.1");
   s_context = EventContextCreate(&OnStart, 0, nullptr, nullptr);
   if (!s_context)
     return false;
-  EventPumpStep(s_context, IRealMs());
+  EventPumpStep(s_context, EventSimClock::RealMs());
   MakeKey();
   std::atexit(&Teardown);
   return true;
@@ -225,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   NetCliLogout();
   PropContextSet(nullptr);
-  s_us += 20000;
-  EventPumpStep(s_context, IRealMs());
+  EventSimClock::us += 20000;
+  EventPumpStep(s_context, EventSimClock::RealMs());
   return 0;
 }

@@ -19,25 +19,9 @@
 #include "base/rtl/bytes.h"
 #include "net/filecli/fcconn.h"
 #include "net/filecli/fcwire.h"
+#include "tools/testing/fuzzinput.h"
 
 namespace {
-
-class CInput {
- public:
-  CInput(const u8* data, size_t size) : m_at(data), m_end(data + size) {}
-  bool More() const { return m_at < m_end; }
-  u8 Byte() { return m_at < m_end ? *m_at++ : 0; }
-  u32 Word() {
-    u32 w = 0;
-    for (u32 i = 0; i < 4; ++i)
-      w |= u32(Byte()) << (8 * i);
-    return w;
-  }
-
- private:
-  const u8* m_at;
-  const u8* m_end;
-};
 
 constexpr u32 kEdges[] = {0,
                           1,
@@ -58,7 +42,7 @@ constexpr u32 kEdges[] = {0,
                           0x7FFFFFFF,
                           0xFFFFFFFF};
 
-u32 IValue(CInput& in) {
+u32 IValue(CFuzzInput& in) {
   const u8 pick = in.Byte();
   switch (pick % 4) {
     case 0:
@@ -96,7 +80,7 @@ FcConnCallbacks ICallbacks(CHarness* h) {
 }
 
 // A server packet built from the input.
-std::vector<u8> IPacket(CInput& in, u8 lastSeq) {
+std::vector<u8> IPacket(CFuzzInput& in, u8 lastSeq) {
   const u8 seqPick = in.Byte();
   const u8 seq = seqPick % 3 == 0   ? lastSeq
                  : seqPick % 3 == 1 ? static_cast<u8>(lastSeq + 1)
@@ -143,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)s_hooked;
-  CInput in(data, size);
+  CFuzzInput in(data, size);
   CHarness harness;
   CFcConnection conn(ICallbacks(&harness));
   u32 now = 1000;
