@@ -37,7 +37,6 @@
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "engine/event/eventsimclock.h"
-#include "game/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventenv.h"
@@ -47,6 +46,7 @@
 #include "engine/gr/grrecord.h"
 #include "engine/text/text.h"
 #include "game/account/cli/accountcli.h"
+#include "game/agent/agent.h"
 #include "game/agentview/av.h"
 #include "game/char/charcli.h"
 #include "game/client/clientstart.h"
@@ -58,6 +58,7 @@
 #include "game/gadget/gadgetcli.h"
 #include "game/guild/cli/guildcli.h"
 #include "game/item/cli/itemcli.h"
+#include "game/main/clientmain.h"
 #include "game/mission/missioncli.h"
 #include "game/param/param.h"
 #include "game/party/cli/partycli.h"
@@ -347,24 +348,6 @@ void IAssert(const char* expression, const char* path, unsigned line) {
   std::abort();
 }
 
-const PartyMissionHooks& IPartyHooks() {
-  static const PartyMissionHooks hooks = {
-      &MissionCliGetMissionId,
-      [](u32 key) { return MissionCliGetTournament(key) != nullptr; },
-      &MissionCliGetTournamentType,
-      &MissionCliRefreshTournamentNotice,
-  };
-  return hooks;
-}
-
-const ChatPrefHooks& IChatHooks() {
-  static const ChatPrefHooks hooks = {
-      &PrefGetChatFilter,
-      [](u32 flag) { return PrefGetFlag(flag) != 0; },
-  };
-  return hooks;
-}
-
 // What the program's start does, in its order, without the archive and the
 // windows: the network client, the preferences, the game modules, the
 // interface on a recording device, the root frame.
@@ -394,8 +377,7 @@ void IOnStart(const EventHeader&, const void*) {
   GuildCliInitialize();
   TradeCliInitialize();
   ChatInitialize();
-  PartyCliSetMissionHooks(&IPartyHooks());
-  ChatSetPrefHooks(&IChatHooks());
+  ClientJoinGameModules();
   DownloadEnable(false);
   LdFrameSetDownloadOps(&s_noDownloads);
   UiContextCreate();
@@ -408,8 +390,7 @@ void IOnStart(const EventHeader&, const void*) {
 void ITeardown() {
   PropContextSet(s_context->prop);
   FrameShutdown();
-  ChatSetPrefHooks(nullptr);
-  PartyCliSetMissionHooks(nullptr);
+  ClientUnjoinGameModules();
   ChatShutdown();
   ItemCliShutdown();
   MissionCliShutdown();
