@@ -750,6 +750,11 @@ const char16_t* CharCliPlayerGetSecondNameChecked(u32 player) {
   return p && !p->codedSecond.empty() ? p->codedSecond.c_str() : nullptr;
 }
 
+const char16_t* CharCliPlayerGetPlainSecondName(u32 player) {
+  const CharPlayer* p = IPlayer(player);
+  return p && !p->secondName.empty() ? p->secondName.c_str() : nullptr;
+}
+
 u32 CharCliFindPlayerByName(const char16_t* name) {
   if (!name || !*name)
     return 0;

@@ -73,6 +73,8 @@ TEST_F(CharClientTest, PlayersNamesAndSummaryRecords) {
   EXPECT_TRUE(TextValidateCoded(CharCliPlayerGetName(7)));
   EXPECT_EQ(CharCliPlayerGetName(8), nullptr);
   EXPECT_EQ(Str(CharCliPlayerGetSecondNameChecked(7)), Literal(u"Aster Second"));
+  EXPECT_EQ(Str(CharCliPlayerGetPlainSecondName(7)), u"Aster Second");
+  EXPECT_EQ(CharCliPlayerGetPlainSecondName(8), nullptr);
   EXPECT_EQ(CharCliFindPlayerByName(u"Aster"), 7u);
   EXPECT_EQ(CharCliFindPlayerByName(u"aster"), 0u);
   // A player's agent without a name of its own shows the player's name.

@@ -186,6 +186,10 @@ const char16_t* CharCliPlayerGetName(u32 player);
 const char16_t* CharCliPlayerGetSecondName(u32 player);
 // The second name, null when the player has none.
 const char16_t* CharCliPlayerGetSecondNameChecked(u32 player);
+// The second name as plain text, as the server sent it (for the chat's
+// whisper target and name completion); null when the player is unknown or
+// has none.
+const char16_t* CharCliPlayerGetPlainSecondName(u32 player);
 u32 CharCliFindPlayerByName(const char16_t* name);
 const CharPlayerSummary* CharCliPlayerGetAppearance(u32 player);
 u32 CharCliPlayerGetTitleValue(u32 player);

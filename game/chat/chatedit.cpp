@@ -83,7 +83,7 @@ void Rebuild() {
     const PartyPlayer* p = PartyCliGetPlayer(0, i);
     if (!p || !(p->flags & 1) || p->player == local)
       continue;
-    const char16_t* second = CharCliPlayerGetSecondName(p->player);
+    const char16_t* second = CharCliPlayerGetPlainSecondName(p->player);
     if (!second)
       continue;
     char16_t cut[CHAT_EDIT_NAME_CHARS];

@@ -5,8 +5,12 @@
 #include "base/rtl/propctx.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
+#include "game/char/charint.h"
 #include "game/friend/friend.h"
+#include "game/party/cli/partycli.h"
+#include "game/party/cli/partyint.h"
 #include "game/uimsg/uimsg.h"
+#include "net/gamemsg/partymsg.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -99,6 +103,46 @@ TEST_F(ChatEditTest, WhisperPartnersAndTheNameSet) {
   FriendAdd(u"Me", u"Online", 3);  // a local entry is online (status 1)
   ChatEditReset();
   EXPECT_EQ(s_setChanges, changes + 1);
+}
+
+// The names offered from the own party: the other players flagged 1, by
+// their second name, as the server sends players (names kept as received,
+// and as coded text).
+TEST_F(ChatEditTest, PartyPlayersFlaggedOneJoinTheNameSet) {
+  struct Player {
+    u32 id;
+    const char16_t* second;
+  };
+  for (const Player& p : {Player{1, u"Ayla Storm"}, Player{2, u"Brin Vale"},
+                          Player{3, u"Cass Moor"}, Player{4, u""}}) {
+    CharPlayer& player = ICharGetState()->players[p.id];
+    player.secondName = p.second;
+    player.codedSecond =
+        p.second[0] ? TextEncodeParams(8, TEXT_PARAM_STR1, TextLiteral(p.second).c_str()) : u"";
+  }
+  PartyCliReset();
+  struct Row {
+    u32 player, flags;
+  };
+  auto rx = [](const auto& row) { IPartyMsgDispatch(&row, nullptr); };
+  rx(GameMsgWord{PARTYMSG_BUILD_BEGIN, 7});
+  // 1 is the local player, 3 is not flagged, 4 has no second name.
+  for (const Row& r : {Row{1, 1}, Row{2, 1}, Row{3, 0}, Row{4, 1}}) {
+    rx(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, 7, r.player, r.flags});
+  }
+  rx(GameMsgWord{PARTYMSG_BUILD_END, 7});
+  rx(GameMsgTwoWords{PARTYMSG_OWN_PARTY, 7, 1});
+  ASSERT_EQ(PartyCliGetPlayerCount(0), 4u);
+  ChatEditSetLocalPlayerProc([]() -> u32 { return 1; });
+  ChatEditReset();
+  ChatEditSetLocalPlayerProc(nullptr);
+  std::vector<char16_t> set;
+  ChatEditGetNameSet(&set);
+  const std::u16string expected =
+      TextEncodeParams(8, TEXT_PARAM_STR1, TextLiteral(u"Brin Vale").c_str());
+  EXPECT_EQ(std::u16string(set.begin(), set.end()), expected + char16_t(0));
+  PartyCliReset();
+  ICharGetState()->players.clear();
 }
 
 }  // namespace

@@ -820,8 +820,8 @@ u32 ItemCliGetEquippedItem(u32 agent, u32 slot, u32* visible) {
   if (visible)
     *visible = 0;
   ASSERTMSG(slot < ITEM_EQUIP_SLOTS, "slot < ITEM_EQUIP_SLOTS");
+  // A hero's inventory may not have arrived yet: nothing equipped.
   ItemInventory* inventory = IItemFindInventory(agent);
-  ASSERTMSG(inventory, "inventory");
   if (!inventory || slot >= ITEM_EQUIP_SLOTS)
     return 0;
   ItemRec* item = EquipSlot(inventory, slot);

@@ -293,6 +293,13 @@ ItemRec* Detailed(u32 item) {
   return rec && rec->IsDetailed() ? rec : nullptr;
 }
 
+// The item with its details, null while the item or its details have not
+// arrived: an item's nameplate may ask before then.
+ItemRec* Arrived(u32 item) {
+  ItemRec* rec = IItemFind(item);
+  return rec && rec->IsDetailed() ? rec : nullptr;
+}
+
 }  // namespace
 
 bool ItemCliValidate(u32 item) {
@@ -527,7 +534,7 @@ void Suffixes(const ItemRec* rec, u32 nameFlags, ItemCoded* description) {
 }  // namespace
 
 const char16_t* ItemCliGetName(u32 item, u32 nameFlags, u32 quantity) {
-  ItemRec* rec = Detailed(item);
+  ItemRec* rec = Arrived(item);
   if (!rec)
     return nullptr;
   if ((nameFlags & 3) == 3 && quantity == 0)
@@ -567,7 +574,7 @@ void ItemCliGetNameAndDescriptionEx(u32 item, u32 nameFlags, u32 quantity, const
 }
 
 const char16_t* ItemCliGetNameEx(u32 item, u32 nameFlags, u32 level) {
-  ItemRec* rec = Detailed(item);
+  ItemRec* rec = Arrived(item);
   if (!rec)
     return nullptr;
   ItemCoded d;

@@ -122,11 +122,13 @@ u32 ItemCliGetCode606(u32 item);
 u32 ItemCliGetCode614(u32 item);
 
 // ---- names and texts ----
+// Null while the item or its details have not arrived.
 const char16_t* ItemCliGetName(u32 item, u32 nameFlags, u32 quantity);
 void ItemCliGetNameAndDescription(u32 item, u32 nameFlags, u32 quantity, u32 level,
                                   const char16_t** name, const char16_t** description);
 void ItemCliGetNameAndDescriptionEx(u32 item, u32 nameFlags, u32 quantity, const char16_t** name,
                                     const char16_t** description);
+// Null while the item or its details have not arrived.
 const char16_t* ItemCliGetNameEx(u32 item, u32 nameFlags, u32 level);
 const char16_t* ItemCliGetElementName(u32 element);
 const char16_t* ItemCliFormatGold(u32 amount, u32 flag);
@@ -157,6 +159,7 @@ void ItemCliGetBagContents(u32 item, u32* bagSlot, u32* itemCount);
 u32 ItemCliGetItemBagSlot(u32 item);
 u32 ItemCliGetSlotInBag(u32 item);
 u32 ItemCliGetItemInventoryId(u32 item);  // never asserts
+// 0 while the agent's inventory has not arrived.
 u32 ItemCliGetEquippedItem(u32 agent, u32 slot, u32* visible);
 u32 ItemCliGetEquippedSlot(u32 item);
 u32 ItemCliGetSetMask(u32 item);

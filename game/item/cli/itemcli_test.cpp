@@ -389,6 +389,28 @@ TEST_F(ItemCliTest, TraderListsTakeThePendingEntriesAndLoseRecreatedItems) {
   EXPECT_FALSE(IItemState()->traderLists[1].present);
 }
 
+// The game view asks for a hero's equipment when it is made, and an item's
+// nameplate for its name, before the server's rows may have come: nothing,
+// with no assertion.
+TEST_F(ItemCliTest, AnswersBeforeTheRowsArriveAreEmpty) {
+  u32 visible = 7;
+  EXPECT_EQ(ItemCliGetEquippedItem(AGENT, 0, &visible), 0u);  // no inventory yet
+  EXPECT_EQ(visible, 0u);
+  ASSERT_EQ(Send(General(40, 2)), 1);  // its details are still to come
+  for (u32 item : {40u, 41u}) {        // 41 is not known at all
+    SCOPED_TRACE(item);
+    EXPECT_EQ(ItemCliGetName(item, 255, 0), nullptr);
+    EXPECT_EQ(ItemCliGetNameEx(item, 255, 0), nullptr);
+  }
+  ASSERT_EQ(Send(Details(40, {(587u << 20) | (3u << 8)})), 1);
+  EXPECT_NE(ItemCliGetName(40, 255, 0), nullptr);
+  Inventory();
+  Item(42, 2);
+  Put(42, 10, 0);
+  ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_MOVE, AGENT, 42, 12, 0}), 1);
+  EXPECT_EQ(ItemCliGetEquippedItem(AGENT, 0, nullptr), 42u);
+}
+
 TEST_F(ItemCliTest, MendedFaultsAreRefusedOrRepaired) {
   Inventory();
   // Item ids at or above the limit never grow the table.

@@ -165,7 +165,8 @@ void OpenWhisper(u32 frame) {
   const u32 player = target ? AvCharGetPlayerId(target) : 0;
   if (!player)
     return;
-  const char16_t* name = CharCliPlayerGetSecondName(player);
+  // The chat takes the whisper target as plain text.
+  const char16_t* name = CharCliPlayerGetPlainSecondName(player);
   if (name && *name)
     SendToChild(frame, CONTROL_CHAT, 75, const_cast<char16_t*>(name));
 }

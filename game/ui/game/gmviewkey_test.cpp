@@ -520,6 +520,39 @@ TEST_F(GmViewPartyTargetTest, APlayerMemberIsSelectedAsThePlayer) {
   EXPECT_EQ(Broadcast()[0].agentId, PLAYER);
 }
 
+std::vector<std::u16string>& WhisperTargets() {
+  static std::vector<std::u16string> s_targets;
+  return s_targets;
+}
+u32 WhisperChatProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 75) {
+    WhisperTargets().push_back(msg ? static_cast<const char16_t*>(msg) : u"(null)");
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// Ctrl with the chat key opens a whisper to the selected player: the chat
+// takes the player's second name as plain text.
+TEST_F(GmViewPartyTargetTest, TheWhisperKeyGivesTheChatThePlainName) {
+  CharMsgPlayer player{};
+  player.id = CHARMSG_PLAYER;
+  player.player = PLAYER;
+  player.agent = 10;
+  const std::u16string second = u"Brin Vale";
+  std::copy(second.begin(), second.end(), player.secondName);
+  ICharMsgDispatch(&player, nullptr);
+  Create(10, 1)->m_playerId = PLAYER;
+  FrameCreate(view, 0, CONTROL_CHAT, &WhisperChatProc, nullptr, nullptr);
+  WhisperTargets().clear();
+  constexpr u32 CTRL = 2;
+  AvSelectSetManual(10);
+  Key(FRAME_MSG_KEY_DOWN, 136, CTRL);
+  AvSelectSetManual(HOSTILE);  // no player: no whisper
+  Key(FRAME_MSG_KEY_DOWN, 136, CTRL);
+  EXPECT_EQ(WhisperTargets(), std::vector<std::u16string>{second});
+}
+
 TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
   const GmFloatingDialog row = GmViewFloatingDialogs()[DLG_SALVAGE];
   GmViewFloatingDialogs()[DLG_SALVAGE].proc = &TradeProc;
