@@ -92,6 +92,11 @@ bool IRunOneTask() {
     return false;
   }
   s_running.LinkTail(task);
+  // The signal is an auto-reset event: requests queued together may have
+  // set it once for all of them. Pass it on, so another worker takes the
+  // next request while this one is busy with its own.
+  if (!s_pending.Empty())
+    SysEventSet(s_signalEvent);
   task->owner->ProcessRequest(task->request, &s_taskLock, task->id);
   task->owner->FreeRequest(task->request);
   CritSectEnter(&s_taskLock);
