@@ -22,6 +22,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlinfo.h"
+#include "engine/model/mdlworld.h"
 #include "engine/sound/sndmain.h"
 #include "engine/sound/sndsound.h"
 #include "game/char/charcli.h"
@@ -55,6 +56,10 @@ constexpr u32 MODEL_FLAGS = 0x22;
 constexpr u32 MODEL_FLAGS_CAMERA_RELATIVE = 0xA2;
 constexpr u32 CAMERA_MODEL = 6;  // drawn last, with the camera
 constexpr u32 STAGE_MODEL = 5;   // stands at the anchor
+constexpr u32 RIM_MODEL = 1;     // lights the framed character
+constexpr u32 POOL_MODEL = 4;    // mirrors the scene
+constexpr u32 REFLECTION_TARGET = 3;
+constexpr u32 REFLECTION_BLIT = 5;
 constexpr u32 SCENE_SOUND_FLAGS = 0x41;
 constexpr u32 MUSIC_FLAGS = 0x43;
 constexpr u32 TIMER_MUSIC = 2;
@@ -230,6 +235,16 @@ void UiPregameCameraEye(const UiPregameCamera& c, float eye[3], float target[3])
   eye[2] = target[2] - sp * c.distance.value;
 }
 
+void UiPregameReferencePoint(float time, float out[3]) {
+  constexpr float LENGTH = 5.6f;
+  const float x = std::sin(3.223f * time + 0.1243123f), y = std::sin(2.223f * time);
+  const float length = std::sqrt(x * x + y * y);
+  const float scale = length > 0 ? LENGTH / length : 0;
+  out[0] = x * scale;
+  out[1] = y * scale;
+  out[2] = 0;
+}
+
 float UiPregameVerticalFov(float fov) {
   return GrTransformConvertFieldOfView(fov, UI_PREGAME_REFERENCE_ASPECT, GR_PERSPECTIVE_DIAGONAL,
                                        GR_PERSPECTIVE_VERTICAL);
@@ -291,6 +306,7 @@ struct Slot {
 struct SPregame {
   u32 frame = 0;
   HModel models[UI_PREGAME_SCENE_MODELS] = {};
+  HHandle poolTexture = nullptr;  // the texture the pool was last given
   HGrLight global = nullptr;
   HGrLightZone zone = nullptr;
   HGrLight lightA = nullptr;
@@ -857,16 +873,44 @@ void PreRender(SPregame* p, float dt) {
 void Render(SPregame* p) {
   float eye[3], target[3];
   UiPregameCameraEye(p->camera, eye, target);
+  // The scene's wind: the models' reference vector swings on two slow waves.
+  float wind[3];
+  UiPregameReferencePoint(p->camera.swayTime, wind);
+  ModelSetReferencePoint({wind[0], wind[1], wind[2]});
+  SndVec3 forward = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+  const float length =
+      std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
+  if (length > 0)
+    forward = {forward.x / length, forward.y / length, forward.z / length};
+  SndSetListener({eye[0], eye[1], eye[2]}, forward);
+  // The pool's surface mirrors the scene of the frame before: render
+  // target 3 of the post-processing passes, while they have one.
+  HHandle mirror = PostProcGetRenderTarget(REFLECTION_TARGET);
+  if (p->models[POOL_MODEL] && mirror != p->poolTexture) {
+    ModelSetTexture(p->models[POOL_MODEL], REFLECTION_BLIT, mirror);
+    p->poolTexture = mirror;
+  }
   std::vector<HGrModel> models;
-  for (u32 i : {0u, 4u, 7u, 8u, 5u}) {
+  auto add = [&](u32 i) {
     if (!p->models[i])
-      continue;
+      return;
     ModelRenderList list;
     ModelRender(p->models[i], 0, &list, 0);
     models.insert(models.end(), list.begin(), list.end());
-  }
-  if (UiChModel* model = SlotModel(p, p->highlighted))
+  };
+  for (u32 i : {0u, POOL_MODEL, 7u, 8u, STAGE_MODEL})
+    add(i);
+  if (UiChModel* model = SlotModel(p, p->highlighted)) {
+    add(RIM_MODEL);
     UiChModelGetModels(model, &models);
+  }
+  // The shell travels with the camera and is drawn over everything else.
+  if (p->models[CAMERA_MODEL]) {
+    const Coord3f at = {eye[0], eye[1], eye[2]};
+    ModelSetPositionFacing(p->models[CAMERA_MODEL], at,
+                           {forward.x, forward.y, forward.z});
+    add(CAMERA_MODEL);
+  }
   GrTransformPush(GR_TRANSFORM_PROJECTION);
   GrTransformPush(GR_TRANSFORM_VIEW);
   GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);

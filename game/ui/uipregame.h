@@ -93,6 +93,9 @@ void UiPregameCameraEye(const UiPregameCamera& camera, float eye[3], float targe
 // (the projection's aspect mode 2); the vertical angle it keeps on every
 // screen shape.
 constexpr float UI_PREGAME_REFERENCE_ASPECT = 4.0f / 3.0f;
+// The models' reference vector at a scene time: two slow waves across the
+// ground, scaled to length 5.6 (zero at the instant both waves cross zero).
+void UiPregameReferencePoint(float time, float out[3]);
 float UiPregameVerticalFov(float fov);
 // The height the camera looks at in a view: the login view's rest point;
 // else for a character of the given heights (smallest and largest body;

@@ -20,6 +20,8 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/time.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/mdlworld.h"
+#include "engine/sound/sndmain.h"
 #include "game/char/charcli.h"
 #include "game/composite/composite.h"
 #include "game/composite/data/compositedata.h"
@@ -377,6 +379,55 @@ TEST_F(UiPregameTest, NothingMovesByHandInTheLoginView) {
 // The scene's models draw in the doubled material mode while the screen
 // stands, whatever mode the world left behind, and the screen hands the
 // plain mode back when it goes.
+// The scene's wind swings on two waves and always has the same strength;
+// at time 0 only the faster wave has left zero, so it blows along x.
+TEST(UiPregameScene, TheReferenceVectorSwingsAtAFixedLength) {
+  struct Case {
+    float time;
+  } cases[] = {{0}, {0.25f}, {1}, {7.5f}, {60}};
+  for (const Case& c : cases) {
+    float v[3];
+    UiPregameReferencePoint(c.time, v);
+    const float x = std::sin(3.223f * c.time + 0.1243123f), y = std::sin(2.223f * c.time);
+    EXPECT_NEAR(std::hypot(v[0], v[1]), 5.6f, 1e-4f) << c.time;
+    EXPECT_NEAR(v[0] * y - v[1] * x, 0, 1e-4f) << "along the waves at " << c.time;
+    EXPECT_GT(v[0] * x + v[1] * y, 0) << c.time;
+    EXPECT_EQ(v[2], 0) << c.time;
+  }
+  float v[3];
+  UiPregameReferencePoint(0, v);
+  EXPECT_NEAR(v[0], 5.6f, 1e-4f);
+  EXPECT_NEAR(v[1], 0, 1e-4f);
+}
+
+// Each drawn frame hands the wind to the models and puts the listener at
+// the camera, looking at its target.
+TEST_F(UiPregameTest, TheListenerAndTheWindFollowTheScene) {
+  if (IsSkipped())
+    return;
+  ModelSetReferencePoint({0, 0, 0});
+  const u32 pregame = Make(u"");
+  ASSERT_TRUE(pregame);
+  for (int i = 0; i < 3; ++i)
+    IFrame::SysDrawFrame(0.25f);
+  const UiPregameCamera& camera = *UiPregameGetCamera();
+  float eye[3], target[3], wind[3];
+  UiPregameCameraEye(camera, eye, target);
+  UiPregameReferencePoint(camera.swayTime, wind);
+  const Coord3f point = ModelGetReferencePoint();
+  EXPECT_NEAR(point.x, wind[0], 1e-4f);
+  EXPECT_NEAR(point.y, wind[1], 1e-4f);
+  const SndVec3* at = SndGetListenerPosition();
+  const SndVec3* forward = SndGetListenerForward();
+  ASSERT_TRUE(at && forward);
+  // The sound system moves its listener only past a small step or turn.
+  EXPECT_LT(std::hypot(at->x - eye[0], at->y - eye[1], at->z - eye[2]), 2.0f);
+  const float d[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+  const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  EXPECT_GT((forward->x * d[0] + forward->y * d[1] + forward->z * d[2]) / length, 0.99f);
+  ModelSetReferencePoint({0, 0, 0});
+}
+
 TEST_F(UiPregameTest, TheSceneDrawsInTheDoubledMaterialMode) {
   if (IsSkipped())
     return;
