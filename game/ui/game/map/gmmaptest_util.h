@@ -7,7 +7,10 @@
 
 #include <string>
 
+#include "base/rtl/handle.h"
 #include "base/rtl/propctx.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grrecord.h"
 #include "game/char/charint.h"
 #include "game/const/consttest_util.h"
 #include "game/guild/cli/guildint.h"
@@ -45,4 +48,21 @@ class GmMapTest : public ::testing::Test {
   }
 
   PropContext* m_context = nullptr;
+};
+
+// The same with a graphics device on the recording back end.
+class GmMapDeviceTest : public GmMapTest {
+ protected:
+  void SetUp() override {
+    GmMapTest::SetUp();
+    device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+  }
+  void TearDown() override {
+    if (device)
+      HandleClose(device);
+    GmMapTest::TearDown();
+  }
+  CGrRecorder recorder;
+  HGrDevice device = nullptr;
 };
