@@ -13,6 +13,7 @@
 
 #include "bench/benchreport.h"
 #include "game/ui/game/map/gmmapfrontier.h"
+#include "game/ui/game/map/gmmapreveal.h"
 
 namespace {
 
@@ -129,12 +130,57 @@ void BM_FrontierReference(benchmark::State& state) {
       benchmark::Counter(double(columns) * rows, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One reveal as the map view runs it on an exploration message: the reveal
+// meshes of the chunks around the player and the satellite alpha around
+// him (± 5000 world units), over a 256 x 256 block world half explored.
+void BM_RevealUpdate(benchmark::State& state) {
+  constexpr u32 BLOCKS = 256;
+  std::vector<u32> words(BLOCKS / 32 * BLOCKS);
+  u32 seed = 99;
+  for (u32& w : words) {
+    seed = seed * 1664525u + 1013904223u;
+    w = seed;
+  }
+  GmMapExploreGrid grid;
+  grid.across = BLOCKS, grid.down = BLOCKS, grid.bits = words.data();
+  const float player[2] = {4000, 3000}, reach = 52.083332f;
+  const float rect[4] = {player[0] - reach, player[1] - reach, player[0] + reach,
+                         player[1] + reach};
+  std::vector<GmMapRevealVertex> vertices;
+  std::vector<u16> indices;
+  std::vector<u8> blocks;
+  double perUpdate = 0;
+  for (auto _ : state) {
+    double count = 0;
+    s32 c0, c1, r0, r1;
+    GmMapRevealChunkRange(rect, &c0, &c1, &r0, &r1);
+    for (s32 r = r0; r < r1; ++r)
+      for (s32 c = c0; c < c1; ++c) {
+        GmMapBuildRevealVertices(float(c) * 512, float(r) * 512, grid, c * 16, r * 16, &vertices,
+                                 &indices);
+        count += GMMAP_CHUNK_BLOCKS * GMMAP_CHUNK_BLOCKS;
+      }
+    s32 satellite[4];
+    GmMapRevealSatelliteRect(rect, 8, satellite);
+    for (const GmMapAlphaUpload& up : GmMapPlanAlphaUploads(satellite, 2, 2, 512)) {
+      blocks.resize(size_t(up.width / 4) * (up.height / 4) * 16);
+      GmMapFillRevealAlpha(grid, up.x, up.y, up.width, up.height, blocks.data());
+      count += double(up.width / 4) * (up.height / 4);
+    }
+    benchmark::DoNotOptimize(blocks.data());
+    perUpdate = count;
+  }
+  state.counters["blocks"] =
+      benchmark::Counter(perUpdate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("frontier/ours", BM_FrontierOurs)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("frontier/marching_squares", BM_FrontierReference)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reveal/update", BM_RevealUpdate)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
