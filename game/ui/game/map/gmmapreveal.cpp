@@ -7,6 +7,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mathutil.h"
+#include "base/rtl/mem.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grtexmod.h"
@@ -98,8 +99,15 @@ HGrGeoset GmMapBuildRevealGeoset(float x0, float y0, const GmMapExploreGrid& gri
   std::vector<GmMapRevealVertex> vertices;
   std::vector<u16> indices;
   GmMapBuildRevealVertices(x0, y0, grid, blockX, blockY, &vertices, &indices);
-  return GrGeosetCreate(u32(vertices.size()), REVEAL_FVF, vertices.data(), u32(indices.size()),
-                        indices.data(), REVEAL_GEOSET_FLAGS);
+  // The geoset takes over blocks of the allocator.
+  static_assert(REVEAL_GEOSET_FLAGS == (GR_GEOSET_TAKE_INDICES | GR_GEOSET_TAKE_VERTICES));
+  auto* v = static_cast<GmMapRevealVertex*>(
+      MemAlloc(vertices.size() * sizeof(GmMapRevealVertex), 0, __FILE__, __LINE__));
+  auto* i = static_cast<u16*>(MemAlloc(indices.size() * sizeof(u16), 0, __FILE__, __LINE__));
+  std::copy(vertices.begin(), vertices.end(), v);
+  std::copy(indices.begin(), indices.end(), i);
+  return GrGeosetCreate(u32(vertices.size()), REVEAL_FVF, v, u32(indices.size()), i,
+                        REVEAL_GEOSET_FLAGS);
 }
 
 void GmMapRevealChunkRange(const float rect[4], s32* c0, s32* c1, s32* r0, s32* r1) {
