@@ -12,7 +12,9 @@
 #include "engine/gr/grtest_util.h"
 #include "engine/gr/img/imgfile.h"
 #include "engine/gr/img/imgmem.h"
+#include "game/const/constqct.h"
 #include "game/ui/game/map/gmmaptest_util.h"
+#include "tools/content/contenttest_util.h"
 
 namespace {
 
@@ -306,6 +308,29 @@ TEST_F(GmMapViewTest, ARevealRebuildsTheChunksAroundThePlayer) {
   // the satellite's alpha without a crash or a new chunk.
   EXPECT_EQ(view->ChunkCount(), 2u);
   EXPECT_EQ(view->BuiltChunkCount(), 2u);
+}
+
+TEST_F(GmMapViewTest, TheContentsWorldOneShowsItsFourChunks) {
+  ConstTablesReset();
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind == "table")
+                         ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
+                                        u32(data.size()));
+                       else if ((f.baseId >= 12303 && f.baseId <= 12308) || f.baseId == 52024 ||
+                                f.baseId == 72168)
+                         Store(f.baseId, data);
+                     });
+  view = std::make_unique<CMapView>(1, 0);
+  view->SetChunkRect({0, 0, 1024, 1024});
+  view->SetRenderRect({0, 0, 1024, 1024});
+  io.RunAll();
+  UpdateTimes(4);
+  EXPECT_EQ(view->ChunkCount(), 4u);
+  EXPECT_EQ(view->BuiltChunkCount(), 4u);
+  EXPECT_NE(view->ParchmentModel(), nullptr);
+  EXPECT_NE(view->SatelliteModel(), nullptr);
 }
 
 }  // namespace
