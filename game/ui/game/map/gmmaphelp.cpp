@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/log.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grimage.h"
@@ -127,11 +128,16 @@ u32 GmMapGetTravelFlags(u32 mission, bool* locked) {
     return 0;
   const ConstMissionData* record = ConstMissionGetData(mission);
   if (record->flags & GMMAP_FLAG_HAS_SUCCESSOR) {
-    // The constant tables refuse a successor at or beyond MISSIONS; a
-    // record without one is a fault of the content.
-    ASSERT(record->successor != MISSIONS);
-    mission = record->successor;
-    record = ConstMissionGetData(mission);
+    // The constant table comes from the archive: a record that names no
+    // successor is judged by itself.
+    if (record->successor < MISSIONS) {
+      mission = record->successor;
+      record = ConstMissionGetData(mission);
+    } else {
+      LogPrintfOnceAnsi(2, __FILE__, __LINE__,
+                        "mission %u: flag 0x8000000 without a successor; judged by itself",
+                        mission);
+    }
   }
   bool travel = true, explorable = true, tag = true;
   switch (record->type) {

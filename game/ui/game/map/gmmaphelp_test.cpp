@@ -32,6 +32,8 @@ const char* const kMissions =
     "26\t1\t0\t0x10000\t0\t0\t10\t10\t0\t0\t0\t0\t0\t0\t0\t0\t0\t877\n"
     // A record with a successor: judged by 23.
     "27\t1\t0\t0x8000000\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t23\n"
+    // The flag without a successor: judged by itself.
+    "28\t1\t0\t0x8000000\t0\t0\t10\t10\t0\t0\t0\t0\t0\t0\t0\t0\t0\t877\n"
     "30\t2\t0\t0\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t877\n"
     "31\t2\t0\t0\t0\t4\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t877\n"
     "32\t2\t0\t0\t5\t4\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t877\n"
@@ -142,7 +144,7 @@ TEST_F(GmMapHelpTest, AQuestTargetIsKnownOnlyOnThisWorld) {
 }
 
 TEST_F(GmMapHelpTest, TravelFlagsByTypeLockAndPoint) {
-  for (u32 m : {20u, 21u, 22u, 23u, 24u, 25u})
+  for (u32 m : {20u, 21u, 22u, 23u, 24u, 25u, 28u})
     Unlock(m);
   struct Case {
     const char* what;
@@ -160,6 +162,7 @@ TEST_F(GmMapHelpTest, TravelFlagsByTypeLockAndPoint) {
       {"hidden and not unlocked: not locked", 26, GMMAP_TRAVEL | GMMAP_EXPLORABLE | GMMAP_TAG,
        false},
       {"a successor's record: type, point and unlocked bit of 23", 27, GMMAP_EXPLORABLE, false},
+      {"the flag without a successor", 28, GMMAP_TRAVEL | GMMAP_EXPLORABLE | GMMAP_TAG, false},
       {"not unlocked: locked and blocked", 10, 0, true},
       {"no mission", MISSIONS, 0, false},
   };

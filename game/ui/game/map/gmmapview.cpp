@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/handle.h"
@@ -14,6 +15,7 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtexmod.h"
 #include "engine/gr/grtrans.h"
+#include "game/agentview/avfootprint.h"
 #include "game/const/const.h"
 #include "game/ui/game/map/gmmapfrontier.h"
 #include "game/ui/game/map/gmmapreveal.h"
@@ -26,6 +28,9 @@ constexpr u32 OVERLAY_B_FILE = 72304;
 constexpr u32 PATTERN_FILE = 72168;
 constexpr u32 RAMP_FILE = 52024;
 constexpr u32 MARKER_FILE = 111829;
+constexpr u32 TRAIL_FILE = 66630;
+constexpr u32 TRAIL_TEXOP = 7, TRAIL_FLAGS = 402, TRAIL_SORT = 15;
+constexpr float TRAIL_HALF = 4;  // map pixels
 // Materials and textures.
 constexpr u32 OVERLAY_TEXOP = 7, OVERLAY_B_TEXOP = 15, OVERLAY_LAYER_FLAGS = 3610;
 constexpr u32 PATTERN_TEXOP = 15, PATTERN_FLAGS = 3610;
@@ -116,6 +121,36 @@ bool Overlaps(const GmMapRect& a, const GmMapRect& b) {
 
 }  // namespace
 
+void GmMapBuildTrail(const u16* cells, u32 width, u32 height, const GmMapRect& missionRect,
+                     std::vector<GmMapTrailVertex>* vertices, std::vector<u16>* indices) {
+  vertices->clear();
+  indices->clear();
+  if (!cells)
+    return;
+  const float cell = GMMAP_TRAIL_CELL_UNITS, pixel = GMMAP_WORLD_UNITS_PER_PIXEL;
+  for (u32 j = 0; j < height; ++j)
+    for (u32 i = 0; i < width; ++i) {
+      const u16 value = cells[size_t(j) * width + i];
+      if (!value)
+        continue;
+      if (vertices->size() / 4 >= GMMAP_TRAIL_MAX_QUADS) {
+        LogPrintfAnsi(2, "map trail: more than %u walked cells, the rest left out",
+                      GMMAP_TRAIL_MAX_QUADS);
+        return;
+      }
+      const float fx = float(value & 63) / 63, fy = float((value >> 6) & 63) / 63;
+      const float x = missionRect.x0 + (float(i) * cell + fx * cell) / pixel;
+      const float y = missionRect.y1 - (float(j) * cell + fy * cell) / pixel;
+      const u16 k = u16(vertices->size());
+      vertices->push_back({x - TRAIL_HALF, -y + TRAIL_HALF, 0, 0, 0});
+      vertices->push_back({x + TRAIL_HALF, -y + TRAIL_HALF, 0, 1, 0});
+      vertices->push_back({x - TRAIL_HALF, -y - TRAIL_HALF, 0, 0, 1});
+      vertices->push_back({x + TRAIL_HALF, -y - TRAIL_HALF, 0, 1, 1});
+      const u16 quad[6] = {k, u16(k + 3), u16(k + 2), k, u16(k + 1), u16(k + 3)};
+      indices->insert(indices->end(), quad, quad + 6);
+    }
+}
+
 CMapView::CMapView(u32 world, u32 flags)
     : m_world(world), m_worldMapStyle(flags & GMMAP_VIEW_WORLD_MAP_STYLE) {
   ASSERT(world < WORLDS);
@@ -185,6 +220,18 @@ CMapView::CMapView(u32 world, u32 flags)
   BuildSatellite();
   m_frontiers = GmMapFrontiersCreate(world);
   GmMapFrontiersGetModels(m_frontiers, &m_frontierModels);
+  m_trailGeometry = GrDynasetCreate(GR_FVF_POSITION | GR_FVF_TEXCOORDS(1), 0);
+  if (m_trailGeometry) {
+    HGrTexture trail = FileTexture(TRAIL_FILE, 0);
+    HGrMaterial trailMaterial = OneLayer(trail, TRAIL_TEXOP, TRAIL_FLAGS, TRAIL_SORT);
+    HHandle geometry = m_trailGeometry;
+    m_trail = GrModelCreate(1, &geometry, &trailMaterial, nullptr, nullptr);
+    if (m_trail)
+      GrModelSetLayer(m_trail, MARKER_LAYER);
+    for (HHandle h : {trail, trailMaterial})
+      if (h)
+        HandleClose(h);
+  }
   HGrTexture marker = FileTexture(MARKER_FILE, 0);
   HGrMaterial markerMaterial = OneLayer(marker, MARKER_TEXOP, MARKER_FLAGS);
   const float unit[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
@@ -205,7 +252,8 @@ CMapView::~CMapView() {
   for (auto& [key, chunk] : m_chunks)
     CloseChunk(&chunk);
   for (HHandle* h : {&m_overlayA, &m_overlayB, &m_pattern, &m_edge, &m_parchment, &m_satellite,
-                     &m_markerDirectionQuad, &m_markerTargetQuad, &m_ramp})
+                     &m_markerDirectionQuad, &m_markerTargetQuad, &m_ramp, &m_trail,
+                     &m_trailGeometry})
     Close(h);
   for (HGrTexture& t : m_satelliteTextures)
     Close(&t);
@@ -544,6 +592,33 @@ void CMapView::Update(float seconds) {
 
 // ---- drawing ----
 
+void CMapView::UpdateTrail() {
+  if (!m_trailOn || !m_trailGeometry)
+    return;
+  u32 width = 0, height = 0;
+  const u16* cells = AvGetMarkerGrid(&width, &height);
+  if (!cells || !width || !height)
+    return;
+  const float scale = GMMAP_WORLD_UNITS_PER_PIXEL / GMMAP_TRAIL_CELL_UNITS;
+  const s64 cx = std::clamp<s64>(s64((m_player.x - m_missionRect.x0) * scale), 0, width - 1);
+  const s64 cy = std::clamp<s64>(s64((m_missionRect.y1 - m_player.y) * scale), 0, height - 1);
+  if (cx == m_trailCell[0] && cy == m_trailCell[1])
+    return;
+  m_trailCell[0] = cx, m_trailCell[1] = cy;
+  std::vector<GmMapTrailVertex> vertices;
+  std::vector<u16> indices;
+  GmMapBuildTrail(cells, width, height, m_missionRect, &vertices, &indices);
+  if (void* v = GrDynasetLockVertices(m_trailGeometry, u32(vertices.size()))) {
+    std::memcpy(v, vertices.data(), vertices.size() * sizeof(GmMapTrailVertex));
+    const float w = float(m_chunksX * GMMAP_CHUNK_PIXELS), h = float(m_chunksY * GMMAP_CHUNK_PIXELS);
+    GrDynasetUnlockVertices(m_trailGeometry, {0, -h, 0}, {w, 0, 0});
+  }
+  if (u16* i = GrDynasetLockIndices(m_trailGeometry, u32(indices.size()))) {
+    std::memcpy(i, indices.data(), indices.size() * sizeof(u16));
+    GrDynasetUnlockIndices(m_trailGeometry);
+  }
+}
+
 const std::vector<GmMapDrawBatch>& CMapView::PrepareRender() {
   m_batches.clear();
   auto batch = [this](std::initializer_list<GmMapDrawItem> items) {
@@ -588,15 +663,18 @@ const std::vector<GmMapDrawBatch>& CMapView::PrepareRender() {
   batch({{m_pattern, Grey(g)}});
   const float overlayA =
       std::clamp(1 - (m_detail - 0.75f) / 0.2f, 0.0f, 1.0f) * m_transparency * 255;
+  const HGrModel trail = m_trailOn ? m_trail : nullptr;
   if (m_worldMapStyle)
-    batch({{m_overlayB, Grey(g)}, {m_overlayA, White(overlayA)}, {m_edge, White(a)}});
+    batch({{m_overlayB, Grey(g)}, {m_overlayA, White(overlayA)}, {trail, Grey(g)},
+           {m_edge, White(a)}});
   else
-    batch({{m_edge, White(a)}});
+    batch({{trail, Grey(g)}, {m_edge, White(a)}});
   std::erase_if(m_batches, [](const GmMapDrawBatch& b) { return b.items.empty(); });
   return m_batches;
 }
 
 void CMapView::Render() {
+  UpdateTrail();
   PrepareRender();
   const float width = m_renderRect.x1 - m_renderRect.x0;
   const float height = m_renderRect.y1 - m_renderRect.y0;

@@ -20,6 +20,7 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/types.h"
+#include "engine/gr/grgeom.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
@@ -41,6 +42,18 @@ struct GmMapDrawBatch {
   std::vector<GmMapDrawItem> items;
 };
 
+// The trail of walked places: a quad of +-4 map pixels for every non-zero
+// cell of the agent view's marker grid (cells of 1152 world units over the
+// current map, the walked point's fractions in bits 0..5 and 6..11),
+// placed on the mission rectangle. At most GMMAP_TRAIL_MAX_QUADS quads.
+constexpr float GMMAP_TRAIL_CELL_UNITS = 1152;
+constexpr u32 GMMAP_TRAIL_MAX_QUADS = 16383;  // 16-bit indices
+struct GmMapTrailVertex {
+  float x, y, z, u, v;
+};
+void GmMapBuildTrail(const u16* cells, u32 width, u32 height, const GmMapRect& missionRect,
+                     std::vector<GmMapTrailVertex>* vertices, std::vector<u16>* indices);
+
 class CMapView {
  public:
   CMapView(u32 world, u32 flags);
@@ -59,6 +72,7 @@ class CMapView {
   // Multiplies every alpha; values outside 0..1 are refused.
   void SetTransparency(float transparency);
   void SetMarkerScale(float scale) { m_markerScale = scale; }
+  void SetPathTrail(bool on) { m_trailOn = on; }
   void SetQuestMarker(s32 quest, const GmMapPoint& direction, const GmMapPoint& target);
   void ClearQuestMarker() { SetQuestMarker(-1, GmMapPointUnknown(), GmMapPointUnknown()); }
   void RebuildFrontier();
@@ -102,6 +116,7 @@ class CMapView {
   void BuildEdge();
   void BuildParchment();
   void BuildSatellite();
+  void UpdateTrail();
 
   u32 m_world;
   bool m_worldMapStyle;
@@ -143,5 +158,9 @@ class CMapView {
   GmMapFrontiers* m_frontiers = nullptr;
   std::vector<HGrModel> m_frontierModels;
   HGrModel m_markerDirectionQuad = nullptr, m_markerTargetQuad = nullptr;
+  bool m_trailOn = false;
+  s64 m_trailCell[2] = {-1, -1};
+  HGrDynaset m_trailGeometry = nullptr;
+  HGrModel m_trail = nullptr;
   std::vector<GmMapDrawBatch> m_batches;
 };

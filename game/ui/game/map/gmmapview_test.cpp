@@ -334,3 +334,37 @@ TEST_F(GmMapViewTest, TheContentsWorldOneShowsItsFourChunks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GmMapTrail, WalkedCellsBecomeQuadsOnTheMissionRectangle) {
+  // Three by two cells; (1, 0) walked at its middle, (2, 1) at its corner.
+  const u16 cells[6] = {0, u16(0x8000 | 32 << 6 | 32), 0, 0, 0, 0x8000};
+  std::vector<GmMapTrailVertex> v;
+  std::vector<u16> indices;
+  GmMapBuildTrail(cells, 3, 2, {100, 200, 300, 400}, &v, &indices);
+  ASSERT_EQ(v.size(), 8u);
+  ASSERT_EQ(indices.size(), 12u);
+  struct Case {
+    u32 quad;
+    float x, y;  // the walked point in map pixels
+  };
+  const Case cases[] = {
+      {0, 100 + (1152 + 32.0f / 63 * 1152) / 96, 400 - (32.0f / 63 * 1152) / 96},
+      {1, 100 + 2 * 1152.0f / 96, 400 - 1152.0f / 96},
+  };
+  for (const Case& c : cases) {
+    const GmMapTrailVertex& tl = v[c.quad * 4];
+    const GmMapTrailVertex& br = v[c.quad * 4 + 3];
+    EXPECT_FLOAT_EQ((tl.x + br.x) / 2, c.x) << c.quad;
+    EXPECT_FLOAT_EQ((tl.y + br.y) / 2, -c.y) << c.quad;
+    EXPECT_FLOAT_EQ(br.x - tl.x, 8) << c.quad;
+    EXPECT_EQ(br.u, 1.0f);
+  }
+  EXPECT_EQ(std::vector<u16>(indices.begin() + 6, indices.end()),
+            (std::vector<u16>{4, 7, 6, 4, 5, 7}));
+  GmMapBuildTrail(nullptr, 3, 2, {100, 200, 300, 400}, &v, &indices);
+  EXPECT_TRUE(v.empty());
+}
+
+}  // namespace
