@@ -879,6 +879,7 @@ const GuildHallEntry* GuildCliFindGuildHall(u32 key) {
   return it != v.end() && it->key == key ? &*it : nullptr;
 }
 u32 GuildCliGetHallListValue() { return IGuildState()->hallValue1; }
+u32 GuildCliGetGuildHallMap() { return IGuildState()->hallValue2; }
 
 // ---- requests ----
 

@@ -137,6 +137,9 @@ const char16_t* GuildCliEnumMembers(u32* cursor);
 u32 GuildCliGetRankCount();
 const GuildHallEntry* GuildCliFindGuildHall(u32 key);
 u32 GuildCliGetHallListValue();
+// The word of the last hall list end, which world-2 locations compare with
+// their territory threshold to decide which side holds them.
+u32 GuildCliGetGuildHallMap();
 
 // ---- requests (the first argument after the data is the transaction) ----
 void GuildCliRequestLeaderAction(const char16_t* name, u32 transaction);

@@ -209,7 +209,11 @@ TEST_F(GuildCliTest, MembersTransferAndHallList) {
     e.key = key;
     Rx(e);
   }
+  EXPECT_EQ(GuildCliGetGuildHallMap(), 0u);  // no list end yet
   Rx(GameMsgTwoWords{GUILDMSG_HALL_END, 1, 2});
+  // The list end's word and byte go to their own queries.
+  EXPECT_EQ(GuildCliGetGuildHallMap(), 1u);
+  EXPECT_EQ(GuildCliGetHallListValue(), 2u);
   ASSERT_NE(GuildCliFindGuildHall(20), nullptr);
   EXPECT_EQ(GuildCliFindGuildHall(25), nullptr);
   GuildMsgHallEntry e{};
