@@ -19,7 +19,7 @@
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 
-namespace {
+namespace gmskhelpers_test {
 
 // The preference store from its defaults, as the client starts it.
 void StartPrefs() {
@@ -456,4 +456,4 @@ TEST_F(SkillHotKeyTest, HotKeysUseTheirSkillOnTheFittingTarget) {
   EXPECT_EQ(Uses(), (std::vector<std::pair<u32, u32>>{{2, 0}, {4, AGENT}}));
 }
 
-}  // namespace
+}  // namespace gmskhelpers_test
