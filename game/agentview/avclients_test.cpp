@@ -94,6 +94,8 @@ TEST_F(ItemClientViewTest, AWorldItemAgentGetsAnItemView) {
   CItemData* view = WorldItem(5, 30);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->m_itemId, 5u);
+  EXPECT_EQ(AvItemGetItemId(30), 5u) << "the item the view stands for";
+  EXPECT_EQ(AvItemGetItemId(31), 0u) << "no item view";
   EXPECT_TRUE(view->m_flags & AV_FLAG_ITEM_SHOWN);
   EXPECT_NE(view->m_model, nullptr);
   EXPECT_NE(view->m_markerModel, nullptr);

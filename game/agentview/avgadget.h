@@ -117,6 +117,8 @@ void AvItemCreate(u32 agent, u32 itemId);
 void AvItemAssign(u32 itemAgent, u32 sourceAgent);
 void AvItemSetOwner(u32 agent, u32 owner);
 HModel AvItemGetModel(u32 agent);
+// The item an item view stands for; 0 for an agent without an item view.
+u32 AvItemGetItemId(u32 agent);
 void AvItemRefresh(u32 agent);
 void AvItemDestroy(u32 agent);
 void AvItemLinkToChar(u32 agent, u32 charAgent);

@@ -360,6 +360,11 @@ HModel AvItemGetModel(u32 agent) {
   return view ? view->m_model : nullptr;
 }
 
+u32 AvItemGetItemId(u32 agent) {
+  const CItemData* view = IAgentView::AvItemFindView(agent);
+  return view ? view->m_itemId : 0;
+}
+
 void AvItemRefresh(u32 agent) {
   CItemData* view = IAgentView::AvItemFindView(agent);
   if (!view)

@@ -37,6 +37,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/uimsg/uimsg.h"
+#include "game/ui/account/actdlgconciseskilltextoffer.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
@@ -669,6 +670,13 @@ void OnLogin(u32 frame, const u8* record) {
   std::memcpy(character, record + LOGIN_CHARACTER_OFFSET, sizeof(character));
   if (MissionCliReconnectRecordMatches(character))
     OpenReconnect(frame, UI_STATE_CHILD_RECONNECT_LOGIN, 0, TEXT_RECONNECT_AT_LOGIN);
+  // The concise skill descriptions are offered once, while the account's
+  // preference says the offer is pending.
+  if (prefs && PrefGetFlag(ACT_CONCISE_PREF_PENDING) && FrameIsValid(frame)) {
+    DestroyChild(frame, UI_STATE_CHILD_CONCISE_OFFER);
+    FrameCreate(frame, 0, UI_STATE_CHILD_CONCISE_OFFER, &ActDlgConciseSkillTextOfferProc, nullptr,
+                nullptr);
+  }
 }
 
 bool AnyWord(const u32 words[4]) {

@@ -12,15 +12,22 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "game/const/const.h"
+#include "game/const/consttest_util.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/account/actctlchangeemail.h"
 #include "game/ui/account/actdlgchooseacct.h"
+#include "game/ui/account/actdlgconciseskilltextoffer.h"
 #include "game/ui/account/actdlgeula.h"
 #include "game/ui/account/actdlgsecuritycode.h"
 #include "game/ui/account/actdlgvalidationerror.h"
@@ -559,6 +566,137 @@ TEST_F(AccountDialogTest, ChangeOfAddressRefusals) {
         << std::string(c.email1, c.email1 + std::char_traits<char16_t>::length(c.email1));
 }
 
+// ---- the concise skill-text offer ------------------------------------------------
+
+std::vector<std::pair<u32, u32>>& PrefWrites() {
+  static std::vector<std::pair<u32, u32>> s_writes;
+  return s_writes;
+}
+
+// The offer reads the sample skill of the content's table and the
+// preference store for its description's category.
+class ConciseOfferTest : public AccountDialogTest {
+ protected:
+  // The store back to its state before PrefInitialize; it has no timers
+  // to stop here (no event context runs).
+  static void ResetPrefs() {
+    PropContext* context = PropContextGet();
+    PropContextSet(nullptr);
+    IPref::ResetForTests();
+    PropContextSet(context);
+  }
+  void SetUp() override {
+    ConstTablesReset();
+    ConstTestLoad("skill", ReadContent("const/skill.tsv"));
+    PrefWrites().clear();
+    ActDlgConciseSetPrefSetter([](u32 flag, u32 value) { PrefWrites().push_back({flag, value}); });
+    AccountDialogTest::SetUp();
+    ResetPrefs();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+  }
+  void TearDown() override {
+    ResetPrefs();
+    ParamReset();
+    AccountDialogTest::TearDown();
+    ActDlgConciseSetPrefSetter(nullptr);
+    ConstTablesReset();
+  }
+  // The offer as the UI state frame opens it: its child 7, sized by itself.
+  u32 OpenOffer() {
+    const u32 dialog = FrameCreate(game, 0, UI_STATE_CHILD_CONCISE_OFFER,
+                                   &ActDlgConciseSkillTextOfferProc, nullptr, nullptr);
+    EXPECT_TRUE(dialog);
+    Settle();
+    return dialog;
+  }
+  static float Width(u32 frame) {
+    float pos[2], size[2];
+    FrameGetGeometry(frame, pos, size, nullptr, nullptr);
+    return size[0];
+  }
+};
+
+TEST_F(ConciseOfferTest, AChoiceIsStoredTheOfferClearedAndTheDialogGone) {
+  if (IsSkipped())
+    return;
+  struct Case {
+    u32 button, notify, concise;
+  } cases[] = {
+      {ACT_CONCISE_CHILD_USE_CONCISE, ACT_CONCISE_NOTIFY_CONCISE, 1},
+      {ACT_CONCISE_CHILD_KEEP_FULL, ACT_CONCISE_NOTIFY_FULL, 0},
+  };
+  for (const Case& c : cases) {
+    HeardLog().clear();
+    PrefWrites().clear();
+    // The offer's parent here is the test's recording frame.
+    const u32 dialog = FrameCreate(desk, 0, UI_STATE_CHILD_CONCISE_OFFER,
+                                   &ActDlgConciseSkillTextOfferProc, nullptr, nullptr);
+    Settle();
+    Click(FrameGetChild(dialog, c.button));
+    Settle();
+    EXPECT_EQ(PrefWrites(), (std::vector<std::pair<u32, u32>>{{ACT_CONCISE_PREF_CONCISE, c.concise},
+                                                              {ACT_CONCISE_PREF_PENDING, 0}}))
+        << c.button;
+    ASSERT_EQ(HeardLog().size(), 1u) << c.button;
+    EXPECT_EQ(HeardLog()[0].notifyId, c.notify);
+    EXPECT_FALSE(FrameIsValid(dialog) && !FrameIsDestroying(dialog)) << c.button;
+  }
+}
+
+// The sample skill in both forms: the concise body and the full one, each
+// with the skill's name.
+TEST_F(ConciseOfferTest, ShowsTheSampleSkillInBothForms) {
+  if (IsSkipped())
+    return;
+  const u32 dialog = OpenOffer();
+  auto shown = [&](u32 child) {
+    TArray<char16_t> words;
+    FrameSendMessage(FrameGetChild(dialog, child), CTL_TEXTML_MSG_GET_DECODED, nullptr, &words);
+    return std::u16string(words.Ptr(), words.Count());
+  };
+  const std::u16string concise = shown(ACT_CONCISE_CHILD_CONCISE_EXAMPLE);
+  const std::u16string full = shown(ACT_CONCISE_CHILD_FULL_EXAMPLE);
+  EXPECT_NE(concise.find(u"Ember Lance"), std::u16string::npos);
+  EXPECT_NE(concise.find(u"Burns for"), std::u16string::npos);
+  EXPECT_EQ(concise.find(u"You hurl"), std::u16string::npos);
+  EXPECT_NE(full.find(u"You hurl"), std::u16string::npos);
+}
+
+// The texts wrap at 400 units, unless a button's label is wider, which then
+// sets the width the texts wrap at; the dialog takes its measured size.
+TEST_F(ConciseOfferTest, TextsWrapAt400UnlessAButtonIsWider) {
+  if (IsSkipped())
+    return;
+  const u32 dialog = OpenOffer();
+  const u32 explanation = FrameGetChild(dialog, ACT_CONCISE_CHILD_EXPLANATION);
+  const float unlimited[2] = {100000, 100000};
+  float text[2] = {};
+  FrameMeasure(text, explanation, unlimited);
+  ASSERT_GT(text[0], ACT_CONCISE_TEXT_WIDTH) << "the explanation is longer than one line";
+  EXPECT_LE(Width(explanation), ACT_CONCISE_TEXT_WIDTH);
+  EXPECT_GT(Width(explanation), ACT_CONCISE_TEXT_WIDTH - 60) << "wrapped lines fill most of it";
+  float wanted[2] = {};
+  FrameMeasure(wanted, dialog, unlimited);
+  EXPECT_FLOAT_EQ(Width(dialog), wanted[0]) << "the dialog takes its measured size";
+  const float narrowHeight = wanted[1];
+
+  const u32 button = FrameGetChild(dialog, ACT_CONCISE_CHILD_KEEP_FULL);
+  FrameSendMessage(button, CTLBTN_MSG_SET_TEXT,
+                   const_cast<char16_t*>(u"Keep the full descriptions of every skill, with all "
+                                         u"of their words, as they always were"),
+                   nullptr);
+  FrameLayoutPass();
+  Settle();
+  float label[2] = {};
+  FrameMeasure(label, button, unlimited);
+  ASSERT_GT(label[0], ACT_CONCISE_TEXT_WIDTH + 50);
+  EXPECT_FLOAT_EQ(Width(explanation), label[0]) << "the texts wrap at the button's width";
+  FrameMeasure(wanted, dialog, unlimited);
+  EXPECT_LT(wanted[1], narrowHeight + label[1]) << "wider texts take fewer lines";
+  EXPECT_FLOAT_EQ(Width(dialog), wanted[0]);
+}
+
 // ---- golden pictures ---------------------------------------------------------------------
 
 TEST_F(AccountDialogTest, GoldenAgreement) {
@@ -590,6 +728,13 @@ TEST_F(AccountDialogTest, GoldenSecurityCode) {
     return;
   const u32 dialog = OpenShown(&ActDlgSecurityCodeProc, FrameMsgValue(1), 400, 200, 1);
   ExpectFrame(dialog, "act_security_code");
+}
+
+TEST_F(ConciseOfferTest, GoldenConciseOffer) {
+  if (IsSkipped())
+    return;
+  const u32 dialog = OpenOffer();
+  ExpectFrame(dialog, "act_concise_offer");
 }
 
 TEST_F(AccountDialogTest, GoldenValidationError) {

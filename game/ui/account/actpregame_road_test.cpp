@@ -76,6 +76,7 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/account/actctllogin.h"
+#include "game/ui/account/actdlgconciseskilltextoffer.h"
 #include "game/ui/account/actdlgeula.h"
 #include "game/ui/account/actdlglogin.h"
 #include "game/ui/account/actfrlogin.h"
@@ -403,6 +404,68 @@ TEST_F(PregameRoadTest, FromTheLoginToPlay) {
     EXPECT_FALSE(FrameIsEnabled(Pregame())) << "the screens wait for the map";
   });
   EXPECT_EQ(server.Log().find(PASSWORD), std::string::npos);
+}
+
+// The concise skill descriptions are offered at a log-in while the
+// account's preference 37 says the offer is pending: the flag set in one
+// session reaches the login service with the account's preferences, and
+// the next log-in opens the offer (the UI state frame's child 7).
+TEST_F(PregameRoadTest, APendingConciseOfferOpensAtTheNextLogIn) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  LogIn(PASSWORD16);
+  const NetPosted* first = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Error(), 0);
+  const u32 version = ConstEulaGet(1)->version;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (const u32 eula = version ? Step(DLG_EULA) : 0)
+      Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, version, 0); });
+    return State() != UI_STATE_PREGAME_LOGIN;
+  })) << "handed over";
+  auto offer = [&] {
+    u32 child = 0;
+    Within([&] { child = FrameGetChild(m_game, UI_STATE_CHILD_CONCISE_OFFER); });
+    return child;
+  };
+  EXPECT_EQ(offer(), 0u) << "nothing pending: no offer";
+
+  // The flag set; the account's preferences are written a few seconds later.
+  Within([] { PrefSetFlag(ACT_CONCISE_PREF_PENDING, 1); });
+  u32 steps = 0;
+  PumpUntil([&] { return ++steps > 400; });
+  Within([] { NetCliLogout(); });
+  PumpUntil([&] { return ++steps > 450; });
+
+  Within([] {
+    // What this session knew of the flag goes; the login brings it back.
+    PrefSetFlag(ACT_CONCISE_PREF_PENDING, 0);
+    NetCliLogin(EMAIL16, PASSWORD16, u"");
+  });
+  const NetPosted* login = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(login, nullptr);
+  ASSERT_EQ(login->Error(), 0);
+  const std::vector<u8> record = login->data;
+  Within([&] {
+    FrameNotify(Pregame(), UI_PREGAME_NOTIFY_LOGGED_IN, 0, unsigned_ptr(record.data()));
+    EXPECT_EQ(PrefGetFlag(ACT_CONCISE_PREF_PENDING), 1u) << "the account's stored flag";
+  });
+  const u32 opened = offer();
+  ASSERT_NE(opened, 0u) << "the offer at log-in";
+  // Keeping the full form clears the offer for good.
+  Within([&] {
+    FrameSendMessage(FrameGetChild(opened, ACT_CONCISE_CHILD_KEEP_FULL), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    EXPECT_EQ(PrefGetFlag(ACT_CONCISE_PREF_PENDING), 0u);
+    EXPECT_EQ(PrefGetFlag(ACT_CONCISE_PREF_CONCISE), 0u);
+  });
+  EXPECT_TRUE(PumpUntil([&] { return offer() == 0; })) << "the offer closes";
 }
 
 // The loading screen's download services: no file client runs here, the

@@ -41,6 +41,7 @@
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/uidnstat.h"
 #include "net/cli/netcli.h"
@@ -117,7 +118,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_DISTRICT, u"District", nullptr, 0x2000, 736, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_DISTRICT,
      0},
     {CONTROL_DN_STAT, u"DnStat", &DnStatProc, 0, 57883, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_LEVEL_PROGRESS, u"LevelProgress", nullptr, 0, 739, GMVIEW_HUD_NO_LAYER,
+    {CONTROL_LEVEL_PROGRESS, u"LevelProgress", &GmLevelProgressProc, 0, 739, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
     {CONTROL_MISSION_PROGRESS, u"MissionProgress", nullptr, 0, 742, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},

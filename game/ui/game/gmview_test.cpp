@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmxpbar.h"
 
 #include <gtest/gtest.h>
 
@@ -141,13 +142,14 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                                    93, 94, 95, 96, 101, 102, 103, 104, 108, 109, 110, 111, 112,
                                    113}));
   // The effect monitors (the effects, and the maintained ones in upkeep
-  // mode) and the download status are here; rows whose windows are still
-  // to come are skipped, never stood in for.
+  // mode), the download status and the experience bar are here; rows whose
+  // windows are still to come are skipped, never stood in for.
   for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
     const bool monitor = hud[i].childId == CONTROL_EFFECTS || hud[i].childId == CONTROL_SKILL_UPKEEP;
-    const FrameProc built = monitor                            ? &GmEffectProc
-                            : hud[i].childId == CONTROL_DN_STAT ? &DnStatProc
-                                                                : nullptr;
+    const FrameProc built = monitor                                   ? &GmEffectProc
+                            : hud[i].childId == CONTROL_DN_STAT        ? &DnStatProc
+                            : hud[i].childId == CONTROL_LEVEL_PROGRESS ? &GmLevelProgressProc
+                                                                       : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
   struct Case {
@@ -190,6 +192,9 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   ASSERT_TRUE(Child(CONTROL_SKILL_UPKEEP));
   EXPECT_FALSE(FrameTestStyles(Child(CONTROL_EFFECTS), GM_EFFECT_STYLE_UPKEEP));
   EXPECT_TRUE(FrameTestStyles(Child(CONTROL_SKILL_UPKEEP), GM_EFFECT_STYLE_UPKEEP));
+  // The experience bar with its progress bar.
+  ASSERT_TRUE(Child(CONTROL_LEVEL_PROGRESS));
+  EXPECT_TRUE(FrameGetChild(Child(CONTROL_LEVEL_PROGRESS), GM_XPBAR_CHILD_BAR));
   EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
 }

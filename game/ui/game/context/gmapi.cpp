@@ -7,6 +7,7 @@
 #include "game/const/const.h"
 #include "game/pref/preftables.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/gmskhelpers.h"
 
 namespace {
 
@@ -122,7 +123,6 @@ void GmGetDefaultView(const float point[2], float yaw, float outEye[3], float ou
 std::u16string GmSkillDescriptionTextConcise(u32 skill, u32 concise) {
   if (skill >= SKILLS)
     return {};
-  const ConstSkillData* data = ConstSkillGetData(skill);
-  const u32 text = concise ? data->concise : data->description;
-  return text ? std::u16string(TextEncode(text)) : std::u16string();
+  const u32 top = ConstSkillGetData(skill)->title == TITLES ? 12 : 15;
+  return GmSkillDescriptionText(skill, 0, top, concise);
 }

@@ -39,7 +39,8 @@ void GmCamSetRotateSpeed(float factor);
 // controller runs (a map's first picture).
 void GmGetDefaultView(const float point[2], float yaw, float outEye[3], float outLookAt[3]);
 
-// A skill's coded description in its concise form (concise != 0) or its
-// full one, as the skill's record names them; empty for a skill past the
-// table or one without that text.
+// A skill's whole coded description (category, body, attribute line) over
+// the levels 0 to 12 (15 for a titled skill) in its concise form
+// (concise != 0) or its full one, whatever preference 50 says; empty for a
+// skill past the table.
 std::u16string GmSkillDescriptionTextConcise(u32 skill, u32 concise);

@@ -12,6 +12,8 @@
 #include "engine/text/text.h"
 #include "game/char/chartest_util.h"
 #include "game/const/consttest_util.h"
+#include "game/param/param.h"
+#include "game/pref/prefint.h"
 #include "game/pref/preftables.h"
 #include "game/ui/game/camera/gmcamctl.h"
 #include "tools/testing/qvtest.h"
@@ -75,27 +77,40 @@ TEST(GmPrefValueList, TheListsOfTheSortAndViewPreferences) {
   }
 }
 
-// The concise and the full description come from the skill's own record.
-TEST(GmSkillDescription, ConciseOrFullFromTheSkillsRecord) {
+// The concise and the full description: the body is the record's text of
+// that form whatever preference 50 says, with the values over the levels.
+TEST(GmSkillDescription, ConciseOrFullBodyFromTheSkillsRecord) {
+  // The category line reads preference 50: the store from its defaults.
+  IPref::ResetForTests();
+  ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+  PrefInitialize();
   PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);  // the text engine's
   PropContextSet(context);
   ConstTablesReset();
-  ConstTestLoad("skill", "row\tconcise\tdescription\n345\t81001\t81002\n346\t0\t81003\n");
-  const std::u16string none;
-  struct Case {
-    u32 skill, concise;
-    std::u16string want;
-  } cases[] = {
-      {345, 1, TextEncode(81001)}, {345, 0, TextEncode(81002)},
-      {346, 1, none},  // no concise text
-      {346, 0, TextEncode(81003)}, {SKILLS, 0, none},  // past the table: no assertion
+  ConstTestLoad("skill", "row\tconcise\tdescription\n345\t81001\t81002\n");
+  // The words of a text id as the body starts with them.
+  auto idWords = [](u32 text) {
+    std::u16string words(TextEncode(text));
+    return words;
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(GmSkillDescriptionTextConcise(c.skill, c.concise), c.want)
-        << c.skill << " " << c.concise;
+  auto holds = [](const std::u16string& coded, const std::u16string& part) {
+    return coded.find(part) != std::u16string::npos;
+  };
+  struct Case {
+    u32 concise;
+    u32 shown, hidden;
+  } cases[] = {{1, 81001, 81002}, {0, 81002, 81001}};
+  for (const Case& c : cases) {
+    const std::u16string text = GmSkillDescriptionTextConcise(345, c.concise);
+    EXPECT_TRUE(holds(text, idWords(c.shown))) << c.concise;
+    EXPECT_FALSE(holds(text, idWords(c.hidden))) << c.concise;
+  }
+  EXPECT_EQ(GmSkillDescriptionTextConcise(SKILLS, 0), u"") << "past the table: no assertion";
   ConstTablesReset();
   PropContextSet(nullptr);
   PropContextDestroy(context);
+  IPref::ResetForTests();
+  ParamReset();
 }
 
 TEST(GmCameraSettings, ReachTheCamera) {
