@@ -861,6 +861,14 @@ void PreRender(SPregame* p, float dt) {
       PlaceCamera(p);
     }
   }
+  // The pool's surface mirrors the scene of the frame before: render
+  // target 3 of the post-processing passes, while they have one. Its
+  // materials are rebuilt here, outside the device's frame.
+  HHandle mirror = PostProcGetRenderTarget(REFLECTION_TARGET);
+  if (p->models[POOL_MODEL] && mirror != p->poolTexture) {
+    ModelSetTexture(p->models[POOL_MODEL], REFLECTION_BLIT, mirror);
+    p->poolTexture = mirror;
+  }
   UiPregameCameraAdvance(&p->camera, dt);
   CompositeUpdatePending();
   PostProcSetBloom(BLOOM, 0);
@@ -883,13 +891,6 @@ void Render(SPregame* p) {
   if (length > 0)
     forward = {forward.x / length, forward.y / length, forward.z / length};
   SndSetListener({eye[0], eye[1], eye[2]}, forward);
-  // The pool's surface mirrors the scene of the frame before: render
-  // target 3 of the post-processing passes, while they have one.
-  HHandle mirror = PostProcGetRenderTarget(REFLECTION_TARGET);
-  if (p->models[POOL_MODEL] && mirror != p->poolTexture) {
-    ModelSetTexture(p->models[POOL_MODEL], REFLECTION_BLIT, mirror);
-    p->poolTexture = mirror;
-  }
   std::vector<HGrModel> models;
   auto add = [&](u32 i) {
     if (!p->models[i])
