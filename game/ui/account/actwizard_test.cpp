@@ -7,11 +7,15 @@
 
 #include "base/services/url.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
 #include "engine/frame/framepriv.h"
 #include "game/uimsg/uimsg.h"
 #include "game/ui/account/actcreate.h"
 #include "game/ui/account/actcremail.h"
+#include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actedit.h"
+#include "game/ui/uierror.h"
+#include "game/ui/uireauth.h"
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltest_util.h"
@@ -189,6 +193,83 @@ TEST_F(WizardTest, CreationSignInReplacesTheChoice) {
   Click(FrameGetChild(page, ACT_CREATE_LOGIN_BTN_CREATE));
   EXPECT_EQ(CreateState(wizard), ACT_CREATE_STATE_CHOOSE);
   EXPECT_TRUE(FrameIsEnabled(FrameGetChild(wizard, ACT_CREATE_BTN_NEXT)));
+}
+
+}  // namespace
+
+namespace {
+
+// The re-authentication dialog: the account fixed, Log In following the
+// password, Cancel telling the parent 7.
+TEST_F(WizardTest, ReauthenticationKeepsTheAccountAndFollowsThePassword) {
+  const u32 dialog = FrameCreate(parent, 0, 3, &ActDlgAuthProc, nullptr, u"ActDlgAuth");
+  Place(dialog, 0, 0, 400, 300);
+  Redraw();
+  const u32 control = FrameGetChild(FrameGetChild(dialog, ACT_AUTH_LOGIN), 0);
+  ASSERT_NE(control, 0u);
+  const u32 account = FrameGetChild(control, ACT_LOGIN_EDIT_ACCOUNT);
+  const u32 password = FrameGetChild(control, ACT_LOGIN_EDIT_PASSWORD);
+  EXPECT_FALSE(FrameIsEnabled(account)) << "the account name cannot be edited";
+  EXPECT_EQ(FrameGetChild(control, ACT_LOGIN_BTN_REMEMBER), 0u) << "no remember box";
+  const u32 login = FrameGetChild(dialog, ACT_AUTH_BTN_LOGIN);
+  EXPECT_FALSE(FrameIsEnabled(login)) << "nothing to submit";
+  // The account as the signed-in e-mail fills it.
+  struct Case {
+    const char16_t* account;
+    const char16_t* password;
+    bool enabled;
+  } cases[] = {
+      {u"ayla@example.org", u"", false},
+      {u"ayla@example.org", u"pw", true},
+      {u"domain\\ayla", u"", true},
+  };
+  for (const Case& c : cases) {
+    CtlEditSetText(account, c.account);
+    CtlEditSetText(password, c.password);
+    FrameNotify(password, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    EXPECT_EQ(FrameIsEnabled(login), c.enabled)
+        << std::string(c.account, c.account + std::char_traits<char16_t>::length(c.account));
+  }
+  NotifyLog().clear();
+  Click(FrameGetChild(dialog, ACT_AUTH_BTN_CANCEL));
+  ASSERT_FALSE(NotifyLog().empty());
+  EXPECT_EQ(NotifyLog().back(), (Notified{dialog, 7, 0}));
+}
+
+// Code 14 asks for the password again: the re-authentication dialog in its
+// wrapper, whose ways on reach the parent swapped, and the wrapper goes.
+TEST_F(WizardTest, ErrorCode14OpensTheReauthenticationDialog) {
+  struct Case {
+    u32 dialogSays, parentHears;
+  } cases[] = {{6, 7}, {7, 6}};
+  for (const Case& c : cases) {
+    const u32 wrapper = UiErrorDialogOpen(parent, 5, u"", 14);
+    ASSERT_NE(wrapper, 0u);
+    const u32 dialog = FrameGetChild(wrapper, 0);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_NE(FrameGetChild(dialog, ACT_AUTH_LOGIN), 0u) << "the re-authentication dialog";
+    NotifyLog().clear();
+    FrameNotify(dialog, c.dialogSays, 0, 0);
+    ASSERT_FALSE(NotifyLog().empty());
+    EXPECT_EQ(NotifyLog().back(), (Notified{wrapper, c.parentHears, 0}));
+    EXPECT_FALSE(FrameIsValid(wrapper) && !FrameIsDestroying(wrapper)) << c.dialogSays;
+  }
+}
+
+// The prompt's button opens one dialog and stays disabled until it closes.
+TEST_F(WizardTest, ReauthenticationPromptOpensOneDialog) {
+  const u32 prompt = FrameCreate(parent, 0, 1, &UiReauthProc, nullptr, u"Reauth");
+  Place(prompt, 0, 0, 400, 300);
+  Redraw();
+  const u32 button = FrameGetChild(prompt, UI_REAUTH_BUTTON);
+  Click(button);
+  const u32 dialog = FrameGetChild(prompt, UI_REAUTH_DIALOG);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_FALSE(FrameIsEnabled(button));
+  Click(button);
+  EXPECT_EQ(FrameGetChild(prompt, UI_REAUTH_DIALOG), dialog) << "one dialog";
+  FrameNotify(FrameGetChild(dialog, 0), 7, 0, 0);
+  EXPECT_TRUE(FrameIsEnabled(button)) << "cancelled: usable again";
 }
 
 }  // namespace
