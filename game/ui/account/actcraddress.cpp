@@ -110,6 +110,7 @@ class CAddressPage : public CtlInstance {
                 s_imageList ? &cell : nullptr, u"ErrorAddressImg");
     FrameSetForm(m_frameId, u"ActCrAddress");
     FrameAddClass(m_frameId, &CtlDefDlgProc, 0);
+    m_ready = true;
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -184,6 +185,10 @@ class CAddressPage : public CtlInstance {
   }
 
   bool OnNotify(const FrameNotifyRecord* n) {
+    // The edits tell of changes while they are made, before the rest of
+    // the page exists: nothing to check yet.
+    if (!m_ready)
+      return false;
     if (n->childId == ACT_CR_ADDRESS_ERROR && n->notifyId == 5) {
       FrameSetFocus(Child(ACT_CR_NAME_FIRST_EDIT));
       return true;
@@ -207,6 +212,8 @@ class CAddressPage : public CtlInstance {
                           valid ? ACT_CR_MARK_PASSED : ACT_CR_MARK_FAILED);
     FrameNotify(m_frameId, valid && changed ? 6 : 7, 0, 0);
   }
+
+  bool m_ready = false;
 };
 
 }  // namespace actcraddress_impl

@@ -75,6 +75,7 @@ class CNewLoginPage : public CtlInstance {
     }
     FrameSetForm(m_frameId, u"ActCrEmail");
     FrameAddClass(m_frameId, &CtlDefDlgProc, 0);
+    m_ready = true;
     FrameSetFocus(Child(ACT_CR_EMAIL_EDIT));
   }
 
@@ -116,6 +117,10 @@ class CNewLoginPage : public CtlInstance {
   }
 
   bool OnNotify(const FrameNotifyRecord* n) {
+    // The edits tell of changes while they are made, before the rest of
+    // the page exists: nothing to check yet.
+    if (!m_ready)
+      return false;
     if (n->childId >= ACT_CR_EMAIL_ERROR_FIRST &&
         n->childId < ACT_CR_EMAIL_ERROR_FIRST + ACT_CR_EMAIL_CHECKS && n->notifyId == 5) {
       FrameSetFocus(Child(EDITS[n->childId - ACT_CR_EMAIL_ERROR_FIRST]));
@@ -142,6 +147,8 @@ class CNewLoginPage : public CtlInstance {
                             checks.passed[i] ? ACT_CR_MARK_PASSED : ACT_CR_MARK_FAILED);
     FrameNotify(m_frameId, checks.All() ? 6 : 7, 0, 0);
   }
+
+  bool m_ready = false;
 };
 
 }  // namespace actcremail_impl
