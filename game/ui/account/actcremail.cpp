@@ -18,6 +18,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "net/gamelib/gmlogin.h"
 #include "net/gamelib/gmname.h"
+#include "platform/sys/crash.h"
 
 // Named after the file: the library's files compile in batches.
 namespace actcremail_impl {
@@ -136,11 +137,13 @@ class CNewLoginPage : public CtlInstance {
 
   void Validate() {
     char16_t fields[ACT_CR_EMAIL_CHECKS][ACT_CR_PASSWORD_CHARS] = {};
+    SysRegisterSecret(fields, sizeof(fields));
     for (u32 i = 0; i < ACT_CR_EMAIL_CHECKS; ++i)
       CtlEditGetText(Child(EDITS[i]), ACT_CR_PASSWORD_CHARS, fields[i]);
     const ActCrEmailChecks checks = ActCrEmailCheck(fields[0], fields[1], fields[2], fields[3]);
     for (auto& field : fields)
       Wipe(field, ACT_CR_PASSWORD_CHARS);
+    SysUnregisterSecret(fields);
     for (u32 i = 0; i < ACT_CR_EMAIL_CHECKS; ++i)
       if (s_imageList)
         CtlImageListSetList(Child(ACT_CR_EMAIL_MARK_FIRST + i), s_imageList,
