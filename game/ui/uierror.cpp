@@ -9,6 +9,7 @@
 #include "base/services/url.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
+#include "game/ui/account/actedit.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/uiapi.h"
@@ -24,6 +25,7 @@ constexpr u32 TEXT_LITERAL = 8;
 constexpr u32 TEXT_OK = 23;
 constexpr u32 TEXT_CANCEL = 24;
 constexpr u32 CODE_CHOICE = 104;
+constexpr u32 CODE_REAUTHENTICATE = 14;
 constexpr u32 CODE_SUSPENDED = 45;
 constexpr u32 CODE_RECONNECT_ADDRESS = 7;
 constexpr u32 ADDRESS_CHARS = 32;
@@ -296,12 +298,44 @@ u32 UiMessageDialogCreate(u32 parent, u32 childId, const char16_t* codedText, bo
 
 u32 UiErrorDialogOpen(u32 parent, u32 childId, const std::u16string& text, u32 code) {
   using namespace uierror_impl;
+  if (code == CODE_REAUTHENTICATE)
+    return UiErrorAuthDialogCreate(parent, childId);
   if (code == CODE_CHOICE)
     return FrameCreate(parent, 160, childId, &UiErrorChoiceProc, const_cast<char16_t*>(text.c_str()),
                        nullptr);
   const std::u16string shown = UiErrorDialogText(text, code);
   return FrameCreate(parent, code == 227 ? 8352 : 160, childId, &UiMessageDialogProc,
                      const_cast<char16_t*>(shown.c_str()), nullptr);
+}
+
+u32 UiErrorAuthDialogCreate(u32 parent, u32 childId) {
+  return FrameCreate(parent, 128, childId, &UiErrorAuthProc, nullptr, nullptr);
+}
+
+u32 UiErrorAuthProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_CREATE: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      const u32 frame = hdr->frameId;
+      const u32 dialog = FrameCreate(frame, 48, 0, &ActDlgAuthProc, nullptr, u"ActDlgAuth");
+      if (dialog)
+        FrameAddClass(dialog, &UiCtlDlgProc, 0);
+      return result;
+    }
+    case FRAME_MSG_NOTIFY: {
+      const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+      if (!n || n->childId != 0 || (n->notifyId != 6 && n->notifyId != 7))
+        break;
+      // Taken (6) is the first way on for the dialog, the second for the
+      // request that asked for it.
+      const u32 frame = hdr->frameId;
+      FrameNotify(frame, n->notifyId == 6 ? 7 : 6, 0, 0);
+      if (FrameIsValid(frame))
+        FrameDestroy(frame);
+      return 0;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
 }
 
 u32 UiErrorDialogCreateForReply(u32 parent, u32 childId, u32 kind, const UiErrorReply& reply) {

@@ -41,5 +41,10 @@ u32 UiErrorDialogCreateForCode(u32 parent, u32 childId, u32 code);
 u32 UiErrorDialogCreateForType(u32 parent, u32 childId, u32 code, const char16_t* name);
 u32 UiErrorDialogOpen(u32 parent, u32 childId, const std::u16string& text, u32 code);
 
+// The re-authentication dialog in a game dialog: it tells its parent 7 when
+// the password was taken and 6 when the player cancelled, then goes.
+u32 UiErrorAuthDialogCreate(u32 parent, u32 childId);
+
 u32 UiMessageDialogProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiErrorAuthProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiErrorChoiceProc(const FrameMsgHeader* hdr, void* msg, void* param);

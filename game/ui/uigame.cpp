@@ -38,6 +38,8 @@
 #include "game/pref/pref.h"
 #include "game/uimsg/uimsg.h"
 #include "game/ui/account/actdlgconciseskilltextoffer.h"
+#include "game/ui/account/actcreate.h"
+#include "game/ui/account/actedit.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
@@ -102,12 +104,6 @@ constexpr u32 MISSION_START = 549;
 constexpr u32 MAP_REQUEST_REPLY_KIND = 29;
 constexpr u32 DISCONNECT_REPLY_KIND = 31;
 constexpr u32 TEXT_RECONNECT_LOST = 47342;
-
-// A screen whose own module is still to come: a bare frame over the whole
-// state frame.
-u32 BareScreenProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  return FrameCallBaseProc(hdr, msg, param);
-}
 
 void SetDownloadMode(u32 frame, u32 mode) {
   s_downloadMode = mode;
@@ -361,11 +357,34 @@ void Logout(u32 frame) {
   ShowPregame(frame);
 }
 
-void OpenAccountScreen(u32 frame, u32 styles) {
+constexpr u32 URL_ACCOUNT_CREATE_CHINA = 26;
+constexpr u32 URL_ACCOUNT_EDIT_DONE = 48;
+constexpr u32 LANGUAGE_CHINESE_SIMPLIFIED = 7;
+
+void ShowPregameScreen(u32 frame, bool show) {
   if (u32 pregame = FrameGetChild(frame, UI_STATE_CHILD_PREGAME))
-    FrameSendMessage(pregame, 83, FrameMsgValue(0), nullptr);
+    FrameSendMessage(pregame, UI_PREGAME_MSG_SHOW, FrameMsgValue(show ? 1 : 0), nullptr);
+}
+
+void OpenAccountScreen(u32 frame, u32 styles) {
+  ShowPregameScreen(frame, false);
   DestroyChild(frame, UI_STATE_CHILD_ACCOUNT);
-  FrameCreate(frame, styles, UI_STATE_CHILD_ACCOUNT, &BareScreenProc, nullptr, nullptr);
+  FrameCreate(frame, styles, UI_STATE_CHILD_ACCOUNT, &ActEditProc, nullptr, u"ActEdit");
+}
+
+// The creation wizard over the pre-game screen; its territory word is the
+// parameter. Simplified Chinese in territories 5 and 6 makes accounts on a
+// web page instead.
+void OpenAccountWizard(u32 frame, u32 styles, void* parameter) {
+  const s32 territory = InstallGetTerritory();
+  if (TextGetLanguage() == LANGUAGE_CHINESE_SIMPLIFIED && (territory == 5 || territory == 6)) {
+    UiLaunchUrlId(URL_ACCOUNT_CREATE_CHINA);
+    return;
+  }
+  ShowPregameScreen(frame, false);
+  DestroyChild(frame, UI_STATE_CHILD_ACCOUNT_CREATE);
+  FrameCreate(frame, styles, UI_STATE_CHILD_ACCOUNT_CREATE, &ActCreateProc, parameter,
+              u"ActCreate");
 }
 
 void OpenReconnect(u32 frame, u32 childId, u32 countdown, u32 textId) {
@@ -386,7 +405,7 @@ u32 GetState(u32 frame) {
     return (s_flags & FLAG_LEAVING) ? UI_STATE_GAME_LEAVING : UI_STATE_GAME;
   if (live(UI_STATE_CHILD_LOADING))
     return UI_STATE_LOADING;
-  if (live(UI_STATE_CHILD_ACCOUNT))
+  if (live(UI_STATE_CHILD_ACCOUNT) || live(UI_STATE_CHILD_ACCOUNT_CREATE))
     return UI_STATE_ACCOUNT;
   if (u32 pregame = live(UI_STATE_CHILD_PREGAME)) {
     u32 state = UI_STATE_PREGAME;
@@ -755,6 +774,18 @@ void ReconnectAtLogin(u32 frame) {
 // The pre-game screen's requests.
 void OnPregameNotify(u32 frame, const FrameNotifyRecord* n) {
   switch (n->notifyId) {
+    case UI_PREGAME_NOTIFY_CREATE_ACCOUNT:
+      OpenAccountWizard(frame, 0, reinterpret_cast<void*>(n->param));
+      return;
+    case UI_PREGAME_NOTIFY_ACCOUNT_EDITING:
+      OpenAccountScreen(frame, 0);
+      return;
+    case UI_PREGAME_NOTIFY_CREATE_ACCOUNT_ALT:
+      OpenAccountWizard(frame, 0x8000, nullptr);
+      return;
+    case UI_PREGAME_NOTIFY_EDIT_ACCOUNT:
+      OpenAccountScreen(frame, ACT_EDIT_STYLE_PASSWORD_RESET);
+      return;
     case PREGAME_NOTIFY_LOGGED_IN:
       if (n->param)
         OnLogin(frame, reinterpret_cast<const u8*>(n->param));
@@ -842,6 +873,16 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
         DestroyChild(frame, UI_STATE_CHILD_RECONNECT_LOGIN);
         ReconnectAtLogin(frame);
       }
+      break;
+    case UI_STATE_CHILD_ACCOUNT_CREATE:
+      if (n->notifyId == 6)
+        ShowPregameScreen(frame, true);
+      break;
+    case UI_STATE_CHILD_ACCOUNT:
+      if (n->notifyId == 6)
+        ShowPregameScreen(frame, true);
+      else if (n->notifyId == 7)
+        UiLaunchUrlId(URL_ACCOUNT_EDIT_DONE);
       break;
     case UI_STATE_CHILD_PARTY_TRAVEL:
       if (n->notifyId == DLG_MSG_NOTIFY_BTN_6)

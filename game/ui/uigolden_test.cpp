@@ -11,6 +11,7 @@
 #include "engine/dialog/dlgmsg.h"
 #include "engine/gr/grsolid.h"
 #include "engine/text/text.h"
+#include "game/ui/dialog/dlgdevsound.h"
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/uicardselect.h"
 #include "game/ui/uierror.h"
@@ -54,6 +55,29 @@ TEST_F(UiGoldenTest, ErrorDialogForAServerReply) {
   // The engine message dialog inside it is what shows.
   Settle();
   ExpectFrame(FrameGetChild(dialog, 0), "ui_error_dialog");
+}
+
+// The developer dialogs as the game view opens them: the sound dialog's
+// rows (its form runs past the screen's foot) and the text dialog's styles.
+TEST_F(UiGoldenTest, DeveloperSoundDialog) {
+  if (IsSkipped())
+    return;
+  DlgDevSoundResetValues();
+  const u32 dialog = FrameCreate(game, 32, 20, &DlgDevSoundProc, nullptr, u"DlgDevSound");
+  ASSERT_TRUE(dialog);
+  FrameAddClass(dialog, &UiCtlDlgProc, 65);
+  Settle();
+  ExpectPicture("ui_dev_sound", WIDTH, HEIGHT, 0, 0);
+}
+
+TEST_F(UiGoldenTest, DeveloperTextDialog) {
+  if (IsSkipped())
+    return;
+  const u32 dialog = FrameCreate(game, 0, 20, &DlgDevTextProc, nullptr, u"DevText");
+  ASSERT_TRUE(dialog);
+  FrameSetForm(dialog, u"GmView-Dialog");
+  Settle();
+  ExpectPicture("ui_dev_text", WIDTH, HEIGHT, 0, 0);
 }
 
 TEST_F(UiGoldenTest, NetworkWaitDialogAfterThreeSeconds) {

@@ -37,6 +37,7 @@ enum : u32 {
   KIND_FRIEND_RENAME = 0x80000018,
   KIND_EMAIL_CODE = 0x80000026,
   KIND_MATRIX_CARD = 0x80000027,
+  KIND_CREATE_ACCOUNT = 0x80000028,
   KIND_DISTRICT_COUNTS = 0xC000000E,
   KIND_MAP_TRANSFER = 0xC000000F,
   KIND_GAME_CONNECT = 0xC0000010,
@@ -69,6 +70,7 @@ struct Trans {
   char16_t newName[NET_NAME_CHARS] = {};
   char16_t validationCode[10] = {};
   char16_t matrixAnswer[NET_MATRIX_ANSWER_CHARS] = {};
+  char16_t password[NET_PASSWORD_CHARS] = {};  // a new login's, registered while set
   // Two digests in one secret block: the first proves the current password,
   // the second is made with the new e-mail or password.
   u8 digest[GM_DIGEST_BYTES * 2] = {};
@@ -88,6 +90,8 @@ struct Trans {
   ~Trans() {
     explicit_bzero(digest, sizeof(digest));
     explicit_bzero(matrixAnswer, sizeof(matrixAnswer));
+    explicit_bzero(password, sizeof(password));
+    SysUnregisterSecret(password);
     SysUnregisterSecret(digest);
     SysUnregisterSecret(matrixAnswer);
   }
@@ -324,6 +328,21 @@ void Send(Trans* t) {
       GcAuthSend(sizeof(m), &m);
       return;
     }
+    case KIND_CREATE_ACCOUNT: {
+      // The password leaves the request only inside the encrypted message;
+      // its image is a secret while it lives and wiped once sent.
+      GcMsgCreateAccount m{};
+      SysRegisterSecret(&m, sizeof(m));
+      m.id = GCAUTH_SEND_CREATE_ACCOUNT;
+      m.transId = t->transId;
+      std::memcpy(m.email, t->email, sizeof(m.email));
+      std::memcpy(m.password, t->password, sizeof(m.password));
+      GcAuthSend(sizeof(m), &m);
+      explicit_bzero(&m, sizeof(m));
+      SysUnregisterSecret(&m);
+      explicit_bzero(t->password, sizeof(t->password));
+      return;
+    }
     case KIND_PASSWORD_RESET: {
       GcMsgTransEmail m{};
       m.id = GCAUTH_SEND_PASSWORD_RESET;
@@ -524,6 +543,11 @@ void Complete(Trans* t) {
       std::memcpy(r + 4, t->email, 128);
       std::memcpy(r + 132, t->newEmail, 128);
       GcApiPost(NET_EVENT_CHANGE_EMAIL, r, sizeof(r));
+      return;
+    }
+    case KIND_CREATE_ACCOUNT: {
+      const u32 error = static_cast<u32>(t->error);
+      GcApiPost(NET_EVENT_CREATE_ACCOUNT, &error, sizeof(error));
       return;
     }
     case KIND_PASSWORD_RESET:
@@ -1183,6 +1207,14 @@ void NetCliChangePassword(const char16_t* oldPassword, const char16_t* newPasswo
 
 void NetCliResendValidationEmail() {
   Create(KIND_RESEND_VALIDATION);
+  GcApiPump();
+}
+
+void NetCliCreateAccount(const char16_t* email, const char16_t* password) {
+  Trans* t = Create(KIND_CREATE_ACCOUNT);
+  SysRegisterSecret(t->password, sizeof(t->password));
+  StrCopyLower(t->email, email ? email : u"", NET_EMAIL_CHARS);
+  CopyName(t->password, password ? password : u"", NET_PASSWORD_CHARS);  // the server refuses past 100
   GcApiPump();
 }
 

@@ -60,6 +60,7 @@ constexpr u32 kSend42[] = {42, INT(4), STRING(20), STRING(20)};
 constexpr u32 kSend50[] = {50, INT(4), STRING(10)};
 constexpr u32 kSend55[] = {55, INT(4), STRING(20), STRING(20)};
 constexpr u32 kSend56[] = {56, INT(4), DATA(16), DATA(16), STRING(20)};
+constexpr u32 kSend57[] = {57, INT(4), STRING(64), STRING(102)};
 
 constexpr u32 kRecv0[] = {0, INT(4)};
 constexpr u32 kRecv1[] = {1, INT(4), INT(4), INT(4), INT(4)};
@@ -132,6 +133,7 @@ const GcMsgDesc* ISendDescs(u32* count) {
       ROW(kSend50),
       ROW(kSend55),
       ROW(kSend56),
+      ROW(kSend57),
   };
   *count = static_cast<u32>(ArrSize(s_rows));
   return s_rows;

@@ -29,6 +29,10 @@ constexpr u32 NET_DISTRICTS = 11;
 constexpr u32 NET_ID_BYTES = 16;
 // The matrix-card answer's field: at most 9 characters and the terminator.
 constexpr u32 NET_MATRIX_ANSWER_CHARS = 10;
+// A password field: at most 100 characters, the terminator and one unit
+// that keeps the field a whole number of words.
+constexpr u32 NET_PASSWORD_MAX = 100;
+constexpr u32 NET_PASSWORD_CHARS = 102;
 
 // Hello words of the first bytes of a login or game socket.
 constexpr u32 GCAUTH_HELLO_WORD = 0x000C0400;
@@ -69,6 +73,7 @@ enum EGcAuthSend : u32 {
   GCAUTH_SEND_EMAIL_CODE = 50,
   GCAUTH_SEND_RENAME_CHARACTER_2 = 55,
   GCAUTH_SEND_LOGIN = 56,
+  GCAUTH_SEND_CREATE_ACCOUNT = 57,
 };
 
 // Messages the client receives on channel 3.
@@ -243,6 +248,14 @@ struct GcMsgEmailCode {  // send 50
   u32 id;
   u32 transId;
   char16_t code[10];
+};
+// A new login: the e-mail address and the password (a secret: the sender
+// registers and wipes its image, the server keeps only hashes).
+struct GcMsgCreateAccount {  // send 57
+  u32 id;
+  u32 transId;
+  char16_t email[NET_EMAIL_CHARS];
+  char16_t password[NET_PASSWORD_CHARS];
 };
 struct GcMsgLogin {  // send 56
   u32 id;

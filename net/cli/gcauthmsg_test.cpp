@@ -40,7 +40,7 @@ TEST(GcAuthMsgTest, StructImagesMatchTheirDescriptions) {
       {39, sizeof(GcMsgByte)},          {40, sizeof(GcMsgMatrixCard)},
       {41, sizeof(GcMsgMapTransfer)},   {42, sizeof(GcMsgRename)},
       {50, sizeof(GcMsgEmailCode)},     {55, sizeof(GcMsgRename)},
-      {56, sizeof(GcMsgLogin)},
+      {56, sizeof(GcMsgLogin)},         {57, sizeof(GcMsgCreateAccount)},
   };
   const Layout received[] = {
       {0, sizeof(GcMsgValue)},         {1, sizeof(GcMsgHello)},

@@ -22,6 +22,7 @@ enum : u32 {
   NET_EVENT_RESEND_VALIDATION = 17,
   NET_EVENT_PASSWORD_RESET = 18,
   NET_EVENT_CHANGE_PASSWORD = 19,
+  NET_EVENT_CREATE_ACCOUNT = 20,
   NET_EVENT_ACCOUNT_DATA = 21,
   NET_EVENT_ACCOUNT_UPDATE = 26,
   NET_EVENT_DISTRICT_COUNTS = 27,
@@ -105,6 +106,11 @@ void NetCliChangeEmail(const char16_t* newEmail, const char16_t* password);
 void NetCliChangePassword(const char16_t* oldPassword, const char16_t* newPassword);
 void NetCliResendValidationEmail();
 void NetCliRequestPasswordReset(const char16_t* email);
+// A new login (an account of one game account) with the e-mail address
+// and password, before any log-in; the result is NET_EVENT_CREATE_ACCOUNT
+// {u32 result}: 0 made, 1 cancelled, else the service's error code. The
+// password is kept as a secret until the request is sent, then wiped.
+void NetCliCreateAccount(const char16_t* email, const char16_t* password);
 void NetCliSendEmailValidationCode(const char16_t* code);
 // False while the account data are still pending.
 bool NetCliUploadAccountData(u32 bytes, const void* data);

@@ -577,6 +577,41 @@ TEST_F(NetCliTest, AccountRequestsProveThePasswordAndChangeTheAccount) {
   EXPECT_EQ(std::u16string(email), u"brin@example.org");
 }
 
+TEST_F(NetCliTest, ANewLoginIsCheckedMadeOnceAndLogsIn) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.AddAccount("dara@example.org", "first password"));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  struct Case {
+    const char* name;
+    const char16_t* email;
+    const char16_t* password;
+    s32 error;
+  } cases[] = {
+      {"no dot after the at", u"eli@example", u"seven77", 16},
+      {"no at", u"eli.example.org", u"seven77", 16},
+      {"empty e-mail", u"", u"seven77", 16},
+      {"six characters", u"eli@example.org", u"six666", 16},
+      {"empty password", u"eli@example.org", u"", 16},
+      {"an e-mail with an account, in other case", u"Dara@Example.org", u"seven77", 13},
+      {"seven characters", u"Eli@Example.org", u"seven77", 0},
+      // One new login a connection.
+      {"a second one", u"fay@example.org", u"seven77", 16},
+  };
+  for (const Case& c : cases) {
+    const Case* p = &c;
+    Within([p] { NetCliCreateAccount(p->email, p->password); });
+    const Posted* done = Await(NET_EVENT_CREATE_ACCOUNT);
+    ASSERT_NE(done, nullptr) << c.name;
+    EXPECT_EQ(done->Error(), c.error) << c.name;
+  }
+  EXPECT_EQ(LoginError(u"eli@example.org", u"seven7"), NET_ERR_PORTAL_CREDENTIALS);
+  EXPECT_EQ(LoginError(u"eli@example.org", u"seven77"), 0);
+  // Again, against the slow hash the first log-in made.
+  EXPECT_EQ(LoginError(u"ELI@example.org", u"seven77"), 0);
+  EXPECT_EQ(LoginError(u"fay@example.org", u"seven77"), NET_ERR_PORTAL_CREDENTIALS);
+}
+
 TEST_F(NetCliTest, AChangedPasswordIsTheOneTheLoginLibraryAccepts) {
   CQvServerProcess server;
   ASSERT_TRUE(server.AddAccount("cade@example.org", "first password"));

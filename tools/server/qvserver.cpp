@@ -35,6 +35,7 @@
 #include "net/filecli/fcapi.h"
 #include "net/gamemsg/gamemsg.h"
 #include "net/gamelib/gmlogin.h"
+#include "net/gamelib/gmname.h"
 #include "net/msg/peer/msgpeer.h"
 #include "platform/login/portal_wire.h"
 #include "tools/server/srvdb.h"
@@ -152,6 +153,7 @@ struct SrvConn {
   std::u16string matrixAnswer;
   std::int64_t matrixGameAccount = 0;  // the game account the answer logs in
   std::u16string loginCharacter;       // the character the log-in asked for
+  bool accountMade = false;            // a connection makes one new login at most
   // File service.
   std::unique_ptr<CSrvFileConn> file;
   // Account service.
@@ -235,6 +237,7 @@ class CServer {
   // Whispers: a comm text ("name,text) delivered to the player named, or
   // answered by a companion whose map is up.
   void WhisperMsg(SrvConn* c, const std::uint8_t* msg);
+  void CreateAccountMsg(SrvConn* c, const std::uint8_t* msg);
 
   const SrvSettings& m_settings;
   SrvFileSettings m_fileSettings;  // the settings' ids, else the archive's current ones
@@ -1431,6 +1434,9 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         c->loginTransPending = m.transId;
       return 1;
     }
+    case GCAUTH_SEND_CREATE_ACCOUNT:
+      CreateAccountMsg(c, msg);
+      return 1;
     case GCAUTH_SEND_RESEND_VALIDATION:
     case GCAUTH_SEND_PASSWORD_RESET:
     case GCAUTH_SEND_EMAIL_CODE:
@@ -1637,6 +1643,56 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       SendResult(c, transId, SRV_ERR_NOT_SERVED);
       return 1;
   }
+}
+
+// A new login from the account-creation wizard, before any log-in: an
+// e-mail address of the form "*@*.*" that no account has, and a password of
+// 7 to 100 characters, each within its field. The store keeps the login
+// digest (the slow hash follows at the first log-in, on the hash workers);
+// the password's copies are wiped here.
+void CServer::CreateAccountMsg(SrvConn* c, const std::uint8_t* msg) {
+  GcMsgCreateAccount m = Read<GcMsgCreateAccount>(msg);
+  std::size_t passwordChars = 0;
+  while (passwordChars < NET_PASSWORD_CHARS && m.password[passwordChars])
+    ++passwordChars;
+  // The address as the store keeps it: ASCII letters in lower case.
+  std::size_t emailChars = 0;
+  char16_t email[NET_EMAIL_CHARS] = {};
+  for (; emailChars < NET_EMAIL_CHARS && m.email[emailChars]; ++emailChars) {
+    const char16_t ch = m.email[emailChars];
+    email[emailChars] = ch >= u'A' && ch <= u'Z' ? char16_t(ch - u'A' + u'a') : ch;
+  }
+  char16_t checked[NET_EMAIL_CHARS] = {};
+  std::uint32_t error = 0;
+  SrvAccount existing;
+  if (c->accountMade) {
+    SrvLog("%s: a second new login on one connection refused", c->peerText.c_str());
+    error = SRV_ERR_BAD_REQUEST;
+  } else if (emailChars == 0 || emailChars == NET_EMAIL_CHARS ||
+             GmNameValidateString(checked, email, NET_EMAIL_CHARS, 0) != NAME_RESULT_OK) {
+    SrvLog("%s: new login refused: not an e-mail address", c->peerText.c_str());
+    error = SRV_ERR_BAD_REQUEST;
+  } else if (passwordChars > NET_PASSWORD_MAX || !GmPasswordIsLongEnough(m.password)) {
+    SrvLog("%s: new login refused: a password too short or too long", c->peerText.c_str());
+    error = SRV_ERR_BAD_REQUEST;
+  } else if (m_db.FindAccount(email, &existing)) {
+    SrvLog("%s: new login refused: the e-mail has an account", c->peerText.c_str());
+    error = SRV_ERR_NAME_TAKEN;
+  } else {
+    std::uint8_t digest[SRVDB_DIGEST_BYTES];
+    GmHashPassword(email, m.password, digest);
+    std::string why;
+    if (m_db.AddAccountWithDigest(email, digest, 1, &why)) {
+      c->accountMade = true;
+      SrvLog("%s: new login made", c->peerText.c_str());
+    } else {
+      SrvLog("%s: new login refused: %s", c->peerText.c_str(), why.c_str());
+      error = SRV_ERR_NAME_TAKEN;
+    }
+    sodium_memzero(digest, sizeof(digest));
+  }
+  sodium_memzero(&m, sizeof(m));
+  SendResult(c, ByteGet32(msg + 4), error);
 }
 
 void CServer::EndMatrixChallenge(SrvConn* c) {

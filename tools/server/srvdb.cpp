@@ -190,15 +190,31 @@ bool CSrvDb::AddAccount(const std::u16string& email, const char16_t* password,
   }
   std::uint8_t digest[SRVDB_DIGEST_BYTES];
   GmHashPassword(mail16.c_str(), password, digest);
+  const bool added = InsertAccount(mail, hash, digest, flags, gameAccounts, error);
+  sodium_memzero(digest, sizeof(digest));
+  sodium_memzero(hash, sizeof(hash));
+  return added;
+}
+
+bool CSrvDb::AddAccountWithDigest(const std::u16string& email,
+                                  const std::uint8_t digest[SRVDB_DIGEST_BYTES],
+                                  unsigned gameAccounts, std::string* error) {
+  // No slow hash yet: it is stale from the start, and the first log-in
+  // checks the password against the digest and makes it.
+  return InsertAccount(LowerAscii(SrvToUtf8(email)), "", digest, 0, gameAccounts, error);
+}
+
+bool CSrvDb::InsertAccount(const std::string& mail, const std::string& hash,
+                           const std::uint8_t digest[SRVDB_DIGEST_BYTES], std::uint32_t flags,
+                           unsigned gameAccounts, std::string* error) {
   std::uint8_t box[crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + SRVDB_DIGEST_BYTES];
   randombytes_buf(box, crypto_secretbox_NONCEBYTES);
-  crypto_secretbox_easy(box + crypto_secretbox_NONCEBYTES, digest, sizeof(digest), box, m_key);
-  sodium_memzero(digest, sizeof(digest));
+  crypto_secretbox_easy(box + crypto_secretbox_NONCEBYTES, digest, SRVDB_DIGEST_BYTES, box, m_key);
   std::uint8_t userId[SRVDB_ID_BYTES];
   randombytes_buf(userId, sizeof(userId));
   Exec("BEGIN", nullptr);
   CStmt ins(m_db, "INSERT INTO accounts(email, pwhash, digest, user_id, flags) VALUES(?,?,?,?,?)");
-  ins.Bind(1, mail).Bind(2, std::string(hash)).Bind(3, box, sizeof(box)).Bind(4, userId, 16);
+  ins.Bind(1, mail).Bind(2, hash).Bind(3, box, sizeof(box)).Bind(4, userId, 16);
   ins.Bind(5, static_cast<std::int64_t>(flags));
   if (!ins.Done()) {
     Exec("ROLLBACK", nullptr);

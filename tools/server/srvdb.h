@@ -107,6 +107,11 @@ class CSrvDb {
   bool AddAccount(const std::u16string& email, const char16_t* password, std::uint32_t flags,
                   unsigned gameAccounts, unsigned long long opsLimit, std::size_t memLimit,
                   std::string* error);
+  // The same from the login digest of a new login the client sent: the
+  // slow hash is made at the account's first log-in.
+  bool AddAccountWithDigest(const std::u16string& email,
+                            const std::uint8_t digest[SRVDB_DIGEST_BYTES], unsigned gameAccounts,
+                            std::string* error);
   bool FindAccount(const std::u16string& email, SrvAccount* account);
   // True when the store holds at least one account.
   bool HasAccounts();
@@ -188,6 +193,10 @@ class CSrvDb {
   std::vector<SrvFriendOf> FriendOf(std::int64_t gameAccountId);
 
  private:
+  // One account row and its game accounts; false when the e-mail exists.
+  bool InsertAccount(const std::string& mail, const std::string& hash,
+                     const std::uint8_t digest[SRVDB_DIGEST_BYTES], std::uint32_t flags,
+                     unsigned gameAccounts, std::string* error);
   bool Exec(const char* sql, std::string* error);
   bool OpenDigest(const std::vector<std::uint8_t>& box, std::uint8_t digest[SRVDB_DIGEST_BYTES]);
   void SecurityCodeHash(const std::u16string& code, std::uint8_t hash[32]);

@@ -78,7 +78,11 @@ class CLoginPage : public CtlInstance {
   static void BaseInfo(FrameClassInfo*) {}
 
   void OnCreate(void* createParam) {
-    FrameCreate(m_frameId, 0, 0, &ActCtlLoginProc, createParam, u"LoginPage");
+    // The container's own styles say whether the account is fixed and the
+    // remember box left out.
+    const u32 styles =
+        FrameTestStyles(m_frameId, ACT_LOGIN_STYLE_ACCOUNT_FIXED | ACT_LOGIN_STYLE_NO_REMEMBER);
+    FrameCreate(m_frameId, styles, 0, &ActCtlLoginProc, createParam, u"LoginPage");
     FrameSetForm(m_frameId, u"ActDlgLoginPage");
   }
 
@@ -409,6 +413,10 @@ u32 ActLoginTerritoryFor(u32 language, s32 serverTerritory) {
 bool ActLoginTerritoryListShown(s32 installTerritory, u32 language) {
   using namespace actdlglogin_impl;
   return installTerritory == 5 || installTerritory == 6 || language == LANGUAGE_CHINESE_SIMPLIFIED;
+}
+
+u32 ActDlgLoginPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return actdlglogin_impl::LoginPageProc(hdr, msg, param);
 }
 
 u32 ActDlgLoginProc(const FrameMsgHeader* hdr, void* msg, void* param) {

@@ -61,5 +61,10 @@ bool ActLoginTerritoryListShown(s32 installTerritory, u32 language);
 struct DiagSettings;
 void ActDlgLoginSetDiagSettings(const DiagSettings* settings);
 
+// The page container of the login control (create parameter: an
+// ActLoginStart): the login control's messages (1070 and up) reach the
+// control, the control's notifications reach the container's parent.
+u32 ActDlgLoginPageProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
 // The create parameter is the login frame's own (unused).
 u32 ActDlgLoginProc(const FrameMsgHeader* hdr, void* msg, void* param);

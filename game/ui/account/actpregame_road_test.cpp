@@ -30,6 +30,7 @@
 
 #include "base/rtl/bytes.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctltextbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/event/event.h"
@@ -78,6 +79,8 @@
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlgconciseskilltextoffer.h"
 #include "game/ui/account/actdlgeula.h"
+#include "game/ui/account/actcreate.h"
+#include "game/ui/account/actcremail.h"
 #include "game/ui/account/actdlglogin.h"
 #include "game/ui/account/actfrlogin.h"
 #include "game/ui/account/actmatrixcard.h"
@@ -404,6 +407,82 @@ TEST_F(PregameRoadTest, FromTheLoginToPlay) {
     EXPECT_FALSE(FrameIsEnabled(Pregame())) << "the screens wait for the map";
   });
   EXPECT_EQ(server.Log().find(PASSWORD), std::string::npos);
+}
+
+// A new login made in the creation wizard, opened from the login dialog's
+// link, is one the login dialog then logs in with.
+TEST_F(PregameRoadTest, ANewLoginMadeInTheWizardLogsIn) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  const std::u16string email = u"wren@example.org", password = u"brass kettle nine";
+  u32 wizard = 0;
+  Within([&] {
+    FrameNotify(FrameGetChild(m_dialog, ACT_DLG_LOGIN_BTN_CREATE), CTL_TEXTBTN_NOTIFY_ACTIVATED,
+                0, 0);
+    wizard = FrameGetChild(m_game, UI_STATE_CHILD_ACCOUNT_CREATE);
+  });
+  ASSERT_NE(wizard, 0u) << "the link opens the creation wizard";
+  EXPECT_EQ(State(), UI_STATE_ACCOUNT);
+  Within([&] {
+    const u32 page = FrameGetChild(wizard, ACT_CREATE_LOGIN);
+    FrameSendMessage(FrameGetChild(page, ACT_CREATE_LOGIN_BTN_CREATE), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    FrameSendMessage(FrameGetChild(wizard, ACT_CREATE_BTN_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    const u32 fields = FrameGetChild(wizard, ACT_CREATE_EMAIL);
+    ASSERT_NE(fields, 0u);
+    Type(FrameGetChild(fields, ACT_CR_EMAIL_EDIT), email);
+    Type(FrameGetChild(fields, ACT_CR_EMAIL_VERIFY_EDIT), email);
+    Type(FrameGetChild(fields, ACT_CR_PASSWORD_EDIT), password);
+    Type(FrameGetChild(fields, ACT_CR_PASSWORD_VERIFY_EDIT), password);
+    const u32 create = FrameGetChild(wizard, ACT_CREATE_BTN_CREATE);
+    ASSERT_TRUE(FrameIsEnabled(create));
+    FrameSendMessage(create, CTLBTN_MSG_CLICK, nullptr, nullptr);
+    EXPECT_NE(FrameGetChild(wizard, ACT_CREATE_NET_WAIT), 0u);
+  });
+  const NetPosted* made = Await(NET_EVENT_CREATE_ACCOUNT);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->Error(), 0);
+  u32 message = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] { message = FrameGetChild(wizard, ACT_CREATE_MESSAGE); });
+    return message != 0;
+  })) << "the wizard says the login is ready";
+  // Its acknowledgement closes the wizard, which fades out, and the login
+  // screen is back.
+  Within([&] {
+    FrameNotify(message, 6, 0, 0);
+    for (int i = 0; i < 2; ++i) {
+      FrameLayoutPass();
+      FrameContentTick(0.3f);
+    }
+    EXPECT_EQ(FrameGetChild(m_game, UI_STATE_CHILD_ACCOUNT_CREATE), 0u);
+  });
+  EXPECT_EQ(State(), UI_STATE_PREGAME_LOGIN);
+  Within([&] {
+    FrameSendMessage(m_dialog, ACT_DLG_LOGIN_MSG_CLEAR, nullptr, nullptr);
+    Type(m_account, email);
+    Type(m_password, password);
+    FrameNotify(FrameGetChild(m_dialog, ACT_DLG_LOGIN_BTN_LOGIN), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  const NetPosted* login = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(login, nullptr);
+  ASSERT_EQ(login->Error(), 0) << "the new login logs in";
+  // A new login has accepted no agreement yet.
+  const u32 version = ConstEulaGet(1)->version;
+  if (version) {
+    ASSERT_TRUE(PumpUntil([&] { return Step(DLG_EULA) != 0; })) << "the agreement";
+    const u32 eula = Step(DLG_EULA);
+    Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, version, 0); });
+  }
+  EXPECT_TRUE(PumpUntil([&] { return State() != UI_STATE_PREGAME_LOGIN; }))
+      << "the login screen hands over";
+  EXPECT_EQ(server.Log().find("brass kettle"), std::string::npos);
 }
 
 // The concise skill descriptions are offered at a log-in while the

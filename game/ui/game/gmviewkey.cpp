@@ -23,6 +23,7 @@
 #include "game/party/cli/partycli.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/dialog/dlgdevsound.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
@@ -805,6 +806,28 @@ void GmViewHeroUseSkill(u32, u32) {
 
 // ======================= developer commands =======================
 
+namespace gmviewkey_impl {
+
+// F5 and F6: the developer sound and text dialogs, closed when open.
+void ToggleDevDialog(u32 frame, bool sound) {
+  const u32 id = sound ? CONTROL_DEV_SOUND : CONTROL_DEV_TEXT;
+  if (const u32 open = FrameGetChild(frame, id)) {
+    FrameDestroy(open);
+    return;
+  }
+  if (sound) {
+    const u32 dialog = FrameCreate(frame, 32, id, &DlgDevSoundProc, nullptr, u"DlgDevSound");
+    if (dialog)
+      FrameAddClass(dialog, &UiCtlDlgProc, 65);
+  } else {
+    const u32 dialog = FrameCreate(frame, 0, id, &DlgDevTextProc, nullptr, u"DevText");
+    if (dialog)
+      FrameSetForm(dialog, u"GmView-Dialog");
+  }
+}
+
+}  // namespace gmviewkey_impl
+
 bool GmViewDevCommand(u32 frame, u32 key, u32 modifiers) {
   using namespace gmviewkey_impl;
   ASSERTMSG(MissionCliIsGameMaster(), "MissionCliIsGameMaster()");
@@ -894,8 +917,12 @@ bool GmViewDevCommand(u32 frame, u32 key, u32 modifiers) {
     case 90:
       CommCliSendChat(u"/.hotkey 1 4", 0);
       return true;
+    case 36:
+    case 37:
+      ToggleDevDialog(frame, key == 36);
+      return true;
     default:
-      // F2 (map debug), F5 and F6 (developer dialogs), F8 (prop command),
+      // F2 (map debug), F8 (prop command),
       // F11 (prop intersection) and T (walking's move) belong to modules
       // still to come; 82 goes on to the normal handling.
       return false;

@@ -341,6 +341,24 @@ TEST_F(GmViewSelectTest, DeveloperKeysNeedExactlyCtrlAndShift) {
   EXPECT_FALSE(GmViewHasFlag(GMVIEW_FLAG_SKILL_EVENT_LOG));
 }
 
+// F5 and F6 open the developer sound and text dialogs (children 16 and 17)
+// and close them when pressed again.
+TEST_F(GmViewSelectTest, DeveloperDialogKeysToggleTheirDialogs) {
+  IMissionGetState()->playerFlags |= 1u << 3;  // a game master
+  constexpr u32 CTRL = 2, SHIFT = 4;
+  struct Case {
+    u32 key, child;
+  } cases[] = {{36, 16}, {37, 17}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(GmViewDevCommand(view, c.key, CTRL | SHIFT));
+    const u32 dialog = FrameGetChild(view, c.child);
+    ASSERT_NE(dialog, 0u) << c.key;
+    EXPECT_TRUE(GmViewDevCommand(view, c.key, CTRL | SHIFT));
+    EXPECT_TRUE(!FrameIsValid(dialog) || FrameIsDestroying(dialog)) << c.key;
+    EXPECT_EQ(FrameGetChild(view, c.child), 0u) << c.key;
+  }
+}
+
 // The requests the character and item clients put out: without a game
 // connection each is logged with its message id.
 std::vector<std::string> SentRequests(QvLogCapture& log) {
