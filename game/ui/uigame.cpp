@@ -39,6 +39,7 @@
 #include "game/uimsg/uimsg.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichsummary.h"
+#include "game/ui/uidistrictcounts.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/game/charcreate/charcreate.h"
@@ -439,6 +440,8 @@ void OnGameDisconnect(u32 frame, u32 reason) {
   DestroyChild(frame, UI_STATE_CHILD_GAME_VIEW);
   SkillImageIconCacheFlush();
   LeaveMap();
+  // District populations older than the stay on the map are asked again.
+  DistrictCountsExpire();
   // Character creation handles its own preview map.
   if (Ask(UI_MSG_QUERY_CREATION_PREVIEW))
     return;
