@@ -11,6 +11,7 @@
 // which items are added. Event-pump thread only.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "base/rtl/types.h"
@@ -75,3 +76,20 @@ std::vector<s32> UiDistrictLanguageItems(u32 region, s32 homeTerritory);
 // Its district list: 0 (any), then 1 to count (unknown or below 1 counts
 // as 1), then the requested instance when above.
 std::vector<u32> UiDistrictNumberItems(bool countsKnown, u32 count, s32 requested);
+
+// The compact chooser "District" (create with FrameCreate; styles
+// UI_DISTRICT_STYLE_IN_GAME and UI_DISTRICT_STYLE_FULL_WIDTH). Control
+// message UI_DISTRICT_MSG_SET (msg: const UiDistrict*) sets the current
+// district. Outside the game it notifies its parent (notify 6, param: the
+// chosen UiDistrict); in the game a choice other than the district the
+// player is in asks for confirmation, then broadcasts
+// UI_MSG_DISTRICT_TRAVEL.
+constexpr u32 UI_DISTRICT_STYLE_FULL_WIDTH = 0x1000;
+constexpr u32 UI_DISTRICT_STYLE_IN_GAME = 0x2000;
+constexpr u32 UI_DISTRICT_MSG_SET = 70;
+constexpr u32 UI_DISTRICT_NOTIFY_CHOSEN = 6;
+constexpr u32 UI_DISTRICT_CHILD_LIST = 0;
+constexpr u32 UI_DISTRICT_CHILD_CONFIRM = 2;
+u32 UiCtlDistrictProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The coded text of a list item (region label, any district or number).
+std::u16string UiDistrictItemText(u32 item);

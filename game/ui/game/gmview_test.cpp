@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/uidistrict.h"
 
 #include <gtest/gtest.h>
 
@@ -145,9 +146,10 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
   // to come are skipped, never stood in for.
   for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
     const bool monitor = hud[i].childId == CONTROL_EFFECTS || hud[i].childId == CONTROL_SKILL_UPKEEP;
-    const FrameProc built = monitor                            ? &GmEffectProc
-                            : hud[i].childId == CONTROL_DN_STAT ? &DnStatProc
-                                                                : nullptr;
+    const FrameProc built = monitor                              ? &GmEffectProc
+                            : hud[i].childId == CONTROL_DN_STAT   ? &DnStatProc
+                            : hud[i].childId == CONTROL_DISTRICT  ? &UiCtlDistrictProc
+                                                                  : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
   struct Case {
@@ -183,7 +185,9 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   Create();
   for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
     const GmViewHudRow& row = GmViewHudTable()[i];
-    EXPECT_EQ(Child(row.childId) != 0, row.proc != nullptr) << row.childId;
+    // The district chooser shows only in an outpost with a district number.
+    const bool shown = row.proc != nullptr && row.childId != CONTROL_DISTRICT;
+    EXPECT_EQ(Child(row.childId) != 0, shown) << row.childId;
   }
   // The monitors watch the controlled character, the upkeep one in its mode.
   ASSERT_TRUE(Child(CONTROL_EFFECTS));
