@@ -8,6 +8,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
+#include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
@@ -108,6 +109,18 @@ u32 AnswerAge(const QueryRecord& r) {
   return TimeGetMs() - r.answerTime;
 }
 
+void OnPosted(const EventHeader& header, const void* record);
+
+// Answers arrive in the event context the queries go out from; the context
+// may come after the interface's (a test that makes them apart), so the
+// handler is registered at the first chance.
+void ListenForAnswers() {
+  if (s_handlerRegistered || !PropContextGet() || !EventContextGetActive())
+    return;
+  EventRegisterHandler(EVENT_POST, &OnPosted);
+  s_handlerRegistered = true;
+}
+
 void OnPosted(const EventHeader& header, const void* record) {
   if (header.bytes < 12)
     return;
@@ -128,19 +141,14 @@ void DistrictCountsCreate() {
   if (s_context)
     return;
   s_context = new Context();
-  // Without an event context (tools and tests that make the interface's
-  // context alone) no answer can come.
-  if (EventContextGetActive()) {
-    EventRegisterHandler(EVENT_POST, &OnPosted);
-    s_handlerRegistered = true;
-  }
+  ListenForAnswers();
 }
 
 void DistrictCountsDestroy() {
   ASSERTMSG(s_context, "DistrictCounts::s_context");
   if (!s_context)
     return;
-  if (s_handlerRegistered && EventContextGetActive())
+  if (s_handlerRegistered && PropContextGet() && EventContextGetActive())
     EventUnregisterHandler(EVENT_POST, &OnPosted);
   s_handlerRegistered = false;
   delete s_context;
@@ -183,6 +191,7 @@ bool DistrictCountsRequest(u32 mission, s32 territory) {
                   territory);
     return false;
   }
+  ListenForAnswers();
   r->pending = true;
   NetQuery(MissionCliGetMissionGameType(mission, 0), mission, u32(territory));
   return true;
