@@ -245,16 +245,6 @@ constexpr u32 WAIT_TRAVEL = 0x2;
 constexpr u32 WAIT_DIALOG = 0x4;
 constexpr u32 WAIT_CONFIRM = 0x8;
 
-// The name texts of the district languages 0 to 10, as the language list
-// names them (its library cannot join the interface's: the preferences
-// carry their own copy of its validity rules).
-constexpr u32 kLanguageNameText[11] = {2563, 2564, 2565, 2566, 2567, 2568,
-                                       2569, 2570, 57795, 44179, 58781};
-
-u32 LanguageNameText(s32 language) {
-  return language >= 0 && language < 11 ? kLanguageNameText[language] : 1;
-}
-
 std::u16string Copy(const char16_t* coded) {
   return coded ? std::u16string(coded) : std::u16string();
 }
@@ -267,7 +257,7 @@ std::u16string RegionLabel(s32 territory, s32 language) {
   if (region == 5)
     return group;
   const std::u16string name =
-      Copy(TextEncode(LanguageNameText(UiDistrictForcedLanguage(territory, language))));
+      Copy(TextEncode(UiLanguageGetNameTextId(u32(UiDistrictForcedLanguage(territory, language)))));
   return Copy(TextEncodeParams(TEXT_REGION_LANGUAGE, TEXT_PARAM_CODED1, group.c_str(),
                                TEXT_PARAM_CODED1 + 1, name.c_str()));
 }

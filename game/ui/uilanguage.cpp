@@ -185,6 +185,25 @@ void UiLanguageEndPreview() {
   FrameSetLanguage(chosen, 2 | (previewed == LANGUAGE_ENGLISH ? 1 : 0));
 }
 
+u32 UiLanguageGetNameTextId(u32 language) {
+  // The language list's names (its library's validity rules have their
+  // own copy in the preferences, which the interface links).
+  static constexpr u32 kNames[11] = {2563, 2564, 2565, 2566, 2567, 2568,
+                                     2569, 2570, 57795, 44179, 58781};
+  return language < 11 ? kNames[language] : 1;
+}
+
+bool UiLanguageCheckAfterLogin(u32* reason) {
+  *reason = UI_LANGUAGE_OK;
+  const u32 text = s_state.chosen[LANGUAGE_USE_TEXT];
+  if (text >= LANGUAGE_IDS)
+    return false;  // nothing chosen yet
+  if (UiLanguageAcceptable(text, LANGUAGE_USE_TEXT, ReadInputs(), reason))
+    return false;
+  UiLanguageSet(UiLanguageGetDefault(), LANGUAGE_USE_TEXT);
+  return true;
+}
+
 bool UiLanguageHasNote(u32 language) {
   return language == LANGUAGE_SIMPLIFIED_CHINESE;
 }

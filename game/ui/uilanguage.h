@@ -46,6 +46,13 @@ void UiLanguageSet(u32 language, u32 use);
 void UiLanguageReset();
 void UiLanguageBeginPreview();
 void UiLanguageEndPreview();
+// The name text of a language 0 to 10 (1, the empty text, for others), as
+// the language list names them.
+u32 UiLanguageGetNameTextId(u32 language);
+// After login: when the chosen text language is not acceptable, the
+// default takes its place (true) and *reason tells why (0 when the rule
+// wrote none).
+bool UiLanguageCheckAfterLogin(u32* reason);
 // Language lists add note text 2573 to language 7.
 bool UiLanguageHasNote(u32 language);
 constexpr u32 UI_LANGUAGE_NOTE_TEXT = 2573;

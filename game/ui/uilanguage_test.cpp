@@ -8,6 +8,8 @@
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/uiapi.h"
 
+#include <optional>
+
 namespace uilanguage_test {
 namespace {
 
@@ -89,8 +91,9 @@ TEST(UiLanguageHasNote, OnlySimplifiedChinese) {
 
 class UiLanguageTest : public PrefTest {
  protected:
-  // The installation's territory (none) decides before login.
-  CInstallFolder m_install{-1};
+  // The installation's territory (none unless a test says) decides before
+  // login.
+  std::optional<CInstallFolder> m_install{std::in_place, -1};
   static inline u32 s_broadcasts = 0;
   static inline u32 s_lastFlags = 0;
   static u32 LanguageSpy(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -152,6 +155,34 @@ TEST_F(UiLanguageTest, ThePreviewShowsEnglishOrFromEnglishTheDefault) {
     UiLanguageEndPreview();
     EXPECT_EQ(UiLanguageGetEffective(TEXT), 0u);
   });
+}
+
+TEST_F(UiLanguageTest, ARefusedTextLanguageGivesWayToTheDefaultAfterLogin) {
+  CPrefLocale locale("fr_FR.UTF-8");
+  struct Case {
+    s32 install;
+    u32 chosen;
+    bool replaced;
+    u32 reason;
+    u32 text;  // the text language after the check
+  };
+  const Case cases[] = {
+      {-1, 3, false, 0, 3},
+      {5, 3, true, 0, 2},   // none is acceptable there: the system's (French)
+      {6, 0, true, 0, 2},
+  };
+  for (const Case& c : cases) {
+    m_install.reset();
+    m_install.emplace(c.install);
+    Within([&] {
+      UiLanguageShutdown();
+      UiLanguageSet(c.chosen, TEXT);
+      u32 reason = 99;
+      EXPECT_EQ(UiLanguageCheckAfterLogin(&reason), c.replaced) << c.install << " " << c.chosen;
+      EXPECT_EQ(reason, c.reason) << c.install << " " << c.chosen;
+      EXPECT_EQ(UiLanguageGet(TEXT), c.text) << c.install << " " << c.chosen;
+    });
+  }
 }
 
 }  // namespace
