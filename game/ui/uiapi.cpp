@@ -37,6 +37,7 @@
 #include "game/pref/preftables.h"
 #include "game/ui/game/context/gmapi.h"
 #include "game/ui/uicontext.h"
+#include "game/ui/uilanguage.h"
 #include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmterritory.h"
@@ -313,7 +314,6 @@ namespace {
 
 // Preferences read at start-up (value, flag and enum ids).
 constexpr u32 PREF_VALUE_FULLSCREEN_GAMMA = 8;
-constexpr u32 PREF_VALUE_LANGUAGE = 10;
 constexpr u32 PREF_VALUE_LANGUAGE_AUDIO = 11;
 constexpr u32 PREF_VALUE_LAST_DEVICE = 12;
 constexpr u32 PREF_VALUE_REFRESH = 13;
@@ -327,7 +327,6 @@ constexpr u32 PREF_VALUE_WINDOW_SIZE_Y = 33;
 constexpr u32 PREF_VALUE_CAMERA_FOV = 36;
 constexpr u32 PREF_VALUE_CAMERA_ROTATION_SPEED = 37;
 constexpr u32 PREF_VALUE_SCREEN_BORDERLESS = 38;
-constexpr u32 PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19;
 constexpr u32 PREF_FLAG_WINDOWED = 46;
 constexpr u32 PREF_FLAG_VERTICAL_SYNC = 65;
 constexpr u32 PREF_FLAG_WINDOWED_FULLSCREEN = 83;
@@ -341,8 +340,6 @@ constexpr u32 TEXT_EMB_ADAPTER_WARNING = 57;
 constexpr u32 TEXT_EMB_DRIVER_ERROR = 58;
 constexpr u32 TEXT_EMB_NO_DISPLAY = 59;
 
-constexpr u32 LANGUAGES_WITH_TEXT = 11;
-constexpr u32 STRINGS_PER_FILE = 1024;
 constexpr u32 DEVICE_CAPS_NO_SHADERS = 0xC08000;
 constexpr u32 KEY_REMAP_COUNT = 117;
 
@@ -405,59 +402,16 @@ bool CheckAdapter(HGrDevice device) {
   return goOn && GrDeviceValidate(device);
 }
 
-// The text language and the audio language. The language module proper
-// (choice by territory and availability, previews) builds on this: here a
-// text language is accepted when it has string files and is not 7, and an
-// audio language when audio exists in it (LangIsValid); a refused one gives
-// way to the first accepted of 0 to 10.
-constexpr u32 LANGUAGE_NO_TEXT = 7;
-
-bool TextLanguageAccepted(u32 language) {
-  return language < LANGUAGES_WITH_TEXT && language != LANGUAGE_NO_TEXT &&
-         ConstTextGetFile(language)[0];
-}
-
-u32 ChooseLanguage(u32 wanted, bool (*accepted)(u32)) {
-  if (accepted(wanted))
-    return wanted;
-  for (u32 language = 0; language < LANGUAGES_WITH_TEXT; ++language) {
-    if (accepted(language))
-      return language;
-  }
-  return 0;
-}
-
 }  // namespace
 
 u32 UiChooseStartLanguages() {
-  const u32 stored = PrefGetValue(PREF_VALUE_LANGUAGE);
-  const u32 text = ChooseLanguage(stored, &TextLanguageAccepted);
-  // Audio follows the text only where audio exists in the text's language.
-  const u32 audioWanted = PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT)
-                              ? stored
-                              : PrefGetValue(PREF_VALUE_LANGUAGE_AUDIO);
-  PrefSetValue(PREF_VALUE_LANGUAGE_AUDIO, ChooseLanguage(audioWanted, &LangIsValid));
+  u32 audio = 0;
+  const u32 text = UiLanguageChooseStart(&audio);
+  PrefSetValue(PREF_VALUE_LANGUAGE_AUDIO, audio);
   return text;
 }
 
 namespace {
-
-void StartLanguages() {
-  const u32 text = UiChooseStartLanguages();
-  // A string file missing from the archive is asked of the download
-  // manager.
-  TextSetDownloadFunc([](u32 fileId) { DownloadRequest(1, &fileId, 0); }, STRINGS_PER_FILE);
-  for (u32 language = 0; language < LANGUAGES_WITH_TEXT; ++language) {
-    const char16_t* const* names = ConstTextGetFile(language);
-    u32 count = 0;
-    while (count < CONST_TEXT_FILES && names[count])
-      ++count;
-    if (count)
-      TextSetLanguageFiles(language, count, names);
-  }
-  TextSetLanguage(text);
-  FrameSetLanguage(text, 0);
-}
 
 // The interface fonts and text styles. A row none of whose files the
 // archive holds is refused with a log line: its text would draw nothing.
@@ -591,7 +545,7 @@ bool UiInitialize(const UiStartRecord& record) {
     GrDeviceDisableCaps(device, DEVICE_CAPS_NO_SHADERS);
   FrameInitialize(device);
   s_framesStarted = true;
-  StartLanguages();
+  UiLanguageInit();
   FrameSetUiSize(PrefGetEnum(PREF_ENUM_UI_SCALE));
   SndSetWindow(GrDeviceGetWindow(device));
   HandleClose(device);  // the default device stays
@@ -651,6 +605,7 @@ void UiShutdown() {
   ModelImpostorsRelease();
   FrameShutdown();
   UiContextDestroy();
+  UiLanguageShutdown();
   UiStartRecordClear();
 }
 

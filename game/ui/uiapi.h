@@ -152,12 +152,9 @@ void UiSetFrameRateLimit(u32 rate);
 bool UiInitialize(const UiStartRecord& record);
 void UiShutdown();
 
-// The start-up's choice of languages (UiInitialize makes it): the text
-// language from value preference 10, the audio language from 10 when flag
-// preference 19 is set, else from 11, each falling back to the first
-// acceptable of 0 to 10 (text: with string files, never 7; audio: a
-// language audio exists in). Returns the text language; the audio language
-// is written to 11.
+// The start-up's choice of languages (UiLanguageChooseStart, which
+// UiInitialize applies): returns the text language and writes the audio
+// language to value preference 11.
 u32 UiChooseStartLanguages();
 
 // The device and its display mode: creates the default back end's device,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/account/acttest_util.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -377,7 +379,11 @@ TEST_F(UiContextTest, SettingAnotherAccountRestartsTheSession) {
 // takes the stored language, the audio follows it only where audio exists
 // in that language. The locales ja, pl, ru and zh_TW, and a stored Language
 // of 6, 8, 9 or 10, once ended the start-up on the preference's assertion.
-class UiStartLanguagesTest : public PrefTest {};
+// The installation's territory (none) decides which languages start.
+class UiStartLanguagesTest : public PrefTest {
+ protected:
+  CInstallFolder m_install{-1};
+};
 
 TEST_F(UiStartLanguagesTest, AudioFollowsTheTextOnlyWhereAudioExists) {
   constexpr u32 VALUE_LANGUAGE = 10, VALUE_LANGUAGE_AUDIO = 11, FLAG_AUDIO_MATCHES_TEXT = 19;

@@ -6,6 +6,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/time.h"
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/uidistrictcounts.h"
 
 namespace {
 
@@ -21,11 +22,13 @@ void UiContextCreate() {
   std::memset(s_context->account, 0, sizeof(s_context->account));
   s_context->sessionStart = s_context->lastReminder = TimeGetMinutes();
   GmContextCreate();
+  DistrictCountsCreate();
 }
 
 void UiContextDestroy() {
   if (!s_context)
     return;
+  DistrictCountsDestroy();
   GmContextDestroy();
   delete s_context;
   s_context = nullptr;
@@ -36,6 +39,7 @@ void UiContextSetAccount(const u8 account[16]) {
   if (!s_context || std::memcmp(s_context->account, account, sizeof(s_context->account)) == 0)
     return;
   GmContextReset();
+  DistrictCountsClear();
   std::memcpy(s_context->account, account, sizeof(s_context->account));
   s_context->sessionStart = s_context->lastReminder = TimeGetMinutes();
 }

@@ -42,6 +42,8 @@
 #include "game/ui/account/actedit.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichsummary.h"
+#include "game/ui/uidistrictcounts.h"
+#include "game/ui/uilanguage.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/game/charcreate/charcreate.h"
@@ -95,6 +97,7 @@ constexpr u32 LOGIN_CHARACTER_OFFSET = 236;
 constexpr u32 LOGIN_TERRITORY_CHOICE_OFFSET = 256;
 constexpr u32 PREF_VALUE_TERRITORY = 21;
 constexpr u32 TEXT_RECONNECT_AT_LOGIN = 47344;
+constexpr u32 TEXT_LANGUAGE_NOT_OFFERED = 1382;
 constexpr u32 MISSION_TYPE_NO_ENTRY = 21;
 constexpr u32 PREGAME_NOTIFY_CREATE = 14;
 constexpr u32 TEXT_ACCOUNT = 1260;
@@ -459,6 +462,8 @@ void OnGameDisconnect(u32 frame, u32 reason) {
   DestroyChild(frame, UI_STATE_CHILD_GAME_VIEW);
   SkillImageIconCacheFlush();
   LeaveMap();
+  // District populations older than the stay on the map are asked again.
+  DistrictCountsExpire();
   // Character creation handles its own preview map.
   if (Ask(UI_MSG_QUERY_CREATION_PREVIEW))
     return;
@@ -684,6 +689,17 @@ void OnLogin(u32 frame, const u8* record) {
     InstallWriteTerritory(home);
     if (prefs)
       PrefSetValue(PREF_VALUE_TERRITORY, home);
+  }
+  // The account's territory may not read the chosen text language: the
+  // default takes its place, and a language not offered is explained.
+  const u32 text = UiLanguageGet(LANGUAGE_USE_TEXT);
+  u32 refused = 0;
+  if (UiLanguageCheckAfterLogin(&refused) && refused == UI_LANGUAGE_REFUSED_NOT_OFFERED) {
+    const char16_t* coded = TextEncode(UiLanguageGetNameTextId(text));
+    const std::u16string name = coded ? coded : u"";
+    coded = TextEncodeParams(TEXT_LANGUAGE_NOT_OFFERED, TEXT_PARAM_CODED1, name.c_str());
+    if (coded)
+      UiMessageDialogCreate(frame, UI_STATE_CHILD_LANGUAGE_MESSAGE, coded, false, false);
   }
   u8 character[16];
   std::memcpy(character, record + LOGIN_CHARACTER_OFFSET, sizeof(character));

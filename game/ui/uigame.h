@@ -27,6 +27,7 @@ constexpr u32 UI_STATE_CHILD_TRAVEL_WAIT = 13;
 constexpr u32 UI_STATE_CHILD_ACCOUNT_MESSAGE = 14;
 constexpr u32 UI_STATE_CHILD_MAP_ERROR = 16;
 constexpr u32 UI_STATE_CHILD_GAME_ERROR = 17;
+constexpr u32 UI_STATE_CHILD_LANGUAGE_MESSAGE = 18;  // the text language refused at login
 
 // The pre-game screen's answer to the state query (control message 78).
 constexpr u32 UI_PREGAME_MSG_GET_STATE = 78;

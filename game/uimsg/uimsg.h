@@ -723,10 +723,16 @@ constexpr u32 UI_MSG_LAUNCH_URL = 0x1000017B;           // UTF-8 address
 constexpr u32 UI_MSG_URL_LAUNCH_DECLINED = 0x1000017C;  // UTF-8 address
 constexpr u32 UI_MSG_URL_LAUNCHED = 0x1000017D;         // UTF-8 address
 constexpr u32 UI_MSG_CONFIRM_QUIT = 0x1000017E;         // u32 ask flag (pointer-sized value)
+// District populations arrived (or their query failed) for a pair.
+constexpr u32 UI_MSG_DISTRICT_COUNTS = 0x1000016E;      // UiMsgDistrictCounts
 
 struct UiMsgReportPlayer {
   u32 value;
   const char16_t* name;  // the player's literal name
+};
+struct UiMsgDistrictCounts {
+  u32 mission;
+  s32 territory;
 };
 struct UiMsgPartyWait {
   const char16_t* text;  // coded; empty or null removes the line

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/str.h"
+#include "net/gamelib/gmterritory.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/netportmap.h"
 #include "net/filecli/fcapi.h"
@@ -225,6 +227,10 @@ class CServer {
                    const std::uint8_t characterId[16],
                    const std::uint8_t ticket[16]);
   void GameAddress(std::uint8_t address[24]) const;
+  // Districts: the value word of a map transfer's answer (the district the
+  // request named, district 1 for "any") and the population query's answer.
+  std::uint32_t TransferDistrict(const SrvConn* c, std::uint32_t id, const std::uint8_t* msg) const;
+  void SendDistrictCounts(SrvConn* c, std::uint32_t transId, const GcMsgDistrictQuery& query);
   // The login service's data file (archive file 10: the chat word list).
   void SendDataFile(SrvConn* c, std::uint32_t clientCrc);
   // Friends: the list at log-in, the requests, and the status others see.
@@ -532,6 +538,55 @@ void CServer::Flush(SrvConn* c) {
   }
 }
 
+// A map transfer names the language and district it asks for (message 41;
+// message 37 names no district): district 0 is any district, which is
+// district 1; a language past 10 or a district past SRV_GAME_DISTRICTS is
+// logged and taken as district 1 of language 0.
+std::uint32_t CServer::TransferDistrict(const SrvConn* c, std::uint32_t id,
+                                        const std::uint8_t* msg) const {
+  std::uint32_t language = ByteGet32(msg + offsetof(GcMsgMapTransfer, language));
+  std::uint32_t district = 0;
+  if (id == GCAUTH_SEND_MAP_TRANSFER)
+    district = ByteGet32(msg + offsetof(GcMsgMapTransfer, district));
+  if (language >= SRV_GAME_DISTRICT_LANGUAGES || district > SRV_GAME_DISTRICTS) {
+    SrvLog("%s: map transfer to district %u of language %u: district 1 of language 0 instead",
+           c->peerText.c_str(), district, language);
+    language = 0;
+    district = 0;
+  }
+  return SrvGameDistrictValue(language, district ? district : 1);
+}
+
+// The demo's districts: a mission with a scene offers, in each language of
+// the territory asked about, two districts in the territory's first
+// language and one in each other, or as many as are up when more are.
+void CServer::SendDistrictCounts(SrvConn* c, std::uint32_t transId,
+                                 const GcMsgDistrictQuery& query) {
+  GcMsgDistrictCounts r{};
+  r.id = GCAUTH_RECV_DISTRICT_COUNTS;
+  r.transId = transId;
+  const s32 territory = s32(query.territory);
+  u32 count = 0;
+  const s32* languages = territory == TERRITORY_INTERNATIONAL || (territory >= 0 && territory < TERRITORIES)
+                             ? GmTerritoryGetLanguages(territory, &count)
+                             : nullptr;
+  if (!languages || !m_game.HasMission(query.map)) {
+    SrvLog("%s: district counts of map %u in territory %d: none", c->peerText.c_str(), query.map,
+           territory);
+    count = 0;
+  }
+  for (u32 i = 0; i < count && r.items < NET_DISTRICTS; ++i) {
+    const std::uint32_t language = std::uint32_t(languages[i]);
+    if (language >= SRV_GAME_DISTRICT_LANGUAGES)
+      continue;
+    const std::uint32_t offered = i == 0 ? 2 : 1;
+    r.item[r.items].district = language;
+    r.item[r.items].count = std::max(offered, m_game.HighestDistrictUp(query.map, language));
+    ++r.items;
+  }
+  MsgPeerSend(c->peer, sizeof(r), &r);
+}
+
 void CServer::GameAddress(std::uint8_t address[24]) const {
   // The client connects to the game service on its default port; the port
   // map takes it to the shared services port.
@@ -605,6 +660,12 @@ bool CServer::OnHello(SrvConn* c) {
       SrvGameHello h;
       h.gameType = hello.gameType;
       h.mission = hello.map;
+      // The district the map transfer named (SrvGameDistrictValue), else
+      // district 1 of language 0.
+      if (hello.value1 & SRV_GAME_DISTRICT_FLAG) {
+        h.language = (hello.value1 >> 16) & 0xFF;
+        h.district = hello.value1 & 0xFFFF;
+      }
       std::memcpy(h.characterId, hello.characterId, sizeof(h.characterId));
       h.gameAccountId = c->gameAccountId;
       if (const std::uint32_t refused = m_game.Admit(c->game.get(), h)) {
@@ -1574,19 +1635,13 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       r.gameType = ByteGet32(msg + 8);
       r.map = ByteGet32(msg + 12);
       GameAddress(r.address);
+      r.value = TransferDistrict(c, id, msg);
       MsgPeerSend(c->peer, sizeof(r), &r);
       return 1;
     }
-    case GCAUTH_SEND_DISTRICT_COUNTS: {
-      GcMsgDistrictCounts r{};
-      r.id = GCAUTH_RECV_DISTRICT_COUNTS;
-      r.transId = transId;
-      r.items = 1;
-      r.item[0].district = 0;
-      r.item[0].count = 1;
-      MsgPeerSend(c->peer, sizeof(r), &r);
+    case GCAUTH_SEND_DISTRICT_COUNTS:
+      SendDistrictCounts(c, transId, Read<GcMsgDistrictQuery>(msg));
       return 1;
-    }
     case GCAUTH_SEND_CHANGE_EMAIL:
     case GCAUTH_SEND_CHANGE_PASSWORD: {
       // The answer proves the current password: SHA-1 over the client's

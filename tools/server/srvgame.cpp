@@ -194,6 +194,8 @@ struct SrvGameSession {
 struct SrvGameInstance {
   CSrvGame* game = nullptr;
   std::uint32_t mission = 0;
+  std::uint32_t language = 0;
+  std::uint32_t district = 1;
   const SrvScene* scene = nullptr;
   std::uint32_t mapKind = MAP_OUTPOST;
   std::uint64_t startMs = 0;
@@ -526,6 +528,12 @@ std::uint32_t CSrvGame::Admit(ISrvGameLink* link, const SrvGameHello& hello) {
           hello.mission >= SRV_SCENE_MISSIONS ? "no such mission" : error.c_str());
       return SRV_GAME_REFUSE_MISSION;
     }
+    if (hello.district < 1 || hello.district > SRV_GAME_DISTRICTS ||
+        hello.language >= SRV_GAME_DISTRICT_LANGUAGES) {
+      Log("%s: game hello for district %u of language %u refused", link->Name(), hello.district,
+          hello.language);
+      return SRV_GAME_REFUSE_MISSION;
+    }
     s->name = found.name;
     if (!MissionCliDecodeCharacterSummary(std::uint32_t(found.summary.size()),
                                           found.summary.data(), &s->look))
@@ -547,17 +555,51 @@ std::uint32_t CSrvGame::Admit(ISrvGameLink* link, const SrvGameHello& hello) {
   return 0;
 }
 
-SrvGameInstance* CSrvGame::Instance(std::uint32_t mission) {
-  auto it = m_instances.find(mission);
+namespace {
+
+std::uint64_t InstanceKey(std::uint32_t mission, std::uint32_t language, std::uint32_t district) {
+  return std::uint64_t(mission) << 32 | std::uint64_t(language & 0xFF) << 16 | (district & 0xFFFF);
+}
+
+}  // namespace
+
+bool CSrvGame::MapUp(std::uint32_t mission) const {
+  auto it = m_instances.lower_bound(InstanceKey(mission, 0, 0));
+  return it != m_instances.end() && it->second->mission == mission;
+}
+
+std::uint32_t CSrvGame::HighestDistrictUp(std::uint32_t mission, std::uint32_t language) const {
+  std::uint32_t highest = 0;
+  for (auto it = m_instances.lower_bound(InstanceKey(mission, language, 0));
+       it != m_instances.end() && it->second->mission == mission &&
+       it->second->language == language;
+       ++it)
+    highest = std::max(highest, it->second->district);
+  return highest;
+}
+
+bool CSrvGame::HasMission(std::uint32_t mission) {
+  std::string error;
+  return mission < SRV_SCENE_MISSIONS && Scene(mission, &error) != nullptr;
+}
+
+SrvGameInstance* CSrvGame::Instance(std::uint32_t mission, std::uint32_t language,
+                                    std::uint32_t district) {
+  const std::uint64_t key = InstanceKey(mission, language, district);
+  auto it = m_instances.find(key);
   if (it != m_instances.end())
     return it->second.get();
   std::string error;
   const SrvScene* scene = Scene(mission, &error);
   if (!scene)
     return nullptr;
+  // The companion comes online with the mission's first district.
+  const bool firstOfMission = !MapUp(mission);
   auto inst = std::make_unique<SrvGameInstance>();
   inst->game = this;
   inst->mission = mission;
+  inst->language = language;
+  inst->district = district;
   inst->scene = scene;
   inst->startMs = m_clock();
   const ConstMissionData* record = ConstMissionGetData(mission);
@@ -627,8 +669,8 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission) {
   };
   if (!m_npcsStill)
     in->At(SRV_GAME_PATROL_MS, [in] { Patrol::Step(in); });
-  m_instances.emplace(mission, std::move(inst));
-  if (in->social.CompanionAgent() && m_companionWatch)
+  m_instances.emplace(key, std::move(inst));
+  if (firstOfMission && in->social.CompanionAgent() && m_companionWatch)
     m_companionWatch(mission, true);
   return in;
 }
@@ -638,8 +680,8 @@ void CSrvGame::DropIfEmpty(SrvGameInstance* inst) {
     return;
   const bool companion = inst->social.CompanionAgent() != 0;
   const std::uint32_t mission = inst->mission;
-  m_instances.erase(mission);
-  if (companion && m_companionWatch)
+  m_instances.erase(InstanceKey(mission, inst->language, inst->district));
+  if (companion && m_companionWatch && !MapUp(mission))
     m_companionWatch(mission, false);
 }
 
@@ -1136,7 +1178,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
     s->items.StartPreview(SRV_GAME_PREVIEW_AGENT, ItemSender(s));
     return;
   }
-  SrvGameInstance* inst = Instance(s->hello.mission);
+  SrvGameInstance* inst = Instance(s->hello.mission, s->hello.language, s->hello.district);
   const std::uint32_t agent = inst ? inst->NewAgent() : 0;
   if (!agent) {
     Log("%s: mission %u has no room", link->Name(), s->hello.mission);
@@ -1209,6 +1251,8 @@ void CSrvGame::Start(ISrvGameLink* link) {
   enter.proto = QV_GAME_PROTO;
   enter.mission = s->hello.mission;
   enter.mapKind = inst->mapKind;
+  enter.district = inst->district;
+  enter.districtLanguage = inst->language;
   enter.player = s->player;
   const std::uint64_t ms = m_clock();
   enter.timeLo = std::uint32_t(ms);
@@ -1261,12 +1305,12 @@ std::size_t CSrvGame::DisconnectAll(std::uint32_t reason) {
 }
 
 void CSrvGame::Tick() {
-  // Timers may end sessions but never instances; collect the missions first.
-  std::vector<std::uint32_t> missions;
-  for (const auto& [mission, inst] : m_instances)
-    missions.push_back(mission);
-  for (std::uint32_t mission : missions) {
-    auto found = m_instances.find(mission);
+  // Timers may end sessions but never instances; collect the instances first.
+  std::vector<std::uint64_t> keys;
+  for (const auto& [key, inst] : m_instances)
+    keys.push_back(key);
+  for (std::uint64_t key : keys) {
+    auto found = m_instances.find(key);
     if (found == m_instances.end())
       continue;
     SrvGameInstance* inst = found->second.get();

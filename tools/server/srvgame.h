@@ -88,10 +88,25 @@ class ISrvGameLink {
   virtual const char* Name() const = 0;
 };
 
+// Districts: every district of a mission (a district number of a
+// language) is a map instance of its own. The login service's map-transfer
+// answer names the district in its value word, which the client hands back
+// as the game hello's first value: bit 31 set, the language in bits 16 to
+// 23, the district number in bits 0 to 15. A hello without bit 31 enters
+// district 1 of language 0.
+constexpr std::uint32_t SRV_GAME_DISTRICTS = 8;           // district numbers 1 to 8
+constexpr std::uint32_t SRV_GAME_DISTRICT_LANGUAGES = 11;  // languages 0 to 10
+constexpr std::uint32_t SRV_GAME_DISTRICT_FLAG = 0x80000000u;
+constexpr std::uint32_t SrvGameDistrictValue(std::uint32_t language, std::uint32_t district) {
+  return SRV_GAME_DISTRICT_FLAG | (language & 0xFF) << 16 | (district & 0xFFFF);
+}
+
 // What the hello said, as the loop read it.
 struct SrvGameHello {
   std::uint32_t gameType = 0;
   std::uint32_t mission = 0;
+  std::uint32_t language = 0;  // of the district
+  std::uint32_t district = 1;  // 1 to SRV_GAME_DISTRICTS
   std::uint8_t characterId[16] = {};
   std::int64_t gameAccountId = 0;
 };
@@ -156,7 +171,13 @@ class CSrvGame {
   // The companion of a mission (empty: none), and whether her map is up
   // (she is online then).
   std::u16string CompanionOf(std::uint32_t mission) const;
-  bool MapUp(std::uint32_t mission) const { return m_instances.count(mission) != 0; }
+  // Whether any district of the mission is up.
+  bool MapUp(std::uint32_t mission) const;
+  // The highest district number of the mission in the language that is up
+  // (0: none).
+  std::uint32_t HighestDistrictUp(std::uint32_t mission, std::uint32_t language) const;
+  // Whether the mission has a good scene (its districts can be entered).
+  bool HasMission(std::uint32_t mission);
   // Told when a map with a companion comes up (true) or goes down.
   using CompanionWatch = std::function<void(std::uint32_t mission, bool online)>;
   void SetCompanionWatch(CompanionWatch watch) { m_companionWatch = std::move(watch); }
@@ -196,7 +217,7 @@ class CSrvGame {
   friend struct SrvGameInstance;
   SrvGameSession* Find(ISrvGameLink* link) const;
   const SrvScene* Scene(std::uint32_t mission, std::string* error);
-  SrvGameInstance* Instance(std::uint32_t mission);
+  SrvGameInstance* Instance(std::uint32_t mission, std::uint32_t language, std::uint32_t district);
   void DropIfEmpty(SrvGameInstance* inst);
   void Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* msg);
   void HandleCreate(SrvGameSession* s, std::uint32_t id, const std::uint8_t* msg);
@@ -205,7 +226,8 @@ class CSrvGame {
   const CSrvFileStore* m_files;
   Clock m_clock;
   std::map<ISrvGameLink*, std::unique_ptr<SrvGameSession>> m_sessions;
-  std::map<std::uint32_t, std::unique_ptr<SrvGameInstance>> m_instances;
+  // By SrvGameInstanceKey: the mission, then the language, then the district.
+  std::map<std::uint64_t, std::unique_ptr<SrvGameInstance>> m_instances;
   std::map<std::uint32_t, std::unique_ptr<SrvScene>> m_scenes;
   std::uint64_t m_nextSerial = 0;
   std::uint32_t m_nextPlayer = 0;

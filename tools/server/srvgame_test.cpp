@@ -265,8 +265,10 @@ class SrvGame : public ::testing::Test {
     return c;
   }
   // Enters a mission as far as the controlled agent.
-  CSrvTestClient& Enter(const Character& ch, u32 mission) {
-    CSrvTestClient& c = Connect(Hello(ch, mission));
+  CSrvTestClient& Enter(const Character& ch, u32 mission, u32 districtValue = 0) {
+    GcMsgGameHello hello = Hello(ch, mission);
+    hello.value1 = districtValue;
+    CSrvTestClient& c = Connect(hello);
     EXPECT_TRUE(Until([&] { return c.Last(MISSIONMSG_MAP_LOAD) != nullptr; }));
     c.Send(MissionMsgMapReady{MISSIONMSG_SEND_MAP_READY, mission, QV_GAME_PROTO});
     EXPECT_TRUE(Until([&] { return c.Last(CHARMSG_CONTROLLED) != nullptr; }));
@@ -355,6 +357,48 @@ TEST_F(SrvGame, HelloChecksTheCharacterAndTheMissionsScene) {
     }
   }
   EXPECT_EQ(m_loop->Game().SessionCount(), 1u);
+}
+
+// Each district of a mission is a map of its own: the hello's first value
+// names it (as the map transfer's answer gave it), MAP_ENTER repeats it, and
+// players of different districts never see each other.
+TEST_F(SrvGame, EachDistrictIsAnInstanceOfItsOwn) {
+  struct Refusal {
+    const char* what;
+    u32 value;
+  } refusals[] = {
+      {"district 0", SrvGameDistrictValue(0, 0)},
+      {"a district past the last", SrvGameDistrictValue(0, SRV_GAME_DISTRICTS + 1)},
+      {"a language past 10", SrvGameDistrictValue(11, 1)},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    GcMsgGameHello hello = Hello(m_ada, 0);
+    hello.value1 = r.value;
+    EXPECT_EQ(Connect(hello).Refused(), SRV_GAME_REFUSE_MISSION);
+  }
+  CSrvTestClient& ada = Enter(m_ada, 0);  // no district named: district 1 of language 0
+  const auto adaEnter = ada.Msgs()[0].As<MissionMsgMapEnter>();
+  EXPECT_EQ(adaEnter.district, 1u);
+  EXPECT_EQ(adaEnter.districtLanguage, 0u);
+  const size_t adaAdds = AgentsOf(ada, AGENT_ADD).size();
+  CSrvTestClient& bo = Enter(m_bo, 0, SrvGameDistrictValue(3, 2));
+  const auto boEnter = bo.Msgs()[0].As<MissionMsgMapEnter>();
+  EXPECT_EQ(boEnter.district, 2u);
+  EXPECT_EQ(boEnter.districtLanguage, 3u);
+  EXPECT_EQ(m_loop->Game().InstanceCount(), 2u);
+  EXPECT_EQ(m_loop->Game().HighestDistrictUp(0, 3), 2u);
+  EXPECT_EQ(m_loop->Game().HighestDistrictUp(0, 0), 1u);
+  EXPECT_EQ(m_loop->Game().HighestDistrictUp(0, 2), 0u);
+  EXPECT_TRUE(m_loop->Game().MapUp(0));
+  EXPECT_FALSE(m_loop->Game().MapUp(1));
+  Probe(ada);
+  EXPECT_EQ(AgentsOf(ada, AGENT_ADD).size(), adaAdds) << "Bo entered another district";
+  // Leaving one district keeps the other up.
+  ada.Close();
+  EXPECT_TRUE(Until([&] { return m_loop->Game().InstanceCount() == 1; }));
+  EXPECT_TRUE(m_loop->Game().MapUp(0));
+  EXPECT_EQ(m_loop->Game().HighestDistrictUp(0, 0), 0u);
 }
 
 TEST_F(SrvGame, ASecondHelloForTheCharacterEndsTheOlderSession) {

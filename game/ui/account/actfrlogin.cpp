@@ -27,6 +27,7 @@
 #include "game/ui/account/actdlgsecuritycode.h"
 #include "game/ui/account/actdlgvalidationerror.h"
 #include "game/ui/account/actmatrixcard.h"
+#include "game/ui/account/actmotd.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
@@ -207,6 +208,18 @@ class CLoginFrame : public CtlInstance {
     }
     if (const u32 motd = Child(ACT_FR_LOGIN_MOTD))
       FrameShow(motd, true);
+    else
+      CreateMotd();
+  }
+  // The message panel, made once; hidden while the security-code dialog
+  // is open.
+  void CreateMotd() {
+    if (Child(ACT_FR_LOGIN_MOTD))
+      return;
+    const u32 motd = FrameCreate(m_frameId, 0, ACT_FR_LOGIN_MOTD, &ActMotdProc, nullptr, u"Motd");
+    FrameSetForm(m_frameId, u"ActFrLogin");
+    if (motd && Dialog(DLG_SECURITY_CODE))
+      FrameShow(motd, false);
   }
   void HideLogin() {
     const u32 login = Dialog(DLG_LOGIN);
@@ -446,6 +459,8 @@ class CLoginFrame : public CtlInstance {
     if (e->type == NET_EVENT_SERVER_HELLO && e->bytes >= 4) {
       m_serverTerritory = s32(ByteGet32(static_cast<const u8*>(e->data)));
       UpdateRating();
+    } else if (e->type == NET_EVENT_DATA_FILE_DONE) {
+      CreateMotd();
     } else if (e->type == NET_EVENT_MATRIX_CARD) {
       const u32 matrix = Dialog(DLG_MATRIX_CARD);
       if (!matrix)

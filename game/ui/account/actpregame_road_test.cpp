@@ -32,7 +32,10 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/controls/ctlview.h"
+#include "engine/dialog/dlgmsg.h"
 #include "engine/event/event.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
@@ -84,10 +87,12 @@
 #include "game/ui/account/actdlglogin.h"
 #include "game/ui/account/actfrlogin.h"
 #include "game/ui/account/actmatrixcard.h"
+#include "game/ui/account/actmotd.h"
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/uidistrict.h"
 #include "game/ui/game/charcreate/charcreate.h"
 #include "game/ui/game/charcreate/crcontext.h"
 #include "game/ui/uichartype.h"
@@ -1865,6 +1870,110 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
     for (const UiChSummaryItem& item : summary.items)
       dyed |= item.id == chest && item.colour == CrItemColorPacked(dye);
     EXPECT_TRUE(dyed) << "the chest piece in the dye's packed colour";
+  });
+}
+
+
+// The login screen's message panel reads the login service's data file: the
+// demo's announcement for everyone is listed, the German one is not.
+TEST_F(WorldRoadTest, TheMessagePanelShowsTheDemoAnnouncement) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  auto headers = [&] {
+    std::vector<std::u16string> found;
+    Within([&] {
+      const u32 motd = FrameGetChild(m_login, ACT_FR_LOGIN_MOTD);
+      const u32 page = motd ? CtlViewGetPage(FrameGetChild(motd, 1)) : 0;
+      for (u32 n = 0; page && n < 16; ++n)
+        if (const u32 entry = FrameGetChild(page, n)) {
+          TArray<char16_t> coded;
+          FrameSendMessage(FrameGetChild(entry, 1), CTL_TEXTML_MSG_GET_CODED, nullptr, &coded);
+          found.emplace_back(coded.begin(), coded.end());
+        }
+    });
+    return found;
+  };
+  auto listed = [&](const std::u16string& header) {
+    for (const std::u16string& coded : headers())
+      if (coded.find(header) != std::u16string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return listed(u"Welcome to the Vardenholm demo"); }))
+      << headers().size() << " entries; the server's log:\n" << server.Log();
+  EXPECT_FALSE(listed(u"Willkommen")) << "for German clients only";
+  Within([&] {
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_login, ACT_FR_LOGIN_MOTD)));
+  });
+}
+
+// In the outpost the district chooser lists the districts the login service
+// counts, and district 2 is entered as a map of its own.
+TEST_F(WorldRoadTest, TheDistrictChooserListsTheServersCountsAndDistrictTwoIsItsOwn) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 chooser = 0, list = 0;
+  Within([&] {
+    EXPECT_EQ(MissionCliGetDistrict(), 1) << "any district enters district 1";
+    chooser = FrameGetChild(FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW), CONTROL_DISTRICT);
+    list = FrameGetChild(chooser, UI_DISTRICT_CHILD_LIST);
+  });
+  ASSERT_TRUE(chooser && list) << "the outpost shows the chooser";
+  // The player opens the list: the counts are asked, and the list opens
+  // with them.
+  Within([&] {
+    FrameSendMessage(list, CTL_DROPLIST_MSG_OPEN, nullptr, nullptr);
+    FrameNotify(list, CTL_DROPLIST_NOTIFY_OPENED, 0, 0);
+  });
+  std::vector<u32> items;
+  ASSERT_TRUE(PumpUntil([&] {
+    bool open = false;
+    Within([&] {
+      open = CtlDropListIsOpen(list);
+      u32 count = 0;
+      FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+      items.clear();
+      for (u32 i = 0; i < count; ++i)
+        items.push_back(CtlDropListGetItemData(list, i));
+    });
+    return open;
+  })) << server.Log();
+  s32 territory = 0;
+  Within([&] { territory = s32(NetCliGetTerritory()); });
+  const u32 two = UiDistrictItem(territory, 0, UI_DISTRICT_KIND_NUMBER, 2);
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[1], UiDistrictItem(territory, 0, UI_DISTRICT_KIND_NUMBER, 1));
+  EXPECT_EQ(items[2], two) << "the service counts two English districts";
+  // District 2, confirmed: the travel, and the map entered is district 2.
+  Within([&] {
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(2), nullptr);
+    FrameNotify(list, CTL_DROPLIST_NOTIFY_SELECTION, 2, 0);
+    const u32 confirm = FrameGetChild(chooser, UI_DISTRICT_CHILD_CONFIRM);
+    ASSERT_TRUE(confirm) << "a district other than this one is confirmed";
+    FrameNotify(confirm, DLG_MSG_NOTIFY_BTN_6, 0, 0);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_NE(AwaitGameView(server), 0u);
+  Within([&] {
+    EXPECT_EQ(MissionCliGetDistrict(), 2) << "the map entered is district 2";
+    EXPECT_EQ(MapGetMissionId(), 0u);
   });
 }
 

@@ -44,6 +44,7 @@
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/uidnstat.h"
+#include "game/ui/uidistrict.h"
 #include "net/cli/netcli.h"
 
 // Named after the file: the library's files compile in batches.
@@ -115,7 +116,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", nullptr, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_CLOCK, u"StClock", nullptr, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_EFFECTS, u"Effects", &GmEffectProc, 0x1000, 737, -2, GMVIEW_HUD_PLAYER, 0},
-    {CONTROL_DISTRICT, u"District", nullptr, 0x2000, 736, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_DISTRICT,
+    {CONTROL_DISTRICT, u"District", &UiCtlDistrictProc, 0x2000, 736, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_DISTRICT,
      0},
     {CONTROL_DN_STAT, u"DnStat", &DnStatProc, 0, 57883, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_LEVEL_PROGRESS, u"LevelProgress", &GmLevelProgressProc, 0, 739, GMVIEW_HUD_NO_LAYER,
@@ -330,8 +331,8 @@ void CreateHudControl(u32 frame, const GmViewHudRow& row) {
       break;
     }
     case CONTROL_DISTRICT: {
-      u32 words[4] = {MissionCliGetMissionId(), 0, MissionCliGetDistrictLanguage(),
-                      u32(MissionCliGetDistrict())};
+      u32 words[4] = {MissionCliGetMissionId(), NetCliGetTerritory(),
+                      MissionCliGetDistrictLanguage(), u32(MissionCliGetDistrict())};
       FrameSendMessage(control, CTL_MSG_SET, words, nullptr);
       break;
     }

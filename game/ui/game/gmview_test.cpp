@@ -6,6 +6,7 @@
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmxpbar.h"
+#include "game/ui/uidistrict.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
     const FrameProc built = monitor                                   ? &GmEffectProc
                             : hud[i].childId == CONTROL_DN_STAT        ? &DnStatProc
                             : hud[i].childId == CONTROL_LEVEL_PROGRESS ? &GmLevelProgressProc
+                            : hud[i].childId == CONTROL_DISTRICT       ? &UiCtlDistrictProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -185,7 +187,9 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   Create();
   for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
     const GmViewHudRow& row = GmViewHudTable()[i];
-    EXPECT_EQ(Child(row.childId) != 0, row.proc != nullptr) << row.childId;
+    // The district chooser shows only in an outpost with a district number.
+    const bool shown = row.proc != nullptr && row.childId != CONTROL_DISTRICT;
+    EXPECT_EQ(Child(row.childId) != 0, shown) << row.childId;
   }
   // The monitors watch the controlled character, the upkeep one in its mode.
   ASSERT_TRUE(Child(CONTROL_EFFECTS));
