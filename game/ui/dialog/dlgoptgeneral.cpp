@@ -136,6 +136,9 @@ bool LanguageChoose(u32 language, u32 use, u32* reason) {
 struct CGeneral {
   u32 frame = 0;
   std::u16string nativeNames[UI_OPT_GENERAL_LANGUAGES];
+  // A language without texts answers its name empty: the lists wait for
+  // every answer, not for every name.
+  bool answered[UI_OPT_GENERAL_LANGUAGES] = {};
   bool relayoutPending = false;
 };
 
@@ -179,8 +182,8 @@ void AddItem(u32 list, const char16_t* coded, u32 data) {
 }
 
 bool NamesKnown(const CGeneral* g) {
-  for (const std::u16string& name : g->nativeNames) {
-    if (name.empty())
+  for (bool answered : g->answered) {
+    if (!answered)
       return false;
   }
   return true;
@@ -448,6 +451,7 @@ u32 UiOptGeneralProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (ready->requestId >= UI_OPT_GENERAL_LANGUAGES)
         return 0;
       g->nativeNames[ready->requestId] = ready->text ? ready->text : u"";
+      g->answered[ready->requestId] = true;
       if (NamesKnown(g))
         FillLanguages(g);
       return 0;

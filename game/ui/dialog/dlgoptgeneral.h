@@ -4,7 +4,9 @@
 // bound to one flag preference. A change is stored at once and, where it has
 // a live effect, applied at once; the sliders act only when a dragged thumb
 // is released. The language lists stay disabled until every language's
-// name in its own language is known.
+// name in its own language has been asked for and answered (a language
+// without texts answers with an empty name and is listed by its name in the
+// interface's language).
 #pragma once
 
 #include "engine/frame/frame.h"

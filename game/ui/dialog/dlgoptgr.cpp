@@ -668,16 +668,10 @@ void ApplyWithConfirmation(CGraphics* g) {
   }
   if (result & APPLY_CONFIRM) {
     g->confirming = true;
-    const u32 dialog = FrameCreate(g->frame, FRAME_STYLE_POPUP, UI_OPT_GR_CHILD_CONFIRM,
-                                   &DlgTimeoutProc,
-                                   const_cast<char16_t*>(TextEncode(TEXT_CONFIRM)), nullptr);
-    if (dialog) {
-      FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4,
-                       const_cast<char16_t*>(TextEncode(TEXT_REVERT)), nullptr);
-      FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_KEEP)),
-                       nullptr);
-      FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    }
+    const std::u16string message = TextEncode(TEXT_CONFIRM);
+    const std::u16string revert = TextEncode(TEXT_REVERT);
+    DlgTimeoutCreate(g->frame, UI_OPT_GR_CHILD_CONFIRM, message.c_str(), revert.c_str(),
+                     TextEncode(TEXT_KEEP));
     return;
   }
   Commit(g);
@@ -838,8 +832,9 @@ void Arrange(u32 frame, float width, float height, bool apply, float out[2]) {
   rows.push_back({CHILD_TXT_MULTISAMPLE, UI_OPT_GR_CHILD_MULTISAMPLE, 3, 0, 200});
   OptRow quality = {CHILD_TXT_QUALITY, UI_OPT_GR_CHILD_QUALITY, 6, 0, 200};
   rows.push_back(quality);
-  OptRow ends = {OPT_ROW_NONE, CHILD_TXT_LOW, 0};
+  OptRow ends = {OPT_ROW_NONE, CHILD_TXT_LOW, 0, 0, 200};
   ends.second = CHILD_TXT_HIGH;
+  ends.inControlColumn = true;
   rows.push_back(ends);
   rows.push_back({OPT_ROW_NONE, UI_OPT_GR_CHILD_ADVANCED, 6});
   OptRowsArrange(frame, rows, width, height, apply, out);

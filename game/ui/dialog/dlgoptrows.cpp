@@ -8,6 +8,7 @@
 namespace dlgoptrows_impl {
 
 constexpr float LABEL_GAP = 10;
+constexpr float MAX_CONTROL_WIDTH = 300;
 
 void Measure(u32 child, float avail, float out[2]) {
   out[0] = out[1] = 0;
@@ -51,22 +52,23 @@ void OptRowsArrange(u32 frame, const std::vector<OptRow>& rows, float width, flo
     if (!first)
       top += row.gapBefore;
     first = false;
-    const float x = label ? labelWidth : row.indent;
+    const float x = label || row.inControlColumn ? labelWidth : row.indent;
     float labelDims[2], controlDims[2], secondDims[2];
     Measure(label, 0, labelDims);
     Measure(control, 0, controlDims);
     Measure(second, 0, secondDims);
-    controlDims[0] = std::max(controlDims[0], row.minWidth);
+    const float span = std::max(row.minWidth, std::min(width - x, MAX_CONTROL_WIDTH));
+    if (row.minWidth > 0 && !row.inControlColumn)
+      controlDims[0] = span;
     const float rowHeight = std::max({labelDims[1], controlDims[1], secondDims[1]});
-    const float secondX = x + controlDims[0] + LABEL_GAP;
+    const float secondX = row.inControlColumn && row.minWidth > 0
+                              ? x + span - secondDims[0]
+                              : x + controlDims[0] + LABEL_GAP;
     needWidth = std::max(needWidth, second ? secondX + secondDims[0] : x + controlDims[0]);
     if (apply) {
       const float y = height - top - rowHeight;
       Place(label, 0, y + (rowHeight - labelDims[1]) / 2, labelWidth - LABEL_GAP, labelDims[1]);
-      const float controlWidth =
-          second ? controlDims[0] : std::max(controlDims[0], std::min(width - x, 300.0f));
-      Place(control, x, y + (rowHeight - controlDims[1]) / 2,
-            row.minWidth > 0 ? controlWidth : controlDims[0], controlDims[1]);
+      Place(control, x, y + (rowHeight - controlDims[1]) / 2, controlDims[0], controlDims[1]);
       Place(second, secondX, y + (rowHeight - secondDims[1]) / 2, secondDims[0], secondDims[1]);
     }
     top += rowHeight;

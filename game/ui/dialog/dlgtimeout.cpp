@@ -78,3 +78,15 @@ u32 DlgTimeoutProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
+
+u32 DlgTimeoutCreate(u32 parent, u32 childId, const char16_t* message, const char16_t* button4,
+                     const char16_t* button6) {
+  const u32 dialog = FrameCreate(parent, FRAME_STYLE_POPUP, childId, &DlgTimeoutProc,
+                                 const_cast<char16_t*>(message), nullptr);
+  if (!dialog)
+    return 0;
+  FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(button4), nullptr);
+  FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(button6), nullptr);
+  FrameAddClass(dialog, &UiCtlDlgProc, 0);
+  return dialog;
+}

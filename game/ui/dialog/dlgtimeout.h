@@ -13,3 +13,9 @@ constexpr u32 DLG_TIMEOUT_SECONDS = 15;
 // Created with the coded text as the create parameter (the dialog keeps
 // its own copy).
 u32 DlgTimeoutProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// The dialog as `parent`'s child `childId` in the game's dialog look, its
+// message and button labels coded texts (button 4: the answer the countdown
+// gives).
+u32 DlgTimeoutCreate(u32 parent, u32 childId, const char16_t* message, const char16_t* button4,
+                     const char16_t* button6);
