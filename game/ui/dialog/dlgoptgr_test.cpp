@@ -7,6 +7,9 @@
 
 #include "engine/dialog/dlgmsg.h"
 #include "engine/gr/grddi.h"
+#include "engine/gr/grpostproc.h"
+#include "engine/map/map.h"
+#include "game/agentview/avshadow.h"
 #include "engine/text/text.h"
 #include "game/ui/dialog/dlgopttest_util.h"
 #include "game/ui/dialog/dlgtimeout.h"
@@ -103,12 +106,25 @@ class OptGraphicsTest : public OptTest {
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
     ASSERT_TRUE(GrDeviceValidate(device));
     TextsSet().clear();
+    // The map's and the agent view's settings are the program's; the test
+    // gives them back.
+    m_terrain = MapGetPref(MAP_PREF_TEX_QUALITY);
+    m_reflections = MapGetPref(MAP_PREF_REFLECTIONS);
+    m_shadows = AvPrefsGetShadows(0);
+    m_postProcess = PostProcIsInitialized();
   }
   void TearDown() override {
     if (page && FrameIsValid(page))
       FrameDestroy(page);
+    MapSetPref(MAP_PREF_TEX_QUALITY, m_terrain);
+    MapSetPref(MAP_PREF_REFLECTIONS, m_reflections);
+    AvPrefsSetShadows(0, m_shadows);
+    if (PostProcIsInitialized() && !m_postProcess)
+      PostProcShutdown();
     OptTest::TearDown();
   }
+  u32 m_terrain = 0, m_reflections = 0, m_shadows = 0;
+  bool m_postProcess = false;
   void Open() {
     page = FrameCreate(parent, 0, 1, &UiOptGraphicsProc, nullptr, nullptr);
     Place(page, 0, 0, 600, 700);
@@ -226,6 +242,70 @@ TEST_F(OptGraphicsTest, WindowedVariantsNeedNoConfirmation) {
   EXPECT_EQ(GrDeviceGetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_BORDERLESS), 2u);
   EXPECT_EQ(PrefGetValue(38), 2u);
   EXPECT_EQ(FrameGetData(Child(UI_OPT_GR_CHILD_RESOLUTION)), 2u);
+}
+
+TEST_F(OptGraphicsTest, AdvancedChoicesApplyAndTheQualitySliderFollowsThem) {
+  struct Case {
+    const char* name;
+    u32 terrain;      // item data of each list
+    u32 reflections;
+    u32 shadows;
+    s32 quality;
+  } cases[] = {
+      {"low terrain", 1, 0, 1, 0},
+      {"medium terrain", 2, 1, 2, 1},
+      {"high terrain", 3, 2, 3, 2},
+      {"reflections 3 and shadows 4", 1, 3, 4, 3},
+      {"reflections 3 alone", 2, 3, 3, 1},
+  };
+  Open();
+  const u32 advanced = Child(UI_OPT_GR_CHILD_ADVANCED);
+  ASSERT_TRUE(advanced);
+  const auto Choose = [&](u32 list, u32 data) {
+    const u32 frame = FrameGetChild(advanced, list);
+    for (u32 i = 0; i < Count(frame); ++i) {
+      if (Data(frame, i) != data)
+        continue;
+      FrameSendMessage(frame, CTL_DROPLIST_MSG_SELECT, reinterpret_cast<void*>(unsigned_ptr(i)),
+                       nullptr);
+      Tell(frame, CTL_DROPLIST_NOTIFY_SELECTION, i);
+      return;
+    }
+    ADD_FAILURE() << "no item " << data << " in list " << list;
+  };
+  for (const Case& c : cases) {
+    Choose(UI_OPT_ADV_CHILD_TERRAIN, c.terrain);
+    Choose(UI_OPT_ADV_CHILD_REFLECTIONS, c.reflections);
+    Choose(UI_OPT_ADV_CHILD_SHADOWS, c.shadows);
+    EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), c.terrain) << c.name;
+    EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), c.reflections) << c.name;
+    EXPECT_EQ(AvPrefsGetShadows(0), c.shadows) << c.name;
+    EXPECT_EQ(PrefGetEnum(5), c.terrain) << c.name;
+    EXPECT_EQ(PrefGetEnum(2), c.reflections) << c.name;
+    EXPECT_EQ(PrefGetEnum(4), c.shadows) << c.name;
+    EXPECT_EQ(SliderValue(Child(UI_OPT_GR_CHILD_QUALITY)), c.quality) << c.name;
+  }
+}
+
+TEST_F(OptGraphicsTest, AQualityPresetSetsEverySetting) {
+  struct Case {
+    u32 quality;
+    u32 terrain;
+    u32 reflections;
+    u32 shadows;
+    u32 textureLod;
+  } cases[] = {{0, 1, 0, 1, 1}, {1, 2, 1, 2, 0}, {3, 3, 3, 4, 0}};
+  Open();
+  for (const Case& c : cases) {
+    Tell(Child(UI_OPT_GR_CHILD_QUALITY), CTL_SLIDER_NOTIFY_VALUE, c.quality);
+    EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), c.terrain) << c.quality;
+    EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), c.reflections) << c.quality;
+    EXPECT_EQ(AvPrefsGetShadows(0), c.shadows) << c.quality;
+    EXPECT_EQ(GrDeviceGetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_TEXTURE_LOD),
+              c.textureLod)
+        << c.quality;
+    EXPECT_EQ(PrefGetValue(22), c.textureLod) << c.quality;
+  }
 }
 
 }  // namespace
