@@ -189,12 +189,15 @@ bool NamesKnown(const CGeneral* g) {
   return true;
 }
 
+// A language other than the interface's shows its own name beside: the
+// name fills the first string slot (a coded parameter takes it), the
+// language's own name the second.
 std::u16string DisplayName(const CGeneral* g, u32 language) {
   const u32 name = LangGetNameTextId(language);
   if (language != TextGetLanguage() && language < UI_OPT_GENERAL_LANGUAGES &&
       !g->nativeNames[language].empty())
     return TextEncodeParams(TEXT_LANGUAGE_WITH_NATIVE, TEXT_PARAM_CODED1, TextEncode(name),
-                            TEXT_PARAM_STR1, g->nativeNames[language].c_str());
+                            TEXT_PARAM_STR1 + 1, g->nativeNames[language].c_str());
   return TextEncode(name);
 }
 
