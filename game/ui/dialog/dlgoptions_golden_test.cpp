@@ -8,6 +8,8 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "engine/controls/ctldroplist.h"
+#include "game/ui/dialog/dlgoptgeneral.h"
 #include "game/ui/dialog/dlgoptions.h"
 #include "game/ui/dialog/dlgtimeout.h"
 #include "game/ui/uigolden_util.h"
@@ -77,6 +79,37 @@ TEST_F(OptGoldenTest, DisplayChangeConfirmationAtTwelveSeconds) {
   for (int second = 0; second < 12; ++second)
     FrameRunTimers(1.0f);
   ExpectFrame(dialog, "opt_display_confirm_12s");
+}
+
+// The French string files beside the English ones: the language lists name
+// French by its name in the interface's language and its own beside it.
+TEST_F(OptGoldenTest, ALanguageIsListedWithItsOwnName) {
+  if (IsSkipped())
+    return;
+  constexpr u32 FRENCH = 2;
+  content.AddLanguage(FRENCH, "texts/fr.txt");
+  UiOptionsSetRememberedPage(UI_OPTIONS_PAGE_GENERAL);
+  const u32 window = UiOptionsCreate(root, UI_ROOT_CHILD_OPTIONS, UI_OPTIONS_PREGAME);
+  Settle();
+  const u32 list =
+      FrameGetChild(UiOptionsGetPageContent(window, UI_OPTIONS_PAGE_GENERAL),
+                    UI_OPT_GENERAL_CHILD_LANGUAGES);
+  ASSERT_TRUE(list);
+  u32 count = 0;
+  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+  std::u16string french;
+  for (u32 i = 0; i < count; ++i) {
+    CtlDropListData data = {i, 0};
+    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_DATA, &data, nullptr);
+    if (data.data != FRENCH)
+      continue;
+    char16_t text[64] = {};
+    CtlDropListText request = {i, 64, text};
+    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_TEXT, &request, nullptr);
+    french = text;
+  }
+  EXPECT_EQ(french, u"French (Fran\u00e7ais)");
+  FrameDestroy(window);
 }
 
 }  // namespace
