@@ -377,10 +377,3 @@ void PrefGetMapping(u32 pref, const PrefMapping** table, u32* count) {
   }
 }
 
-bool LangIsValid(u32 language) {
-  return language <= 5 || language == 7;
-}
-
-u32 LangValidate(u32 language) {
-  return LangIsValid(language) ? language : 0;
-}

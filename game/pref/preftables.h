@@ -7,6 +7,8 @@
 #pragma once
 
 #include "base/rtl/types.h"
+// The languages that audio exists in (LangIsValid) are the language table's.
+#include "game/lang/lang.h"
 
 constexpr u32 PREF_LOCATION_ACCT = 0;
 constexpr u32 PREF_LOCATION_CHAR = 1;
@@ -109,7 +111,3 @@ u32 PrefClampValue(u32 pref, u32 value);
 // The mapping table of the values that have one.
 void PrefGetMapping(u32 pref, const PrefMapping** table, u32* count);
 
-// The languages that audio exists in (0 to 5 and 7), and a language made
-// one of them (the language when valid, else 0).
-bool LangIsValid(u32 language);
-u32 LangValidate(u32 language);

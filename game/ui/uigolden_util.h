@@ -119,6 +119,27 @@ class UiGoldenTest : public CtlGoldenTest {
       ASSERT_TRUE(FormWriteBuild(forms, "ui.forms", &formFile, &error)) << error;
       Store(FORM_FILE, formFile);
     }
+    // Another language's string files, from its source in content/texts.
+    void AddLanguage(u32 language, const std::string& relative) {
+      TextStrFileStrings strings;
+      std::string error;
+      ASSERT_TRUE(TextStrFileParseSource(ReadContent(relative), &strings, &error)) << error;
+      std::vector<std::u16string>& names = extraNames[language];
+      std::vector<const char16_t*>& pointers = extraPointers[language];
+      names.resize(STRING_FILES);
+      pointers.resize(STRING_FILES);
+      for (u32 slot = 0; slot < STRING_FILES; ++slot) {
+        names[slot] = u"/str/" + std::u16string(1, char16_t(u'a' + language)) + u"/" +
+                      std::u16string(1, char16_t(u'0' + slot / 10)) +
+                      std::u16string(1, char16_t(u'0' + slot % 10));
+        pointers[slot] = names[slot].c_str();
+        m_io.m_disk[names[slot]] =
+            TextStrFileBuild(strings, slot * STRINGS_PER_FILE, STRINGS_PER_FILE);
+      }
+      TextSetLanguageFiles(language, STRING_FILES, pointers.data());
+    }
+    std::map<u32, std::vector<std::u16string>> extraNames;
+    std::map<u32, std::vector<const char16_t*>> extraPointers;
     void Store(u32 fileId, const std::vector<u8>& bytes) {
       char16_t name[FILE_ID_MAX_PATH];
       FileIdToName(fileId, name);
