@@ -105,7 +105,7 @@ TEST_F(UiOptionsKeysTest, ASecondPressKeepsTheOneQuestion) {
   EXPECT_EQ(Dialog(), first);
   u32 questions = 0;
   for (u32 f = FrameGetRelative(root, FRAME_RELATION_FIRST_CHILD, 0); f;
-       f = FrameGetRelative(f, FRAME_RELATION_NEXT_SIBLING, 0))
+       f = FrameGetRelative(root, FRAME_RELATION_NEXT_SIBLING, f))
     questions += FrameHasClass(f, &UiCtlDlgMsgProc) ? 1 : 0;
   EXPECT_EQ(questions, 1u);
 }

@@ -34,6 +34,7 @@ constexpr float RIGHT = 210;
 constexpr float BUTTON_MIN = 140;
 constexpr float BUTTON_HEIGHT = 24;
 
+
 struct Saved {
   u32 windowChildId;
   u32 windowPref;
@@ -139,10 +140,10 @@ void OnLayout(u32 page, float width, float height) {
   const float right = std::min(RIGHT, width);
   const float split = width - right;
   float r = y - LINE / 2;
-  SetRect(page, DLG_CUSTOMIZE_CHILD_NOTE_1, split, r - 2 * LINE, width, r);
-  r -= 3 * LINE;
-  SetRect(page, DLG_CUSTOMIZE_CHILD_NOTE_2, split, r - 2 * LINE, width, r);
-  r -= 3 * LINE;
+  SetRect(page, DLG_CUSTOMIZE_CHILD_NOTE_1, split, r - 3 * LINE, width, r);
+  r -= 4 * LINE;
+  SetRect(page, DLG_CUSTOMIZE_CHILD_NOTE_2, split, r - 3 * LINE, width, r);
+  r -= 4 * LINE;
   const float button = std::max(BUTTON_MIN / 2, (right - 4) / 2);
   SetRect(page, DLG_CUSTOMIZE_CHILD_RESET, split, r - BUTTON_HEIGHT, split + button, r);
   SetRect(page, DLG_CUSTOMIZE_CHILD_REVERT, width - button, r - BUTTON_HEIGHT, width, r);
@@ -174,36 +175,28 @@ void ListCreate(u32 list, const GmViewCustomizeTable* table) {
   FrameRegisterMessage(list, UI_MSG_PREF_WINDOW_CHANGED);
 }
 
-void ListArrange(u32 list, float width, float* outDims, bool apply) {
-  float y = 0;
-  float widest = 0;
-  std::vector<u32> boxes;
+// Stacked from the top in child order, each as tall as it measures at the
+// list's width.
+constexpr u32 STACK_FLAGS = FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y;
+
+void ListArrange(u32 list, float width, float height, float* outDims, bool apply) {
+  float margins[4] = {0, 0, width, height};
+  float occupied[2] = {0, 0};
+  float widest = 0, total = 0;
   for (u32 box = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); box;
-       box = FrameGetRelative(box, FRAME_RELATION_NEXT_SIBLING, 0))
-    boxes.push_back(box);
-  float total = 0;
-  std::vector<float> heights;
-  for (u32 box : boxes) {
-    const float avail[2] = {width, 0};
-    float dims[2];
-    FrameMeasure(dims, box, avail);
-    heights.push_back(dims[1]);
-    total += dims[1];
-    widest = std::max(widest, dims[0]);
+       box = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, box)) {
+    FrameMarginsParams p = {};
+    if (apply) {
+      FrameMarginsPlaceChild(box, STACK_FLAGS, margins, &p);
+    } else {
+      FrameMarginsMeasureChild(box, STACK_FLAGS, margins, occupied, &p);
+      widest = std::max(widest, p.outWidth);
+      total += p.outHeight;
+    }
   }
   if (outDims) {
     outDims[0] = widest;
     outDims[1] = total;
-  }
-  if (!apply)
-    return;
-  // Stacked from the top in child order.
-  y = total;
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    const float pos[2] = {0, y - heights[i]};
-    const float size[2] = {width, heights[i]};
-    FrameSetRect(boxes[i], pos, size);
-    y -= heights[i];
   }
 }
 
@@ -234,11 +227,11 @@ u32 DlgCustomizeListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_LAYOUT:
       if (const auto* layout = static_cast<const FrameLayoutMsg*>(msg))
-        ListArrange(list, layout->width, nullptr, true);
+        ListArrange(list, layout->width, layout->height, nullptr, true);
       return 0;
     case FRAME_MSG_MEASURE:
       if (const auto* measure = static_cast<const FrameMeasureMsg*>(msg))
-        ListArrange(list, measure->availWidth, measure->outDims, false);
+        ListArrange(list, measure->availWidth, measure->availHeight, measure->outDims, false);
       return 0;
   }
   return FrameCallBaseProc(hdr, msg, param);
