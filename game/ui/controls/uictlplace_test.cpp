@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/rtl/array.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltext.h"
@@ -13,6 +15,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/preftest_util.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictlstat.h"
 #include "game/uimsg/uimsg.h"
 
@@ -245,6 +248,30 @@ TEST_F(UiCtlStatTest, TheValueIsNeverNarrowerThan23) {
   float whole[2];
   FrameMeasure(whole, stat, avail);
   EXPECT_GE(whole[0], UI_STAT_VALUE_MIN_WIDTH + 5);
+}
+
+TEST_F(UiCtlStatTest, PlusButtonIsASmallGameButtonSixteenWider) {
+  const u32 plus = FrameCreate(parent, 0, 10, &UiCtlPlusBtnProc, nullptr, nullptr);
+  const u32 plain = FrameCreate(parent, UI_BTN_STYLE_SKIN, 11, &UiCtlBtnProc,
+                                const_cast<char16_t*>(TextEncodeParams(8, 7u, u"+")), nullptr);
+  FrameSetClassFlags(plain, &UiCtlBtnProc, UI_BTN_FLAG_SMALL, 0);
+  ASSERT_TRUE(FrameHasClass(plus, &UiCtlBtnProc));
+  EXPECT_TRUE(FrameTestStyles(plus, UI_BTN_STYLE_SKIN));
+  Finish();
+  const float avail[2] = {300, 100};
+  float a[2], b[2];
+  FrameMeasure(a, plus, avail);
+  FrameMeasure(b, plain, avail);
+  EXPECT_EQ(a[0], b[0] + UI_PLUS_BTN_EXTRA_WIDTH);
+  EXPECT_EQ(a[1], b[1]);
+}
+
+TEST_F(UiCtlStatTest, TitleBandTakesTwentyUnitsOnTop) {
+  const u32 window = FrameCreate(parent, 0, 12, &TestProc, nullptr, nullptr);
+  FrameAddClass(window, &UiCtlTitleBandProc, 0);
+  float borders[4];
+  FrameGetBorderMetrics(borders, window);
+  EXPECT_EQ(std::vector<float>(borders, borders + 4), (std::vector<float>{0, 0, 0, 20}));
 }
 
 }  // namespace

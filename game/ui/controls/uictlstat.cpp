@@ -2,9 +2,11 @@
 #include "game/ui/controls/uictlstat.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/os/errdump/ederror.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlpriv.h"
@@ -24,6 +26,13 @@ constexpr u32 MARGINS_NAME = 134;   // the left edge
 constexpr float VALUE_INSET = 5;
 constexpr u32 PARAM_NUMBER = 1;
 constexpr u32 NOTE_TEXT_STYLE = 3;
+constexpr u32 BAND_ART_FLAGS = 7;
+constexpr u32 BAND_TITLE_STYLE = 20;
+constexpr u32 BAND_TITLE_COLOR = 0xFFDCDCDC;
+constexpr u32 LAYER_ART = 0;
+constexpr u32 LAYER_TITLE = 3;
+constexpr u32 TEXT_LITERAL_LINE = 8;
+constexpr u32 PARAM_LITERAL = 7;
 
 void SetCoded(u32 frame, u32 child, const void* coded) {
   FrameSendMessage(FrameGetChild(frame, child), CTLTEXT_MSG_SET_CODED_TEXT, const_cast<void*>(coded),
@@ -147,6 +156,63 @@ u32 UiCtlStatTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       FrameSetTextStyle(hdr->frameId, NOTE_TEXT_STYLE);
       break;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+u32 UiCtlTitleBandProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlstat_impl;
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_BORDERS:
+      SetBorders(param, 0, 0, 0, UI_TITLE_BAND_HEIGHT);
+      return 0;
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (!done)
+        break;
+      const float* r = done->frameRect;
+      if (done->invalidLayers & (1u << LAYER_ART)) {
+        const float band[4] = {r[0] - 3 + 8, r[3] + 12 - 32, r[2] + 3 - 8, r[3] + 12};
+        AddBorderArt(hdr->frameId, band, UI_TITLE_BAND_ART, {128, 32}, BAND_ART_FLAGS, LAYER_ART,
+                     nullptr);
+      }
+      if (done->invalidLayers & (1u << LAYER_TITLE)) {
+        const char16_t* title = FrameGetTitle(hdr->frameId);
+        if (title && title[0]) {
+          const float rect[4] = {r[0] + 32, r[3] - UI_TITLE_BAND_HEIGHT, r[2] - 32, r[3]};
+          FrameAddTextContent(hdr->frameId, title, ~0u, rect, BAND_TITLE_STYLE, 1, 64,
+                              BAND_TITLE_COLOR, nullptr, nullptr, LAYER_TITLE);
+        }
+      }
+      break;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+u32 UiCtlPlusBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlstat_impl;
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO: {
+      auto* info = static_cast<FrameClassInfo*>(msg);
+      // The caption lives as long as the program: every plus button shares it.
+      static const std::u16string s_caption =
+          TextEncodeParams(TEXT_LITERAL_LINE, PARAM_LITERAL, u"+");
+      if (info->styles)
+        *info->styles |= UI_BTN_STYLE_SKIN;
+      *info->baseProc = &UiCtlBtnProc;
+      if (info->baseFlags)
+        *info->baseFlags |= UI_BTN_FLAG_SMALL;
+      if (info->baseParam)
+        *info->baseParam = const_cast<char16_t*>(s_caption.c_str());
+      return 0;
+    }
+    case FRAME_MSG_MEASURE: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      if (const auto* measure = static_cast<const FrameMeasureMsg*>(msg); measure && measure->outDims)
+        measure->outDims[0] += UI_PLUS_BTN_EXTRA_WIDTH;
+      return result;
+    }
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -1,6 +1,9 @@
 // The statistic control: a name on the left and a value on the right, the
-// value in a small framed box never narrower than 23 units. And the text
-// control in text style 3 that option pages use for their notes.
+// value in a small framed box never narrower than 23 units. Beside it the
+// small classes windows share: the text control in text style 3 that option
+// pages use for their notes, a 20-unit title band with border art and the
+// window's title (added to a window with FrameAddClass), and the small "+"
+// button.
 #pragma once
 
 #include "engine/frame/frame.h"
@@ -21,3 +24,9 @@ u32 UiCtlStatProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlStatValueProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlStatValuePanelProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlStatTextProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlTitleBandProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlPlusBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+constexpr float UI_TITLE_BAND_HEIGHT = 20;
+constexpr u32 UI_TITLE_BAND_ART = 134732;
+constexpr float UI_PLUS_BTN_EXTRA_WIDTH = 16;
