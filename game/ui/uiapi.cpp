@@ -199,23 +199,6 @@ u32 UiGetTerritoryTextId(s32 territory) {
   }
 }
 
-u32 UiPlacementGetAnchor(const float pos[2], const float size[2], const float container[2],
-                         bool force) {
-  static const u32 NEAR_END[2] = {8, 16};
-  static const u32 NEAR_START[2] = {2, 4};
-  u32 bits = 0;
-  for (int axis = 0; axis < 2; ++axis) {
-    float d = std::abs(pos[axis]);
-    float e = std::abs(pos[axis] + size[axis] - container[axis]);
-    u32 axisBits = d > e ? NEAR_END[axis] : NEAR_START[axis];
-    float centre = std::abs(pos[axis] + size[axis] / 2 - container[axis] / 2);
-    if (!force && centre < (d < e ? d : e))
-      axisBits = 0;
-    bits |= axisBits;
-  }
-  return bits;
-}
-
 UiDisplayChoice UiDisplayChoose(const std::vector<UiDisplayMode>& modes, u32 storedWidth,
                                 u32 storedHeight, u32 storedRefresh, bool safeDisplay) {
   // (width, height, bits) -> the ascending distinct rates.

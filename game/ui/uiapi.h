@@ -11,6 +11,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/types.h"
 #include "engine/sound/sndsound.h"
+#include "game/ui/controls/uictlplace.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamelib/gmterritory.h"
 
@@ -84,12 +85,7 @@ bool UiUrlIsWebAddress(const char* url);
 
 u32 UiGetTerritoryTextId(s32 territory);
 
-// Anchor bits of a window at `pos` with `size` inside a container: 8 or 2
-// horizontally (right or left edge nearer), 16 or 4 vertically; 0 on an
-// axis when the window's centre is nearer the container's centre than
-// either edge, unless `force`.
-u32 UiPlacementGetAnchor(const float pos[2], const float size[2], const float container[2],
-                         bool force);
+// UiPlacementGetAnchor lives with the placement handle (controls/uictlplace.h).
 
 // ---- decisions of the start-up, from the values they read ----
 

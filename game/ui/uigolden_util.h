@@ -60,6 +60,8 @@ class UiGoldenTest : public CtlGoldenTest {
  protected:
   struct Content : TextTest::CTextTest {
     using TextTest::CTextTest::Decode;
+    // The test's disk, where what the program writes lands.
+    ExeIoTest::CTestIo& Io() { return m_io; }
     void TestBody() override {}
     void Start() {
       SetUp();

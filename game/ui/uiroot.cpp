@@ -37,6 +37,8 @@
 #include "game/ui/uicontext.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uigame.h"
+#include "game/ui/uioptkeys.h"
+#include "game/ui/uiscreen.h"
 #include "net/cli/netcli.h"
 #include "net/msg/msgperf.h"
 
@@ -169,6 +171,7 @@ void OnRatingTimer(u32 root) {
   FrameSetLayer(notice, 1);
   FrameFadeOpacity(notice, 0, 1, RATING_FADE_SECONDS, FRAME_FADE_FROM_CURRENT);
   FrameSetForm(root, u"UiRoot");
+  FrameAddClass(root, &UiOptionsKeysProc, 0);
 }
 
 void SetFlag(u32 flag, u32 value) {
@@ -411,6 +414,12 @@ void OnKeyDown(u32 root, const FrameKeyMsg* key) {
     TogglePerfDisplay(root);
   else if (key->key == KEY_H && mods == (MOD_CTRL | MOD_SHIFT))
     UiRootShowInterface(s_interfaceHidden);
+  else if (key->key == KEY_ACTION_SCREENSHOT && !UiScreenshotIsArmed()) {
+    // Shift takes the picture without the interface; the capture runs once
+    // the next frame is drawn.
+    UiScreenshotRequest((key->modifiers & MOD_SHIFT) ? 0 : 1);
+    FrameRegisterMessage(root, FRAME_MSG_POST_RENDER);
+  }
 }
 
 // The play-time reminder: once an hour of play, in the chat.
@@ -494,6 +503,7 @@ void OnCreate(u32 root) {
   if (u32 game = FrameCreate(root, 0, UI_ROOT_CHILD_GAME, &UiStateFrameProc, nullptr, u"Game"))
     FrameSetLayer(game, -1);
   FrameSetForm(root, u"UiRoot");
+  FrameAddClass(root, &UiOptionsKeysProc, 0);
   for (u32 id : CHAT_EDIT_RESETS)
     FrameRegisterMessage(root, id);
   FrameRegisterMessage(root, UI_MSG_LAUNCH_URL);
@@ -642,6 +652,11 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_UPDATE:
       OnUpdate(static_cast<const FrameUpdateMsg*>(msg));
+      return 0;
+    case FRAME_MSG_POST_RENDER:
+      FrameUnregisterMessage(root, FRAME_MSG_POST_RENDER);
+      if (UiScreenshotIsArmed())
+        UiScreenshotCapture();
       return 0;
     case UI_MSG_PLAYER_AGENT_SET:
     case UI_MSG_AGENT_INIT_REPORTING:

@@ -709,6 +709,14 @@ constexpr u32 UI_MSG_RATING_NOTICE_START = 0x10000142;  // no payload
 constexpr u32 UI_MSG_RATING_NOTICE_STOP = 0x10000143;   // no payload
 constexpr u32 UI_MSG_QUERY_CREATION_PENDING = 0x10000167;  // u32* out, preset to 0
 constexpr u32 UI_MSG_QUERY_CREATION_PREVIEW = 0x10000168;  // u32* out, preset to 0
+// The HUD customisation: the page asks the game view for its customisable
+// windows (param: GmViewCustomizeTable*, zeroed), ends the customisation
+// (every placement handle goes), and the options window shows or hides the
+// handles as the page is selected or not.
+constexpr u32 UI_MSG_CUSTOMIZE_QUERY = 0x10000169;     // param: the answer record
+constexpr u32 UI_MSG_CUSTOMIZE_END = 0x10000174;       // no payload
+constexpr u32 UI_MSG_CUSTOMIZE_SHOW = 0x10000175;      // const u32* {show}
+constexpr u32 UI_MSG_REQUEST_LOGOUT = 0x1000016C;       // no payload: ask whether to log out
 constexpr u32 UI_MSG_REQUEST_OPTIONS = 0x1000016D;      // no payload: open the options
 constexpr u32 UI_MSG_GET_UI_STATE = 0x10000170;         // u32* out, preset to UI_STATE_NONE (10)
 constexpr u32 UI_MSG_TRAVEL_CANCELLED = 0x10000171;     // no payload

@@ -103,6 +103,8 @@
 #include "game/ui/uiapi.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uigame.h"
+#include "game/ui/uioptkeys.h"
+#include "game/ui/uiroot.h"
 #include "game/ui/uinamecreator.h"
 #include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
@@ -1975,6 +1977,43 @@ TEST_F(WorldRoadTest, TheDistrictChooserListsTheServersCountsAndDistrictTwoIsIts
     EXPECT_EQ(MissionCliGetDistrict(), 2) << "the map entered is district 2";
     EXPECT_EQ(MapGetMissionId(), 0u);
   });
+}
+
+// In the world the log-out key's question offers three ways; Log out
+// brings the login screen back.
+TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  // The root's class of the options and log-out keys, on the test's root.
+  Within([&] { FrameAddClass(m_parent, &UiOptionsKeysProc, 0); });
+  LogInAndPlay(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+
+  u32 dialog = 0;
+  Within([&] {
+    // F12, the log-out key of the account's bindings.
+    const u32 f12[3] = {43, 0, 0};
+    IFrame::KeyDown(f12);
+    IFrame::KeyUp(f12);
+    dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
+  });
+  ASSERT_TRUE(dialog) << "the question in game";
+  Within([&] {
+    for (u32 button : {DLG_MSG_CHILD_BTN_6, DLG_MSG_CHILD_BTN_4, DLG_MSG_CHILD_BTN_2})
+      EXPECT_TRUE(FrameGetChild(dialog, button)) << button;
+    FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_6), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    EXPECT_FALSE(FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT));
+    // The root's part of leaving: the game connection closes.
+    NetCliCancelGameRequests(true);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
 }
 
 }  // namespace

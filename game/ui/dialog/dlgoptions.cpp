@@ -20,18 +20,8 @@
 
 // The key bindings and customisation pages come with their own modules;
 // until a page's procedure is part of the build its tab stays disabled.
-#if __has_include("game/ui/dialog/dlgkey.h")
-#include "game/ui/dialog/dlgkey.h"
-#define UI_OPTIONS_KEY_PAGE &DlgKeyProc
-#else
-#define UI_OPTIONS_KEY_PAGE nullptr
-#endif
-#if __has_include("game/ui/dialog/dlgcustomize.h")
 #include "game/ui/dialog/dlgcustomize.h"
-#define UI_OPTIONS_CUSTOMIZE_PAGE &DlgCustomizeProc
-#else
-#define UI_OPTIONS_CUSTOMIZE_PAGE nullptr
-#endif
+#include "game/ui/dialog/dlgkey.h"
 
 namespace dlgoptions_impl {
 
@@ -55,8 +45,8 @@ const PageRow PAGES[UI_OPTIONS_PAGES] = {
     {38697, true, &UiOptGeneralProc, false},
     {38700, true, &UiOptGraphicsProc, false},
     {38701, true, &UiOptSoundProc, false},
-    {38699, false, UI_OPTIONS_KEY_PAGE, true},
-    {38698, false, UI_OPTIONS_CUSTOMIZE_PAGE, true},
+    {38699, false, &DlgKeyProc, true},
+    {38698, false, &DlgCustomizeProc, true},
 };
 
 u32 s_rememberedPage = 0;

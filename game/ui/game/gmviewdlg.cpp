@@ -24,7 +24,6 @@ constexpr u32 NO_ITEM = START_MENU_ITEMS;
 constexpr u32 NO_PREF = GMVIEW_NO_WINDOW_PREF;
 constexpr u32 DLG_KEEP_WIDTH = 0x8;
 constexpr u32 DLG_KEEP_HEIGHT = 0x10;
-constexpr u32 UI_MSG_REQUEST_LOGOUT_ID = 0x1000016c;
 constexpr u32 UI_MSG_REQUEST_OPTIONS_ID = 0x1000016d;
 constexpr u32 CTL_MSG_SET = 70;
 constexpr u32 CTL_MSG_QUERY = 71;
@@ -222,7 +221,7 @@ u32 GmViewRunStartMenuItem(u32 frame, u32 item) {
     case 2:
       return GmViewToggleDialog(frame, DLG_DECK_BUILDER, nullptr);
     case 3:
-      FrameBroadcastMessage(UI_MSG_REQUEST_LOGOUT_ID, nullptr, nullptr);
+      FrameBroadcastMessage(UI_MSG_REQUEST_LOGOUT, nullptr, nullptr);
       return 0;
     case 4:
       return GmViewToggleDialog(frame, DLG_FRIENDS, nullptr);
