@@ -42,6 +42,7 @@
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "net/cli/netcli.h"
 
@@ -112,7 +113,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_CHAT, u"Chat", nullptr, 0, 845, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_COMPASS, u"Compass", nullptr, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", nullptr, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_CLOCK, u"StClock", nullptr, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_CLOCK, u"StClock", &StClockProc, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_EFFECTS, u"Effects", &GmEffectProc, 0x1000, 737, -2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DISTRICT, u"District", nullptr, 0x2000, 736, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_DISTRICT,
      0},

@@ -18,6 +18,7 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "game/agentview/avselect.h"
 #include "game/agentview/avtest_util.h"
@@ -147,6 +148,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
     const bool monitor = hud[i].childId == CONTROL_EFFECTS || hud[i].childId == CONTROL_SKILL_UPKEEP;
     const FrameProc built = monitor                            ? &GmEffectProc
                             : hud[i].childId == CONTROL_DN_STAT ? &DnStatProc
+                            : hud[i].childId == CONTROL_CLOCK   ? &StClockProc
                                                                 : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -192,6 +194,25 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   EXPECT_TRUE(FrameTestStyles(Child(CONTROL_SKILL_UPKEEP), GM_EFFECT_STYLE_UPKEEP));
   EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
+}
+
+TEST_F(GmViewTest, TheClockFollowsItsPreferenceAtOnce) {
+  Create();
+  const u32 clock = Child(CONTROL_CLOCK);
+  ASSERT_TRUE(clock);
+  const u32 text = FrameGetChild(clock, UI_CLOCK_CHILD_TEXT);
+  ASSERT_TRUE(text);
+  struct Case {
+    u32 mode;
+    bool shown;
+  } cases[] = {{UI_CLOCK_MODE_HIDDEN, false}, {UI_CLOCK_MODE_SERVER, true},
+               {UI_CLOCK_MODE_HIDDEN, false}, {UI_CLOCK_MODE_LOCAL, true}};
+  for (const Case& c : cases) {
+    PrefSetValue(UI_CLOCK_PREF_MODE, c.mode);
+    // Well before the clock's next second.
+    FrameRunTimers(0.001f);
+    EXPECT_EQ(FrameIsShown(text), c.shown) << c.mode;
+  }
 }
 
 TEST_F(GmViewTest, CreateBitZeroStartsTheHudHidden) {
