@@ -5,6 +5,7 @@
 #include "base/rtl/time.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/frametext.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
