@@ -42,6 +42,7 @@
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/controls/uictllink.h"
 #include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "net/cli/netcli.h"
@@ -144,7 +145,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_STAT_HEALTH, u"StatHealth", nullptr, 0xa2000, 740, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_START_MENU_BAR, u"StartMenuBar", nullptr, 0x20, 749, 7, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_TARGET, u"Target", nullptr, 0, 750, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_BTN_TRADE, u"BtnTrade", nullptr, 0x20000, 39368, GMVIEW_HUD_NO_LAYER,
+    {CONTROL_BTN_TRADE, u"BtnTrade", &UiCtlFramedBtnProc, 0x20000, 39368, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
     {CONTROL_WEAPON_BAR, u"WeaponBar", nullptr, 0, 752, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_WEAPON_BAR,
      0},

@@ -18,6 +18,7 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/controls/uictllink.h"
 #include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "game/agentview/avselect.h"
@@ -149,6 +150,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
     const FrameProc built = monitor                            ? &GmEffectProc
                             : hud[i].childId == CONTROL_DN_STAT ? &DnStatProc
                             : hud[i].childId == CONTROL_CLOCK   ? &StClockProc
+                            : hud[i].childId == CONTROL_BTN_TRADE ? &UiCtlFramedBtnProc
                                                                 : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -213,6 +215,33 @@ TEST_F(GmViewTest, TheClockFollowsItsPreferenceAtOnce) {
     FrameRunTimers(0.001f);
     EXPECT_EQ(FrameIsShown(text), c.shown) << c.mode;
   }
+}
+
+std::vector<u32>& TradeRequests() {
+  static std::vector<u32> s_requests;
+  return s_requests;
+}
+
+u32 TradeRecorder(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 0x100001a0 && msg) {
+    TradeRequests().push_back(*static_cast<const u32*>(msg));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(GmViewTest, TheFramedTradeButtonsClickAsksForATrade) {
+  Create();
+  const u32 framed = Child(CONTROL_BTN_TRADE);
+  ASSERT_TRUE(framed);
+  const u32 button = FrameGetChild(framed, UI_FRAMED_BTN_CHILD);
+  ASSERT_TRUE(button);
+  const u32 recorder = FrameCreate(parent, 0, 201, &TradeRecorder, nullptr, nullptr);
+  FrameRegisterMessage(recorder, 0x100001a0);
+  TradeRequests().clear();
+  FrameNotify(button, 6, 0, 0);
+  EXPECT_EQ(TradeRequests().size(), 1u);
+  FrameDestroy(recorder);
 }
 
 TEST_F(GmViewTest, CreateBitZeroStartsTheHudHidden) {
