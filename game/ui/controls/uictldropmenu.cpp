@@ -27,6 +27,13 @@ u32 List(u32 menu) {
   return FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
 }
 
+// Control message 72 to the button; its out word is there for a button
+// that answers the message with a state (the engine button's checked).
+void Release(u32 button) {
+  u32 out = 0;
+  FrameSendMessage(button, UI_DROP_MENU_BUTTON_MSG_RELEASE, nullptr, &out);
+}
+
 void OpenList(u32 menu) {
   ASSERTMSG(!List(menu), "!FrameGetChild(thisFrame, CTL_LIST_ENTRIES)");
   if (List(menu))
@@ -68,7 +75,7 @@ void OnNotify(u32 menu, const FrameNotifyRecord* n) {
       if (button && !FrameGetData(button))
         OpenList(menu);
       else if (button)
-        FrameSendMessage(button, UI_DROP_MENU_BUTTON_MSG_RELEASE, nullptr, nullptr);
+        Release(button);
     } else if (n->notifyId == 6) {
       if (const u32 list = List(menu))
         FrameDestroy(list);
@@ -80,7 +87,7 @@ void OnNotify(u32 menu, const FrameNotifyRecord* n) {
   if (n->notifyId == FRAME_NOTIFY_DESTROYING) {
     if (button) {
       FrameSetData(button, 1);
-      FrameSendMessage(button, UI_DROP_MENU_BUTTON_MSG_RELEASE, nullptr, nullptr);
+      Release(button);
     }
     FrameRegisterMessage(menu, FRAME_MSG_UPDATE);
     return;
@@ -102,7 +109,7 @@ void Layout(u32 menu, const FrameLayoutMsg* l) {
     FrameSetRect(button, pos, size);
   }
   if (const u32 list = List(menu)) {
-    const float avail[2] = {std::max(l->width, 400.0f), 2000};
+    const float avail[2] = {l->width, 2000};
     float size[2] = {0, 0};
     FrameMeasure(size, list, avail);
     size[0] = std::max(size[0], l->width);
