@@ -55,6 +55,9 @@ struct FrameRenderMsg {
 
 HGrModel FrameQuadCreate(const float rect[4], const float uvPos[2], const float uvEnd[2],
                          HGrMaterial material);
+// The same with the texture coordinates of each corner given: {x0, y0},
+// {x0, y1}, {x1, y0}, {x1, y1} (a turned or mirrored picture).
+HGrModel FrameQuadCreateCorners(const float rect[4], const float uv[4][2], HGrMaterial material);
 // The pixel rectangle (pixelPos, pixelSize) of the art, inset by half a texel.
 HGrModel FrameArtQuadCreate(const float rect[4], const char16_t* artFilename,
                             const Coord2u& artDims, const float pixelPos[2],

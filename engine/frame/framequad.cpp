@@ -101,6 +101,16 @@ HGrModel FrameQuadCreate(const float rect[4], const float uvPos[2], const float 
   return MakeFlatModel(v, 4, indices, 6, material);
 }
 
+HGrModel FrameQuadCreateCorners(const float rect[4], const float uv[4][2], HGrMaterial material) {
+  const float x0 = rect[0], y0 = rect[1], x1 = rect[2], y1 = rect[3];
+  const QuadVertex v[4] = {{x0, y0, 0, uv[0][0], uv[0][1]},
+                           {x0, y1, 0, uv[1][0], uv[1][1]},
+                           {x1, y0, 0, uv[2][0], uv[2][1]},
+                           {x1, y1, 0, uv[3][0], uv[3][1]}};
+  static const u16 indices[6] = {0, 1, 2, 2, 1, 3};
+  return MakeFlatModel(v, 4, indices, 6, material);
+}
+
 HGrModel FrameArtQuadCreate(const float rect[4], const char16_t* artFilename,
                             const Coord2u& artDims, const float pixelPos[2],
                             const float pixelSize[2], u32 texOp, u32 value) {

@@ -16,8 +16,8 @@ HFrameImageList s_arrows[2] = {nullptr, nullptr};
 
 constexpr u32 STYLE_ALT = 0x2000;
 constexpr u32 ART_ARROWS[2] = {134723, 134724};
-constexpr u32 ART_TRACK[2] = {134725, 134726};
-constexpr u32 ART_THUMB[2] = {134727, 134728};
+constexpr u32 SCROLL_ART_TRACK[2] = {134725, 134726};
+constexpr u32 SCROLL_ART_THUMB[2] = {134727, 134728};
 
 void Paint(const FrameMsgHeader* hdr, const FramePaintRecord* paint) {
   const u32 alt = (hdr->styles & STYLE_ALT) ? 1 : 0;
@@ -36,7 +36,7 @@ void Paint(const FrameMsgHeader* hdr, const FramePaintRecord* paint) {
       break;
     }
     case 3: {
-      FileIdToName(ART_TRACK[alt], art);
+      FileIdToName(SCROLL_ART_TRACK[alt], art);
       const float pos[2] = {0, 0};
       const float size[2] = {16, 16};
       FrameAddArtContent(hdr->frameId, paint->rect, art, Coord2u{16, 16}, pos, size, 0, 0,
@@ -45,7 +45,7 @@ void Paint(const FrameMsgHeader* hdr, const FramePaintRecord* paint) {
       break;
     }
     case 4:
-      FileIdToName(ART_THUMB[alt], art);
+      FileIdToName(SCROLL_ART_THUMB[alt], art);
       FrameAddArtBorder(hdr->frameId, paint->rect, art, Coord2u{16, 16}, 0, 0, paint->layer,
                         reinterpret_cast<HGrModel*>(paint->outModel));
       break;

@@ -43,6 +43,8 @@
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/controls/uictllink.h"
+#include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uidistrict.h"
 #include "net/cli/netcli.h"
@@ -114,7 +116,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_CHAT, u"Chat", nullptr, 0, 845, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_COMPASS, u"Compass", nullptr, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", nullptr, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_CLOCK, u"StClock", nullptr, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_CLOCK, u"StClock", &StClockProc, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_EFFECTS, u"Effects", &GmEffectProc, 0x1000, 737, -2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DISTRICT, u"District", &UiCtlDistrictProc, 0x2000, 736, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_DISTRICT,
      0},
@@ -145,7 +147,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_STAT_HEALTH, u"StatHealth", nullptr, 0xa2000, 740, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_START_MENU_BAR, u"StartMenuBar", nullptr, 0x20, 749, 7, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_TARGET, u"Target", nullptr, 0, 750, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_BTN_TRADE, u"BtnTrade", nullptr, 0x20000, 39368, GMVIEW_HUD_NO_LAYER,
+    {CONTROL_BTN_TRADE, u"BtnTrade", &UiCtlFramedBtnProc, 0x20000, 39368, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
     {CONTROL_WEAPON_BAR, u"WeaponBar", nullptr, 0, 752, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_WEAPON_BAR,
      0},

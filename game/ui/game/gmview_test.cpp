@@ -20,6 +20,8 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/controls/uictllink.h"
+#include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "game/agentview/avselect.h"
 #include "game/agentview/avtest_util.h"
@@ -151,6 +153,8 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_DN_STAT        ? &DnStatProc
                             : hud[i].childId == CONTROL_LEVEL_PROGRESS ? &GmLevelProgressProc
                             : hud[i].childId == CONTROL_DISTRICT       ? &UiCtlDistrictProc
+                            : hud[i].childId == CONTROL_CLOCK          ? &StClockProc
+                            : hud[i].childId == CONTROL_BTN_TRADE      ? &UiCtlFramedBtnProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -201,6 +205,52 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   EXPECT_TRUE(FrameGetChild(Child(CONTROL_LEVEL_PROGRESS), GM_XPBAR_CHILD_BAR));
   EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
+}
+
+TEST_F(GmViewTest, TheClockFollowsItsPreferenceAtOnce) {
+  Create();
+  const u32 clock = Child(CONTROL_CLOCK);
+  ASSERT_TRUE(clock);
+  const u32 text = FrameGetChild(clock, UI_CLOCK_CHILD_TEXT);
+  ASSERT_TRUE(text);
+  struct Case {
+    u32 mode;
+    bool shown;
+  } cases[] = {{UI_CLOCK_MODE_HIDDEN, false}, {UI_CLOCK_MODE_SERVER, true},
+               {UI_CLOCK_MODE_HIDDEN, false}, {UI_CLOCK_MODE_LOCAL, true}};
+  for (const Case& c : cases) {
+    PrefSetValue(UI_CLOCK_PREF_MODE, c.mode);
+    // Well before the clock's next second.
+    FrameRunTimers(0.001f);
+    EXPECT_EQ(FrameIsShown(text), c.shown) << c.mode;
+  }
+}
+
+std::vector<u32>& TradeRequests() {
+  static std::vector<u32> s_requests;
+  return s_requests;
+}
+
+u32 TradeRecorder(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 0x100001a0 && msg) {
+    TradeRequests().push_back(*static_cast<const u32*>(msg));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(GmViewTest, TheFramedTradeButtonsClickAsksForATrade) {
+  Create();
+  const u32 framed = Child(CONTROL_BTN_TRADE);
+  ASSERT_TRUE(framed);
+  const u32 button = FrameGetChild(framed, UI_FRAMED_BTN_CHILD);
+  ASSERT_TRUE(button);
+  const u32 recorder = FrameCreate(parent, 0, 201, &TradeRecorder, nullptr, nullptr);
+  FrameRegisterMessage(recorder, 0x100001a0);
+  TradeRequests().clear();
+  FrameNotify(button, 6, 0, 0);
+  EXPECT_EQ(TradeRequests().size(), 1u);
+  FrameDestroy(recorder);
 }
 
 TEST_F(GmViewTest, CreateBitZeroStartsTheHudHidden) {

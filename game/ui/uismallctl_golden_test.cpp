@@ -1,0 +1,62 @@
+// The small controls' picture in the content's art and words on the
+// headless software device: an open drop menu (an entry, a separator and a
+// disabled entry), the three dividers and the two bullets.
+#include <optional>
+
+#include "game/ui/controls/uictlbullet.h"
+#include "game/ui/controls/uictldivider.h"
+#include "game/ui/controls/uictldropmenu.h"
+#include "game/ui/uigolden_util.h"
+
+namespace uismallctl_golden_test {
+
+using namespace uigolden;
+
+constexpr u32 kMenu = 70;
+
+TEST_F(UiGoldenTest, SmallControls) {
+  if (IsSkipped())
+    return;
+  static std::u16string s_caption, s_first, s_second;
+  s_caption = TextEncode(16);  // "Language"
+  s_first = TextEncode(18);    // "Cancel"
+  s_second = TextEncode(15);   // "Graphics"
+  Handlers()[FRAME_MSG_NOTIFY] = [](const FrameMsgHeader*, void* msg,
+                                    void*) -> std::optional<u32> {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    if (!n || n->childId != kMenu || n->notifyId != UI_DROP_MENU_NOTIFY_FILL)
+      return std::nullopt;
+    UiDropMenuEntryParams first = {nullptr, nullptr, s_first.c_str()};
+    UiDropMenuEntryParams second = {nullptr, nullptr, s_second.c_str()};
+    UiDropMenuEntry a = {1, nullptr, &first}, b = {2, nullptr, &second};
+    FrameSendMessage(n->frameId, UI_DROP_MENU_MSG_ADD, &a, nullptr);
+    FrameSendMessage(n->frameId, UI_DROP_MENU_MSG_ADD_SEPARATOR, nullptr, nullptr);
+    FrameSendMessage(n->frameId, UI_DROP_MENU_MSG_ADD_DISABLED, &b, nullptr);
+    return 0u;
+  };
+  UiDropMenuParams params = {&UiCtlBtnProc, const_cast<char16_t*>(s_caption.c_str())};
+  const u32 menu = FrameCreate(desk, 0, kMenu, &UiCtlDropMenuProc, &params, nullptr);
+  ASSERT_TRUE(menu);
+  Place(menu, 8, 100, 110, 24);
+  FrameNotify(FrameGetChild(menu, UI_DROP_MENU_CHILD_BUTTON), 7, 0, 0);
+  ASSERT_TRUE(FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST));
+  const u32 styles[3] = {0, UI_DIVIDER_STYLE_ALT, UI_DIVIDER_STYLE_HEAVY};
+  for (u32 i = 0; i < 3; ++i) {
+    const u32 divider = FrameCreate(desk, styles[i], 71 + i, &UiCtlDividerProc, nullptr, nullptr);
+    Place(divider, 140, 100 - 16.0f * float(i), 80, 12);
+  }
+  const u32 vertical =
+      FrameCreate(desk, UI_DIVIDER_STYLE_VERTICAL, 74, &UiCtlDividerProc, nullptr, nullptr);
+  Place(vertical, 230, 60, 8, 60);
+  for (u32 i = 0; i < 2; ++i) {
+    const u32 bullet = FrameCreate(desk, 0, 75 + i, &UiCtlBulletProc, nullptr, nullptr);
+    Place(bullet, 140 + 16.0f * float(i), 30, 10, 10);
+    FrameSendMessage(bullet, UI_BULLET_MSG_SET, FrameMsgValue(i == 0), nullptr);
+    EXPECT_EQ(UiCtlBulletGetCell(bullet), i == 0 ? 0 : 1);
+  }
+  Settle();
+  ExpectPicture("ui_small_controls", 256, 136);
+  Handlers().erase(FRAME_MSG_NOTIFY);
+}
+
+}  // namespace uismallctl_golden_test
