@@ -29,6 +29,9 @@
 #include "game/pref/preftest_util.h"
 #include "game/ui/char/uicharmodel.h"
 #include "game/uimsg/uimsg.h"
+#include "game/ui/game/gmchatlog.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/text/text.h"
 
 namespace {
 
@@ -367,6 +370,30 @@ TEST_F(GmChatWindowTest, SavedStatesComeBack) {
     EXPECT_LT(PrefGetValue(1), 3u);
     FrameDestroy(w);
   }
+}
+
+TEST_F(GmChatWindowTest, TimeStampsRebuildEveryEntryFromTheRing) {
+  for (int i = 0; i < 3; ++i)
+    ChatLogAdd(TextEncode(5), 0);
+  const u32 log = FrameCreate(parent, 0, GM_CHAT_CHILD_LOG, &GmChatLogProc, nullptr, u"Log");
+  const std::u16string stampText = TextEncode(100270);
+  const std::u16string stamp = stampText.substr(0, stampText.size());
+  auto coded = [](u32 entry) {
+    TArray<char16_t> words;
+    CtlTextMlGetCodedText(FrameGetChild(entry, 0), &words);
+    return std::u16string(words.Ptr(), words.Count());
+  };
+  const std::vector<u32> entries = GmChatLogEntries(log);
+  ASSERT_EQ(entries.size(), 3u);
+  for (u32 e : entries) {
+    GmChatEntryState state;
+    ASSERT_TRUE(GmChatLogGetEntry(e, &state));
+    EXPECT_TRUE(state.timedOut);  // restored from the ring
+    EXPECT_NE(coded(e).substr(0, stamp.size()), stamp);
+  }
+  PrefSetFlag(86, 1);
+  for (u32 e : GmChatLogEntries(log))
+    EXPECT_EQ(coded(e).substr(0, stamp.size()), stamp);
 }
 
 }  // namespace

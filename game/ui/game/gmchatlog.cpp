@@ -417,10 +417,9 @@ class CChatLog : public CtlInstance {
     u32 position = 0;
     u32 channel = 0;
     u64 time = 0;
-    while (const char16_t* line = ChatLogGetEntry(&position, &channel, &time)) {
+    // The ring moves the position past each line it gives.
+    while (const char16_t* line = ChatLogGetEntry(&position, &channel, &time))
       Add(channel, line, time, true);
-      ++position;
-    }
     for (u32 type = 0; type < 2; ++type)
       FrameTextLoad(m_frameId, TextEncode(TEXT_DISCLAIMER[type]), type);
     for (u32 id : LOG_MESSAGES)
@@ -668,10 +667,8 @@ class CChatLog : public CtlInstance {
     u32 position = 0;
     u32 channel = 0;
     u64 time = 0;
-    while (const char16_t* line = ChatLogGetEntry(&position, &channel, &time)) {
+    while (const char16_t* line = ChatLogGetEntry(&position, &channel, &time))
       lines.push_back({line, channel, time});
-      ++position;
-    }
     const std::vector<u32> entries = EntryFrames();
     const size_t n = std::min(lines.size(), entries.size());
     for (size_t i = 0; i < n; ++i) {

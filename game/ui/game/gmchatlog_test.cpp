@@ -8,6 +8,14 @@
 #include <vector>
 
 #include "engine/controls/ctlmarkup.h"
+#include "engine/controls/ctltest_util.h"
+#include "engine/controls/ctlview.h"
+#include "engine/text/text.h"
+#include "game/chat/chatlog.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "game/uimsg/uimsg.h"
 
 namespace {
 
@@ -142,6 +150,109 @@ TEST(GmChatLog, ChannelColours) {
     EXPECT_EQ(GmChatChannelNameColor(c.channel), c.name) << c.channel;
     EXPECT_EQ(GmChatChannelTextColor(c.channel), c.text) << c.channel;
   }
+}
+
+}  // namespace
+
+// ---- the log on the frame system ----
+
+namespace {
+
+// The frame system with string files of language 0: text 2 a chat line with
+// its marker, text 3 a bare literal, text 5 a plain line.
+class GmChatLogTest : public ctltest::CtlTextFixture {
+ protected:
+  void SetUp() override {
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    CtlTextFixture::SetUp();
+    PrefInitialize();
+    ChatInitialize();
+    ChatLogEnable();
+  }
+  void TearDown() override {
+    CtlTextFixture::TearDown();
+    ChatShutdown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  TextStrFileStrings Strings() override {
+    return {{1, {u""}}, {2, {u"<a=1>%str1%</a>: <quote>%str2%"}}, {3, {u"%str1%"}}, {5, {u"line"}}};
+  }
+  u32 Log(float h = 120) {
+    const u32 log = FrameCreate(parent, 0, 4, &GmChatLogProc, nullptr, u"Log");
+    Place(log, 0, 0, 300, h);
+    Redraw();
+    return log;
+  }
+  static void Line(u32 channel, const char16_t* coded) {
+    UiMsgChatText m{channel, coded};
+    FrameBroadcastMessage(UI_MSG_CHAT_TEXT, &m, nullptr);
+  }
+  static GmChatEntryState Entry(u32 frame) {
+    GmChatEntryState s;
+    EXPECT_TRUE(GmChatLogGetEntry(frame, &s));
+    return s;
+  }
+};
+
+TEST_F(GmChatLogTest, LinesShowWhatPlayersTypedLiterally) {
+  const u32 log = Log();
+  const std::u16string longText(2000, u'<');
+  Line(0, TextEncodeParams(2, TEXT_PARAM_STR1, u"Ada", TEXT_PARAM_STR1 + 1, u"<c=#ff0000>x"));
+  Line(10, TextEncodeParams(3, TEXT_PARAM_STR1, u"<b>bold</b>"));
+  Line(7, TextEncodeParams(3, TEXT_PARAM_STR1, u"never logged"));
+  Line(3, TextEncodeParams(3, TEXT_PARAM_STR1, longText.c_str()));
+  Finish();
+  Redraw();
+  const std::vector<u32> entries = GmChatLogEntries(log);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(Narrow(Entry(entries[0]).text), "<a=1>Ada</a>: <quote=12><c=#ff0000>x");
+  EXPECT_EQ(Narrow(Entry(entries[1]).text), "<quote=11><b>bold</b>");
+  EXPECT_EQ(Entry(entries[1]).channel, 10u);
+  // A very long line is one literal run like any other.
+  EXPECT_EQ(Entry(entries[2]).text, u"<quote=2000>" + longText);
+}
+
+TEST_F(GmChatLogTest, The513thLineReusesTheFirstEntry) {
+  const u32 log = Log();
+  for (u32 i = 0; i < 513; ++i)
+    Line(0, TextEncode(5));
+  const std::vector<u32> entries = GmChatLogEntries(log);
+  ASSERT_EQ(entries.size(), GM_CHAT_LOG_ENTRIES);
+  EXPECT_EQ(Entry(entries.front()).code, 1u);
+  EXPECT_EQ(Entry(entries.back()).code, 0u);
+  EXPECT_FALSE(Entry(entries.back()).timedOut);
+}
+
+TEST_F(GmChatLogTest, OpenInFullAndScrolledBackTheLinesOnScreenStay) {
+  const u32 log = Log();
+  FrameSendMessage(log, GM_CHAT_LOG_MSG_FULL, reinterpret_cast<void*>(unsigned_ptr(1)), nullptr);
+  for (u32 i = 0; i < 512; ++i)
+    Line(0, TextEncode(5));
+  Finish();
+  Redraw();
+  const u32 view = GmChatLogView(log);
+  CtlViewSetScrollPosV(view, 100);
+  Redraw();
+  const u32 watched = GmChatLogEntries(log)[140];
+  float before[4] = {};
+  FrameGetRect(before, watched);
+  Line(0, TextEncode(5));
+  Finish();
+  Redraw();
+  float after[4] = {};
+  FrameGetRect(after, watched);
+  EXPECT_EQ(before[1], after[1]);
+  EXPECT_EQ(before[3], after[3]);
+  // Collapsed, a new line scrolls the view to its end.
+  FrameSendMessage(log, GM_CHAT_LOG_MSG_FULL, nullptr, nullptr);
+  Line(0, TextEncode(5));
+  Finish();
+  Redraw();
+  CtlViewScrollData v = {};
+  CtlViewGetScrollV(view, &v);
+  EXPECT_GE(v.position, v.rangeMax - s32(v.size) + 1);
 }
 
 }  // namespace
