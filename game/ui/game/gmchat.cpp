@@ -143,7 +143,7 @@ u32 FullClassProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 u32 CompactClassProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
-    case FRAME_MSG_PAINT_DONE:
+    case FRAME_MSG_PAINT_DONE:  // the panel's border stays undrawn
       return 0;
     case FRAME_MSG_HIT_TEST_CLIENT:
     case FRAME_MSG_HIT_TEST:

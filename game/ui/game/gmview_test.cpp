@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmchat.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
     const bool monitor = hud[i].childId == CONTROL_EFFECTS || hud[i].childId == CONTROL_SKILL_UPKEEP;
     const FrameProc built = monitor                            ? &GmEffectProc
                             : hud[i].childId == CONTROL_DN_STAT ? &DnStatProc
+                            : hud[i].childId == CONTROL_CHAT    ? &GmChatProc
                                                                 : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -192,6 +194,19 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   EXPECT_TRUE(FrameTestStyles(Child(CONTROL_SKILL_UPKEEP), GM_EFFECT_STYLE_UPKEEP));
   EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
+}
+
+TEST_F(GmViewTest, TheChatWindowIsTheViewsChildAndAnswersItsKeys) {
+  Create();
+  const u32 chat = Child(CONTROL_CHAT);
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(GmChatGetState(chat), CHAT_STATE_COLLAPSED);
+  EXPECT_TRUE(FrameGetChild(chat, GM_CHAT_CHILD_LOG));
+  // The view's open-for-typing and focus requests reach it.
+  FrameSendMessage(chat, GM_CHAT_MSG_OPEN_TYPING, nullptr, nullptr);
+  EXPECT_EQ(GmChatGetState(chat), CHAT_STATE_TYPING);
+  FrameSendMessage(chat, GM_CHAT_MSG_CLOSE, nullptr, nullptr);
+  EXPECT_EQ(GmChatGetState(chat), CHAT_STATE_COLLAPSED);
 }
 
 TEST_F(GmViewTest, CreateBitZeroStartsTheHudHidden) {
