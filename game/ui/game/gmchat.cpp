@@ -92,6 +92,7 @@ constexpr u32 NAME_STYLES = 0x492E000;
 constexpr u32 FILTER_STYLES = 0x8000;
 constexpr u32 PANEL_STYLE = 4;
 constexpr u32 STATE_BTN_STYLES = 0x10000;
+constexpr u32 MOUSE_FLAGS_PANEL = 0x11;
 
 // Game-master and player commands.
 enum Command : u32 {
@@ -561,6 +562,12 @@ class CChatWindow : public CtlInstance {
                                                   : u"GmChat-MessageOnly");
     FrameSetClass(f, m_classIndex,
                   state == CHAT_STATE_FULL ? &FullClassProc : &CompactClassProc, 0);
+    // Only the full window is a surface the mouse stops on; otherwise the
+    // world under it takes the clicks that no child of it takes.
+    if (state == CHAT_STATE_FULL)
+      FrameSetMouseFlags(f, MOUSE_FLAGS_PANEL, 0);
+    else
+      FrameSetMouseFlags(f, 0, MOUSE_FLAGS_PANEL);
     FrameClearContent(f);
     FrameInvalidateLayout(f);
     if (const u32 c = Child(GM_CHAT_CHILD_STATE))
