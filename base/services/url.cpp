@@ -194,12 +194,15 @@ void UrlGet(unsigned urlId, unsigned chars, char* buffer) {
 
 void UrlBuildSearch(const char16_t* searchText, unsigned chars, char* buffer) {
   ASSERT(searchText[0]);
+  // The address is cut to the buffer between escapes, never inside one
+  // ("%C3" whole or not at all): the escaped words get only the room the
+  // search page's own address leaves.
+  UrlBuild(URL_ID_WIKI, "?search=", chars, buffer);
+  const unsigned used = StrLenAnsi(buffer);
+  if (used + 1 >= chars)
+    return;
   const std::string utf8 = IWideToUtf8(searchText);
-  std::string escaped(UrlEscapedSize(utf8.c_str()), '\0');
-  UrlEscape(escaped.data(), utf8.c_str(), static_cast<unsigned>(escaped.size()));
-  char pageName[256];
-  StrPrintfAnsi(pageName, sizeof(pageName), "?search=%s", escaped.c_str());
-  UrlBuild(URL_ID_WIKI, pageName, chars, buffer);
+  UrlEscape(buffer + used, utf8.c_str(), chars - used);
 }
 
 unsigned UrlEscapedSize(const char* text) {

@@ -136,6 +136,28 @@ TEST_F(UrlTest, SearchEscapesUtf8) {
   EXPECT_ASSERT(UrlBuildSearch(u"", sizeof(buffer), buffer), "searchText[0]");
 }
 
+TEST_F(UrlTest, SearchCutAtTheBufferKeepsEveryEscapeWhole) {
+  const std::string page = "https://wiki.vardenholm.example/wiki/?search=";
+  // Long searches of two-byte letters: the address stops before an escape
+  // that would not fit, whatever the room left.
+  for (unsigned extra = 0; extra < 6; ++extra) {
+    const std::u16string words = std::u16string(extra, u'a') + std::u16string(200, u'\u00fc');
+    char buffer[256];
+    UrlBuildSearch(words.c_str(), sizeof(buffer), buffer);
+    const std::string url(buffer);
+    ASSERT_EQ(url.substr(0, page.size()), page) << extra;
+    const std::string query = url.substr(page.size());
+    EXPECT_GE(url.size(), 253u) << extra;
+    EXPECT_LT(url.size(), 256u) << extra;
+    EXPECT_EQ(query.substr(0, extra), std::string(extra, 'a'));
+    // Escapes of the letter, each whole: the rest is a run of "%C3%BC".
+    const std::string rest = query.substr(extra);
+    for (size_t i = 0; i < rest.size(); i += 3)
+      EXPECT_EQ(rest.substr(i, 3), i / 3 % 2 ? "%BC" : "%C3") << extra << " at " << i;
+    EXPECT_EQ(rest.size() % 3, 0u) << extra;
+  }
+}
+
 std::vector<std::string> s_opened;
 
 bool RecordOpen(const char* address) {

@@ -355,10 +355,15 @@ void IOnSpeech(const CharMsgSpeech& m) {
   } else if (m.player) {
     if (!ICheckPlayer(m.id, m.player))
       return;
-    const UiMsgChatPlayer msg{m.kind, line, m.player};
+    // A player's line: the chat log and the speech bubbles read its channel.
+    const UiMsgChatPlayer msg{m.channel, line, m.player};
     ICharBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &msg);
   } else if (m.kind == 1 || m.kind == 11) {
-    const UiMsgChatSpeech msg{m.kind, line, m.channel, m.agent, 0};
+    // The speaker's name, like the line, lives in the scratch buffers.
+    const char16_t* speaker =
+        sender.empty() ? nullptr
+                       : TextEncodeParams(CONST_TEXT_TIME_LITERAL, TEXT_PARAM_STR1, sender.c_str());
+    const UiMsgChatSpeech msg{m.kind, line, m.channel, m.agent, 0, speaker};
     ICharBroadcast(UI_MSG_CHAT_SPEECH, &msg);
   } else {
     LogPrintfAnsi(2, "Character message %u: speech kind %u, dropped", m.id, m.kind);

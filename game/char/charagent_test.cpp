@@ -592,6 +592,17 @@ TEST_F(CharClientTest, SpeechNamesPlayersByTheirNames) {
                                                     : msgs[0].As<UiMsgChatTagged>().text;
     ASSERT_TRUE(TextValidateCoded(text));
     EXPECT_NE(std::u16string(text).find(u"Aster"), std::u16string::npos);
+    // Speech names its speaker in a field of its own; a player's line
+    // carries the row's channel.
+    if (c.raised == 0x1000007f) {
+      const char16_t* sender = msgs[0].As<UiMsgChatSpeech>().sender;
+      ASSERT_NE(sender, nullptr);
+      EXPECT_TRUE(TextValidateCoded(sender));
+      EXPECT_NE(std::u16string(sender).find(u"Aster"), std::u16string::npos);
+      EXPECT_EQ(msgs[0].As<UiMsgChatSpeech>().word, 2u);
+    }
+    if (c.raised == 0x10000081)
+      EXPECT_EQ(msgs[0].As<UiMsgChatPlayer>().kind, 2u);
   }
 }
 

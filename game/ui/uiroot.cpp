@@ -616,7 +616,8 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       // Speech of an agent on the map: the line names its speaker.
       const auto* chat = static_cast<const UiMsgChatSpeech*>(msg);
       if (chat)
-        LogChatLine(chat->kind, CharCliAgentGetName(chat->agent), chat->text);
+        LogChatLine(chat->kind, chat->sender ? chat->sender : CharCliAgentGetName(chat->agent),
+                    chat->text);
       return 0;
     }
     case UI_MSG_CHAT_MESSAGE_TAGGED: {

@@ -194,6 +194,11 @@ struct UiMsgChatSpeech {
   u32 word;              // the channel
   u32 agent;
   u32 suppress;
+  // The speaker's name as coded text, null when the line names none. The
+  // chat log writes it before the line; the word above holds the channel,
+  // so the name has a field of its own (the character client fills it
+  // from the speech row's sender, the game view from the NPC's name).
+  const char16_t* sender = nullptr;
 };
 struct UiMsgChatTagged {
   u32 channel;
@@ -202,7 +207,7 @@ struct UiMsgChatTagged {
   const char16_t* tag;     // literal
 };
 struct UiMsgChatPlayer {
-  u32 kind;
+  u32 kind;              // the channel of the line
   const char16_t* text;  // coded
   u32 player;
 };
@@ -676,6 +681,20 @@ struct UiMsgFriendChanged {
 
 // ---- the chat edit line ----
 constexpr u32 UI_MSG_CHAT_NAME_SET_CHANGED = 0x1000007d;  // {words, word count}
+
+// ---- the chat window and what it asks of others ----
+constexpr u32 UI_MSG_CHAT_LOG_REFRESH = 0x1000013d;    // no payload: the chat filter level changed
+constexpr u32 UI_MSG_CHAT_INSERT_TEXT = 0x10000189;    // const char16_t* the text to append
+constexpr u32 UI_MSG_EXAMINE_TARGET = 0x10000191;      // no payload (game masters)
+constexpr u32 UI_MSG_EXAMINE_TOGGLE = 0x10000192;      // no payload (game masters)
+constexpr u32 UI_MSG_HELP_OPEN = 0x10000196;           // no payload: the help guide
+// A template link clicked in the chat log (ours: above every id named).
+constexpr u32 UI_MSG_TEMPLATE_LINK_OPEN = 0x100001bb;  // UiMsgTemplateLink
+struct UiMsgTemplateLink {
+  u32 type;  // 0 skill, 1 equipment
+  const char16_t* code;
+  const char16_t* name;  // as the player wrote it
+};
 
 // ---- templates (the template store); the parameter is the value itself ----
 constexpr u32 UI_MSG_TEMPLATE_ADDED = 0x10000002;    // template id

@@ -91,6 +91,43 @@ void Literal(char16_t* out, std::size_t units, const std::u16string& text) {
   std::copy_n(text.data(), n, out);
 }
 
+// The channel a typed chat line names with its first character; false for
+// any other first character.
+bool TypedLineChannel(char16_t designator, std::uint32_t* channel) {
+  static const struct {
+    char16_t designator;
+    std::uint32_t channel;
+  } channels[] = {{u'!', 3}, {u'#', 11}, {u'$', 12}, {u'%', 0}, {u'@', 9}};
+  for (const auto& c : channels)
+    if (c.designator == designator) {
+      *channel = c.channel;
+      return true;
+    }
+  return false;
+}
+
+// What a player typed as coded text: the literal text (text 2700 with one
+// literal parameter), cut to fit without splitting an escaped character.
+constexpr std::uint32_t TEXT_LITERAL_LINE = 2700;
+void TypedLineText(char16_t* out, std::size_t units, const char16_t* typed) {
+  std::memset(out, 0, units * 2);
+  const std::u16string text = TextLiteral(typed);
+  std::size_t n = 0;
+  out[n++] = char16_t(WORD_VALUE_BASE + TEXT_LITERAL_LINE);
+  out[n++] = char16_t(WORD_VALUE_BASE + TEXT_PARAM_STR1);
+  for (char16_t c : text) {
+    const bool escape = c == u'[' || c == u'\\' || c == u']';
+    // Room for the character, its escape, the parameter's end and the final zero.
+    if (n + (escape ? 2 : 1) + 2 > units)
+      break;
+    if (escape)
+      out[n++] = u'\\';
+    out[n++] = c;
+  }
+  out[n++] = TERM_INTERMEDIATE;
+  out[n] = TERM_FINAL;
+}
+
 // Names compare without regard to the case of ASCII letters.
 bool SameName(const std::u16string& a, const std::u16string& b) {
   auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
@@ -1596,16 +1633,28 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         Send(s, GameMsgWord{COMMMSG_FORWARD, s->chatCount++ % COMMMSG_RING_SLOTS});
         return;
       }
-      if (!TextValidateCoded(m.text))
-        return Ignore(s, id, "the chat line is not valid coded text");
       CharMsgSpeech speech{};
       speech.id = CHARMSG_SPEECH;
       speech.kind = 1;
       speech.agent = s->agent;
       speech.player = s->player;
       Literal(speech.sender, CHARMSG_NAME_CHARS, s->name);
-      std::copy_n(m.text, COMMMSG_CHAT_CHARS, speech.text);
+      // A line typed in the chat window starts with its channel's
+      // designator and goes on with the player's own words; a coded text
+      // (the game's own lines) goes out as it is, on channel 0.
+      if (TypedLineChannel(m.text[0], &speech.channel) && m.text[1]) {
+        TypedLineText(speech.text, CHARMSG_TEXT_CHARS, m.text + 1);
+      } else if (TextValidateCoded(m.text)) {
+        std::copy_n(m.text, COMMMSG_CHAT_CHARS, speech.text);
+      } else {
+        // The client's ring moved on all the same: the next slot stays in step.
+        ++s->chatCount;
+        return Ignore(s, id, "the chat line is neither typed nor valid coded text");
+      }
+      // Everyone on the map hears it, the speaker too: the client shows
+      // its own lines only when they come back.
       inst->Broadcast(speech, s);
+      Send(s, speech);
       Send(s, GameMsgWord{COMMMSG_FORWARD, s->chatCount++ % COMMMSG_RING_SLOTS});
       return;
     }

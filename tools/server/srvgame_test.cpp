@@ -19,6 +19,7 @@
 #include <random>
 
 #include "base/rtl/bytes.h"
+#include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
 #include "game/mission/missioncli.h"
@@ -235,9 +236,14 @@ class SrvGame : public ::testing::Test {
   // Everything the server would send for what came before reaches the
   // clients: a chat line of `c` is answered after it.
   void Probe(CSrvTestClient& c) {
+    // A bare whisper designator: answered with a ring slot, heard by nobody.
+    Say(c, u"\"");
+  }
+  // A chat line of `c`, and everything before it answered.
+  void Say(CSrvTestClient& c, const std::u16string& line) {
     const std::size_t before = c.Count(COMMMSG_FORWARD);
     CommMsgChat chat{COMMMSG_SEND_CHAT, 0, {}};
-    std::copy_n(CHAT_LINE, 2, chat.text);
+    std::copy_n(line.data(), std::min<std::size_t>(line.size(), COMMMSG_CHAT_CHARS - 1), chat.text);
     c.Send(chat);
     ASSERT_TRUE(Until([&] { return c.Count(COMMMSG_FORWARD) > before || c.Closed(); }));
     for (int i = 0; i < 3; ++i) {
@@ -759,26 +765,88 @@ TEST_F(SrvGame, ChatIsRelayedAsSpeechAndAnsweredWithTheRingSlot) {
   CSrvTestClient& bo = Enter(m_bo, 0);
   bo.Take();
   ada.Take();
+  const std::u16string coded(CHAT_LINE);
   for (int i = 0; i < 17; ++i)
-    Probe(ada);
+    Say(ada, coded);
   ASSERT_EQ(ada.Count(COMMMSG_FORWARD), 17u);
   // Slots follow the client's ring of 16, line by line.
-  const u32 first = ada.Msgs()[0].As<GameMsgWord>().value;
+  std::vector<u32> slots;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == COMMMSG_FORWARD)
+      slots.push_back(m.As<GameMsgWord>().value);
   for (u32 i = 0; i < 17; ++i)
-    EXPECT_EQ(ada.Msgs()[i].As<GameMsgWord>().value, (first + i) % 16) << i;
-  EXPECT_EQ(ada.Count(CHARMSG_SPEECH), 0u) << "no echo";
+    EXPECT_EQ(slots[i], (slots[0] + i) % 16) << i;
+  // The speaker hears its own line as everyone else does.
+  EXPECT_EQ(ada.Count(CHARMSG_SPEECH), 17u);
   ASSERT_EQ(bo.Count(CHARMSG_SPEECH), 17u);
-  const auto speech = bo.Last(CHARMSG_SPEECH)->As<CharMsgSpeech>();
-  EXPECT_EQ(speech.kind, 1u);
-  EXPECT_EQ(speech.agent, Agent(ada));
-  EXPECT_EQ(std::u16string(speech.sender), u"Ada One");
-  EXPECT_EQ(speech.text[0], CHAT_LINE[0]);
-  // A line that is not coded text goes nowhere.
-  CommMsgChat bad{COMMMSG_SEND_CHAT, 0, u"plain words"};
-  ada.Send(bad);
-  Probe(ada);
-  EXPECT_EQ(ada.Count(COMMMSG_FORWARD), 18u);
-  EXPECT_EQ(bo.Count(CHARMSG_SPEECH), 18u);
+  for (CSrvTestClient* c : {&ada, &bo}) {
+    const auto speech = c->Last(CHARMSG_SPEECH)->As<CharMsgSpeech>();
+    EXPECT_EQ(speech.kind, 1u);
+    EXPECT_EQ(speech.channel, 0u);
+    EXPECT_EQ(speech.agent, Agent(ada));
+    EXPECT_EQ(std::u16string(speech.sender), u"Ada One");
+    EXPECT_EQ(std::u16string(speech.text), coded);
+  }
+}
+
+TEST_F(SrvGame, TypedChatLinesGoOutOnTheirDesignatorsChannelAsLiteralText) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  bo.Take();
+  ada.Take();
+  const char16_t LITERAL[] = {char16_t(WORD_VALUE_BASE + 2700),
+                              char16_t(WORD_VALUE_BASE + TEXT_PARAM_STR1), 0};
+  struct Case {
+    std::u16string typed;
+    bool heard;
+    u32 channel;
+    std::u16string literal;  // the parameter's words
+  };
+  const std::u16string longLine = u"!" + std::u16string(136, u'[');
+  const Case cases[] = {
+      {u"!hello there", true, 3, u"hello there"},
+      {u"@party", true, 9, u"party"},
+      {u"#trade <c=#ff0000>x", true, 11, u"trade <c=#ff0000>x"},
+      {u"$ally", true, 12, u"ally"},
+      {u"%guild", true, 0, u"guild"},
+      // Brackets and backslashes are escaped; tabs become spaces, other
+      // controls go.
+      {u"![a;b]\\c\td\x02", true, 3, u"\\[a;b\\]\\\\c d"},
+      // Every escape whole: of 136 brackets, 126 fit in the row's 256 words.
+      {longLine, true, 3, [] {
+         std::u16string s;
+         for (int i = 0; i < 126; ++i)
+           s += u"\\[";
+         return s;
+       }()},
+      // A designator alone, a slash command and plain words are heard by
+      // nobody.
+      {u"!", false, 0, u""},
+      {u"/wave", false, 0, u""},
+      {u"plain words", false, 0, u""},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = bo.Count(CHARMSG_SPEECH);
+    const std::size_t mine = ada.Count(CHARMSG_SPEECH);
+    CommMsgChat chat{COMMMSG_SEND_CHAT, 0, {}};
+    std::copy_n(c.typed.data(), c.typed.size(), chat.text);
+    ada.Send(chat);
+    Probe(ada);
+    Probe(bo);
+    if (!c.heard) {
+      EXPECT_EQ(bo.Count(CHARMSG_SPEECH), before) << std::string(c.typed.begin(), c.typed.end());
+      EXPECT_EQ(ada.Count(CHARMSG_SPEECH), mine);
+      continue;
+    }
+    ASSERT_EQ(bo.Count(CHARMSG_SPEECH), before + 1);
+    ASSERT_EQ(ada.Count(CHARMSG_SPEECH), mine + 1);
+    const auto speech = bo.Last(CHARMSG_SPEECH)->As<CharMsgSpeech>();
+    EXPECT_EQ(speech.channel, c.channel);
+    const std::u16string expected = LITERAL + c.literal + char16_t(TERM_INTERMEDIATE);
+    EXPECT_EQ(std::u16string(speech.text), expected);
+    EXPECT_TRUE(TextValidateCoded(speech.text));
+    EXPECT_EQ(std::u16string(ada.Last(CHARMSG_SPEECH)->As<CharMsgSpeech>().text), expected);
+  }
 }
 
 // ---- skills ----

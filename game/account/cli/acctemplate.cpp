@@ -280,6 +280,10 @@ u32 AccountTemplateGetCodeType(const char16_t* code) {
   return ReadSkillBody(&r, &skill) ? ACCOUNT_TEMPLATE_SKILL : ACCOUNT_TEMPLATE_NONE;
 }
 
+u32 AccountCliTemplateFindByCode(const char16_t* code) {
+  return code && code[0] ? AccountTemplateGetCodeType(code) : ACCOUNT_TEMPLATE_NONE;
+}
+
 bool AccountCliTemplateUsesSecondary(const AccountTemplateDataSkill& data) {
   if (!data.profSecondary)
     return false;

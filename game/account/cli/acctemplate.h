@@ -53,5 +53,8 @@ void AccountTemplateEncodeEquipCode(const AccountTemplateDataEquip& data, std::u
 bool AccountTemplateDecodeEquipCode(const char16_t* code, AccountTemplateDataEquip* data,
                                     u32* error);
 u32 AccountTemplateGetCodeType(const char16_t* code);
+// The type of a template code a player wrote (ACCOUNT_TEMPLATE_SKILL or
+// _EQUIP), ACCOUNT_TEMPLATE_NONE or above when it is no code.
+u32 AccountCliTemplateFindByCode(const char16_t* code);
 void AccountCliTemplateNormalizeSkill(AccountTemplateDataSkill* data);
 bool AccountCliTemplateUsesSecondary(const AccountTemplateDataSkill& data);

@@ -65,6 +65,22 @@ TEST(TemplateCode, RefusedCodes) {
   EXPECT_EQ(AccountTemplateGetCodeType(u"!!"), ACCOUNT_TEMPLATE_NONE);
 }
 
+TEST(TemplateCode, CodesAPlayerWroteAreFoundByType) {
+  struct Case {
+    const char16_t* code;
+    u32 type;
+  };
+  const Case cases[] = {
+      {u"OQAAAAAAAAAAAAAA", ACCOUNT_TEMPLATE_SKILL},
+      {u"PkJA", ACCOUNT_TEMPLATE_EQUIP},
+      {u"!!", ACCOUNT_TEMPLATE_NONE},
+      {u"", ACCOUNT_TEMPLATE_NONE},
+      {nullptr, ACCOUNT_TEMPLATE_NONE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AccountCliTemplateFindByCode(c.code), c.type) << (c.code ? "code" : "null");
+}
+
 TEST(TemplateCode, UnusedSecondaryIsNormalisedAway) {
   AccountTemplateDataSkill skill{};
   skill.profPrimary = 1;

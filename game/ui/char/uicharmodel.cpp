@@ -19,6 +19,7 @@ constexpr LightSpec LIGHTS[2] = {
 };
 
 u32 s_charLightRefCount = 0;
+u32 s_sharedValue = 0;
 u32 s_quality = 0;
 HGrLightZone s_zone = nullptr;
 HGrLight s_lights[2] = {};
@@ -166,4 +167,12 @@ HGrLightZone IUiCharModelLightZone() {
 
 HGrLight IUiCharModelLight(u32 index) {
   return index < 2 ? s_lights[index] : nullptr;
+}
+
+void UiCharModelSetSharedValue(u32 value) {
+  s_sharedValue = value;
+}
+
+u32 UiCharModelGetSharedValue() {
+  return s_sharedValue;
 }

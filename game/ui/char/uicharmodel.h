@@ -29,6 +29,10 @@ constexpr u32 UI_CHAR_MODEL_NO_ITEM_TYPE = 46;
 void UiCharModelAddRefLights();
 void UiCharModelReleaseLights();
 void UiCharModelSetLights(u32 count, const HGrModel* models);
+// One word of state the previews share: the chat window stores 1 while it
+// exists and 0 when it goes.
+void UiCharModelSetSharedValue(u32 value);
+u32 UiCharModelGetSharedValue();
 
 // Puts the item of `slot` (itemIds[slot], coloured by colours[slot] when
 // colours are given) into the composite. Slots 0 and 1 are the weapons: a

@@ -14,6 +14,7 @@
 #include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
+#include "game/ui/game/gmchat.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmskhelpers_impl {
@@ -164,18 +165,6 @@ u32 TitleLevel(u32 titleId) {
     return level > TITLE_LEVEL_MAX ? TITLE_LEVEL_MAX : u32(level);
   }
   return 0;
-}
-
-// The chat's test of the call key: a key bound to key action 148 held, never
-// while observing.
-bool CallKeyHeld() {
-  if (MissionCliIsObserver())
-    return false;
-  u32 index = 0, osKey = 0;
-  while (FrameFindKeyRemap(148, &index, &osKey))
-    if (FrameIsKeyDown(osKey))
-      return true;
-  return false;
 }
 
 bool TargetFits(u32 targetType, u32 agent) {
@@ -370,7 +359,7 @@ bool GmSkUseHotkey(u32 agent, u32 hotKey) {
   CharCliSkillBarGetSlot(agent, hotKey, &skill, &copy);
   if (!skill)
     return false;
-  const u32 chat = CallKeyHeld() ? 1 : 0;
+  const u32 chat = GmChatIsInputActive() ? 1 : 0;
   u32 target = 0;
   const ConstSkillData* data = Skill(skill);
   if (data && data->targetType != 0) {

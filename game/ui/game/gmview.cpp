@@ -27,6 +27,7 @@
 #include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatedit.h"
+#include "game/ui/game/gmchat.h"
 #include "game/comm/commcli.h"
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
@@ -113,7 +114,7 @@ constexpr u32 CTL_MSG_SET_AGENT_BAR = 71;
 GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_PERF, u"Perf", nullptr, 0, 0, 8, GMVIEW_HUD_PERF, 0},
     {CONTROL_BUNDLE, u"Bundle", nullptr, 0, 734, 2, GMVIEW_HUD_PLAYER, 0},
-    {CONTROL_CHAT, u"Chat", nullptr, 0, 845, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_CHAT, u"Chat", &GmChatProc, 0, 845, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_COMPASS, u"Compass", nullptr, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", nullptr, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_CLOCK, u"StClock", &StClockProc, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},

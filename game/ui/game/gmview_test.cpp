@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/uidistrict.h"
 
@@ -155,6 +156,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_DISTRICT       ? &UiCtlDistrictProc
                             : hud[i].childId == CONTROL_CLOCK          ? &StClockProc
                             : hud[i].childId == CONTROL_BTN_TRADE      ? &UiCtlFramedBtnProc
+                            : hud[i].childId == CONTROL_CHAT           ? &GmChatProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -251,6 +253,19 @@ TEST_F(GmViewTest, TheFramedTradeButtonsClickAsksForATrade) {
   FrameNotify(button, 6, 0, 0);
   EXPECT_EQ(TradeRequests().size(), 1u);
   FrameDestroy(recorder);
+}
+
+TEST_F(GmViewTest, TheChatWindowIsTheViewsChildAndAnswersItsKeys) {
+  Create();
+  const u32 chat = Child(CONTROL_CHAT);
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(GmChatGetState(chat), CHAT_STATE_COLLAPSED);
+  EXPECT_TRUE(FrameGetChild(chat, GM_CHAT_CHILD_LOG));
+  // The view's open-for-typing and focus requests reach it.
+  FrameSendMessage(chat, GM_CHAT_MSG_OPEN_TYPING, nullptr, nullptr);
+  EXPECT_EQ(GmChatGetState(chat), CHAT_STATE_TYPING);
+  FrameSendMessage(chat, GM_CHAT_MSG_CLOSE, nullptr, nullptr);
+  EXPECT_EQ(GmChatGetState(chat), CHAT_STATE_COLLAPSED);
 }
 
 TEST_F(GmViewTest, CreateBitZeroStartsTheHudHidden) {

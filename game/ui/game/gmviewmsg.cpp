@@ -194,7 +194,7 @@ u32 OnNpcDialogueLine(u32 frame, u32, void* msg, void*) {
   const auto& line = Rec<NpcDialogueLine>(msg);
   const u32 control = line.speakerKind == 0 ? CONTROL_NPC_DIALOGUE_2 : CONTROL_NPC_DIALOGUE_1;
   if (GmViewIsHiddenBy(control, GMVIEW_SHOW_CUSTOMIZE)) {
-    UiMsgChatSpeech chat{11, line.text, line.word, line.agent, 0};
+    UiMsgChatSpeech chat{11, line.text, line.word, line.agent, 0, CharCliAgentGetName(line.agent)};
     FrameBroadcastMessage(UI_MSG_CHAT_SPEECH, &chat, nullptr);
     return 0;
   }

@@ -23,6 +23,7 @@
 #include "game/ui/controls/uictlprogress.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmdoll.h"
+#include "game/ui/game/gmchat.h"
 #include "game/ui/uiapi.h"
 #include "game/uimsg/uimsg.h"
 
@@ -43,18 +44,6 @@ constexpr u32 NOTIFY_CLICK = 5;
 constexpr u32 CALL_TARGET_SELF = 2;
 constexpr float BAR_THICKNESS = 0.08f;
 constexpr float BAR_MIN = 4;
-
-// The chat's test of the call key: a key bound to key action 148 held,
-// never while observing.
-bool CallKeyHeld() {
-  if (MissionCliIsObserver())
-    return false;
-  u32 index = 0, osKey = 0;
-  while (FrameFindKeyRemap(148, &index, &osKey))
-    if (FrameIsKeyDown(osKey))
-      return true;
-  return false;
-}
 
 class CLevelProgress : public CtlInstance {
  public:
@@ -172,7 +161,7 @@ class CLevelProgress : public CtlInstance {
     if (n->childId == GM_XPBAR_CHILD_BAR && n->notifyId == NOTIFY_CLICK && n->param == 0) {
       const u32 agent = CharCliAgentGetControlled();
       AvSelectSetManual(agent);
-      if (agent && CallKeyHeld())
+      if (agent && GmChatIsInputActive())
         CharCliCallTarget(CALL_TARGET_SELF, agent);
       return true;
     }
