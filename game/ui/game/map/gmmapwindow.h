@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/agent/agent.h"
 #include "game/ui/game/map/gmmapcamera.h"
 
 // What a press did.
@@ -64,3 +65,15 @@ class CMapWindow {
   GmMapFollow m_follow;
   GmMapPoint m_lastPlayer{0, 0};
 };
+
+// The map window's frame procedure (the floating dialog "MapWindow"; style
+// 0x1000 gives the fixed camera of an inset). A drop on the map notifies
+// the parent with GMMAP_NOTIFY_DROP and the world point (AgentPoint*).
+constexpr u32 GMMAP_WINDOW_STYLE_FIXED = 0x1000;
+constexpr u32 GMMAP_NOTIFY_DROP = 6;
+constexpr u32 GMMAP_WINDOW_TITLE = 699;
+constexpr u32 GMMAP_DRAG_CURSOR_FILE = 89821;
+struct FrameMsgHeader;
+u32 GmMapWindowProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The window object of a map window frame; null for other frames.
+CMapWindow* GmMapWindowOf(u32 frameId);
