@@ -10,6 +10,8 @@
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
+#include "game/party/cli/partycli.h"
+#include "game/ui/game/map/gmmapflags.h"
 #include "game/ui/game/map/gmmapmarker.h"
 #include "game/ui/game/map/gmmapmission.h"
 #include "game/ui/game/map/gmmapview.h"
@@ -148,6 +150,10 @@ CMapWindow::CMapWindow(bool fixed, const float worldRect[4]) : m_camera(fixed) {
     layer->SetActiveQuestMarker();
     m_layers.push_back(std::move(layer));
   }
+  // The party's own: henchmen of a party this player leads, or heroes.
+  const bool henchmen = PartyCliIsLeader() && PartyCliGetHenchmanCount(PartyCliGetOwnPartyId());
+  if (MissionCliGetMap() != MISSION_MAP_OUTPOST && (henchmen || CharCliHeroGetActiveCount()))
+    m_layers.push_back(std::make_unique<CMapHeroFlagLayer>(&m_camera.View()));
   m_layers.push_back(std::make_unique<CMapMarkerLayer>(&m_camera.View()));
   m_camera.SetCentre(PlayerPosition(), true);
 }

@@ -1,6 +1,7 @@
 #include "game/ui/game/map/gmmapwindow.h"
 
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/map/gmmapflags.h"
 #include "game/ui/game/map/gmmapmarker.h"
 #include "game/ui/game/map/gmmapmission.h"
 #include "game/ui/game/map/gmmaptest_util.h"
@@ -39,6 +40,29 @@ TEST_F(GmMapWindowTest, RestrictedMapStacksMissionAndMarkers) {
   // Without a player the view starts on the map's middle.
   EXPECT_FLOAT_EQ(view.centre.x, 50);
   EXPECT_FLOAT_EQ(view.centre.y, 50);
+}
+
+TEST_F(GmMapWindowTest, HeroFlagsOnlyWithHeroesOutsideOutposts) {
+  struct Case {
+    const char* name;
+    u32 mapKind;
+    u32 heroes;
+    bool flags;
+  };
+  const Case cases[] = {
+      {"game map with a hero", MISSION_MAP_GAME, 1, true},
+      {"game map without heroes", MISSION_MAP_GAME, 0, false},
+      {"outpost with a hero", MISSION_MAP_OUTPOST, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnterMap(1, c.mapKind, kObserver);
+    ICharGetState()->heroes.active.assign(c.heroes, CharActiveHero{1, 11, 0, 0, 0, 0, 0, 0, 0});
+    CMapWindow window(false, kMapRect);
+    ASSERT_EQ(window.Layers().size(), c.flags ? 3u : 2u);
+    EXPECT_EQ(dynamic_cast<CMapHeroFlagLayer*>(window.Layers()[1].get()) != nullptr, c.flags);
+    ICharGetState()->heroes.active.clear();
+  }
 }
 
 TEST_F(GmMapWindowTest, PressMovesOnlyWithFlagAndBothKeys) {
