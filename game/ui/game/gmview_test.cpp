@@ -19,6 +19,8 @@
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grtrans.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/map/gmmapwindow.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictllink.h"
@@ -723,6 +725,27 @@ TEST_F(GmViewTest, StartMenuItemsToggleTheirDialogs) {
   }
   GmViewRunStartMenuItem(view, 11);
   EXPECT_NE(Child(CONTROL_RETURN_CONFIRM), 0u) << "the return question";
+}
+
+// The map window is built: start-menu item 9 opens it with its own
+// procedure and the map's state, and closes it again.
+TEST_F(GmViewTest, StartMenuOpensTheMapWindow) {
+  GmContextCreate();
+  // An observer's map: the mission layer and the markers, no world map.
+  IMissionGetState()->playerFlags = 1u << 4;
+  Create();
+  GmViewRunStartMenuItem(view, 9);
+  const u32 window = Child(CONTROL_DIALOG_FIRST + DLG_MAP_WINDOW);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(FrameHasClass(window, &GmMapWindowProc));
+  ASSERT_NE(GmMapWindowOf(window), nullptr);
+  EXPECT_FALSE(GmMapWindowOf(window)->Layers().empty());
+  GmViewRunStartMenuItem(view, 9);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_MAP_WINDOW), 0u);
+  FrameDestroy(view);
+  view = 0;
+  IMissionGetState()->playerFlags = 0;
+  GmContextDestroy();
 }
 
 // Control messages 70 that reach the vendor windows.

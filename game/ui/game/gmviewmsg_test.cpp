@@ -129,12 +129,23 @@ TEST_F(GmViewMsgTest, RegisteredAtCreationExceptTheRunTimeMessages) {
 }
 
 TEST_F(GmViewMsgTest, AMessageWithoutItsRecordIsDroppedNotRead) {
+  // Some messages open floating dialogs; the windows themselves need the
+  // preference store and the game view context this fixture does not set
+  // up, and they are not what is under test here.
+  GmFloatingDialog* dialogs = GmViewFloatingDialogs();
+  std::vector<FrameProc> procs;
+  for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d) {
+    procs.push_back(dialogs[d].proc);
+    dialogs[d].proc = nullptr;
+  }
   for (u32 i = 0; i < GmViewUiMessageCount(); ++i) {
     const u32 id = GmViewUiMessageAt(i);
     if (id == 0x100001b4 || id == 0x100001b5 || id == 0x1000019b)
       continue;  // these assert the caller's own invariants
     EXPECT_EQ(Send(id, nullptr), 0u) << std::hex << id;
   }
+  for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
+    dialogs[d].proc = procs[d];
 }
 
 TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
