@@ -181,32 +181,4 @@ TEST_F(UiOptionsKeysTest, OptionsKeysCloseTheWindowWhereTheyApply) {
   }
 }
 
-// Where a key applies and no window is open, it opens the options window
-// with the key's styles; the next press closes it.
-TEST_F(UiOptionsKeysTest, OptionsKeysOpenTheWindowWhereTheyApply) {
-  struct Case {
-    u32 key;
-    u32 state;
-    bool opens;
-  };
-  const Case cases[] = {
-      {UI_KEY_ACTION_OPTIONS, UI_STATE_GAME, true},
-      {UI_KEY_ACTION_OPTIONS, 2, true},
-      {UI_KEY_ACTION_OPTIONS, UI_STATE_LOADING, false},
-      {UI_KEY_ACTION_CUSTOMIZE, 5, false},
-  };
-  for (const Case& c : cases) {
-    state = c.state;
-    Key(c.key);
-    const u32 window = FrameGetChild(root, UI_ROOT_CHILD_OPTIONS);
-    EXPECT_EQ(window != 0, c.opens) << c.key << " " << c.state;
-    if (!window)
-      continue;
-    const u32 styles = UiOptionsKeysWindowStyles(c.key, c.state);
-    EXPECT_EQ(FrameTestStyles(window, styles), styles);
-    Key(c.key);
-    EXPECT_FALSE(FrameIsValid(window)) << "the second press closes it";
-  }
-}
-
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "engine/controls/ctlpage.h"
 #include "game/ui/dialog/dlgopttest_util.h"
+#include "game/ui/uiapi.h"
+#include "game/ui/uioptkeys.h"
+#include "game/ui/uiroot.h"
 #include "game/uimsg/uimsg.h"
 
 namespace {
@@ -162,6 +165,59 @@ TEST_F(OptionsTest, MovingTheWindowStoresItsPlaceInTheVariantsPreference) {
     EXPECT_EQ(record.top, 200) << c.name;
     FrameDestroy(window);
   }
+}
+
+// The UI state the options keys ask for.
+u32& KeysTestState() {
+  static u32 s_state = UI_STATE_GAME;
+  return s_state;
+}
+
+u32 KeysTestStateProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_GET_UI_STATE && msg) {
+    *static_cast<u32*>(msg) = KeysTestState();
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// Where an options key applies and no window is open, it opens the options
+// window with the key's styles; the next press closes it.
+TEST_F(OptionsTest, TheOptionsKeysOpenTheWindowWhereTheyApply) {
+  const u32 state = FrameCreate(parent, FRAME_STYLE_HIDDEN, 7, &KeysTestStateProc, nullptr, nullptr);
+  FrameRegisterMessage(state, UI_MSG_GET_UI_STATE);
+  const u32 root = FrameCreate(parent, 0, 8, &UiOptionsKeysProc, nullptr, nullptr);
+  Place(root, 0, 0, 1024, 768);
+  const auto key = [&](u32 action) {
+    FrameKeyMsg msg = {action, 0, 0};
+    // As the frame system hands a bound key to the root's class.
+    FrameMsgHeader hdr = {root, FRAME_MSG_KEY_DOWN, nullptr, 0, 0, 0};
+    UiOptionsKeysProc(&hdr, &msg, nullptr);
+  };
+  struct Case {
+    u32 key;
+    u32 state;
+    bool opens;
+  } cases[] = {
+      {UI_KEY_ACTION_OPTIONS, UI_STATE_GAME, true},
+      {UI_KEY_ACTION_OPTIONS, 2, true},
+      {UI_KEY_ACTION_CUSTOMIZE, UI_STATE_GAME, true},
+      {UI_KEY_ACTION_OPTIONS, UI_STATE_LOADING, false},
+      {UI_KEY_ACTION_CUSTOMIZE, 5, false},
+  };
+  for (const Case& c : cases) {
+    KeysTestState() = c.state;
+    key(c.key);
+    const u32 window = FrameGetChild(root, UI_ROOT_CHILD_OPTIONS);
+    EXPECT_EQ(window != 0, c.opens) << c.key << " " << c.state;
+    if (!window)
+      continue;
+    const u32 styles = UiOptionsKeysWindowStyles(c.key, c.state);
+    EXPECT_EQ(FrameTestStyles(window, styles), styles) << c.key << " " << c.state;
+    key(c.key);
+    EXPECT_FALSE(FrameIsValid(window)) << "the second press closes it";
+  }
+  KeysTestState() = UI_STATE_GAME;
 }
 
 }  // namespace
