@@ -18,12 +18,12 @@
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/ui/account/actcremail.h"
+#include "game/ui/account/actwizard.h"
 #include "game/ui/controls/uictlskin.h"
 
 // Named after the file: the library's files compile in batches.
 namespace actcraddress_impl {
 
-constexpr u32 ART_MARKS = 157942;
 constexpr u32 TEXT_EXPLAIN = 44, TEXT_ERROR = 43, TEXT_NO_COUNTRY = 79;
 constexpr float COUNTRY_LIST_HEIGHT = 160;
 // The countries listed first, in this order, after "none chosen".
@@ -246,21 +246,8 @@ bool ActCrAddressIsValid(const ActCrAddressRecord& r, u32 countryData) {
 
 u32 ActCrAddressProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace actcraddress_impl;
-  if (hdr->msgId == FRAME_MSG_CLASS_INIT) {
-    ASSERTMSG(!s_imageList, "!sm_imageList");
-    if (!s_imageList) {
-      char16_t art[3];
-      FileIdToName(ART_MARKS, art);
-      s_imageList = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{32, 32},
-                                         Coord2u{64, 64}, art, 4);
-    }
+  // The marks' image list is shared by every page of this kind.
+  if (ActWizardMarksClassMessage(hdr->msgId, &s_imageList))
     return 0;
-  }
-  if (hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN) {
-    ASSERTMSG(s_imageList, "sm_imageList");
-    HandleCloseSafe(s_imageList);
-    s_imageList = nullptr;
-    return 0;
-  }
   return CtlInstanceProc<CAddressPage>(hdr, msg, param);
 }

@@ -15,6 +15,7 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
+#include "game/ui/account/actwizard.h"
 #include "game/ui/controls/uictlskin.h"
 #include "net/gamelib/gmlogin.h"
 #include "net/gamelib/gmname.h"
@@ -23,7 +24,6 @@
 // Named after the file: the library's files compile in batches.
 namespace actcremail_impl {
 
-constexpr u32 ART_MARKS = 157942;
 constexpr u32 TEXT_EXPLAIN = 31429, TEXT_POLICY = 54, TEXT_AGE = 79267, TEXT_EMAIL = 55,
               TEXT_EMAIL_VERIFY = 56, TEXT_PASSWORD = 172, TEXT_PASSWORD_VERIFY = 57;
 constexpr u32 TEXT_ERRORS[ACT_CR_EMAIL_CHECKS] = {52, 129, 297, 53};
@@ -183,21 +183,7 @@ ActCrEmailChecks ActCrEmailCheck(const char16_t* email, const char16_t* emailVer
 u32 ActCrEmailProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace actcremail_impl;
   // The marks' image list is shared by every page of this kind.
-  if (hdr->msgId == FRAME_MSG_CLASS_INIT) {
-    ASSERTMSG(!s_imageList, "!sm_imageList");
-    if (!s_imageList) {
-      char16_t art[3];
-      FileIdToName(ART_MARKS, art);
-      s_imageList = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{32, 32},
-                                         Coord2u{64, 64}, art, 4);
-    }
+  if (ActWizardMarksClassMessage(hdr->msgId, &s_imageList))
     return 0;
-  }
-  if (hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN) {
-    ASSERTMSG(s_imageList, "sm_imageList");
-    HandleCloseSafe(s_imageList);
-    s_imageList = nullptr;
-    return 0;
-  }
   return CtlInstanceProc<CNewLoginPage>(hdr, msg, param);
 }

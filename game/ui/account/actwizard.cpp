@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "engine/frame/framecontent.h"
 #include "engine/text/text.h"
 #include "game/ui/game/charcreate/charcreate.h"
@@ -78,4 +80,25 @@ u32 ActWizardBottomBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
   }
   return FrameCallBaseProc(hdr, msg, param);
+}
+
+bool ActWizardMarksClassMessage(u32 msgId, HFrameImageList* list) {
+  constexpr u32 ART_MARKS = 157942;
+  if (msgId == FRAME_MSG_CLASS_INIT) {
+    ASSERTMSG(!*list, "!sm_imageList");
+    if (!*list) {
+      char16_t art[3];
+      FileIdToName(ART_MARKS, art);
+      *list = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{32, 32}, Coord2u{64, 64},
+                                   art, 4);
+    }
+    return true;
+  }
+  if (msgId == FRAME_MSG_CLASS_SHUTDOWN) {
+    ASSERTMSG(*list, "sm_imageList");
+    HandleCloseSafe(*list);
+    *list = nullptr;
+    return true;
+  }
+  return false;
 }

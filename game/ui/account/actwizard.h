@@ -47,3 +47,8 @@ void ActWizardClose(u32 frame);
 // The bar along a wizard's bottom edge (the pre-game header strip's art),
 // which takes no mouse input.
 u32 ActWizardBottomBarProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// The data pages' check marks (art 157942, cells of 32 x 32): a page
+// class's own image list, made on its class's first instance and closed
+// with the class. True when msgId was one of the two class messages.
+bool ActWizardMarksClassMessage(u32 msgId, HFrameImageList* list);
