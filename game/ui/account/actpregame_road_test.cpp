@@ -71,6 +71,8 @@
 #include "game/agentview/avselect.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/controls/gmeffect.h"
+#include "game/ui/game/gmchat.h"
+#include "game/ui/game/gmchatlog.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
 #include "game/ui/loading/ldframe.h"
@@ -593,6 +595,11 @@ class WorldRoadTest : public PregameRoadTest {
       FileSetDefaultArchive(m_archive);
       // The content's constant tables: the missions' maps among them.
       ConstTablesLoadFromArchive();
+      // The English string files of the archive, as the client names them
+      // at start: what the windows show decodes from them.
+      TextSetDownloadFunc([](u32) {}, CONST_TEXT_STRINGS_PER_FILE);
+      TextSetLanguageFiles(TEXT_LANG_ENGLISH, CONST_TEXT_FILES, ConstTextGetFile(TEXT_LANG_ENGLISH));
+      TextSetLanguage(TEXT_LANG_ENGLISH);
       // The composite characters' data, as the client loads it at start.
       CompositeDataLoad();
       AgentInitialize();
@@ -2014,6 +2021,54 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
     NetCliCancelGameRequests(true);
   });
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
+}
+
+// What the player says in the outpost comes back from the server and shows
+// in the chat log, the player's own words readable.
+TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  // The player opens the chat window's typing line, types and presses
+  // Enter: the line goes out on the local channel.
+  const u32 view = GameView();
+  Within([&] {
+    const u32 chat = FrameGetChild(view, CONTROL_CHAT);
+    FrameSendMessage(chat, GM_CHAT_MSG_OPEN_TYPING, nullptr, nullptr);
+    const u32 edit = FrameGetChild(chat, GM_CHAT_CHILD_MESSAGE);
+    ASSERT_TRUE(edit);
+    CtlEditSetText(edit, u"hello valley");
+    FrameKeyMsg enter = {20, 0, 0};  // Enter
+    IFrame::Send(IFrame::FromId(edit), FRAME_MSG_KEY_DOWN, &enter, nullptr);
+  });
+  auto lines = [&] {
+    std::vector<std::u16string> found;
+    Within([&] {
+      const u32 chat = FrameGetChild(view, CONTROL_CHAT);
+      for (u32 entry : GmChatLogEntries(FrameGetChild(chat, 4))) {
+        GmChatEntryState s;
+        if (GmChatLogGetEntry(entry, &s) && s.channel == 3)
+          found.push_back(s.text);
+      }
+    });
+    return found;
+  };
+  auto said = [&] {
+    for (const std::u16string& text : lines())
+      if (text.find(u"hello valley") != std::u16string::npos &&
+          text.find(u"Bram Holt") != std::u16string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpLive(said)) << lines().size() << " lines on channel 3; the server's log:\n"
+                              << server.Log();
 }
 
 }  // namespace
