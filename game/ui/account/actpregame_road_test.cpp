@@ -1609,7 +1609,8 @@ TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
   auto heldThere = [&] {
     float at[2], stand[2];
     where(at);
-    return ActRoadServerStand(server.Log(), stand) && std::hypot(stand[0] - at[0], stand[1] - at[1]) < 1.0f;
+    return ActRoadServerStand(server.Log(), stand) &&
+           std::hypot(stand[0] - at[0], stand[1] - at[1]) < 1.0f;
   };
   frames([] { return false; }, 1.0f);  // the camera settles behind the character
 

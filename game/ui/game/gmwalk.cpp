@@ -51,7 +51,8 @@ bool Commanded() {
   return (s_walk.flags & GMWALK_FLAG_COMMANDED) != 0;
 }
 void SetCommanded(bool on) {
-  s_walk.flags = on ? (s_walk.flags | GMWALK_FLAG_COMMANDED) : (s_walk.flags & ~GMWALK_FLAG_COMMANDED);
+  s_walk.flags =
+      on ? (s_walk.flags | GMWALK_FLAG_COMMANDED) : (s_walk.flags & ~GMWALK_FLAG_COMMANDED);
 }
 
 // The camera's horizontal view direction, unit length; (1, 0) when the
@@ -392,9 +393,9 @@ void GmWalkSetDoubleTap(bool on) {
 
 void GmWalkAddKeyBindings(u32 frame) {
   using namespace gmwalk_impl;
-  for (u32 key : {GMWALK_KEY_FORWARD, GMWALK_KEY_BACKWARD, GMWALK_KEY_STRAFE_MINUS,
-                  GMWALK_KEY_STRAFE_PLUS, GMWALK_KEY_TURN_PLUS, GMWALK_KEY_TURN_MINUS,
-                  GMWALK_KEY_ABOUT_FACE, GMWALK_KEY_AUTO_RUN})
+  for (u32 key :
+       {GMWALK_KEY_FORWARD, GMWALK_KEY_BACKWARD, GMWALK_KEY_STRAFE_MINUS, GMWALK_KEY_STRAFE_PLUS,
+        GMWALK_KEY_TURN_PLUS, GMWALK_KEY_TURN_MINUS, GMWALK_KEY_ABOUT_FACE, GMWALK_KEY_AUTO_RUN})
     FrameAddKeyBinding(frame, key, KEY_BINDING_FLAGS);
 }
 

@@ -306,8 +306,8 @@ TEST_F(WalkTest, TurningOnTheSpotIsFullRateAndWhileWalkingStartsSlower) {
   struct Step {
     float seconds, factor;
   };
-  const Step steps[] = {{0.25f, 0.425f}, {0.25f, 0.425f}, {0.25f, 0.565f},
-                        {0.25f, 0.752f}, {0.25f, 1.0f}};
+  const Step steps[] = {
+      {0.25f, 0.425f}, {0.25f, 0.425f}, {0.25f, 0.565f}, {0.25f, 0.752f}, {0.25f, 1.0f}};
   for (const Step& s : steps) {
     const float from = Facing();
     Wait(u32(s.seconds * 1000));
@@ -381,6 +381,36 @@ TEST_F(WalkTest, OtherKeysAndAStoppedStateAreLeftAlone) {
   GmWalkMousePress(point);
   EXPECT_TRUE(Requests().empty()) << "stopped: nothing moves";
   EXPECT_EQ(GmWalkGetState()->mouse, 0u);
+}
+
+TEST_F(WalkTest, SteeringWalksRelativeToTheViewAtMostEvery16Ms) {
+  // Up on the steering vector is the camera's way (north), right is east;
+  // the targets lie 768 units on (the fast square root's error aside).
+  const float up[2] = {0, 1}, right[2] = {1, 0}, none[2] = {0, 0};
+  GmWalkSetSteer(up);
+  GmWalkUpdate(0.016f);
+  EXPECT_TRUE(GmCamIsModeActive(3));
+  const AgentPoint first = GmWalkGetState()->target;
+  EXPECT_NEAR(first.x, 0.0f, 1.0f);
+  EXPECT_NEAR(first.y, 768.0f, 4.0f);
+  GmWalkSetSteer(right);
+  Wait(15);
+  GmWalkUpdate(0.015f);
+  EXPECT_EQ(GmWalkGetState()->target.y, first.y) << "within 16 ms of the last request";
+  Wait(1);
+  GmWalkUpdate(0.001f);
+  EXPECT_NEAR(GmWalkGetState()->target.x, 768.0f, 4.0f);
+  EXPECT_NEAR(GmWalkGetState()->target.y, 0.0f, 1.0f);
+  const auto sent = Requests();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_NEAR(sent.back().dir[0], 1.0f, 1e-3f);
+  // Letting go: a stop, the camera mode released.
+  GmWalkSetSteer(none);
+  GmWalkUpdate(0.016f);
+  const auto stop = Requests();
+  ASSERT_EQ(stop.size(), 1u);
+  EXPECT_EQ(stop[0].id, u32(CHARMSG_SEND_STOP));
+  EXPECT_FALSE(GmCamIsModeActive(3));
 }
 
 // A flat map 6144 units square; the view looks down at (500, 500) from the
