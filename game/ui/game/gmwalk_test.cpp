@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/event/event_internal.h"
+#include "engine/frame/frameinputtest.h"
 #include "engine/gr/grtrans.h"
 #include "game/agent/agentcontrol.h"
 #include "game/agentview/avapi.h"
@@ -411,6 +412,28 @@ TEST_F(WalkTest, SteeringWalksRelativeToTheViewAtMostEvery16Ms) {
   ASSERT_EQ(stop.size(), 1u);
   EXPECT_EQ(stop[0].id, u32(CHARMSG_SEND_STOP));
   EXPECT_FALSE(GmCamIsModeActive(3));
+}
+
+// The walking keys through the real key routing: a physical key remapped
+// to a walking action reaches the bound frame without the focus, and the
+// action counts as held while that key is down.
+class WalkKeyTest : public frameinput::FrameInputTest {};
+
+TEST_F(WalkKeyTest, RemappedWalkingKeysReachTheBoundFrame) {
+  const u32 view = Make(0, 10, 10, 100, 100);
+  u32 table[117];
+  FrameGetKeyRemap(117, table);
+  table[frameinput::KEY_A] = GMWALK_KEY_STRAFE_MINUS;
+  FrameSetKeyRemap(117, table);
+  GmWalkAddKeyBindings(view);
+  frameinput::Log().clear();
+  Key(frameinput::SCAN_A, false);
+  const std::vector<frameinput::Got> down = {{view, FRAME_MSG_KEY_DOWN, GMWALK_KEY_STRAFE_MINUS}};
+  EXPECT_EQ(Of(FRAME_MSG_KEY_DOWN), down);
+  EXPECT_TRUE(GmWalkIsActionKeyDown(GMWALK_KEY_STRAFE_MINUS));
+  EXPECT_FALSE(GmWalkIsActionKeyDown(GMWALK_KEY_STRAFE_PLUS));
+  Key(frameinput::SCAN_A, true);
+  EXPECT_FALSE(GmWalkIsActionKeyDown(GMWALK_KEY_STRAFE_MINUS));
 }
 
 // A flat map 6144 units square; the view looks down at (500, 500) from the
