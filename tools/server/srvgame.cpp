@@ -1575,9 +1575,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         s->fx = own->fx = m.facing[0] / len;
         s->fy = own->fy = m.facing[1] / len;
       }
-      if (!m.moving && m_relayMovement)
-        inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
-                        s);
+      if (!m.moving) {
+        Log("%s: stands at %.1f, %.1f", s->link->Name(), double(s->x), double(s->y));
+        if (m_relayMovement)
+          inst->Broadcast(
+              AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0}, s);
+      }
       if (scene.hasPortal && !s->travelSent &&
           Distance(s->x, s->y, scene.portal.x, scene.portal.y) <= scene.portalRadius) {
         s->travelSent = true;
@@ -1619,6 +1622,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       MoveAccept(s, now, Distance(s->x, s->y, m.point.x, m.point.y));
       s->x = m.point.x;
       s->y = m.point.y;
+      Log("%s: stands at %.1f, %.1f", s->link->Name(), double(s->x), double(s->y));
       if (m_relayMovement)
         inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
                         s);

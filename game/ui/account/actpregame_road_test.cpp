@@ -1557,6 +1557,125 @@ TEST_F(WorldRoadTest, TheCharacterWalksTargetsTheProwlerAndStrikesIt) {
   EXPECT_EQ(find(UI_MSG_AGENT_FLOAT_SKILL, self), nullptr) << "nothing over the caster";
 }
 
+// Where the game service last logged the character standing ("stands at
+// X, Y"); false before it logged one.
+bool ActRoadServerStand(const std::string& log, float out[2]) {
+  const std::string key = ": stands at ";
+  const size_t at = log.rfind(key);
+  if (at == std::string::npos)
+    return false;
+  return std::sscanf(log.c_str() + at + key.size(), "%f, %f", &out[0], &out[1]) == 2;
+}
+
+// Walking in the start outpost: the forward key, held through the game
+// view's key handling while the frames tick, walks the character the
+// camera's way, and where it stops is where the game service holds it;
+// then a left press on the ground through the frames' mouse walks it to
+// the point under the pointer, where the service holds it again.
+TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ivo Marr");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ivo Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  float due = 0;
+  auto frames = [&](const std::function<bool()>& done, float limit = 15.0f) {
+    float spent = 0;
+    auto last = FakeClock::RealMs();
+    PumpLive([&] {
+      const u32 now = FakeClock::RealMs();
+      const float step = float(now - last) * 0.001f;
+      last = now;
+      due += step;
+      spent += step;
+      if (due >= 0.02f) {
+        Within([&] {
+          FrameContentTick(due);
+          FrameLayoutPass();
+          IFrame::SysDrawFrame(due);
+        });
+        due = 0;
+      }
+      return done() || spent > limit;
+    });
+    return done();
+  };
+  auto where = [&](float out[2]) { Within([&] { AgentGetPosition(out, self); }); };
+  auto still = [&] {
+    float v[2] = {1, 1};
+    Within([&] { AgentGetVelocity(self, v); });
+    return v[0] == 0.0f && v[1] == 0.0f;
+  };
+  // The service holds the character where the client has it, within a unit.
+  auto heldThere = [&] {
+    float at[2], stand[2];
+    where(at);
+    return ActRoadServerStand(server.Log(), stand) &&
+           std::hypot(stand[0] - at[0], stand[1] - at[1]) < 1.0f;
+  };
+  frames([] { return false; }, 1.0f);  // the camera settles behind the character
+
+  float start[2], view[3];
+  where(start);
+  Within([&] { GmCamGetViewDirection(view, false); });
+  Key(FRAME_MSG_KEY_DOWN, 173);
+  frames([] { return false; }, 1.5f);
+  Key(FRAME_MSG_KEY_UP, 173);
+  ASSERT_TRUE(frames(still)) << "the walk stops with the key";
+  float walked[2];
+  where(walked);
+  const float dx = walked[0] - start[0], dy = walked[1] - start[1];
+  EXPECT_GT(std::hypot(dx, dy), 200.0f) << "a second and a half of walking";
+  const float off = std::atan2(dy, dx) - std::atan2(view[1], view[0]);
+  EXPECT_LT(std::fabs(std::remainder(off, 6.2831853f)), 0.2f) << "the camera's way";
+  EXPECT_TRUE(frames(heldThere)) << "where the service holds it\n" << server.Log();
+
+  // A point on the ground 300 units further on, projected with the game
+  // camera, pressed and released through the frames' mouse.
+  frames([] { return false; }, 1.0f);
+  const u32 view3d = GameView();
+  float goal[2] = {walked[0] + 300.0f * view[0] / std::hypot(view[0], view[1]),
+                   walked[1] + 300.0f * view[1] / std::hypot(view[0], view[1])};
+  float point[2] = {0, 0};
+  Within([&] {
+    Coord3f p = {goal[0], goal[1], MapQueryTerrainAltitude(goal[0], goal[1], 0.0f)};
+    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
+    float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
+    GrTransformProjectPoints(1, clip);
+    ASSERT_GT(clip[0][3], 0.0f) << "in front of the eye";
+    point[0] = clip[0][0] / clip[0][3];
+    point[1] = clip[0][1] / clip[0][3];
+  });
+  if (HasFatalFailure())
+    return;
+  float fractions[2];
+  Within([&] { ActRoadViewFractions(view3d, point, fractions); });
+  auto mouse = [&](u32 code, u32 held) {
+    u32 record[6] = {0, 0, 0, 0, held, 0};
+    std::memcpy(&record[2], &fractions[0], 4);
+    std::memcpy(&record[3], &fractions[1], 4);
+    Within([&] { IFrame::MouseDispatch(code, record); });
+  };
+  mouse(EVENT_MOUSE_MOVE, 0);
+  mouse(EVENT_BUTTON_DOWN, 1);
+  mouse(EVENT_BUTTON_UP, 0);
+  ASSERT_TRUE(frames([&] {
+    float at[2];
+    where(at);
+    return still() && std::hypot(at[0] - walked[0], at[1] - walked[1]) > 100.0f;
+  })) << "the walk to the point";
+  float arrived[2];
+  where(arrived);
+  EXPECT_LT(std::hypot(arrived[0] - goal[0], arrived[1] - goal[1]), 10.0f) << "at the point";
+  EXPECT_TRUE(frames(heldThere)) << "where the service holds it\n" << server.Log();
+}
+
 // The login record as the network client posts it after a log-in that
 // names a character, read where the UI state frame reads it: bytes 220 to
 // 235 are the login ticket (the account's identity for the interface's

@@ -42,6 +42,7 @@
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmwalk.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/controls/uictllink.h"
@@ -102,6 +103,7 @@ constexpr u32 PREF_HIGHLIGHT_B = 58;
 constexpr u32 PREF_MARKERS = 59;
 constexpr u32 PREF_NAMES_A = 89;
 constexpr u32 PREF_NAMES_B = 90;
+constexpr u32 PREF_WALK_DOUBLE_TAP = 66;
 
 // ---- the HUD table --------------------------------------------------------------
 
@@ -268,9 +270,13 @@ void ResetState(u32 frame) {
   GmCamSetModeActive(7, observer);
   GmCamSetModeActive(8, observer && PrefGetFlag(PREF_OBSERVER_CAMERA));
   GmCamSetModeActive(9, InOutpost());
+  if (!observer)
+    GmWalkStart(MissionCliGetPlayerId());
   if (observer && !PrefGetFlag(PREF_OBSERVER_CAMERA))
     CharCliSendMsg30(0);
   GmCamSetInvertPitch(PrefGetFlag(PREF_INVERT_PITCH) != 0);
+  GmWalkReset();
+  GmWalkSetDoubleTap(PrefGetFlag(PREF_WALK_DOUBLE_TAP) != 0);
 
   if (!PrefGetFlag(PREF_CLICK_MOVE))
     s_state.flags |= GMVIEW_FLAG_NO_CLICK_MOVE;
@@ -482,6 +488,7 @@ void OnDestroy(u32 frame) {
     SndPlay(name, 0x41);
   }
   ChatEditDisable();
+  GmWalkStop();
   GmCamReset();
   UiIconShutdown();
   u32 leave[2] = {0, 0};
@@ -611,6 +618,14 @@ void OnPointerMoved(const float point[2], bool over) {
   }
   SetFlag(GMVIEW_FLAG_POINTER_OVER, over);
   s_state.flags &= ~GMVIEW_FLAG_DRAG_OVER;
+  if (!IsObserver())
+    GmWalkMouseMove(point);
+}
+
+// Walking's mouse bits from the held buttons (1 left, 2 right, 4 middle):
+// the right button is its sideways button (bit 2), the middle one bit 1.
+u32 WalkButtons(u32 held) {
+  return ((held & 2) ? GMWALK_MOUSE_BIT2 : 0u) | ((held & 4) ? GMWALK_MOUSE_BIT1 : 0u);
 }
 
 void OnMouseDown(u32 frame, const FrameMouseMsg* m) {
@@ -647,14 +662,16 @@ void OnMouseDown(u32 frame, const FrameMouseMsg* m) {
                    !(s_state.flags & (GMVIEW_FLAG_TARGET_CALL | GMVIEW_FLAG_NO_CLICK_MOVE)) &&
                    MissionCliGetMissionId() != MISSION_NO_CLICK_MOVE) {
           GmCamNoteSelect();
-          // Click-to-move is ordered through walking, which comes with its
-          // window.
+          GmWalkMousePress(point);
         }
       }
     } else if (!observer) {
       GmViewCloseNpcDialogs(frame);
+      GmWalkMousePressElsewhere();
     }
   }
+  if (!observer)
+    GmWalkMouseButtons(WalkButtons(m->buttonState), true);
 }
 
 void OnDragQuery(const FrameDragMsg* d) {
@@ -857,6 +874,8 @@ void OnTimer(u32 frame, const FrameTimerMsg* t) {
 
 void OnTick(const FrameTickMsg* t) {
   const float elapsed = t ? t->smoothed : 0.0f;
+  if (!IsObserver())
+    GmWalkUpdate(elapsed);
   if (AvIsStarted())
     AvUpdate(elapsed);
   MissionCliAdvanceProgressFades(t ? t->raw : 0.0f);
@@ -1218,8 +1237,10 @@ u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       OnDestroy(frame);
       return 0;
     case 16:
-      if (msg)
+      if (msg) {
+        GmWalkSetSteer(static_cast<const float*>(msg));
         GmCamSetRotateVelocity(static_cast<const float*>(msg) + 2);
+      }
       return 0;
     case FRAME_MSG_KEY_DOWN:
       return GmViewHookKeyDown(frame, static_cast<const FrameKeyMsg*>(msg));
@@ -1250,9 +1271,15 @@ u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case FRAME_MSG_CLICK:
-      if (const auto* m = static_cast<const FrameMouseMsg*>(msg))
-        if (m->button == 1 || m->button == 2)
+      if (const auto* m = static_cast<const FrameMouseMsg*>(msg)) {
+        const bool observer = IsObserver();
+        if (m->button == 0 && !observer)
+          GmWalkMouseRelease();
+        else if (m->button == 1 || m->button == 2)
           GmCamSetModeActive(5, false);
+        if (!observer)
+          GmWalkMouseButtons(WalkButtons(m->buttonState), false);
+      }
       return 0;
     case FRAME_MSG_WHEEL:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg))

@@ -25,6 +25,11 @@
 #include "game/mission/missionint.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/game/gmwalk.h"
+#include "game/ui/game/camera/camtest_util.h"
+#include "game/ui/game/camera/gmcamera.h"
+#include "engine/gr/grtrans.h"
+#include "tools/testing/qvlog.h"
 #include "engine/text/text.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/gamemsg.h"
@@ -407,6 +412,7 @@ TEST_F(GmViewSelectTest, TheCallKeyWithADoubleClickCallsTheTarget) {
     EventTrackInput(c.callKey ? EVENT_KEY_DOWN : EVENT_KEY_UP, down);
     if (c.key208)
       Key(FRAME_MSG_KEY_DOWN, GMVIEW_KEY_CALL_MODIFIER);
+    EXPECT_EQ(GmIsCallKeyDown(), c.callKey && !c.observer) << c.what;
     QvLogCapture log;
     Select(c.flags, c.agent);
     std::vector<std::string> sent;
@@ -638,6 +644,74 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
       IItemDestroy(rec);
   GmViewGetState()->salvage[0] = 0;
   GmViewFloatingDialogs()[DLG_SALVAGE] = row;
+}
+
+// The walking keys go to walking before the key's own action (not while
+// observing or in the free camera); the cancel key stops the walk.
+TEST_F(GmViewSelectTest, WalkingKeysReachWalkingFirst) {
+  // The free camera wants a map for its terrain budget.
+  ASSERT_NE(CamTest::LoadTerrainMap(2, 2, [](u32, u32) { return 0.0f; }), nullptr);
+  GmWalkStart(1);
+  const GmWalkState* walk = GmWalkGetState();
+  struct Case {
+    const char* what;
+    bool observer, freeCamera;
+    u32 forward;
+  };
+  const Case cases[] = {
+      {"a player", false, false, 1},
+      {"an observer", true, false, 0},
+      {"the free camera", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    IMissionGetState()->playerFlags = c.observer ? 1u << 4 : 0;
+    GmCamSetModeActive(2, c.freeCamera);
+    Key(FRAME_MSG_KEY_DOWN, GMWALK_KEY_FORWARD);
+    EXPECT_EQ(walk->forward, c.forward) << c.what;
+    GmCamSetModeActive(2, false);
+    IMissionGetState()->playerFlags = 0;
+    Key(FRAME_MSG_KEY_UP, GMWALK_KEY_FORWARD);
+    EXPECT_EQ(walk->forward, 0u) << c.what;
+  }
+  Key(FRAME_MSG_KEY_DOWN, GMWALK_KEY_STRAFE_PLUS);
+  EXPECT_EQ(walk->strafePlus, 1u);
+  Key(FRAME_MSG_KEY_DOWN, 175);
+  EXPECT_EQ(walk->strafePlus, 0u) << "cancelled";
+  GmWalkStop();
+  GmCamReset();
+  MapDestroy();
+}
+
+// Game masters' T walks to the ground under the pointer; the mission
+// entry keys jump only where the map has entries.
+TEST_F(GmViewSelectTest, DeveloperWalkKeysMoveToThePointerAndTheEntries) {
+  IMissionGetState()->playerFlags |= 1u << 3;  // a game master
+  constexpr u32 CTRL = 2, SHIFT = 4;
+  ASSERT_NE(CamTest::LoadTerrainMap(2, 2, [](u32, u32) { return 0.0f; }), nullptr);
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+  GrTransformFrustum(GR_TRANSFORM_PROJECTION, {-10000, -10000, 10000, 10000}, 10000);
+  GrTransformLookAt(GR_TRANSFORM_VIEW, {500, 0, -1000}, {500, 500, 0}, {0, 0, -1});
+  GmViewGetState()->pointer[0] = GmViewGetState()->pointer[1] = 0.0f;
+  {
+    QvLogCapture log;
+    EXPECT_TRUE(GmViewDevCommand(view, 84, CTRL | SHIFT));
+    EXPECT_EQ(SentRequests(log),
+              std::vector<std::string>{CharRequest(CHARMSG_SEND_MOVE_TO_POINT)});
+  }
+  // The map's entries of kind 1, each a walk to its point; the index
+  // wraps at both ends.
+  const u32 entries = MapGetMissionCount(1);
+  GmViewGetState()->devMapDataIndex = 0;
+  {
+    QvLogCapture log;
+    EXPECT_TRUE(GmViewDevCommand(view, 26, CTRL | SHIFT));
+    EXPECT_EQ(GmViewGetState()->devMapDataIndex, entries ? entries - 1 : 0u);
+    EXPECT_TRUE(GmViewDevCommand(view, 27, CTRL | SHIFT));
+    EXPECT_EQ(GmViewGetState()->devMapDataIndex, 0u);
+    EXPECT_EQ(SentRequests(log).size(), entries ? 2u : 0u);
+  }
+  MapDestroy();
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmwalk.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
@@ -352,6 +353,8 @@ u32 OnDeathCamera(u32, u32, void*, void*) {
 }
 u32 OnResurrected(u32, u32, void*, void*) {
   GmCamSetModeActive(1, false);
+  // The walk of before stops; the keys walk again from the next press.
+  GmWalkReset();
   if (!MissionCliIsObserver()) {
     if (PostProcIsInitialized())
       PostProcBlendOut(1.0f);
@@ -370,6 +373,7 @@ u32 OnCinematicStarted(u32 frame, u32, void*, void*) {
   }
   GmCamSetModeActive(0, true);
   FrameUnregisterMessage(frame, MSG_MONOLOGUE);
+  GmWalkStop();
   GmViewSetShowType(frame, GMVIEW_SHOW_CINEMATIC, false);
   AvHideMarkers();
   return 0;
@@ -378,6 +382,9 @@ u32 OnCinematicStopped(u32 frame, u32, void*, void*) {
   GmViewState& s = State();
   GmCamSetModeActive(0, false);
   FrameRegisterMessage(frame, MSG_MONOLOGUE);
+  // Walking stopped with the scene; the player walks again after it.
+  if (!MissionCliIsObserver())
+    GmWalkStart(MissionCliGetPlayerId());
   GmViewSetShowType(frame, GMVIEW_SHOW_CINEMATIC, true);
   // The match score frame belongs to the match window; the flag records
   // that the view asked for it once.
@@ -426,6 +433,17 @@ u32 OnSelectionChanged(u32 frame, u32, void* msg, void*) {
 u32 OnVendorTargetCheck(u32 frame, u32, void*, void*) {
   if (AvSelectGetTarget() != State().vendorAgent)
     GmViewCloseNpcDialogs(frame);
+  GmWalkTargetChanged();
+  return 0;
+}
+// {x, y, plane, word}: walk there (values that are no numbers are dropped).
+u32 OnWalkToPoint(u32, u32 msgId, void* msg, void*) {
+  const AgentPoint point{Float(msg, 0), Float(msg, 1), Word(msg, 2), Word(msg, 3)};
+  if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+    LogPrintfAnsi(2, "Game view: UI message 0x%08x dropped: the point is no number", msgId);
+    return 0;
+  }
+  GmWalkToPoint(point);
   return 0;
 }
 u32 OnGameSelect(u32, u32, void* msg, void*) {
@@ -1039,6 +1057,9 @@ u32 OnPrefFlag(u32, u32, void* msg, void*) {
     case 59:
       GmViewUpdateMarkerFilter();
       break;
+    case 66:
+      GmWalkSetDoubleTap(m.value != 0);
+      break;
     case 89:
       setFlag(GMVIEW_FLAG_NAMES_A, m.value != 0);
       GmViewUpdateNameFilter();
@@ -1152,7 +1173,7 @@ const Row s_rows[] = {
     {0x10000034, OnScreenEffect, 2},
     // selection and world interaction
     {0x10000020, OnSelectionChanged, 6},
-    {0x10000021, NoAction, 0},  // walking's; the walking module is still to come
+    {0x10000021, OnWalkToPoint, 4},
     {0x1000004f, OnVendorTargetCheck, 0},
     {UI_MSG_GAME_SELECT, OnGameSelect, 2},
     {UI_MSG_GAME_SELECT_PLAYER, OnGameSelectPlayer, 2},
