@@ -45,6 +45,7 @@
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/controls/uictllink.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uidistrict.h"
@@ -271,6 +272,7 @@ void ResetState(u32 frame) {
   if (observer && !PrefGetFlag(PREF_OBSERVER_CAMERA))
     CharCliSendMsg30(0);
   GmCamSetInvertPitch(PrefGetFlag(PREF_INVERT_PITCH) != 0);
+  SkillListContextInit();
 
   if (!PrefGetFlag(PREF_CLICK_MOVE))
     s_state.flags |= GMVIEW_FLAG_NO_CLICK_MOVE;
