@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framepriv.h"
+#include "engine/gr/grddi.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grrecord.h"
+#include "base/rtl/handle.h"
 #include "engine/text/text.h"
 #include "game/const/consttest_util.h"
 #include "game/mission/missiontest_util.h"
@@ -68,6 +73,10 @@ class SkListTest : public MissionClientTest {
                              "2\t0\t2422\t3732\n");
     SkillListContextConstruct();
     LogReader() = LogQueueCreate(0);
+    // The skill images draw on a recording device.
+    m_recorder = std::make_unique<CGrRecorder>();
+    m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+    ASSERT_NE(m_device, nullptr);
   }
   void TearDown() override {
     LogQueueDestroy(LogReader());
@@ -75,6 +84,9 @@ class SkListTest : public MissionClientTest {
     SkillListContextReset();
     ConstTablesReset();
     MissionClientTest::TearDown();
+    if (m_device)
+      HandleClose(m_device);
+    m_recorder.reset();
     IPref::ResetForTests();
     ParamReset();
   }
@@ -171,6 +183,8 @@ class SkListTest : public MissionClientTest {
   }
 
   u32 m_next = 100;
+  std::unique_ptr<CGrRecorder> m_recorder;
+  HGrDevice m_device = nullptr;
 };
 
 // ---- grouping ----

@@ -13,6 +13,7 @@
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
 #include "game/ui/controls/uictlgroupheader.h"
+#include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmskhelpers.h"
 
 // Named after the file: the library's files compile in batches.
@@ -38,13 +39,8 @@ constexpr u32 RECHARGE_NEVER = 0x7FFFFFFF;
 constexpr float DRAG_SIZE = 56;
 constexpr u32 MAX_CODE_PART = 1u << 16;
 
-// The skill image, the selection highlight and the skill figures the
-// entries are built from.
-constexpr u32 GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED = 76;
-constexpr u32 GM_CTL_SKILL_IMAGE_MSG_SET_UNAVAILABLE = 78;
-constexpr u32 GM_CTL_SKILL_IMAGE_MSG_SET_HOVER = 81;
-constexpr u32 GM_CTL_SKILL_IMAGE_MSG_SET_SELECTED = 85;
-constexpr u32 GM_CTL_SKILL_IMAGE_MSG_SET_SKILL = 87;
+// The selection highlight and the skill figures the entries are built
+// from.
 constexpr u32 GM_CTL_SELECTION_MSG_HOVER = 70;
 constexpr u32 GM_CTL_SELECTION_MSG_SELECTED = 71;
 constexpr u32 GM_SKSTAT_ADRENALINE = 1;
@@ -58,7 +54,6 @@ struct GmCtlSkStatCreate {
   u32 skill;
   u32 kind;
 };
-const FrameProc GmCtlSkImageProc = nullptr;
 const FrameProc GmCtlSelectionProc = nullptr;
 const FrameProc GmCtlSkStatProc = nullptr;
 
@@ -238,7 +233,7 @@ class CEntry : public CtlInstance {
   void BuildChildren() {
     const u32 f = m_frameId;
     if (const u32 image =
-            FrameCreate(f, IMAGE_STYLES, GM_SKLIST_ENTRY_CHILD_IMAGE, GmCtlSkImageProc, nullptr,
+            FrameCreate(f, IMAGE_STYLES, GM_SKLIST_ENTRY_CHILD_IMAGE, &GmCtlSkImageProc, nullptr,
                         nullptr)) {
       FrameSetMouseFlags(image, 0, u32(-1));
       FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED,
@@ -370,7 +365,7 @@ class CEntry : public CtlInstance {
     if (!FrameIsValid(f))
       return;
     const float hotspot[2] = {size[0] / 2, size[1] / 2};
-    if (const u32 drag = FrameCreateDragFrame(0, GmCtlSkImageProc, nullptr, size, hotspot)) {
+    if (const u32 drag = FrameCreateDragFrame(0, &GmCtlSkImageProc, nullptr, size, hotspot)) {
       FrameSendMessage(drag, GM_CTL_SKILL_IMAGE_MSG_SET_UNAVAILABLE,
                        FrameMsgValue(!GmSkIsSkillAvailable(m_skillId)), nullptr);
       FrameSendMessage(drag, GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED,
