@@ -13,6 +13,8 @@ namespace gmclock_impl {
 
 constexpr float PI = 3.14159265358979f;
 constexpr u32 TEX_OP_BLEND = 7;
+// The layer flags of the interface's art: blended by the texture's alpha.
+constexpr u32 TEX_LAYER_ALPHA_BLEND = 0x12;
 
 struct Boundary {
   float angle;  // clockwise from twelve o'clock
@@ -105,7 +107,8 @@ void GmClockConstruct(GmClock* clock, float total) {
     const u32 colour = GM_CLOCK_COLOUR;
     HGrTexture texture = GrTextureCreateColor(&colour);
     const u32 texOp = TEX_OP_BLEND;
-    s_material = texture ? GrMaterialCreate(1, &texture, &texOp, nullptr, nullptr, nullptr,
+    const u32 layerFlags = TEX_LAYER_ALPHA_BLEND;
+    s_material = texture ? GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr,
                                             GM_CLOCK_MATERIAL_FLAGS, 0)
                          : nullptr;
     HandleCloseSafe(texture);

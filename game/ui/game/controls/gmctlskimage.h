@@ -55,7 +55,7 @@ enum : u32 {
 // Art of the control.
 constexpr u32 GM_CTL_SKILL_IMAGE_ART_FRAMES = 265556;
 constexpr u32 GM_CTL_SKILL_IMAGE_ART_EMPTY = 265559;
-constexpr u32 GM_CTL_SKILL_IMAGE_MATERIAL_FLAGS = 994;
+constexpr u32 GM_CTL_SKILL_IMAGE_MATERIAL_FLAGS = 992;
 constexpr u32 GM_CTL_SKILL_IMAGE_DESATURATION_FALLBACK = 0xC0404040;
 constexpr u32 GM_CTL_SKILL_IMAGE_FLUSH_KEEP = 100;
 // A preload leaves at most this many records (unreferenced ones trimmed).

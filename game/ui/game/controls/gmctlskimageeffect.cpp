@@ -115,16 +115,16 @@ u32 StaticProc(const FrameMsgHeader* hdr, void* msg, void* param, const StaticSp
 
 const StaticSpec OVERLAY_A = {{0, 7, 410, 32, 32, 64, 64, 157942, 4}, 3, false};
 const StaticSpec OVERLAY_B = {{2, 7, 384, 56, 56, 64, 64, 265557, 1}, 0, false};
-const StaticSpec HOVER = {{21, 14, 0x100180, 64, 64, 64, 64, 144753, 1}, 0, true};
+const StaticSpec HOVER = {{0, 7, 410, 64, 64, 64, 64, 144753, 1}, 0, true};
 const StaticSpec OVERLAY_C = {{0, 7, 410, 32, 32, 64, 64, 157942, 4}, 1, false};
-const StaticSpec HIGHLIGHT = {{21, 14, 0x100180, 64, 64, 64, 64, 143776, 1}, 0, false};
+const StaticSpec HIGHLIGHT = {{0, 7, 410, 64, 64, 64, 64, 143776, 1}, 0, false};
 const StaticSpec SELECTED = {{2, 7, 410, 56, 56, 64, 64, 265562, 1}, 0, false};
 
 HFrameImageList s_overlayA, s_overlayB, s_hover, s_overlayC, s_highlight, s_selected;
 
 // ---- adrenaline fill ----
 
-const ListSpec ADRENALINE_LIST = {15, 13, 0x18A, 64, 64, 256, 256, 143772, 16};
+const ListSpec ADRENALINE_LIST = {0, 7, 410, 64, 64, 256, 256, 143772, 16};
 HFrameImageList s_adrenaline;
 
 struct Adrenaline {
@@ -215,7 +215,7 @@ constexpr float LOADING_FADE_SECONDS = 1.5f;
 
 // ---- cycling ----
 
-const ListSpec CYCLING_LIST = {21, 14, 0x100180, 64, 64, 256, 256, 143774, 16};
+const ListSpec CYCLING_LIST = {0, 7, 410, 64, 64, 256, 256, 143774, 16};
 HFrameImageList s_cycling;
 struct Cycling {
   u32 frameId = 0;
@@ -459,7 +459,7 @@ u32 GmCtlSkEffectUnavailableProc(const FrameMsgHeader* hdr, void* msg, void* par
       ASSERTMSG(!s_veil, "!sm_imageList");
       if (s_veil)
         return 0;
-      s_veil = FrameImageListCreateBlank(GrPixelFormat(15), 7, 410, Coord2u{56, 56});
+      s_veil = FrameImageListCreateBlank(GR_FORMAT_ARGB_8888, 7, 410, Coord2u{56, 56});
       if (!s_veil)
         return 0;
       const u32 cell = FrameImageListAllocIndex(s_veil);
