@@ -1,0 +1,74 @@
+// The skill list's picture over the content's words and art: three lists
+// side by side in the large-icon, small-icon and detail views, each with
+// the open group of the demo's ordinary skills above the closed group of
+// its elite, a skill selected and shown in the card below.
+#include <gtest/gtest.h>
+
+#include "engine/controls/ctlview.h"
+#include "game/const/consttest_util.h"
+#include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
+#include "game/ui/game/controls/gmctlsklistgroup.h"
+#include "game/ui/uigolden_util.h"
+#include "game/uimsg/uimsg.h"
+
+namespace gmsklist_golden {
+
+using uigolden::ReadContent;
+
+class GmSkListGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ConstTestLoad("skill", ReadContent("const/skill.tsv"));
+    ConstTestLoad("skillenergy", ReadContent("const/skillenergy.tsv"));
+    SkillListContextConstruct();
+  }
+  void TearDown() override {
+    uigolden::UiGoldenTest::TearDown();
+    SkillListContextReset();
+    ConstTablesReset();
+  }
+  // The preference's value as the store tells it, to one list only.
+  static void Tell(u32 list, u32 pref, u32 value) {
+    UiMsgPref msg = {pref, value};
+    FrameSendMessage(list, UI_MSG_PREF_VALUE_CHANGED, &msg, nullptr);
+  }
+  u32 List(u32 holder, u32 slot, u32 viewMode) {
+    const u32 list = FrameCreate(holder, 0, slot, &GmCtlSkListProc, nullptr, nullptr);
+    const float pos[2] = {4 + float(slot) * 244, 4};
+    const float size[2] = {240, 392};
+    FrameSetRect(list, pos, size);
+    Tell(list, GM_SKLIST_PREF_SORT_METHOD, GM_SKLIST_SORT_ELITE);
+    Tell(list, GM_SKLIST_PREF_VIEW_MODE, viewMode);
+    for (u32 skill : {1u, 2u, 3u, 4u, 9u, 14u}) {
+      GmSkListEntry entry = {skill, skill == 14 ? GM_SKLIST_ENTRY_DESATURATED : 0};
+      FrameSendMessage(list, GM_SKLIST_MSG_ADD, &entry, nullptr);
+    }
+    // The elite group closed, as a player leaves it.
+    u32 page = 0;
+    FrameSendMessage(FrameGetChild(list, GM_SKLIST_CHILD_VIEW), CTL_VIEW_MSG_GET_PAGE, nullptr, &page);
+    if (const u32 elite = FrameGetChild(page, 0))
+      FrameSendMessage(elite, GM_SKLIST_GROUP_MSG_SET_OPEN, FrameMsgValue(0), nullptr);
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(3), nullptr);
+    return list;
+  }
+};
+
+TEST_F(GmSkListGoldenTest, ThreeViewsWithAnOpenAndAClosedGroupAndTheCard) {
+  if (IsSkipped())
+    return;
+  const u32 holder = FrameCreate(root, 0, 78, &ctltest::TestProc, nullptr, nullptr);
+  const float pos[2] = {20, 40};
+  const float size[2] = {736, 400};
+  FrameSetRect(holder, pos, size);
+  for (u32 mode = 0; mode < SKILL_LIST_VIEW_MODES; ++mode)
+    List(holder, mode, mode);
+  Settle();
+  ExpectFrame(holder, "skill_lists");
+  FrameDestroy(holder);
+}
+
+}  // namespace gmsklist_golden
