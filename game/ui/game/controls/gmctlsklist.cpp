@@ -28,6 +28,7 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/controls/gmctlsklistgroup.h"
 #include "game/ui/game/gmskhelpers.h"
@@ -533,11 +534,6 @@ constexpr float BELOW_BUTTONS = 2;
 constexpr float ABOVE_CARD = 3;
 constexpr u32 GROUPS_MIN = 100;
 
-// The skill card shown below the list.
-constexpr u32 GM_CTL_SKILL_CARD_MSG_SET_AGENT = 70;
-constexpr u32 GM_CTL_SKILL_CARD_MSG_SET_FLAGS = 71;
-constexpr u32 GM_CTL_SKILL_CARD_MSG_SET_SKILL = 72;
-const FrameProc GmCtlSkCardProc = nullptr;
 
 class CSkList : public CtlInstance {
  public:
@@ -564,8 +560,8 @@ class CSkList : public CtlInstance {
                 nullptr);
     FrameCreate(f, BUTTON_STYLES, GM_SKLIST_CHILD_VIEW_MODE, &GmCtlSkListMenuButtonProc, nullptr,
                 nullptr);
-    if (!styles && GmCtlSkCardProc)
-      FrameCreate(f, 0, GM_SKLIST_CHILD_CARD, GmCtlSkCardProc, nullptr, nullptr);
+    if (!styles)
+      FrameCreate(f, 0, GM_SKLIST_CHILD_CARD, &GmCtlSkCardProc, nullptr, nullptr);
     FrameCreate(f, CAPTION_STYLES, GM_SKLIST_CHILD_CAPTION, &CtlTextProc, nullptr, nullptr);
     SetSortMethod(PrefIsInitialized() ? PrefGetValue(GM_SKLIST_PREF_SORT_METHOD) : 0);
     SetViewMode(PrefIsInitialized() ? PrefGetValue(GM_SKLIST_PREF_VIEW_MODE) : 0);
@@ -806,8 +802,8 @@ class CSkList : public CtlInstance {
 
   void ShowInCard(const GmSkListEntry& entry) {
     if (const u32 card = Card()) {
-      FrameSendMessage(card, GM_CTL_SKILL_CARD_MSG_SET_SKILL, FrameMsgValue(entry.skillId), nullptr);
-      FrameSendMessage(card, GM_CTL_SKILL_CARD_MSG_SET_FLAGS, FrameMsgValue(entry.flags & 7),
+      FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_SKILL, FrameMsgValue(entry.skillId), nullptr);
+      FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_FLAGS, FrameMsgValue(entry.flags & 7),
                        nullptr);
     }
   }
@@ -828,7 +824,7 @@ class CSkList : public CtlInstance {
     m_agent = agent;
     Refresh();
     if (const u32 card = Card())
-      FrameSendMessage(card, GM_CTL_SKILL_CARD_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
+      FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
     for (u32 group : Groups())
       FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
     if (m_sortMethod == GM_SKLIST_SORT_PROFESSION)

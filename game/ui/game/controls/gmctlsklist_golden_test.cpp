@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/controls/ctlview.h"
+#include "base/rtl/propctx.h"
 #include "game/const/consttest_util.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/controls/gmctlsklistgroup.h"
@@ -22,6 +26,14 @@ class GmSkListGoldenTest : public uigolden::UiGoldenTest {
     uigolden::UiGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
+    // The card reads the description preference: a store of defaults, made
+    // outside the fixture's context (whose events it would otherwise use).
+    PropContext* context = PropContextGet();
+    PropContextSet(nullptr);
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    PropContextSet(context);
     ConstTestLoad("skill", ReadContent("const/skill.tsv"));
     ConstTestLoad("skillenergy", ReadContent("const/skillenergy.tsv"));
     SkillListContextConstruct();
@@ -30,6 +42,11 @@ class GmSkListGoldenTest : public uigolden::UiGoldenTest {
     uigolden::UiGoldenTest::TearDown();
     SkillListContextReset();
     ConstTablesReset();
+    PropContext* context = PropContextGet();
+    PropContextSet(nullptr);
+    IPref::ResetForTests();
+    ParamReset();
+    PropContextSet(context);
   }
   // The preference's value as the store tells it, to one list only.
   static void Tell(u32 list, u32 pref, u32 value) {

@@ -13,6 +13,7 @@
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
 #include "game/ui/controls/uictlgroupheader.h"
+#include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmskhelpers.h"
 
@@ -33,29 +34,8 @@ constexpr u32 TEXT_TAG_B = 904;
 constexpr u32 TEXT_NAME_WITH_TAG = 31485;
 constexpr u32 SKILL_FLAG_ELITE = 0x4;
 constexpr u32 SKILL_FLAG_PURPLE = 1u << 25;
-constexpr u32 SKILL_FLAG_EXHAUSTION = 0x1;
-constexpr u32 UPKEEP_ENERGY = 0x20000;
-constexpr u32 RECHARGE_NEVER = 0x7FFFFFFF;
 constexpr float DRAG_SIZE = 56;
 constexpr u32 MAX_CODE_PART = 1u << 16;
-
-// The selection highlight and the skill figures the entries are built
-// from.
-constexpr u32 GM_CTL_SELECTION_MSG_HOVER = 70;
-constexpr u32 GM_CTL_SELECTION_MSG_SELECTED = 71;
-constexpr u32 GM_SKSTAT_ADRENALINE = 1;
-constexpr u32 GM_SKSTAT_ENERGY = 3;
-constexpr u32 GM_SKSTAT_SACRIFICE = 4;
-constexpr u32 GM_SKSTAT_ACTIVATION = 5;
-constexpr u32 GM_SKSTAT_RECHARGE = 6;
-constexpr u32 GM_SKSTAT_UPKEEP = 7;
-constexpr u32 GM_SKSTAT_EXHAUSTION = 9;
-struct GmCtlSkStatCreate {
-  u32 skill;
-  u32 kind;
-};
-const FrameProc GmCtlSelectionProc = nullptr;
-const FrameProc GmCtlSkStatProc = nullptr;
 
 const ConstSkillData* Skill(u32 skill) {
   return skill < SKILLS ? ConstSkillGetData(skill) : nullptr;
@@ -242,7 +222,7 @@ class CEntry : public CtlInstance {
     }
     if (m_viewMode != GM_SKLIST_VIEW_DETAIL)
       return;
-    if (const u32 sel = FrameCreate(f, 0, GM_SKLIST_ENTRY_CHILD_SELECTION, GmCtlSelectionProc,
+    if (const u32 sel = FrameCreate(f, 0, GM_SKLIST_ENTRY_CHILD_SELECTION, &GmCtlSelectionProc,
                                     nullptr, nullptr))
       FrameSetLayer(sel, SELECTION_LAYER);
     const ConstSkillData* data = Skill(m_skillId);
@@ -266,13 +246,13 @@ class CEntry : public CtlInstance {
       }
     } else if (m_skillId) {
       u32 kinds[4];
-      GmSkListEntryStatKinds(m_skillId, kinds);
+      GmCtlSkCardStatKinds(m_skillId, kinds);
       for (u32 i = 0; i < 4; ++i) {
-        if (!kinds[i])
+        if (kinds[i] >= GM_CTL_SK_STATS)
           continue;
         const GmCtlSkStatCreate stat = {m_skillId, kinds[i]};
         if (const u32 child = FrameCreate(f, STAT_STYLES, GM_SKLIST_ENTRY_CHILD_STAT_FIRST + i,
-                                          GmCtlSkStatProc, const_cast<GmCtlSkStatCreate*>(&stat),
+                                          &GmCtlSkStatProc, const_cast<GmCtlSkStatCreate*>(&stat),
                                           nullptr))
           FrameSetMouseFlags(child, 0, u32(-1));
       }
@@ -750,31 +730,6 @@ GmSkListGrid GmSkListGridOf(float width, float cellWidth, u32 count) {
   grid.rows = (count + grid.columns - 1) / grid.columns;
   grid.margin = (width - float(grid.columns) * cellWidth) / 2;
   return grid;
-}
-
-void GmSkListEntryStatKinds(u32 skill, u32 outKinds[4]) {
-  using namespace gmctlsklistgroup_impl;
-  outKinds[0] = outKinds[1] = outKinds[2] = outKinds[3] = 0;
-  const ConstSkillData* data = Skill(skill);
-  if (!data)
-    return;
-  ASSERTMSG(!(data->energy && data->adrenaline), "!(energyCost && skillData.adrenaline)");
-  if (data->energy)
-    outKinds[0] = GM_SKSTAT_ENERGY;
-  else if (data->adrenaline)
-    outKinds[0] = GM_SKSTAT_ADRENALINE;
-  if (data->activation != 0)
-    outKinds[1] = GM_SKSTAT_ACTIVATION;
-  if (data->recharge != 0 && data->recharge != RECHARGE_NEVER)
-    outKinds[2] = GM_SKSTAT_RECHARGE;
-  ASSERTMSG(!(data->upkeep == UPKEEP_ENERGY && data->healthSacrifice),
-            "!(hasEnergyUpkeep && skillData.healthSacrifice)");
-  if (data->upkeep == UPKEEP_ENERGY)
-    outKinds[3] = GM_SKSTAT_UPKEEP;
-  else if (data->healthSacrifice)
-    outKinds[3] = GM_SKSTAT_SACRIFICE;
-  else if (data->exhaustion && (data->flags & SKILL_FLAG_EXHAUSTION))
-    outKinds[3] = GM_SKSTAT_EXHAUSTION;
 }
 
 u32 GmSkListCompareEntries(u32 frameA, u32 frameB) {

@@ -106,10 +106,6 @@ struct GmSkListGrid {
 };
 GmSkListGrid GmSkListGridOf(float width, float cellWidth, u32 count);
 
-// The stat kinds of a detail row's children 2 to 5 (0 where a child has
-// none): {cost, activation, recharge, other}.
-void GmSkListEntryStatKinds(u32 skill, u32 outKinds[4]);
-
 u32 GmCtlSkListGroupProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmCtlSkListEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // Entries inside a group: by decoded skill name.
