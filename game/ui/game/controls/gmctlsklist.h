@@ -78,7 +78,7 @@ constexpr u32 GM_SKLIST_FILTER_RARITY = 0x2;
 // Notifications to the parent.
 constexpr u32 GM_SKLIST_NOTIFY_DRAG_SIZE = 6;   // param: float[2], preset 56 x 56
 constexpr u32 GM_SKLIST_NOTIFY_DRAG_ALLOW = 7;  // param: u32*, preset 0
-constexpr u32 GM_SKLIST_NOTIFY_SELECTED = 8;    // value: const GmSkListEntry* (zeros: none)
+constexpr u32 GM_SKLIST_NOTIFY_SELECTED = 8;    // param: const GmSkListEntry* (zeros: none)
 
 // Preferences the list reads and writes.
 constexpr u32 GM_SKLIST_PREF_FLAG_53 = 53;

@@ -503,6 +503,86 @@ TEST_F(SkListTest, ViewModeFollowsThePreference) {
   }
 }
 
+// The window holding a list: it answers whether a drag may start and how
+// large its image is, and keeps the selections it was told.
+struct Holder {
+  u32 allow = 0;
+  std::vector<u32> asked;  // notify ids in order
+  std::vector<GmSkListEntry> selected;
+};
+Holder& TheHolder() {
+  static Holder s_holder;
+  return s_holder;
+}
+u32 HolderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_NOTIFY && msg) {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    Holder& h = TheHolder();
+    h.asked.push_back(n->notifyId);
+    if (n->notifyId == GM_SKLIST_NOTIFY_DRAG_ALLOW && n->param)
+      *reinterpret_cast<u32*>(n->param) = h.allow;
+    if (n->notifyId == GM_SKLIST_NOTIFY_DRAG_SIZE && n->param) {
+      auto* size = reinterpret_cast<float*>(n->param);
+      EXPECT_EQ(size[0], 56);
+      EXPECT_EQ(size[1], 56);
+    }
+    if (n->notifyId == GM_SKLIST_NOTIFY_SELECTED && n->param)
+      h.selected.push_back(*reinterpret_cast<const GmSkListEntry*>(n->param));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(SkListTest, APressSelectsTheEntryAndDragsItOnlyWhenAllowed) {
+  SetPref(GM_SKLIST_PREF_SORT_METHOD, GM_SKLIST_SORT_ELITE);
+  SetPref(GM_SKLIST_PREF_VIEW_MODE, GM_SKLIST_VIEW_SMALL);
+  const u32 holder = FrameCreate(m_frame, 0, m_next++, &HolderProc, nullptr, nullptr);
+  const u32 list = FrameCreate(holder, 0, 1, &GmCtlSkListProc, nullptr, nullptr);
+  const float pos[2] = {10, 10}, size[2] = {300, 400};
+  FrameSetRect(holder, pos, size);
+  FrameSetRect(list, pos, size);
+  for (u32 skill : {1u, 3u})
+    Add(list, skill, skill == 3 ? GM_SKLIST_ENTRY_TAG_B : 0);
+  FrameLayoutPass();
+  struct Case {
+    u32 allow;
+    bool dragged;
+    std::vector<u32> asked;
+  } cases[] = {
+      // The other group's selection is cleared, then this entry's told.
+      {0, false,
+       {GM_SKLIST_NOTIFY_SELECTED, GM_SKLIST_NOTIFY_SELECTED, GM_SKLIST_NOTIFY_DRAG_ALLOW}},
+      {1, true, {GM_SKLIST_NOTIFY_DRAG_ALLOW, GM_SKLIST_NOTIFY_DRAG_SIZE}},
+  };
+  const u32 entry = CtlFrameListGetItemFrameId(Entries(list, 1), GmSkListEntryCode(0, 3));
+  ASSERT_TRUE(entry);
+  for (const Case& c : cases) {
+    TheHolder() = Holder{};
+    TheHolder().allow = c.allow;
+    FrameMouseMsg press = {0, 0, 4, 4, 1, 1, 0};
+    IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_DOWN, &press, nullptr);
+    std::vector<u32> asked;
+    for (u32 id : TheHolder().asked)
+      if (id >= GM_SKLIST_NOTIFY_DRAG_SIZE && id <= GM_SKLIST_NOTIFY_SELECTED)
+        asked.push_back(id);
+    EXPECT_EQ(asked, c.asked) << c.allow;
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG) != 0, c.dragged) << c.allow;
+    if (!c.allow) {
+      ASSERT_EQ(TheHolder().selected.size(), 2u);
+      EXPECT_EQ(TheHolder().selected[0].skillId, 0u) << "cleared";
+      EXPECT_EQ(TheHolder().selected[1].skillId, 3u);
+      EXPECT_EQ(TheHolder().selected[1].flags, GM_SKLIST_ENTRY_TAG_B);
+    }
+    FrameDragCancel();
+    FrameDestroyDragFrame();
+  }
+  GmSkListEntry selected = {};
+  FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+  EXPECT_EQ(selected.skillId, 3u);
+  EXPECT_EQ(selected.flags, GM_SKLIST_ENTRY_TAG_B);
+  FrameDestroy(holder);
+}
+
 // ---- layout ----
 
 TEST(SkListGrid, ColumnsAndMargin) {

@@ -47,7 +47,7 @@ constexpr u32 GM_SKLIST_GROUP_NOTIFY_DRAG_SIZE = 9;
 constexpr u32 GM_SKLIST_GROUP_NOTIFY_DRAG_ALLOW = 10;
 constexpr u32 GM_SKLIST_GROUP_NOTIFY_TOGGLED = 11;
 constexpr u32 GM_SKLIST_GROUP_NOTIFY_TITLE_READY = 12;
-constexpr u32 GM_SKLIST_GROUP_NOTIFY_ENTRY = 13;  // value: const GmSkListEntry*
+constexpr u32 GM_SKLIST_GROUP_NOTIFY_ENTRY = 13;  // param: const GmSkListEntry*
 
 // The header's title: text 59833 around the group's name.
 constexpr u32 GM_SKLIST_GROUP_TITLE_TEXT = 59833;
