@@ -129,7 +129,9 @@ void ClassInit() {
   char16_t name[3];
   FileIdToName(GM_CTL_SKILL_IMAGE_ART_FRAMES, name);
   sm_framesTexture = GrTextureCreateFromFile(name, FRAMES_TEXTURE_FLAGS);
-  if (GmCtlSkImageNeedsConversion(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS))) {
+  // Without a device (tools, tests of layouts) nothing is drawn: no
+  // conversion either.
+  if (GrDeviceExists() && GmCtlSkImageNeedsConversion(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS))) {
     const GmCtlTextureConversion conversion = {GrPixelFormat(15), 64, 64};
     GmCtlTextureCacheSetConversion(s_iconTextureCache, &conversion);
   }

@@ -356,3 +356,73 @@ TEST_F(GmSkImageGoldenTest, IconsInEachFrameTypeWithTheirEffects) {
 }
 
 }  // namespace gmskimage_golden
+
+#include "game/ui/game/controls/gmctlskcard.h"
+#include "game/ui/game/controls/gmctlskprogress.h"
+
+namespace gmskcard_golden {
+
+// The skill card and the progress control over the content's words, forms
+// and art, with the demo's skill table.
+class GmSkCardGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ConstTestLoad("skill", ReadContent("const/skill.tsv"));
+    ConstTestLoad("skillenergy", ReadContent("const/skillenergy.tsv"));
+  }
+  void TearDown() override {
+    uigolden::UiGoldenTest::TearDown();
+    ConstTablesReset();
+  }
+};
+
+TEST_F(GmSkCardGoldenTest, ASkillCardWithItsTag) {
+  if (IsSkipped())
+    return;
+  // The demo's elite (skill 2): energy, activation and recharge figures,
+  // its name, the first tag and the generic description.
+  const u32 card = FrameCreate(root, 0, 77, &GmCtlSkCardProc, nullptr, nullptr);
+  const float pos[2] = {40, 200};
+  const float size[2] = {240, 200};
+  FrameSetRect(card, pos, size);
+  FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_SKILL, FrameMsgValue(2), nullptr);
+  FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_FLAGS, FrameMsgValue(2), nullptr);
+  Settle();
+  ExpectFrame(card, "skill_card");
+  FrameDestroy(card);
+}
+
+TEST_F(GmSkCardGoldenTest, ProgressWideAndTall) {
+  if (IsSkipped())
+    return;
+  // Wide: the bar beside the icon, a third filled; tall, in the upper half
+  // of the screen: the bar below the icon.
+  const u32 holder = FrameCreate(root, 0, 77, &ctltest::TestProc, nullptr, nullptr);
+  float screen[2];
+  FrameGetScreenDims(screen);
+  const float pos[2] = {40, screen[1] - 200};
+  const float size[2] = {260, 120};
+  FrameSetRect(holder, pos, size);
+  const float rects[2][4] = {{8, 60, 200, 40}, {220, 30, 30, 30}};
+  for (u32 i = 0; i < 2; ++i) {
+    const u32 p = FrameCreate(holder, 0, i + 1, &GmCtlSkProgressProc, nullptr, nullptr);
+    const float at[2] = {rects[i][0], rects[i][1]};
+    const float dims[2] = {rects[i][2], rects[i][3]};
+    FrameSetRect(p, at, dims);
+    FrameSendMessage(p, GM_CTL_SK_PROGRESS_MSG_SET_SKILL, FrameMsgValue(i + 1), nullptr);
+    const float seconds = 3;
+    FrameSendMessage(p, GM_CTL_SK_PROGRESS_MSG_SET_TIME, const_cast<float*>(&seconds), nullptr);
+    const u32 bar = FrameGetChild(p, GM_CTL_SK_PROGRESS_CHILD_BAR);
+    FrameSendMessage(bar, 72, FrameMsgValue(1000), nullptr);
+    const float still = 0;
+    FrameSendMessage(bar, 73, const_cast<float*>(&still), nullptr);
+  }
+  Settle();
+  ExpectFrame(holder, "skill_progress");
+  FrameDestroy(holder);
+}
+
+}  // namespace gmskcard_golden
