@@ -63,8 +63,8 @@ bool LoadSkills() {
     const bool adrenaline = s % 5 == 0;
     char row[256];
     std::snprintf(row, sizeof(row), "%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%g\t%u\t%u\n",
-                  s, s, s % 6, s % 11 == 0 ? 4u : 0u, 3 + s % 26, s % 11, attribute, title,
-                  s % 4, s % 9, adrenaline ? 0 : 1 + s % 18, adrenaline ? 25 * (1 + s % 8) : 0,
+                  s, s, s % 6, s % 11 == 0 ? 4u : 0u, 3 + s % 26, s % 11, attribute, title, s % 4,
+                  s % 9, adrenaline ? 0 : 1 + s % 18, adrenaline ? 25 * (1 + s % 8) : 0,
                   0.25 * (s % 9), s % 13 == 0 ? 0x7FFFFFFFu : s % 60, 10000 + s);
     source += row;
   }

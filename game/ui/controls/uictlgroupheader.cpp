@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/rtl/array.h"
+#include "base/rtl/file.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
-#include "base/rtl/file.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 #include "game/ui/controls/uictlbullet.h"
@@ -70,7 +70,8 @@ class CGroupHeader : public CtlInstance {
       }
       case FRAME_MSG_NOTIFY: {
         const auto* n = static_cast<const FrameNotifyRecord*>(msg);
-        if (n && n->childId == UI_GROUP_HEADER_CHILD_TITLE && n->notifyId == CTLTEXT_NOTIFY_DECODED) {
+        if (n && n->childId == UI_GROUP_HEADER_CHILD_TITLE &&
+            n->notifyId == CTLTEXT_NOTIFY_DECODED) {
           FrameInvalidateLayout(m_frameId);
           FrameNotify(m_frameId, UI_GROUP_HEADER_NOTIFY_TITLE, 0, 0);
           return 0;
@@ -101,8 +102,8 @@ class CGroupHeader : public CtlInstance {
           return 0;
         float text[2] = {0, 0};
         if (const u32 title = FrameGetChild(m_frameId, UI_GROUP_HEADER_CHILD_TITLE)) {
-          const float avail[2] = {std::max(0.0f, m->availWidth - UI_BULLET_SIZE - UI_GROUP_HEADER_GAP),
-                                  0};
+          const float avail[2] = {
+              std::max(0.0f, m->availWidth - UI_BULLET_SIZE - UI_GROUP_HEADER_GAP), 0};
           FrameMeasure(text, title, avail);
         }
         m->outDims[0] = m->availWidth;

@@ -254,14 +254,15 @@ constexpr GmSkListMenuValue RARITY_VALUES[] = {
     {2, 2, 57742, 57743}, {1, 1, 57740, 57741}, {0, 0, 57738, 57739}};
 constexpr GmSkListMenuValue ON_OFF_VALUES[] = {{0, 4, 57749, 57750}, {1, 3, 57747, 57748}};
 constexpr GmSkListMenuValue SORT_VALUES[] = {
-    {0, 5, 901, 57811},     {4, 8, 57816, 57817},   {6, 10, 57825, 57826}, {2, 7, 57814, 57815},
-    {7, 11, 57827, 57828},  {5, 9, 57823, 57824},   {3, 2, 59867, 59868},  {1, 6, 57812, 57813}};
+    {0, 5, 901, 57811},    {4, 8, 57816, 57817}, {6, 10, 57825, 57826}, {2, 7, 57814, 57815},
+    {7, 11, 57827, 57828}, {5, 9, 57823, 57824}, {3, 2, 59867, 59868},  {1, 6, 57812, 57813}};
 constexpr GmSkListMenuValue VIEW_VALUES[] = {
     {2, 14, 57751, 57752}, {1, 13, 57755, 57756}, {0, 12, 57753, 57754}};
 constexpr GmSkListMenuValue SEALED_VALUES[] = {{1, 15, 89070, 89071}, {0, 16, 89072, 89073}};
 
 constexpr u32 ICON_NONE = 17;
-constexpr u32 ICON_CELLS[ICON_NONE] = {16, 14, 12, 9, 7, 18, 20, 22, 24, 26, 28, 30, 4, 2, 0, 34, 32};
+constexpr u32 ICON_CELLS[ICON_NONE] = {16, 14, 12, 9, 7, 18, 20, 22, 24,
+                                       26, 28, 30, 4, 2, 0,  34, 32};
 constexpr u32 TEXT_DISABLED_FILTER = 58762;
 constexpr u32 TEXT_NONE = 100298;
 constexpr u32 MENU_ICON_SIZE = 24;
@@ -361,8 +362,8 @@ u32 MenuFaceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      FrameCreate(hdr->frameId, 0x100, 0, &GmCtlSkListMenuIconProc,
-                  FrameMsgValue(ICON_NONE), nullptr);
+      FrameCreate(hdr->frameId, 0x100, 0, &GmCtlSkListMenuIconProc, FrameMsgValue(ICON_NONE),
+                  nullptr);
       return result;
     }
     case UI_DROP_MENU_BUTTON_MSG_VALUE:
@@ -534,7 +535,6 @@ constexpr float BELOW_BUTTONS = 2;
 constexpr float ABOVE_CARD = 3;
 constexpr u32 GROUPS_MIN = 100;
 
-
 class CSkList : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
@@ -685,8 +685,7 @@ class CSkList : public CtlInstance {
       }
       case UI_MSG_SKILL_LIST_GROUP_STATE: {
         const auto* m = static_cast<const UiMsgSkillListGroupState*>(msg);
-        if (m && m->agent == m_agent && m->prefType == m_prefType &&
-            m->sortMethod == m_sortMethod)
+        if (m && m->agent == m_agent && m->prefType == m_prefType && m->sortMethod == m_sortMethod)
           if (const u32 group = GroupFrame(m->groupCode))
             FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_OPEN, FrameMsgValue(m->open), nullptr);
         return 0;
@@ -803,8 +802,7 @@ class CSkList : public CtlInstance {
   void ShowInCard(const GmSkListEntry& entry) {
     if (const u32 card = Card()) {
       FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_SKILL, FrameMsgValue(entry.skillId), nullptr);
-      FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_FLAGS, FrameMsgValue(entry.flags & 7),
-                       nullptr);
+      FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_FLAGS, FrameMsgValue(entry.flags & 7), nullptr);
     }
   }
 
@@ -833,7 +831,8 @@ class CSkList : public CtlInstance {
   }
 
   void SetSortMethod(u32 sortMethod) {
-    ASSERTMSG(sortMethod < SKILL_LIST_SORT_METHODS, "No valid case for switch variable 'sortMethod'");
+    ASSERTMSG(sortMethod < SKILL_LIST_SORT_METHODS,
+              "No valid case for switch variable 'sortMethod'");
     if (sortMethod >= SKILL_LIST_SORT_METHODS || sortMethod == m_sortMethod)
       return;
     m_sortMethod = sortMethod;

@@ -101,8 +101,8 @@ void SyncAttribute(u32 slot, u32 agent, u32 attribute) {
     BitVectorSet(&set, attribute);
   else
     BitVectorClear(&set, attribute);
-  SetOpen(slot, agent, {GM_CTL_SKILL_LIST_PREF_TYPE_ATTRIBUTES, SKILL_LIST_SORT_ATTRIBUTE, attribute},
-          has);
+  SetOpen(slot, agent,
+          {GM_CTL_SKILL_LIST_PREF_TYPE_ATTRIBUTES, SKILL_LIST_SORT_ATTRIBUTE, attribute}, has);
 }
 
 void SyncAll(u32 agent) {

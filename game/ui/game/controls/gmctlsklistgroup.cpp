@@ -212,9 +212,8 @@ class CEntry : public CtlInstance {
 
   void BuildChildren() {
     const u32 f = m_frameId;
-    if (const u32 image =
-            FrameCreate(f, IMAGE_STYLES, GM_SKLIST_ENTRY_CHILD_IMAGE, &GmCtlSkImageProc, nullptr,
-                        nullptr)) {
+    if (const u32 image = FrameCreate(f, IMAGE_STYLES, GM_SKLIST_ENTRY_CHILD_IMAGE,
+                                      &GmCtlSkImageProc, nullptr, nullptr)) {
       FrameSetMouseFlags(image, 0, u32(-1));
       FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED,
                        FrameMsgValue(m_flags & GM_SKLIST_ENTRY_DESATURATED), nullptr);
@@ -251,9 +250,9 @@ class CEntry : public CtlInstance {
         if (kinds[i] >= GM_CTL_SK_STATS)
           continue;
         const GmCtlSkStatCreate stat = {m_skillId, kinds[i]};
-        if (const u32 child = FrameCreate(f, STAT_STYLES, GM_SKLIST_ENTRY_CHILD_STAT_FIRST + i,
-                                          &GmCtlSkStatProc, const_cast<GmCtlSkStatCreate*>(&stat),
-                                          nullptr))
+        if (const u32 child =
+                FrameCreate(f, STAT_STYLES, GM_SKLIST_ENTRY_CHILD_STAT_FIRST + i, &GmCtlSkStatProc,
+                            const_cast<GmCtlSkStatCreate*>(&stat), nullptr))
           FrameSetMouseFlags(child, 0, u32(-1));
       }
     }
@@ -301,8 +300,8 @@ class CEntry : public CtlInstance {
     FrameMarginsApply(1, FRAME_MARGINS_LEFT, margins);
     if (const u32 image = FrameGetChild(f, GM_SKLIST_ENTRY_CHILD_IMAGE)) {
       const float side = std::max(0.0f, l->height - 2);
-      FrameMarginsParams square = {FrameMarginsParams::INPUT_WIDTH | FrameMarginsParams::INPUT_HEIGHT,
-                                   side, side};
+      FrameMarginsParams square = {
+          FrameMarginsParams::INPUT_WIDTH | FrameMarginsParams::INPUT_HEIGHT, side, side};
       FrameMarginsPlaceChild(image, 0x86, margins, &square);
     }
     FrameMarginsApply(2, FRAME_MARGINS_RIGHT, margins);
@@ -419,8 +418,8 @@ class CGroup : public CtlInstance {
     }
     if (const u32 entries = FrameCreate(f, ENTRIES_STYLES, GM_SKLIST_GROUP_CHILD_ENTRIES,
                                         &CtlFrameListSelectProc, nullptr, nullptr)) {
-      FrameSendMessage(entries, CTL_FRAMELIST_MSG_SET_SORT,
-                       reinterpret_cast<void*>(p->compare), nullptr);
+      FrameSendMessage(entries, CTL_FRAMELIST_MSG_SET_SORT, reinterpret_cast<void*>(p->compare),
+                       nullptr);
       FrameShow(entries, m_open);
     }
   }
@@ -599,7 +598,8 @@ class CGroup : public CtlInstance {
     if (!entries || !skill || skill >= MAX_CODE_PART)
       return 0;
     u32 copy = 0;
-    while (copy < MAX_CODE_PART && CtlFrameListGetItemFrameId(entries, GmSkListEntryCode(copy, skill)))
+    while (copy < MAX_CODE_PART &&
+           CtlFrameListGetItemFrameId(entries, GmSkListEntryCode(copy, skill)))
       ++copy;
     return copy;
   }
