@@ -4,6 +4,10 @@
 // its elite, a skill selected and shown in the card below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/controls/ctlview.h"
 #include "base/rtl/propctx.h"
 #include "game/const/consttest_util.h"
@@ -81,9 +85,26 @@ TEST_F(GmSkListGoldenTest, ThreeViewsWithAnOpenAndAClosedGroupAndTheCard) {
   const float pos[2] = {20, 40};
   const float size[2] = {736, 400};
   FrameSetRect(holder, pos, size);
+  u32 lists[SKILL_LIST_VIEW_MODES];
   for (u32 mode = 0; mode < SKILL_LIST_VIEW_MODES; ++mode)
-    List(holder, mode, mode);
+    lists[mode] = List(holder, mode, mode);
   Settle();
+  // The names arrived after the entries were added: each moved to its
+  // place by name.
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(lists[2], GM_SKLIST_CHILD_VIEW), CTL_VIEW_MSG_GET_PAGE, nullptr,
+                   &page);
+  const u32 entries = FrameGetChild(FrameGetChild(page, 1), GM_SKLIST_GROUP_CHILD_ENTRIES);
+  std::vector<std::u16string> names;
+  for (u32 e = FrameGetRelative(entries, FRAME_RELATION_FIRST_CHILD, 0); e;
+       e = FrameGetRelative(entries, FRAME_RELATION_NEXT_SIBLING, e)) {
+    std::u16string name;
+    FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_NAME, nullptr, &name);
+    EXPECT_FALSE(name.empty());
+    names.push_back(name);
+  }
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   ExpectFrame(holder, "skill_lists");
   FrameDestroy(holder);
 }
