@@ -181,12 +181,18 @@ u32 IGrTextureFileLoadStep(CIGrTextureFile* file, bool wait, u32* byteCount) {
   u32 bytes = 0;
   const void* data = FileLockData(file->m_file, &bytes);
   *byteCount += bytes;
+  // The texture may lose its last owner while it decodes (a pending copy
+  // out of it that held it ends once it is ready): it and its file stay
+  // until the read is over.
+  CIGrTextureData* owner = file->m_data;
+  IGrTextureDataAddRef(owner);
   const char* problem = file->m_data->DecodeFile(static_cast<const u8*>(data), bytes);
   FileUnlockData(file->m_file, data);
   HandleClose(file->m_file);
   file->m_file = nullptr;
   cache.LeavePending(file);
   if (problem) cache.Report(problem, file);
+  IGrTextureDataRelease(owner);
   return 1;
 }
 

@@ -382,6 +382,17 @@ TEST_F(GrTexModTest, TexturesFromFilesTakePartOnceTheyAreThere) {
   EXPECT_EQ(Pixel(dest, 7, 7) & 0xFFFFFF, 0x303030u);
   HandleClose(source);
 
+  // Its only holder the pending blit: closed before its file arrives, the
+  // source lives through its own read, lands in the blit and goes.
+  name = Store(0x921, ImageFile("t.bmp", GR_FORMAT_XRGB_8888, {8, 8}, 0x40));
+  source = GrTextureCreateFromFile(name.c_str(), 0);
+  GrTextureBlt(dest, {0, 0}, source, kWhole, 0, 0);
+  HandleClose(source);
+  io.RunAll();
+  EndFrames(GR_TEXTURE_RETRY_FRAMES);
+  EXPECT_EQ(Pixel(dest, 7, 7) & 0xFFFFFF, 0x404040u);
+  EXPECT_EQ(IGrTextureGetCount(), 1u);
+
   // A source whose file failed is the invalid placeholder: blits from it
   // are skipped without a word.
   LogCapture log;

@@ -134,6 +134,16 @@ u32 AvCharGetStatusFlags(u32 agent) {
   return AvCharDataGetStatus(agent);
 }
 
+u32 AvCharGetNameplateStyle(u32 agent) {
+  CCharData* v = View(agent);
+  return v ? v->m_nameplateStyle : 0;
+}
+
+void AvCharSetNameplateStyle(u32 agent, u32 style) {
+  if (CCharData* v = View(agent))
+    v->m_nameplateStyle = u8(style);
+}
+
 u32 AvCharGetTeam(u32 agent) {
   CCharData* v = View(agent);
   ASSERTMSG(v, "agentPtr");

@@ -41,6 +41,10 @@ u32 AvCharGetPlayerId(u32 agent);
 void AvCharGetProfessions(u32 agent, u32* primary, u32* secondary);
 u32 AvCharGetAllegiance(u32 agent);
 u32 AvCharGetStatusFlags(u32 agent);
+// The nameplate style byte of a character view (0 without a view); skills
+// with target requirements test styles 1 to 3 of their target.
+u32 AvCharGetNameplateStyle(u32 agent);
+void AvCharSetNameplateStyle(u32 agent, u32 style);
 u32 AvCharGetTeam(u32 agent);
 bool AvCharIsSpirit(u32 agent);
 bool AvCharIsPlayer(u32 agent);

@@ -328,6 +328,7 @@ class CCharData : public CAgentData {
   u8 m_mark = 0;
   u8 m_allegiance = 0;
   u8 m_streakClass = 0;
+  u8 m_nameplateStyle = 0;
   u16 m_skill = 0;
   CCharEquip m_equip;
   HShadow m_shadow = nullptr;

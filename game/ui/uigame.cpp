@@ -55,6 +55,7 @@
 #include "game/ui/uidnstat.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
+#include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
 #include "net/cli/netcli.h"

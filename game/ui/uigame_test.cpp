@@ -2,6 +2,8 @@
 // query's order, leaving, loading, map-request results and travel requests.
 #include "game/ui/uigame.h"
 
+#include "game/ui/game/controls/gmctlskimage.h"
+
 #include <gtest/gtest.h>
 
 #include "game/ui/account/acttest_util.h"
@@ -97,6 +99,21 @@ TEST_F(UiStateTest, StartsWithThePregameScreenAlone) {
   EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME));
   // Not logged in: the pre-game screen stands in its login view.
   EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_LOGIN);
+}
+
+// The state frame holds the skill icon cache for its life and fills it
+// with the icon files the character client announces (0x10000111).
+TEST_F(UiStateTest, TheSkillIconsAnnouncedFillTheIconCache) {
+  GmCtlTextureCache* cache = SkillImageIconCacheGet();
+  ASSERT_NE(cache, nullptr) << "held while the state frame lives";
+  const u32 count = GmCtlTextureCacheGetCount(cache);
+  const u32 files[3] = {5001, 0, 5002};
+  UiMsgSkillIcons icons = {3, files};
+  FrameBroadcastMessage(UI_MSG_PRELOAD_SKILL_ICONS, &icons, nullptr);
+  EXPECT_EQ(GmCtlTextureCacheGetCount(cache), count + 2);
+  EXPECT_EQ(GmCtlTextureCacheGetReferences(cache, 5001), 0) << "loaded, not held";
+  FrameDestroy(game);
+  EXPECT_EQ(SkillImageIconCacheGet(), nullptr) << "let go with the state frame";
 }
 
 TEST_F(UiStateTest, TheChildrenDecideTheStateInTheirOrder) {

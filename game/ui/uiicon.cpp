@@ -1,6 +1,8 @@
 // Icon caches and slot art.
 #include "game/ui/uiicon.h"
 
+#include "game/ui/game/controls/gmctlskimage.h"
+
 #include <algorithm>
 
 #include "base/os/errdump/ederror.h"
@@ -112,20 +114,18 @@ UiIconCache& ItemIcons() {
   return s_items;
 }
 
-// The skill icon cache, by icon file, while references are held.
-UiIconCache* s_iconTextureCache = nullptr;
-u32 s_iconTextureCacheReferenceCount = 0;
-
-// The skill's icon: the cache's reference (with the cache), or a new one
-// the caller must close (`*owned` true).
-HGrTexture SkillIcon(u32 skillId, bool* owned) {
-  *owned = false;
+// The skill's icon: from the skill image's shared cache while it exists
+// (a new reference either way).
+HGrTexture SkillIcon(u32 skillId) {
   const u32 icon = SkillIconFileId(skillId);
   if (!icon)
     return nullptr;
-  if (s_iconTextureCache)
-    return s_iconTextureCache->Get(icon);
-  *owned = true;
+  if (GmCtlTextureCache* cache = SkillImageIconCacheGet()) {
+    HGrTexture texture = nullptr;
+    GmCtlTextureCacheAcquire(cache, icon, &texture);
+    GmCtlTextureCacheRelease(cache, icon);
+    return texture;
+  }
   return LoadSkillIconFile(icon);
 }
 
@@ -218,7 +218,7 @@ u32 UiIconCountUnlocks() {
   return UnlockIcons().Count();
 }
 u32 UiIconCountSkills() {
-  return s_iconTextureCache ? s_iconTextureCache->Count() : 0;
+  return GmCtlTextureCacheGetCount(SkillImageIconCacheGet());
 }
 
 void UiIconInvalidate(u32 itemId) {
@@ -235,43 +235,7 @@ HGrTexture UiIconGetSkillImage(u32 skillId) {
   ASSERTMSG(skillId, "skillId");
   if (!skillId)
     return nullptr;
-  bool owned = false;
-  HGrTexture texture = SkillIcon(skillId, &owned);
-  return owned ? texture : Duplicate(texture);
-}
-
-void SkillImageIconCacheAddRef() {
-  if (s_iconTextureCacheReferenceCount++)
-    return;
-  ASSERTMSG(!s_iconTextureCache, "!Controls::SkillImage::s_iconTextureCache");
-  delete s_iconTextureCache;
-  s_iconTextureCache = new UiIconCache(&LoadSkillIconFile, UI_ICON_SKILL_MAX);
-}
-
-void SkillImageIconCacheRelease() {
-  ASSERTMSG(s_iconTextureCacheReferenceCount,
-            "Controls::SkillImage::s_iconTextureCacheReferenceCount");
-  if (!s_iconTextureCacheReferenceCount || --s_iconTextureCacheReferenceCount)
-    return;
-  ASSERTMSG(s_iconTextureCache, "Controls::SkillImage::s_iconTextureCache");
-  delete s_iconTextureCache;
-  s_iconTextureCache = nullptr;
-}
-
-void SkillImageIconCacheFlush() {
-  ASSERTMSG(s_iconTextureCache, "Controls::SkillImage::s_iconTextureCache");
-  if (s_iconTextureCache)
-    s_iconTextureCache->Trim(UI_ICON_SKILL_FLUSH_KEEP);
-}
-
-void SkillImagePreloadIcons(u32 count, const u32* iconFiles) {
-  if (!s_iconTextureCache || !iconFiles)
-    return;
-  // More than the cache holds would only push out the first ones again.
-  count = std::min(count, UI_ICON_SKILL_MAX);
-  for (u32 i = 0; i < count; ++i)
-    if (iconFiles[i])
-      s_iconTextureCache->Get(iconFiles[i]);
+  return SkillIcon(skillId);
 }
 
 void UiIconShutdown() {
@@ -282,8 +246,6 @@ void UiIconShutdown() {
   ItemIcons().Clear();
   PvpIcons().Clear();
   UnlockIcons().Clear();
-  if (s_iconTextureCache)
-    s_iconTextureCache->Clear();
 }
 
 HFrameImageList UiIconCreateItemImageList(u32 count, u32 flags) {
@@ -319,11 +281,9 @@ void UiIconAddOverlay(HFrameImageList list, u32 cell, u32 skillId, u32 flags) {
     DrawInto(list, cell, Coord2u{0, 0}, s_placeholder);
     FrameImageListCopy(list, cell, s_overlaysSkills, 0, COPY_OVERLAY);
   } else if (skillId) {
-    bool owned = false;
-    HGrTexture icon = SkillIcon(skillId, &owned);
+    HGrTexture icon = SkillIcon(skillId);
     DrawInto(list, cell, Coord2u{4, 4}, icon);
-    if (owned)
-      HandleCloseSafe(icon);
+    HandleCloseSafe(icon);
     FrameImageListCopy(list, cell, s_overlaysSkills, 0, COPY_OVERLAY);
     const ConstSkillData* data = ConstSkillGetData(skillId);
     if (data && (data->flags & SKILL_FLAG_MARKED))

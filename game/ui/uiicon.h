@@ -50,8 +50,6 @@ class UiIconCache {
 };
 
 constexpr u32 UI_ICON_ITEM_MAX = 54;
-constexpr u32 UI_ICON_SKILL_MAX = 256;
-constexpr u32 UI_ICON_SKILL_FLUSH_KEEP = 100;
 // Key of a PvP item icon: index x 340 + variant.
 constexpr u32 UI_ICON_PVP_VARIANTS = 340;
 
@@ -75,19 +73,9 @@ void UiIconInvalidate(u32 itemId);
 void UiIconDrop(u32 itemId);
 
 // The skill icon: the skill's icon file from its constant record (a new
-// reference). The icons are kept, by icon file, while the skill icon cache
-// exists; without it each is loaded for its caller alone.
+// reference), kept in the skill image's shared icon cache while it exists
+// (game/ui/game/controls/gmctlskimage.h), else loaded for its caller alone.
 HGrTexture UiIconGetSkillImage(u32 skillId);
-// The skill icon cache lives while references are held: the UI state frame
-// holds one for its life. The first reference makes it, the last frees it;
-// releasing without a reference or flushing without a cache is a
-// programming error.
-void SkillImageIconCacheAddRef();
-void SkillImageIconCacheRelease();
-// Frees all but the UI_ICON_SKILL_FLUSH_KEEP most recently used icons.
-void SkillImageIconCacheFlush();
-// Loads each listed icon file into the cache (nothing without a cache).
-void SkillImagePreloadIcons(u32 count, const u32* iconFiles);
 // Closes the skill overlays and the placeholder and empties every cache.
 void UiIconShutdown();
 

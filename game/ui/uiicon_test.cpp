@@ -2,6 +2,8 @@
 // variants; the highlight art by state.
 #include "game/ui/uiicon.h"
 
+#include "game/ui/game/controls/gmctlskimage.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,39 +122,9 @@ TEST(UiIconCache, TrimKeepsTheMostRecentlyUsed) {
   EXPECT_EQ(icons.Count(), 2u);
 }
 
-// The shared skill icon cache lives while references are held; preloading
-// fills it by icon file, a flush keeps the hundred most recent.
-TEST(UiIconSkillCache, LivesWhileReferencedAndFlushesToAHundred) {
-  UiIconShutdown();
-  std::vector<u32> files(120);
-  for (u32 i = 0; i < files.size(); ++i)
-    files[i] = 90000 + i;
-  SkillImagePreloadIcons(u32(files.size()), files.data());  // no cache: nothing kept
-  EXPECT_EQ(UiIconCountSkills(), 0u);
-
-  SkillImageIconCacheAddRef();
-  SkillImageIconCacheAddRef();
-  SkillImagePreloadIcons(u32(files.size()), files.data());
-  SkillImagePreloadIcons(3, std::vector<u32>{files[0], 0, files[0]}.data());  // no file 0
-  EXPECT_EQ(UiIconCountSkills(), 120u);
-  SkillImageIconCacheFlush();
-  EXPECT_EQ(UiIconCountSkills(), UI_ICON_SKILL_FLUSH_KEEP);
-  SkillImageIconCacheRelease();  // one reference left: the cache stays
-  EXPECT_EQ(UiIconCountSkills(), UI_ICON_SKILL_FLUSH_KEEP);
-  SkillImageIconCacheRelease();
-  EXPECT_EQ(UiIconCountSkills(), 0u);
-
-  EXPECT_ASSERT(SkillImageIconCacheRelease(),
-                "Controls::SkillImage::s_iconTextureCacheReferenceCount");
-  EXPECT_ASSERT(SkillImageIconCacheFlush(), "Controls::SkillImage::s_iconTextureCache");
-  SkillImageIconCacheAddRef();  // made again after it went
-  SkillImagePreloadIcons(1, files.data());
-  EXPECT_EQ(UiIconCountSkills(), 1u);
-  SkillImageIconCacheRelease();
-}
-
-// The controlled character's skill bar preloads its icon files: a skill
-// shown later finds its icon loaded, and two skills with one icon share it.
+// A skill's icon comes from the skill image's shared icon cache while it
+// exists: two skills with one icon file share one record, and the icon is
+// loaded for its caller alone without the cache.
 class UiIconSkillTest : public ctltest::CtlTextFixture {
  protected:
   void TearDown() override {
@@ -162,28 +134,25 @@ class UiIconSkillTest : public ctltest::CtlTextFixture {
   }
 };
 
-TEST_F(UiIconSkillTest, PreloadedIconFilesServeTheSkillsThatShowThem) {
+TEST_F(UiIconSkillTest, SkillsShowTheIconsOfTheSharedCache) {
   ConstTestLoad("skill", "row\tid\ticon\n1\t1\t700\n2\t2\t700\n3\t3\t701\n");
-  UiIconShutdown();
-  SkillImageIconCacheAddRef();
-  const u32 icons[3] = {700, 0, 700};
-  SkillImagePreloadIcons(3, icons);
-  EXPECT_EQ(UiIconCountSkills(), 1u) << "a zero id skipped, a repeated one loaded once";
   auto take = [](HGrTexture texture) {
     if (texture)
       HandleClose(texture);
   };
   take(UiIconGetSkillImage(1));
+  EXPECT_EQ(UiIconCountSkills(), 0u) << "no cache: loaded for the caller alone";
+  SkillImageIconCacheAddRef();
+  const u32 icons[3] = {700, 0, 700};
+  SkillImagePreloadIcons(3, icons);
+  EXPECT_EQ(UiIconCountSkills(), 1u) << "a zero id skipped, a repeated one loaded once";
+  take(UiIconGetSkillImage(1));
   take(UiIconGetSkillImage(2));
   EXPECT_EQ(UiIconCountSkills(), 1u) << "both skills show the icon loaded before";
   take(UiIconGetSkillImage(3));
   EXPECT_EQ(UiIconCountSkills(), 2u);
-  // However many ids come, the cache holds no more than its entries.
-  std::vector<u32> many(UI_ICON_SKILL_MAX + 10);
-  for (u32 i = 0; i < many.size(); ++i)
-    many[i] = 8000000 + i;
-  SkillImagePreloadIcons(u32(many.size()), many.data());
-  EXPECT_EQ(UiIconCountSkills(), UI_ICON_SKILL_MAX);
+  EXPECT_EQ(GmCtlTextureCacheGetReferences(SkillImageIconCacheGet(), 700), 0)
+      << "the icon getter holds no reference of its own";
   SkillImageIconCacheRelease();
 }
 

@@ -414,6 +414,30 @@ TEST(GrmatSource, PassesShareTheSamplerSetsAndProgramsInOrder) {
   }
 }
 
+// Fallback lines give the layers a device without programs draws: their
+// textures, layer ops and coordinate sets, in the order written.
+TEST(GrmatSource, FallbackLinesAreTheFallbackLayersInOrder) {
+  GrmatSource source;
+  std::string error;
+  ASSERT_TRUE(GrmatBuildSource("textures 3\npixel two.psh\nsampler 0 texture 0\n"
+                               "sampler 1 texture 1\nfallback 0\nfallback 1 op 6 set 1\n"
+                               "fallback 2 set 0 op 6\n",
+                               Read, &source, &error))
+      << error;
+  u32 bytes = 0;
+  const u8* grsn =
+      GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_GRSN, &bytes);
+  ASSERT_NE(grsn, nullptr);
+  ASSERT_EQ(Word(grsn + 8), 3u) << "texture 2 is read by no sampler, yet listed";
+  auto array = [&](u32 a, u32 i) { return Word(grsn + 12 + 4 * a + Word(grsn + 12 + 4 * a) + 4 * i); };
+  const u32 ops[3] = {0, 6, 6}, sets[3] = {0, 1, 0};
+  for (u32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(array(0, i), ops[i]) << i;
+    EXPECT_EQ(array(1, i), sets[i]) << i;
+    EXPECT_EQ(array(4, i), i) << i;
+  }
+}
+
 TEST(GrmatSource, MistakesAreRefused) {
   const std::string good =
       "textures 1\nvertex quad.vsh\npixel two.psh\nsampler 0 texture 0\n";
@@ -462,6 +486,12 @@ TEST(GrmatSource, MistakesAreRefused) {
       {"textures 1\npixel two.psh\nsampler 0 texture 0\ntransform 0 0\n",
        "transform lines belong to a material's own vertex program"},
       {"technique ultra\n", "line 1: technique <high|medium|low>"},
+      {"fallback\n", "line 1: fallback <T> [op <0..15>] [set <0..7>]"},
+      {"fallback 0 op 16\n", "line 1: fallback <T> [op <0..15>] [set <0..7>]"},
+      {"fallback 0 set\n", "line 1: fallback <T> [op <0..15>] [set <0..7>]"},
+      {"fallback 0 mode 1\n", "line 1: fallback <T> [op <0..15>] [set <0..7>]"},
+      {good + "fallback 1\n",
+       "a fallback layer names texture 1, which is past the material's textures or a cube texture"},
   };
   for (const Case& c : cases) {
     GrmatSource source;

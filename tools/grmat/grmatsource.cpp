@@ -205,6 +205,7 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   bool lit = false;
   std::vector<PassSource> passes(1);
   std::string techniqueName = "high";
+  std::vector<GrmatLayer> fallback;  // as the source lists them; none: the default
   std::istringstream in(text);
   std::string line;
   u32 lineNumber = 0;
@@ -280,6 +281,22 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
       if (p.ownTransforms[index] != 0xFFFFFFFF) return fail("transform " + w[1] + " named twice");
       p.ownTransforms[index] = entry;
       p.ownTransformCount = std::max(p.ownTransformCount, index + 1);
+    } else if (w[0] == "fallback") {
+      // fallback <T> [op <code>] [set <N>]: one fallback layer of texture T.
+      GrmatLayer layer;
+      u32 set = 0;
+      bool ok = w.size() >= 2 && w.size() % 2 == 0 && Number(w[1], MAX_TEXTURES, &layer.texture);
+      for (size_t i = 2; ok && i + 1 < w.size(); i += 2) {
+        if (w[i] == "op")
+          ok = Number(w[i + 1], 16, &layer.op);
+        else if (w[i] == "set")
+          ok = Number(w[i + 1], 8, &set);
+        else
+          ok = false;
+      }
+      if (!ok) return fail("fallback <T> [op <0..15>] [set <0..7>]");
+      layer.texArray = s32(set);
+      fallback.push_back(layer);
     } else if (w[0] == "technique") {
       if (w.size() != 2 || (w[1] != "high" && w[1] != "medium" && w[1] != "low"))
         return fail("technique <high|medium|low>");
@@ -319,7 +336,15 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   std::vector<bool> firstPassReads(textures, passes.size() == 1);
   for (const GrmatSamplerSet& set : passes[0].samplers) firstPassReads[set.layer] = true;
   std::vector<GrmatLayer> layers;
-  for (u32 i = 0; i < textures; ++i) {
+  for (const GrmatLayer& layer : fallback) {
+    if (layer.texture >= textures || (cubes & (1u << layer.texture))) {
+      *error = "a fallback layer names texture " + std::to_string(layer.texture) +
+               ", which is past the material's textures or a cube texture";
+      return false;
+    }
+  }
+  if (!fallback.empty()) layers = fallback;
+  for (u32 i = 0; fallback.empty() && i < textures; ++i) {
     if (firstPassReads[i] && !(cubes & (1u << i))) {
       GrmatLayer layer;
       layer.texture = i;

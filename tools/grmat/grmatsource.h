@@ -41,6 +41,11 @@
 //                                   texture-transform list, in the 2-D form
 //                                   (translation in the third row, for
 //                                   (u, v, 1))
+//   fallback <T> [op <code>] [set <N>]  a fallback layer of texture T with
+//                                   the file's layer op code (0..15) and
+//                                   texture-coordinate set N (0..7); with
+//                                   fallback lines the fallback layer set is
+//                                   exactly those, in order
 //   technique <high|medium|low>     the technique's name (the lowest shader
 //                                   quality that prefers it)
 //

@@ -171,6 +171,12 @@ bool TargetFits(u32 targetType, u32 agent) {
   return agent && AvValidate(agent) && CharCliSkillTargetIsValid(targetType, agent);
 }
 
+// The concise form of preference 50; the full one while the preference
+// store is not up (windows drawn outside the game).
+u32 Concise() {
+  return PrefIsInitialized() ? PrefGetFlag(GM_PREF_SKILL_CONCISE) : 0;
+}
+
 }  // namespace gmskhelpers_impl
 
 using namespace gmskhelpers_impl;
@@ -216,11 +222,11 @@ std::u16string GmSkGetDescriptionText(u32 skill) {
   if (!data)
     return Encode(GM_SK_TEXT_EMPTY);
   const u32 top = data->title == TITLE_NONE ? LEVEL_TOP_PLAIN : LEVEL_TOP_TITLED;
-  return GmSkillDescriptionText(skill, 0, top, PrefGetFlag(GM_PREF_SKILL_CONCISE));
+  return GmSkillDescriptionText(skill, 0, top, Concise());
 }
 
 std::u16string GmSkGetDescriptionTextFor(u32 skill, u32 level) {
-  return GmSkillDescriptionText(skill, level, level, PrefGetFlag(GM_PREF_SKILL_CONCISE));
+  return GmSkillDescriptionText(skill, level, level, Concise());
 }
 
 u32 GmSkGetCategoryTextId(u32 skill, u32 plain) {
@@ -233,7 +239,7 @@ u32 GmSkGetCategoryTextId(u32 skill, u32 plain) {
   u32 flags = data->flags;
   if (plain)
     flags &= ~(GM_SKILLFLAG_ELITE | GM_SKILLFLAG_HALF_RANGE | GM_SKILLFLAG_TOUCH);
-  if (!PrefGetFlag(GM_PREF_SKILL_CONCISE))
+  if (!Concise())
     flags &= ~(GM_SKILLFLAG_HALF_RANGE | GM_SKILLFLAG_TOUCH);
   if (data->type == TYPE_ATTACK)
     return GmSkGetAttackTextId(skill, data->weaponRequirements, data->combo, flags);

@@ -46,6 +46,7 @@
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/controls/uictllink.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uidistrict.h"
@@ -277,6 +278,7 @@ void ResetState(u32 frame) {
   GmCamSetInvertPitch(PrefGetFlag(PREF_INVERT_PITCH) != 0);
   GmWalkReset();
   GmWalkSetDoubleTap(PrefGetFlag(PREF_WALK_DOUBLE_TAP) != 0);
+  SkillListContextInit();
 
   if (!PrefGetFlag(PREF_CLICK_MOVE))
     s_state.flags |= GMVIEW_FLAG_NO_CLICK_MOVE;

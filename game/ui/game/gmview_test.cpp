@@ -22,6 +22,7 @@
 #include "game/ui/game/camera/camtest_util.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/map/gmmapwindow.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/controls/uictlskin.h"
@@ -1064,6 +1065,53 @@ TEST_F(GmViewHoverTest, WalkingHearsTheMouseTheSteeringAndTheTick) {
   IMissionGetState()->playerFlags = 0;
   IMissionGetState()->player = 0;
   MapDestroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The skill lists' group states follow the points a hero of the player
+// spends: the view hands the attribute messages to them.
+TEST_F(GmViewTest, AttributeMessagesOpenAndCloseTheSkillListsAttributeGroups) {
+  constexpr u32 HERO = 12;
+  AgentTest::Add(HERO, AGENT_KIND_CHARACTER, CHAR_CLASS_PLAYER + 40, {0, 0, 0});
+  CharMsgHeroActive active{};
+  active.id = CHARMSG_HERO_ACTIVE;
+  active.hero = 3;
+  active.agent = HERO;
+  active.flag = {INFINITY, INFINITY, 0};
+  ASSERT_EQ(ICharMsgDispatch(&active, nullptr), 1);
+  SkillListContextReset();
+  Create();
+  struct Step {
+    u32 base;
+    u32 msgId;
+    bool open;
+  } steps[] = {
+      {2, UI_MSG_ATTRIB_CHANGED, true},
+      {0, UI_MSG_ATTRIB_REMOVED, false},
+  };
+  for (const Step& s : steps) {
+    CharMsgAttributes a{};
+    a.id = CHARMSG_ATTRIBUTES;
+    a.agent = HERO;
+    a.count = 1;
+    a.item[0] = {17, s.base, s.base, 0, 1};
+    ASSERT_EQ(ICharMsgDispatch(&a, nullptr), 1);
+    if (s.msgId == UI_MSG_ATTRIB_CHANGED) {
+      UiMsgAttrib msg = {HERO, CharCliAttribGet(HERO, 17)};
+      FrameBroadcastMessage(s.msgId, &msg, nullptr);
+    } else {
+      UiMsgAgentWord msg = {HERO, 17};
+      FrameBroadcastMessage(s.msgId, &msg, nullptr);
+    }
+    EXPECT_EQ(SkillListContextIsGroupOpen(HERO, GM_CTL_SKILL_LIST_PREF_TYPE_ATTRIBUTES,
+                                          SKILL_LIST_SORT_ATTRIBUTE, 17),
+              s.open)
+        << s.base;
+  }
+  SkillListContextReset();
 }
 
 }  // namespace

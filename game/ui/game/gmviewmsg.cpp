@@ -37,6 +37,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmwalk.h"
 #include "game/ui/uiapi.h"
@@ -1123,6 +1124,25 @@ u32 OnSkillEvent(u32, u32 msgId, void* msg, void*) {
 u32 NoAction(u32, u32, void*, void*) {
   return 0;
 }
+// The skill lists' attribute groups: {agent, attribute}, and {agent,
+// pointer to the attribute's record}.
+u32 OnAttribRemoved(u32, u32, void* msg, void*) {
+  const auto* m = static_cast<const UiMsgAgentWord*>(msg);
+  SkillListContextSyncAttribute(m->agent, m->value);
+  return 0;
+}
+u32 OnAttribChanged(u32, u32, void* msg, void*) {
+  const auto* m = static_cast<const UiMsgAttrib*>(msg);
+  if (m->record)
+    SkillListContextSyncAttribute(m->agent, m->record->attribute);
+  return 0;
+}
+// A hero joined: the skill lists' states of a local player's hero. Its
+// hero commander slot is the HUD's.
+u32 OnHeroAdded(u32, u32, void* msg, void*) {
+  SkillListContextSyncAgent(static_cast<const UiMsgPartyRecord*>(msg));
+  return 0;
+}
 
 // Registration: at creation, never (run time), or by the message's owner.
 enum Reg : u8 { REG_CREATE, REG_RUNTIME };
@@ -1278,7 +1298,7 @@ const Row s_rows[] = {
     {0x10000048, OnPartyText, 1},
     {UI_MSG_PARTY_OWN_PARTY, OnPartyFormed, 0},
     {UI_MSG_PARTY_LOCKED, OnPartyLocked, 1},
-    {UI_MSG_PARTY_HERO_ADD, NoAction, 0},  // skill-list context and hero commander slots
+    {UI_MSG_PARTY_HERO_ADD, OnHeroAdded, 4},
     {UI_MSG_PARTY_HERO_REMOVE, OnHeroLeftParty, 4},
     {UI_MSG_PARTY_PLAYER_ADD, NoAction, 0},  // recent contacts: the friends window's
     {UI_MSG_PARTY_MEMBERSHIP_LOCK, OnMembershipLock, 1},
@@ -1288,8 +1308,8 @@ const Row s_rows[] = {
     {UI_MSG_PREF_FLAG_CHANGED, OnPrefFlag, 2},
     {UI_MSG_PREF_WINDOW_CHANGED, OnPrefWindow, 1},
     // the rest
-    {UI_MSG_ATTRIB_REMOVED, NoAction, 0},  // skill-list context: the skills window's
-    {UI_MSG_ATTRIB_CHANGED, NoAction, 0},
+    {UI_MSG_ATTRIB_REMOVED, OnAttribRemoved, 2},
+    {UI_MSG_ATTRIB_CHANGED, OnAttribChanged, 3},
     {UI_MSG_DIALOG_MOVED, OnDialogMoved, 1},
     {UI_MSG_PLAYER_FLAGS_CHANGED, OnPlayerFlags, 0},
     {0x10000023, OnSkillEvent, 2, REG_RUNTIME},

@@ -25,6 +25,7 @@
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
+#include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 
@@ -54,7 +55,7 @@ constexpr u32 ICON_TEXTURE_FLAGS = 80;
 // The interface's material flags for pictures drawn over others.
 constexpr u32 ICON_MATERIAL_FLAGS = 0x3E0;
 
-// ---- the image child: a skill's icon, an icon file or a cell of art ----
+// ---- the image child of the special icons: an icon file or a cell of art ----
 
 constexpr u32 IMAGE_CHILD = 0;
 constexpr u32 IMAGE_CHILD_SKILL_ICON = 1;
@@ -65,7 +66,7 @@ constexpr u32 FRAME_MSG_SET_IMAGE_CELL = 80;
 // read-out of a skill effect icon.
 constexpr u32 ICON_MSG_UPDATE = 73;
 constexpr u32 ICON_MSG_GET_STATE = 90;
-enum ImageKind : u32 { IMAGE_SKILL, IMAGE_FILE, IMAGE_ART_CELL };
+enum ImageKind : u32 { IMAGE_FILE, IMAGE_ART_CELL };
 struct Image {
   u32 kind;
   u32 id;
@@ -117,14 +118,9 @@ u32 ImageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
                            TEX_OP_BLEND, 0, 0, nullptr);
         break;
       }
-      HGrTexture texture = nullptr;
-      if (image->kind == IMAGE_SKILL) {
-        texture = UiIconGetSkillImage(image->id);
-      } else {
-        char16_t name[3];
-        FileIdToName(image->id, name);
-        texture = GrTextureCreateFromFile(name, ICON_TEXTURE_FLAGS);
-      }
+      char16_t name[3];
+      FileIdToName(image->id, name);
+      HGrTexture texture = GrTextureCreateFromFile(name, ICON_TEXTURE_FLAGS);
       if (texture) {
         DrawTexture(hdr->frameId, done->clientRect, texture);
         HandleClose(texture);
@@ -150,6 +146,17 @@ u32 MakeImage(u32 icon, u32 childId, ImageKind kind, u32 id, u32 cell, u32 style
   const u32 child = FrameCreate(icon, styles, childId, &ImageProc, &create, nullptr);
   if (child)
     FrameSetMouseFlags(child, 0, u32(-1));
+  return child;
+}
+
+// A skill's icon: the skill image, transparent to the mouse (the effect
+// icon takes the clicks). Style 0x1000 frames it by the skill's type.
+u32 MakeSkillImage(u32 icon, u32 childId, u32 skill, u32 styles) {
+  const u32 child = FrameCreate(icon, styles, childId, &GmCtlSkImageProc, nullptr, nullptr);
+  if (child) {
+    FrameSetMouseFlags(child, 0, u32(-1));
+    FrameSendMessage(child, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, FrameMsgValue(skill), nullptr);
+  }
   return child;
 }
 
@@ -732,7 +739,7 @@ u32 GmEffectSkillProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       icon->skillId = create->skill;
       ASSERTMSG(icon->agentId, "m_agentId");
       ASSERTMSG(icon->skillId, "m_skillId");
-      MakeImage(hdr->frameId, IMAGE_CHILD, IMAGE_SKILL, icon->skillId, 0, 0x1080);
+      MakeSkillImage(hdr->frameId, IMAGE_CHILD, icon->skillId, 0x1080);
       for (u32 id : {UI_MSG_AGENT_EFFECT_ADDED, UI_MSG_EFFECT_EXTENDED, UI_MSG_EFFECT_REMOVED,
                      UI_MSG_PREF_FLAG_CHANGED})
         FrameRegisterMessage(hdr->frameId, id);
@@ -836,7 +843,7 @@ u32 GmEffectUpkeepProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       icon->buff = create->buff;
       ASSERTMSG(icon->agentId, "m_sourceAgentId");
       ASSERTMSG(icon->buff.buff, "m_sourceBuff.buffId");
-      MakeImage(hdr->frameId, IMAGE_CHILD_SKILL_ICON, IMAGE_SKILL, icon->buff.skill, 0, 0x80);
+      MakeSkillImage(hdr->frameId, IMAGE_CHILD_SKILL_ICON, icon->buff.skill, 0x80);
       FrameRegisterMessage(hdr->frameId, UI_MSG_AGENT_UPKEEP_REMOVED);
     }
     return FrameCallBaseProc(hdr, msg, param);

@@ -274,3 +274,155 @@ TEST_F(GmDollGoldenTest, TheDemoCharacterFramedWhole) {
 }
 
 }  // namespace gmdoll_golden
+
+#include "base/rtl/time.h"
+#include "game/ui/game/controls/gmctlskimage.h"
+
+namespace gmskimage_golden {
+
+// Skills of every frame type over the content's art: 1 type 8, 2 type 6,
+// 3 type 6 of profession 10, 4 type 4, 5 another type, 6 an elite of type
+// 8, 7 an elite of type 4 with combo kind 1, 8 type 6 (provides mark 3).
+const char* const SKILL_TABLE =
+    "row\tid\ttype\tflags\tprofession\tcombo\ticon\n"
+    "1\t1\t8\t0\t1\t0\t12420\n"
+    "2\t2\t6\t0\t2\t0\t12421\n"
+    "3\t3\t6\t0\t10\t0\t12422\n"
+    "4\t4\t4\t0\t3\t0\t12421\n"
+    "5\t5\t1\t0\t4\t0\t12420\n"
+    "6\t6\t8\t4\t1\t0\t12423\n"
+    "7\t7\t4\t4\t3\t1\t12423\n"
+    "8\t8\t1\t0\t5\t0\t12422\n";
+
+class GmSkImageGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ConstTestLoad("skill", SKILL_TABLE);
+    RandomSeed(1, 2);  // the animated sheets' first cells
+  }
+  void TearDown() override {
+    uigolden::UiGoldenTest::TearDown();
+    ConstTablesReset();
+  }
+  u32 Image(u32 holder, u32 slot, u32 skill, u32 styles = GM_CTL_SKILL_IMAGE_STYLE_TYPE_FRAME) {
+    const u32 image = FrameCreate(holder, styles, slot, &GmCtlSkImageProc, nullptr, nullptr);
+    const float pos[2] = {4 + float(slot % 8) * 60, slot < 8 ? 64.0f : 4.0f};
+    const float size[2] = {56, 56};
+    FrameSetRect(image, pos, size);
+    FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, FrameMsgValue(skill), nullptr);
+    return image;
+  }
+  static void Send(u32 image, u32 msg, u32 value) {
+    FrameSendMessage(image, msg, FrameMsgValue(value), nullptr);
+  }
+};
+
+TEST_F(GmSkImageGoldenTest, IconsInEachFrameTypeWithTheirEffects) {
+  if (IsSkipped())
+    return;
+  const u32 holder = FrameCreate(root, 0, 77, &ctltest::TestProc, nullptr, nullptr);
+  const float pos[2] = {40, 200};
+  const float size[2] = {484, 124};
+  FrameSetRect(holder, pos, size);
+  // Upper row: the six frame types (8, 6, 6 of profession 10, 4, other,
+  // and no type frame), the first with a sweep half run, the second with
+  // the adrenaline fill, the third with a key cap, the fourth veiled, the
+  // fifth selected, the sixth desaturated; then the empty slot and an
+  // elite with its provided combo mark.
+  float sweep[2] = {4, 8};
+  FrameSendMessage(Image(holder, 0, 1), GM_CTL_SKILL_IMAGE_MSG_SET_TIMER_SWEEP, sweep, nullptr);
+  const u32 adrenaline[2] = {40, 100};
+  FrameSendMessage(Image(holder, 1, 2), GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE,
+                   const_cast<u32*>(adrenaline), nullptr);
+  Send(Image(holder, 2, 3), GM_CTL_SKILL_IMAGE_MSG_SET_KEY, 49);
+  Send(Image(holder, 3, 4), GM_CTL_SKILL_IMAGE_MSG_SET_UNAVAILABLE, 1);
+  Send(Image(holder, 4, 5), GM_CTL_SKILL_IMAGE_MSG_SET_SELECTED, 1);
+  Send(Image(holder, 5, 8, 0), GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED, 1);
+  Image(holder, 6, 0);
+  Image(holder, 7, 7);
+  // Lower row: the elites of type 8 and 4 (frame cells 1 and 5), the
+  // highlighted idle icon and the provided mark of a type-6 skill with a
+  // key cap.
+  Image(holder, 8, 6);
+  Image(holder, 9, 7, 0);
+  Send(Image(holder, 10, 5), GM_CTL_SKILL_IMAGE_MSG_SET_HIGHLIGHT, 1);
+  Send(Image(holder, 11, 2), GM_CTL_SKILL_IMAGE_MSG_SET_KEY, 95);
+  Settle();
+  ExpectFrame(holder, "skill_images");
+  FrameDestroy(holder);
+}
+
+}  // namespace gmskimage_golden
+
+#include "game/ui/game/controls/gmctlskcard.h"
+#include "game/ui/game/controls/gmctlskprogress.h"
+
+namespace gmskcard_golden {
+
+// The skill card and the progress control over the content's words, forms
+// and art, with the demo's skill table.
+class GmSkCardGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ConstTestLoad("skill", ReadContent("const/skill.tsv"));
+    ConstTestLoad("skillenergy", ReadContent("const/skillenergy.tsv"));
+  }
+  void TearDown() override {
+    uigolden::UiGoldenTest::TearDown();
+    ConstTablesReset();
+  }
+};
+
+TEST_F(GmSkCardGoldenTest, ASkillCardWithItsTag) {
+  if (IsSkipped())
+    return;
+  // The demo's elite (skill 2): energy, activation and recharge figures,
+  // its name, the first tag and the generic description.
+  const u32 card = FrameCreate(root, 0, 77, &GmCtlSkCardProc, nullptr, nullptr);
+  const float pos[2] = {40, 200};
+  const float size[2] = {240, 200};
+  FrameSetRect(card, pos, size);
+  FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_SKILL, FrameMsgValue(2), nullptr);
+  FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_FLAGS, FrameMsgValue(2), nullptr);
+  Settle();
+  ExpectFrame(card, "skill_card");
+  FrameDestroy(card);
+}
+
+TEST_F(GmSkCardGoldenTest, ProgressWideAndTall) {
+  if (IsSkipped())
+    return;
+  // Wide: the bar beside the icon, a third filled; tall, in the upper half
+  // of the screen: the bar below the icon.
+  const u32 holder = FrameCreate(root, 0, 77, &ctltest::TestProc, nullptr, nullptr);
+  float screen[2];
+  FrameGetScreenDims(screen);
+  const float pos[2] = {40, screen[1] - 200};
+  const float size[2] = {260, 120};
+  FrameSetRect(holder, pos, size);
+  const float rects[2][4] = {{8, 60, 200, 40}, {220, 30, 30, 30}};
+  for (u32 i = 0; i < 2; ++i) {
+    const u32 p = FrameCreate(holder, 0, i + 1, &GmCtlSkProgressProc, nullptr, nullptr);
+    const float at[2] = {rects[i][0], rects[i][1]};
+    const float dims[2] = {rects[i][2], rects[i][3]};
+    FrameSetRect(p, at, dims);
+    FrameSendMessage(p, GM_CTL_SK_PROGRESS_MSG_SET_SKILL, FrameMsgValue(i + 1), nullptr);
+    const float seconds = 3;
+    FrameSendMessage(p, GM_CTL_SK_PROGRESS_MSG_SET_TIME, const_cast<float*>(&seconds), nullptr);
+    const u32 bar = FrameGetChild(p, GM_CTL_SK_PROGRESS_CHILD_BAR);
+    FrameSendMessage(bar, 72, FrameMsgValue(1000), nullptr);
+    const float still = 0;
+    FrameSendMessage(bar, 73, const_cast<float*>(&still), nullptr);
+  }
+  Settle();
+  ExpectFrame(holder, "skill_progress");
+  FrameDestroy(holder);
+}
+
+}  // namespace gmskcard_golden
