@@ -29,7 +29,6 @@ namespace atbase_impl {
 
 constexpr float BOX_MARGIN = 3;
 constexpr u32 BACKGROUND_COLOURS[2] = {0x40000000, 0x80000000};
-constexpr u32 BACKGROUND_MATERIAL_FLAGS = 0x3E0;
 constexpr u32 FLOAT_TEXT_CHILD = 2;
 constexpr u32 FLOAT_COLOUR_CHILD = 3;
 constexpr u32 FLOAT_TEXT_STYLES = 0x184280;
@@ -48,7 +47,6 @@ constexpr FloatRow FLOAT_ROWS[2] = {{50, 40, 0.05f, 0.5f}, {50, 25, 0.25f, 0.75f
 
 struct State {
   bool initialized = false;
-  HGrMaterial background[2] = {};
   AtAvoidList sorted[2];
   u32 current = 0;
   CAtAvoid* allHead = nullptr;
@@ -60,20 +58,6 @@ struct State {
   bool floatSide = false;
 };
 State s_state;
-
-HGrMaterial SolidMaterial(u32 colour) {
-  u32 pixel = colour;
-  u8* bits = reinterpret_cast<u8*>(&pixel);
-  HGrTexture texture = GrTextureCreate(&bits, GR_FORMAT_ARGB_8888, Coord2u{1, 1}, 1, 0);
-  if (!texture)
-    return nullptr;
-  const u32 texOp = 7;
-  const u32 value = 0x12;
-  HGrMaterial material =
-      GrMaterialCreate(1, &texture, &texOp, &value, nullptr, nullptr, BACKGROUND_MATERIAL_FLAGS, 0);
-  HandleClose(texture);
-  return material;
-}
 
 void MovedToPlace(AtAvoidNode* node, void*) {
   auto* text = reinterpret_cast<CAtAvoid*>(reinterpret_cast<u8*>(node) - offsetof(CAtAvoid, m_node));
@@ -412,9 +396,6 @@ void AtInitialize() {
     s_state.initialized = true;
   }
   ASSERTMSG(s_state.avoidCount == 0, "s_avoidCount == 0");
-  for (u32 i = 0; i < 2; ++i)
-    if (!s_state.background[i])
-      s_state.background[i] = SolidMaterial(BACKGROUND_COLOURS[i]);
   s_state.floatHead = s_state.floatTail = nullptr;
   s_state.floatCount = 0;
   ModelInitialize();
@@ -422,11 +403,6 @@ void AtInitialize() {
 }
 
 void AtShutdown() {
-  for (HGrMaterial& material : s_state.background)
-    if (material) {
-      HandleClose(material);
-      material = nullptr;
-    }
   while (s_state.allHead) {
     const u32 frame = s_state.allHead->m_frame;
     if (FrameIsValid(frame) && !FrameIsDestroying(frame)) {
@@ -469,12 +445,14 @@ u32 AtBaseProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
       if (!text || !done || !(done->invalidLayers & 1) || !(text->m_flags & AT_FLAG_BACKGROUND))
         break;
-      const HGrMaterial material = s_state.background[(text->m_flags & AT_FLAG_DARK) ? 1 : 0];
-      if (!material)
-        break;
-      const float rect[4] = {0, 0, done->width, done->height};
-      const float uvPos[2] = {0, 0}, uvDims[2] = {1, 1};
-      FrameAddModelContent(hdr->frameId, rect, material, uvPos, uvDims, 0, nullptr);
+      FrameColorContent add = {};
+      add.frameId = hdr->frameId;
+      add.rect[2] = done->width;
+      add.rect[3] = done->height;
+      add.colour = BACKGROUND_COLOURS[(text->m_flags & AT_FLAG_DARK) ? 1 : 0];
+      add.patternMask = 0xFFFFFFFF;
+      add.layer = 0;
+      FrameAddColorContent(add);
       break;
     }
     case FRAME_MSG_HIT_TEST_CLIENT: {
