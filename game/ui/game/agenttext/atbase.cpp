@@ -141,6 +141,7 @@ bool CAtBase::Project() {
     Hide();
     return false;
   }
+  Show();
   const float point[2] = {x, y};
   FrameClientToScreen(m_anchor, FrameGetParent(m_frame), point);
   return true;
@@ -434,6 +435,15 @@ u32 AtAvoidCount() {
 }
 u32 AtFloatCount() {
   return s_state.floatCount;
+}
+
+bool AtAvoidGetRect(u32 frame, AtRect* out) {
+  for (CAtAvoid* text = s_state.allHead; text; text = text->m_allNext)
+    if (text->m_frame == frame) {
+      *out = text->m_rect;
+      return true;
+    }
+  return false;
 }
 
 // ---- frame procedures ----

@@ -83,6 +83,9 @@ void AtAvoidUpdate();
 // Live counts (tests).
 u32 AtAvoidCount();
 u32 AtFloatCount();
+// The rectangle an avoid text was last placed in; false for a frame that is
+// no avoid text (tests and tools).
+bool AtAvoidGetRect(u32 frame, AtRect* out);
 
 // ---- frame procedures (create parameter: the record each kind reads) ----
 // The common last handler: background quad, hit test, click to select, hover.

@@ -203,6 +203,16 @@ void MeasureName(u32 frame, const FrameMeasureMsg* m) {
 class CAtMonolog : public CAtAvoid {
  public:
   using CAtAvoid::CAtAvoid;
+  // Hidden until the text is decoded.
+  void Place() override {
+    if (!m_decoded) {
+      Hide();
+      m_node.rect = m_rect;
+      return;
+    }
+    CAtAvoid::Place();
+  }
+  bool m_decoded = false;
   std::u16string m_text;
   std::u16string m_kept;
 };
@@ -218,7 +228,8 @@ void CreateMonolog(const FrameMsgHeader* hdr, const AtMonologRecord& r) {
     bubble->m_flags |= AT_FLAG_STATUS;
   }
   if (const u32 text = FrameCreate(hdr->frameId, BUBBLE_TEXT_STYLES, BUBBLE_TEXT_CHILD,
-                                   &CtlTextProc, const_cast<char16_t*>(r.text ? r.text : u""),
+                                   &CtlTextProc,
+                                   HasText(r.text) ? const_cast<char16_t*>(r.text) : nullptr,
                                    nullptr)) {
     u32 white = 0xFFFFFFFF;
     FrameSendMessage(text, CTLTEXT_MSG_SET_MODEL_COLOR, &white, nullptr);
@@ -246,6 +257,7 @@ void OnBubbleDecoded(CAtMonolog* bubble) {
   TArray<char16_t> decoded;
   CtlTextGetDecodedText(child, &decoded);
   bubble->m_kept.assign(decoded.Count() ? decoded.Ptr() : u"");
+  bubble->m_decoded = true;
   Refilter(bubble, PrefGetChatFilter());
   if (!(bubble->m_flags & AT_FLAG_STATUS))
     FrameSetTimer(bubble->m_frame, BUBBLE_TIMER, GmGetTextDisplaySeconds(bubble->m_kept.c_str()));
