@@ -56,6 +56,11 @@ struct State {
   CAtFloat* floatTail = nullptr;
   u32 floatCount = 0;
   bool floatSide = false;
+  // The camera of the rendered frame, taken when the avoid texts are placed:
+  // floats that update later in the frame project with the same camera,
+  // whatever the interface's drawing left in the transform slots.
+  GrMatrix view = {};
+  GrMatrix projection = {};
 };
 State s_state;
 
@@ -132,8 +137,7 @@ bool CAtBase::Project() {
     p.z -= 0.75f * h + 12;
   else
     p.z += 2;
-  GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
-  GrTransformPoints(GR_TRANSFORM_PROJECTION, false, 1, &p);
+  p = GrMatrixTransformPoint(s_state.projection, GrMatrixTransformPoint(s_state.view, p));
   const float depth = p.z;
   const float x = p.x / depth, y = p.y / depth;
   // NaN (a zero depth) fails every comparison and hides the text.
@@ -399,6 +403,8 @@ void AtInitialize() {
   ASSERTMSG(s_state.avoidCount == 0, "s_avoidCount == 0");
   s_state.floatHead = s_state.floatTail = nullptr;
   s_state.floatCount = 0;
+  s_state.floatSide = false;
+  AtTakeCamera();
   ModelInitialize();
   NameInitialize();
 }
@@ -416,7 +422,13 @@ void AtShutdown() {
   NameShutdown();
 }
 
+void AtTakeCamera() {
+  s_state.view = *GrTransformGetTop(GR_TRANSFORM_VIEW);
+  s_state.projection = *GrTransformGetTop(GR_TRANSFORM_PROJECTION);
+}
+
 void AtAvoidUpdate() {
+  AtTakeCamera();
   s_state.current ^= 1;
   AtAvoidList* list = &s_state.sorted[s_state.current];
   ASSERTMSG(!list->head, "s_sortedList->IsEmpty()");
@@ -455,14 +467,9 @@ u32 AtBaseProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
       if (!text || !done || !(done->invalidLayers & 1) || !(text->m_flags & AT_FLAG_BACKGROUND))
         break;
-      FrameColorContent add = {};
-      add.frameId = hdr->frameId;
-      add.rect[2] = done->width;
-      add.rect[3] = done->height;
-      add.colour = BACKGROUND_COLOURS[(text->m_flags & AT_FLAG_DARK) ? 1 : 0];
-      add.patternMask = 0xFFFFFFFF;
-      add.layer = 0;
-      FrameAddColorContent(add);
+      const float rect[4] = {0, 0, done->width, done->height};
+      CtlAddFlatQuad(hdr->frameId, rect, BACKGROUND_COLOURS[(text->m_flags & AT_FLAG_DARK) ? 1 : 0],
+                     0, nullptr);
       break;
     }
     case FRAME_MSG_HIT_TEST_CLIENT: {

@@ -77,9 +77,12 @@ void AtAvoidSeparate(AtAvoidList* list, void (*placed)(AtAvoidNode*, void*), voi
 // ---- life cycle and the per-frame pass ----
 void AtInitialize();
 void AtShutdown();
-// Places every avoid text and separates them; once per rendered frame after
-// the camera and the transforms are set.
+// Takes the camera from the view and projection transforms, places every
+// avoid text and separates them; once per rendered frame after the game
+// view set its camera. Floats project with the camera taken last.
 void AtAvoidUpdate();
+// Takes the camera without placing (AtInitialize and AtAvoidUpdate do).
+void AtTakeCamera();
 // Live counts (tests).
 u32 AtAvoidCount();
 u32 AtFloatCount();

@@ -45,6 +45,8 @@ constexpr u32 BUBBLE_TEXT_CHILD = 3;
 constexpr u32 BUBBLE_TEXT_STYLES = 0x100001;
 constexpr float BUBBLE_MAX_WIDTH = 256;
 constexpr u32 BUBBLE_TIMER = 0;
+constexpr float BUBBLE_BORDERS[4] = {4, 10, 4, 4};  // left, lower, right, upper
+constexpr u32 BUBBLE_TEXT_COLOUR = 0xFF202020;
 
 constexpr u32 PARTY_LABEL_CHILD = 4;
 constexpr u32 PARTY_NAME_CHILD = 5;
@@ -203,7 +205,7 @@ void MeasureName(u32 frame, const FrameMeasureMsg* m) {
 class CAtMonolog : public CAtAvoid {
  public:
   using CAtAvoid::CAtAvoid;
-  // Hidden until the text is decoded.
+  // Hidden until the text is decoded; the tail follows the anchor.
   void Place() override {
     if (!m_decoded) {
       Hide();
@@ -211,8 +213,14 @@ class CAtMonolog : public CAtAvoid {
       return;
     }
     CAtAvoid::Place();
+    const float tail = m_anchor[0] - m_pos[0];
+    if (!Hidden() && std::fabs(tail - m_tail) >= 1) {
+      m_tail = tail;
+      FrameClearContentLayers(m_frame, 1);
+    }
   }
   bool m_decoded = false;
+  float m_tail = 0;
   std::u16string m_text;
   std::u16string m_kept;
 };
@@ -273,8 +281,9 @@ void MeasureBubble(u32 frame, CAtMonolog* bubble, const FrameMeasureMsg* m) {
     FrameMeasureText(size, frame, bubble->m_text.c_str(), u32(bubble->m_text.size()), rect, 0,
                      FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
   }
-  m->outDims[0] = size[0] + 2;
-  m->outDims[1] = size[1] + 2;
+  // The borders (the tail below) are part of the frame the avoidance places.
+  m->outDims[0] = size[0] + 2 + BUBBLE_BORDERS[0] + BUBBLE_BORDERS[2];
+  m->outDims[1] = size[1] + 2 + BUBBLE_BORDERS[1] + BUBBLE_BORDERS[3];
 }
 
 HGrModel BubbleModel(const float rect[4], float anchorX, float frameWidth, HGrMaterial material,
@@ -336,10 +345,11 @@ HGrMaterial BubbleMaterial() {
 
 void PaintBubble(u32 frame, CAtMonolog* bubble, const FramePaintDoneMsg* done) {
   if (done->invalidLayers & 1) {
-    const float anchorX = bubble->m_anchor[0] - bubble->m_pos[0];
+    // The anchor within the frame, from its left edge.
+    const float anchorX = bubble->m_tail;
     const u32 alpha = u32(std::floor(255 * FrameGetOpacity(frame)));
     if (HGrMaterial material = BubbleMaterial())
-      if (HGrModel model = BubbleModel(done->frameRect, anchorX, done->width, material,
+      if (HGrModel model = BubbleModel(done->frameRect, anchorX, done->frameRect[2] - done->frameRect[0], material,
                                        (alpha << 24) | 0xFFFFFF)) {
         FrameAddModels(frame, 1, &model, 0);
         HandleClose(model);
@@ -347,7 +357,8 @@ void PaintBubble(u32 frame, CAtMonolog* bubble, const FramePaintDoneMsg* done) {
   }
   if ((done->invalidLayers & (1u << FRAME_LAYER_TEXT)) && !bubble->m_text.empty())
     FrameAddTextContent(frame, bubble->m_text.c_str(), u32(bubble->m_text.size()),
-                        done->clientRect, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0, nullptr, nullptr,
+                        done->clientRect, 0, FRAME_TEXT_STYLE_DEFAULT, 0, BUBBLE_TEXT_COLOUR,
+                        nullptr, nullptr,
                         FRAME_LAYER_TEXT);
 }
 
@@ -561,12 +572,8 @@ u32 AtMonologProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       DeleteObject(hdr);
       return FrameCallBaseProc(hdr, msg, param);
     case FRAME_MSG_GET_BORDERS:
-      if (float* b = static_cast<float*>(msg)) {
-        b[0] = 4;
-        b[1] = 10;
-        b[2] = 4;
-        b[3] = 4;
-      }
+      if (float* b = static_cast<float*>(msg))
+        std::copy(BUBBLE_BORDERS, BUBBLE_BORDERS + 4, b);
       return 0;
     case FRAME_MSG_NOTIFY: {
       const auto* n = static_cast<const FrameNotifyRecord*>(msg);
