@@ -65,7 +65,7 @@ struct State {
 State s_state;
 
 void MovedToPlace(AtAvoidNode* node, void*) {
-  auto* text = reinterpret_cast<CAtAvoid*>(reinterpret_cast<u8*>(node) - offsetof(CAtAvoid, m_node));
+  auto* text = static_cast<CAtAvoid*>(node->owner);
   text->m_pos[0] = node->pos[0];
   text->m_pos[1] = node->pos[1];
   text->m_rect = node->rect;
@@ -183,6 +183,7 @@ void CAtBase::MoveFrame() {
 // ---- avoid texts ----
 
 CAtAvoid::CAtAvoid(u32 frame) : CAtBase(frame) {
+  m_node.owner = this;
   m_allPrev = s_state.allTail;
   (s_state.allTail ? s_state.allTail->m_allNext : s_state.allHead) = this;
   s_state.allTail = this;
@@ -190,9 +191,17 @@ CAtAvoid::CAtAvoid(u32 frame) : CAtBase(frame) {
 }
 
 CAtAvoid::~CAtAvoid() {
+  Detach();
+}
+
+void CAtAvoid::Detach() {
   AtSortedUnlink(&m_node);
+  if (!m_listed)
+    return;
+  m_listed = false;
   (m_allPrev ? m_allPrev->m_allNext : s_state.allHead) = m_allNext;
   (m_allNext ? m_allNext->m_allPrev : s_state.allTail) = m_allPrev;
+  m_allPrev = m_allNext = nullptr;
   --s_state.avoidCount;
 }
 
@@ -410,13 +419,14 @@ void AtInitialize() {
 }
 
 void AtShutdown() {
-  while (s_state.allHead) {
-    const u32 frame = s_state.allHead->m_frame;
-    if (FrameIsValid(frame) && !FrameIsDestroying(frame)) {
+  // Each frame's destruction deletes its text; a frame already on its way
+  // out (the game view's children as it ends) deletes its own later.
+  while (CAtAvoid* text = s_state.allHead) {
+    const u32 frame = text->m_frame;
+    if (FrameIsValid(frame) && !FrameIsDestroying(frame))
       FrameDestroy(frame);
-      continue;
-    }
-    delete s_state.allHead;
+    if (s_state.allHead == text)
+      text->Detach();
   }
   ModelShutdown();
   NameShutdown();
@@ -474,8 +484,7 @@ u32 AtBaseProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_HIT_TEST_CLIENT: {
       const auto* hit = static_cast<const FrameHitTestMsg*>(msg);
-      u32* out = static_cast<u32*>(param);
-      if (!text || !hit)
+      if (!text || !hit || !hit->element)
         return 0;
       bool inside = false;
       if (text->m_flags & AT_FLAG_CLICKABLE) {
@@ -490,9 +499,8 @@ u32 AtBaseProc(const FrameMsgHeader* hdr, void* msg, void* param) {
                    hit->point[1] > hit->size[1] - (size[1] + HIT_MARGIN);
         }
       }
-      if (out)
-        *out = inside ? 1 : 0;
-      return inside ? 1 : 0;
+      *hit->element = inside ? 1 : 0;
+      return 0;
     }
     case FRAME_MSG_MOUSE_DOWN: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);

@@ -60,6 +60,7 @@ struct AtAvoidNode {
   AtAvoidNode* prev = nullptr;
   AtAvoidNode* next = nullptr;
   AtAvoidList* list = nullptr;
+  void* owner = nullptr;  // the text the node places
 };
 struct AtAvoidList {
   AtAvoidNode* head = nullptr;

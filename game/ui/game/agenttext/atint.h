@@ -43,8 +43,11 @@ class CAtAvoid : public CAtBase {
   explicit CAtAvoid(u32 frame);
   ~CAtAvoid() override;
   void Place() override;
+  // Leaves the sorted and the creation-order lists (once).
+  void Detach();
 
   AtAvoidNode m_node;
+  bool m_listed = true;
   CAtAvoid* m_allPrev = nullptr;  // creation order
   CAtAvoid* m_allNext = nullptr;
 };
