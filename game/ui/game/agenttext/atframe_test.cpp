@@ -247,6 +247,53 @@ TEST_F(AgentTextTest, ABubbleLastsItsReadingTimeThenFades) {
   }
 }
 
+TEST_F(AgentTextTest, FarPlatesFadeUnlessThePreferenceKeepsThemOpaque) {
+  Agent(1, 0, 60000);
+  const u32 plate = Plate(1, 0x03000001);
+  const FrameTickMsg tick = {0.016f, 0.016f};
+  IFrame::Broadcast(FRAME_MSG_TICK, const_cast<FrameTickMsg*>(&tick), nullptr);
+  EXPECT_NEAR(FrameGetOpacity(plate), 0.55f, 1e-5f);
+  // Set: full opacity at once and no more fading.
+  PrefSetFlag(AT_PREF_PLATES_OPAQUE, 1);
+  EXPECT_FLOAT_EQ(FrameGetOpacity(plate), 1);
+  IFrame::Broadcast(FRAME_MSG_TICK, const_cast<FrameTickMsg*>(&tick), nullptr);
+  EXPECT_FLOAT_EQ(FrameGetOpacity(plate), 1);
+  // A plate made while it is set stays opaque too.
+  Agent(2, 0, 60000);
+  const u32 second = Plate(2, 0x03000002);
+  IFrame::Broadcast(FRAME_MSG_TICK, const_cast<FrameTickMsg*>(&tick), nullptr);
+  EXPECT_FLOAT_EQ(FrameGetOpacity(second), 1);
+  // Cleared: both fade again at once.
+  PrefSetFlag(AT_PREF_PLATES_OPAQUE, 0);
+  EXPECT_NEAR(FrameGetOpacity(plate), 0.55f, 1e-5f);
+  EXPECT_NEAR(FrameGetOpacity(second), 0.55f, 1e-5f);
+}
+
+TEST_F(AgentTextTest, PartyLabelsShowANameAloneAndAnIconWithTheSize) {
+  struct Case {
+    u32 partySize;
+    bool name, icon, count;
+  } cases[] = {{0, true, false, false}, {1, true, false, false}, {3, false, true, true}};
+  for (const Case& c : cases) {
+    AtPartyRecord record = {5, c.partySize, 0xFFFFFFFF};
+    const u32 label = FrameCreate(m_view, 0x100, 0x04000001, &AtPartyProc, &record, nullptr);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(FrameGetChild(label, 5) != 0, c.name) << c.partySize;
+    EXPECT_EQ(FrameGetChild(label, 6) != 0, c.icon) << c.partySize;
+    EXPECT_EQ(FrameGetChild(label, 4) != 0, c.count) << c.partySize;
+    // Hidden until it is placed over its player's agent.
+    EXPECT_FALSE(FrameIsShown(label));
+    if (c.icon) {
+      const float none[2] = {0, 0};
+      float size[2];
+      FrameMeasure(size, label, none);
+      EXPECT_GE(size[0], 17 + 4.0f);
+      EXPECT_GE(size[1], 16 + 4.0f);
+    }
+    FrameDestroy(label);
+  }
+}
+
 TEST_F(AgentTextTest, NameUpdatesAndRecordsFromOutsideDoNotAssert) {
   Agent(1, 0, 0);
   const u32 plate = Plate(1, 0x03000001);
