@@ -92,6 +92,29 @@ TEST(AtAvoid, LowerTextsKeepTheirPlaceAndOthersArePushedJustClear) {
   }
 }
 
+TEST(AtAvoid, BuildingAtOnceGivesTheInsertionOrder) {
+  // Centres 15, 5, 15, 10, 5 in creation order.
+  const AtRect rects[] = {{0, 10, 1, 20}, {0, 0, 1, 10}, {0, 5, 1, 25}, {0, 5, 1, 15}, {0, 4, 1, 6}};
+  std::vector<AtAvoidNode> inserted(5), built(5);
+  AtAvoidList one, other;
+  std::vector<AtAvoidNode*> pointers;
+  for (u32 i = 0; i < 5; ++i) {
+    inserted[i].rect = built[i].rect = rects[i];
+    AtSortedInsert(&one, &inserted[i]);
+    pointers.push_back(&built[i]);
+  }
+  AtSortedBuild(&other, pointers.data(), 5);
+  std::vector<size_t> a, b;
+  for (AtAvoidNode* n = one.head; n; n = n->next)
+    a.push_back(size_t(n - inserted.data()));
+  for (AtAvoidNode* n = other.head; n; n = n->next)
+    b.push_back(size_t(n - built.data()));
+  EXPECT_EQ(a, (std::vector<size_t>{1, 4, 3, 0, 2}));
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(other.tail, &built[2]);
+  EXPECT_EQ(other.head->prev, nullptr);
+}
+
 TEST(AtAvoid, ReinsertingMovesANodeBetweenLists) {
   AtAvoidNode a, b;
   a.rect = {0, 50, 10, 60};

@@ -3,8 +3,10 @@
 // common frame messages.
 #include "game/ui/game/agenttext/atbase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
@@ -166,18 +168,31 @@ void CAtBase::Place() {
   FrameMeasure(size, child ? child : m_frame, none);
   const float box[2] = {size[0] + BOX_MARGIN, size[1] + BOX_MARGIN};
   PlaceBox(box);
+  m_size[0] = size[0];
+  m_size[1] = size[1];
   if (child) {
-    float whole[2];
-    FrameMeasure(whole, m_frame, none);
-    m_pos[1] -= (whole[1] + BOX_MARGIN) - (size[1] + BOX_MARGIN);
+    FrameMeasure(m_size, m_frame, none);
+    m_pos[1] -= (m_size[1] + BOX_MARGIN) - (size[1] + BOX_MARGIN);
   }
+  m_sizeKnown = true;
 }
 
 void CAtBase::MoveFrame() {
-  const float none[2] = {0, 0};
-  float size[2];
-  FrameMeasure(size, m_frame, none);
-  FrameSetRect(m_frame, m_pos, size);
+  if (!m_sizeKnown) {
+    const float none[2] = {0, 0};
+    FrameMeasure(m_size, m_frame, none);
+  }
+  m_sizeKnown = false;
+  // A frame already there is not laid out again.
+  if (m_moved && m_pos[0] == m_framePos[0] && m_pos[1] == m_framePos[1] &&
+      m_size[0] == m_frameSize[0] && m_size[1] == m_frameSize[1])
+    return;
+  m_moved = true;
+  m_framePos[0] = m_pos[0];
+  m_framePos[1] = m_pos[1];
+  m_frameSize[0] = m_size[0];
+  m_frameSize[1] = m_size[1];
+  FrameSetRect(m_frame, m_pos, m_size);
 }
 
 // ---- avoid texts ----
@@ -277,10 +292,10 @@ void CAtFloat::Stack(float gap) {
 void CAtFloat::Place() {
   if (!Project())
     return;
-  float size[2];
-  Measure(size);
-  const float box[2] = {size[0] + BOX_MARGIN, size[1] + BOX_MARGIN};
+  Measure(m_size);
+  const float box[2] = {m_size[0] + BOX_MARGIN, m_size[1] + BOX_MARGIN};
   PlaceBox(box);
+  m_sizeKnown = true;
 }
 
 void CAtFloat::Measure(float out[2]) {
@@ -383,22 +398,55 @@ void AtSortedInsert(AtAvoidList* list, AtAvoidNode* node) {
   node->list = list;
 }
 
-void AtAvoidSeparate(AtAvoidList* list, void (*placed)(AtAvoidNode*, void*), void* context) {
-  for (AtAvoidNode* r = list->head; r; r = r->next) {
-    for (AtAvoidNode* a = r->prev; a;) {
-      if (!AtRectsOverlap(a->rect, r->rect)) {
-        a = a->prev;
-        continue;
-      }
-      const float d = a->rect.upper - r->rect.lower;
-      r->rect.lower = a->rect.upper;
-      r->rect.upper += d;
-      r->pos[1] += d;
-      a = r->prev;
-    }
-    if (placed)
-      placed(r, context);
+void AtSortedBuild(AtAvoidList* list, AtAvoidNode* const* nodes, u32 count) {
+  static std::vector<AtAvoidNode*> s_order;
+  s_order.assign(nodes, nodes + count);
+  std::stable_sort(s_order.begin(), s_order.end(), [](const AtAvoidNode* a, const AtAvoidNode* b) {
+    return AtRectCentreY(a->rect) < AtRectCentreY(b->rect);
+  });
+  for (AtAvoidNode* node : s_order) {
+    AtSortedUnlink(node);
+    node->prev = list->tail;
+    node->next = nullptr;
+    (list->tail ? list->tail->next : list->head) = node;
+    list->tail = node;
+    node->list = list;
   }
+}
+
+void AtAvoidSeparate(AtAvoidList* list, void (*placed)(AtAvoidNode*, void*), void* context) {
+  // The walk runs over a copy of the rectangles in list order: the same
+  // steps as following the links, without chasing them.
+  static std::vector<AtAvoidNode*> s_nodes;
+  static std::vector<AtRect> s_rects;
+  s_nodes.clear();
+  s_rects.clear();
+  for (AtAvoidNode* node = list->head; node; node = node->next) {
+    s_nodes.push_back(node);
+    s_rects.push_back(node->rect);
+  }
+  const size_t count = s_rects.size();
+  AtRect* rects = s_rects.data();
+  for (size_t i = 0; i < count; ++i) {
+    AtRect r = rects[i];
+    float posY = s_nodes[i]->pos[1];
+    for (size_t j = i; j-- > 0;) {
+      const AtRect& a = rects[j];
+      if (!AtRectsOverlap(a, r))
+        continue;
+      const float d = a.upper - r.lower;
+      r.lower = a.upper;
+      r.upper += d;
+      posY += d;
+      j = i;  // again from the nearest text below
+    }
+    rects[i] = r;
+    s_nodes[i]->rect = r;
+    s_nodes[i]->pos[1] = posY;
+  }
+  if (placed)
+    for (AtAvoidNode* node : s_nodes)
+      placed(node, context);
 }
 
 // ---- life cycle ----
@@ -442,13 +490,17 @@ void AtAvoidUpdate() {
   s_state.current ^= 1;
   AtAvoidList* list = &s_state.sorted[s_state.current];
   ASSERTMSG(!list->head, "s_sortedList->IsEmpty()");
+  static std::vector<AtAvoidNode*> s_visible;
+  s_visible.clear();
   for (CAtAvoid* text = s_state.allHead; text; text = text->m_allNext) {
     text->Place();
     if (text->Hidden())
       AtSortedUnlink(&text->m_node);
     else
-      AtSortedInsert(list, &text->m_node);
+      s_visible.push_back(&text->m_node);
   }
+  // Sorted as if inserted one by one in creation order.
+  AtSortedBuild(list, s_visible.data(), u32(s_visible.size()));
   AtAvoidSeparate(list, &MovedToPlace, nullptr);
 }
 

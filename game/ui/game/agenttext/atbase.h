@@ -69,6 +69,9 @@ struct AtAvoidList {
 // Inserts before the first node with a greater centre (equal centres keep
 // the earlier node first), or at the end; unlinks it from its old list.
 void AtSortedInsert(AtAvoidList* list, AtAvoidNode* node);
+// The same order for nodes given in creation order, built at once: a
+// stable sort by centre, then linked in that order.
+void AtSortedBuild(AtAvoidList* list, AtAvoidNode* const* nodes, u32 count);
 void AtSortedUnlink(AtAvoidNode* node);
 // From the lowest centre up, pushes each node up just clear of every node
 // before it that it overlaps, restarting the backward walk after each push;

@@ -35,6 +35,13 @@ class CAtBase {
   float m_scale = 1.0f;
   u32 m_kind = 2;
   u32 m_value = 0;
+  // The frame's measured size from the last Place, and where MoveFrame last
+  // put the frame.
+  float m_size[2] = {};
+  bool m_sizeKnown = false;
+  bool m_moved = false;
+  float m_framePos[2] = {};
+  float m_frameSize[2] = {};
 };
 
 // Name plates, bubbles and party labels: placed and separated every frame.

@@ -68,6 +68,29 @@ bool HasText(const char16_t* coded) {
 class CAtName : public CAtAvoid {
  public:
   using CAtAvoid::CAtAvoid;
+  // The common placement, measuring each child once: the box round the
+  // name, the whole plate by its own measure's sum, hanging below.
+  void Place() override {
+    if (!Project())
+      return;
+    const float none[2] = {0, 0};
+    float name[2] = {0, 0}, description[2] = {0, 0};
+    if (const u32 child = FrameGetChild(m_frame, NAME_CHILD))
+      FrameMeasure(name, child, none);
+    const u32 d = FrameGetChild(m_frame, DESCRIPTION_CHILD);
+    const bool shown = d && FrameIsShown(d);
+    if (shown)
+      FrameMeasure(description, d, none);
+    const float box[2] = {name[0] + 3, name[1] + 3};
+    PlaceBox(box);
+    m_size[0] = std::max(name[0], description[0]) + 2;
+    m_size[1] = description[1] + name[1] + (shown ? 5.0f : 0.0f) + 1;
+    m_pos[1] -= (m_size[1] + 3) - (name[1] + 3);
+    m_sizeKnown = true;
+    m_node.rect = m_rect;
+    m_node.pos[0] = m_pos[0];
+    m_node.pos[1] = m_pos[1];
+  }
   bool m_fading = false;
 };
 
