@@ -2,7 +2,8 @@
 // system on the headless software device with the content's words, art and
 // fonts (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites it): three name plates
 // over agents standing together, pushed up clear of one another, a speech
-// bubble over a fourth agent, and damage and healing numbers rising.
+// bubble over a fourth agent, damage and healing numbers rising and a text
+// floater.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,7 +129,7 @@ TEST_F(AgentTextGoldenTest, PlatesBubbleAndNumbersOverTheScene) {
   Agent(1, 0, 0);
   Agent(2, 25, 10);
   Agent(3, -20, 20);
-  Agent(4, -280, 120);
+  Agent(4, -520, 300);
   Plate(1, u"Warden Hale", 0xFFFFFFFF);
   Plate(2, u"Prowler", 0xFFFF8060);
   Plate(3, u"Merra the Trader", 0xFF90E0FF);
@@ -143,8 +144,14 @@ TEST_F(AgentTextGoldenTest, PlatesBubbleAndNumbersOverTheScene) {
     UiMsgAgentFloatSkill number = {2, 0, nullptr, 0, 0, 0, 0, 0, sources[i], amounts[i], 0};
     FrameCreate(scene, 0, 0x01000002, &AtModelNumberProc, &number, nullptr);
   }
+  // A text floater over the warden.
+  const std::u16string blocked = Literal(u"Blocked!");
+  UiMsgAgentFloatNotice notice = {1, 0, blocked.c_str(), 0xFFFFE080, 0, {}};
+  const u32 textFloater = FrameCreate(scene, 0, 0x01000001, &AtModelTextProc, &notice, nullptr);
+  Settle();
   for (u32 i = 0; i < 4; ++i)
     Frame(0.1f);
+  EXPECT_TRUE(FrameIsShown(textFloater));
   ASSERT_TRUE(FrameIsValid(b));
   EXPECT_TRUE(FrameIsShown(b));
   ExpectPicture("agent_texts", WIDTH, HEIGHT);

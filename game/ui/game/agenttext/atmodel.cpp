@@ -60,7 +60,6 @@ constexpr u32 LABEL_CHILD = 2;
 constexpr u32 LABEL_STYLES = 0x184200;
 constexpr u32 LABEL_TEXT_FLAGS = 16;
 constexpr u32 MODEL_LAYER = 8;
-constexpr u32 TEXT_MODEL_LAYER = 64;
 constexpr u32 DIGIT_TEXTURE_FLAGS = 32;
 constexpr u32 DIGIT_MATERIAL_FLAGS = 0x3E0;
 constexpr u32 DIGIT_SORT_ORDER = 11;
@@ -126,22 +125,28 @@ class CAtModelFloat : public CAtFloat {
   void Place() override {
     if (!Project())
       return;
-    const float box[2] = {m_width * m_baseScale, m_height * m_baseScale};
+    const float box[2] = {m_width * SizeScale(), m_height * SizeScale()};
     PlaceBox(box);
   }
   void Measure(float out[2]) override {
-    out[0] = m_width * m_baseScale;
-    out[1] = m_height * m_baseScale;
+    out[0] = m_width * SizeScale();
+    out[1] = m_height * SizeScale();
   }
+  // Text models keep their built size (SetModelScale).
+  float SizeScale() const { return m_scalable ? m_baseScale : 1.0f; }
   void MoveFrame() {
     float size[2];
     Measure(size);
     FrameSetRect(m_frame, m_pos, size);
   }
   void SetModelScale(float scale) {
+    // Text models keep the font's own placement: the frame system draws
+    // glyph models only at their built size.
+    if (!m_scalable)
+      return;
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
     // The glyphs are built about x 0; the frame's client origin is its
-    // lower-left corner, so the model sits in the middle of the frame.
+    // lower-left corner.
     GrTransformScaleTranslate(GR_TRANSFORM_WORLD, Coord3f{scale, scale, 1},
                               Coord3f{m_width * m_baseScale / 2, m_modelY * m_baseScale, 0});
     for (HGrModel m : m_models)
@@ -154,6 +159,8 @@ class CAtModelFloat : public CAtFloat {
   float m_width = 0;
   float m_height = 0;
   float m_modelY = 0;
+  bool m_scalable = true;
+  bool m_ready = false;  // the model (or the text) exists
   float m_elapsed = 0;
   u32 m_spline = 0;
   float m_baseScale = 1;
@@ -163,7 +170,7 @@ class CAtModelFloat : public CAtFloat {
 };
 
 void CAtModelFloat::Start() {
-  if (!m_models.empty())
+  if (m_ready)
     SetModelScale(HIDDEN_SCALE);
   const float font = FrameGetFontScaleFactor();
   const bool valid = AvValidate(m_agent);
@@ -175,7 +182,7 @@ void CAtModelFloat::Start() {
   CAtFloat* head = FloatHead();
   if (head && head == FloatTail() && head->m_rect.left == 0 && head->m_rect.lower == 0 &&
       head->m_rect.right == 0 && head->m_rect.upper == 0) {
-    const float d = m_width * m_baseScale + FLOAT_GAP;
+    const float d = m_width * SizeScale() + FLOAT_GAP;
     m_offset[0] += d;
     m_rect.left += d;
     m_rect.right += d;
@@ -192,7 +199,7 @@ void CAtModelFloat::Start() {
 }
 
 void CAtModelFloat::Update(float seconds) {
-  if (m_models.empty())
+  if (!m_ready)
     return;
   m_elapsed += seconds;
   if (m_elapsed > AtFloaterDuration(m_spline)) {
@@ -286,6 +293,8 @@ void CAtModelNumber::BuildModel(s32 amount) {
   }
   for (u32 i = 0; i < count; ++i)
     HandleClose(geosets[i]);
+  // Runs its spline and ends even when its art could not be made.
+  m_ready = true;
 }
 
 void CAtModelNumber::Create(const void* record) {
@@ -336,8 +345,14 @@ class CAtModelText : public CAtModelFloat {
     m_spline = 2;
     FrameSetTextStyle(m_frame, r.size);
     m_mark = -1;
+    // Requested once the frame is complete (FRAME_MSG_CREATED): a frame
+    // still in its creation takes no loads.
     if (r.text)
-      FrameTextLoad(m_frame, r.text, 0);
+      m_coded = r.text;
+  }
+  void Load() {
+    if (!m_coded.empty())
+      FrameTextLoad(m_frame, m_coded.c_str(), 0);
   }
   void OnTextReady(const char16_t* text) {
     if (m_mark < 0)
@@ -347,19 +362,25 @@ class CAtModelText : public CAtModelFloat {
     float size[2];
     FrameMeasureText(size, m_frame, m_text.c_str(), u32(m_text.size()), box, 0,
                      FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
-    TArray<HGrModel> models;
-    FrameBuildText(m_frame, m_text.c_str(), u32(m_text.size()), box, 0, FRAME_TEXT_STYLE_DEFAULT,
-                   0, m_textColour, nullptr, &models);
-    for (u32 i = 0; i < models.Count(); ++i) {
-      GrModelSetLayer(models[i], TEXT_MODEL_LAYER);
-      m_models.push_back(models[i]);
-    }
+    // The glyphs are laid out by the frame's own text content (PAINT_DONE):
+    // glyph models are placed where they are built, so a text that moves
+    // every frame is laid out with its frame.
+    m_ready = true;
+    m_scalable = false;
     m_width = size[0];
     m_height = size[1];
     Start();
-    FrameClearContentLayers(m_frame, 1u << MODEL_LAYER);
+    FrameClearContentLayers(m_frame, 1u << FRAME_LAYER_TEXT);
+  }
+  void Paint(const FramePaintDoneMsg* done) {
+    if (m_ready && !m_text.empty() && (done->invalidLayers & (1u << FRAME_LAYER_TEXT)))
+      FrameAddTextContent(m_frame, m_text.c_str(), u32(m_text.size()), done->clientRect,
+                          FRAME_TEXT_SINGLE_LINE, FRAME_TEXT_STYLE_DEFAULT, 0, m_textColour,
+                          nullptr, nullptr, FRAME_LAYER_TEXT);
   }
 
+
+  std::u16string m_coded;
   std::u16string m_text;
   u32 m_textColour = 0xFFFFFFFF;
   s32 m_mark = -1;
@@ -514,6 +535,17 @@ u32 AtModelNumberProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 u32 AtModelTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId == FRAME_MSG_CREATE)
     return CreateFloater<CAtModelText>(hdr, msg, param);
+  if (hdr->msgId == FRAME_MSG_CREATED) {
+    if (auto* text = static_cast<CAtModelText*>(Object(hdr)))
+      text->Load();
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+  if (hdr->msgId == FRAME_MSG_PAINT_DONE) {
+    auto* text = static_cast<CAtModelText*>(Object(hdr));
+    if (text && msg)
+      text->Paint(static_cast<const FramePaintDoneMsg*>(msg));
+    return FrameCallBaseProc(hdr, msg, param);
+  }
   if (hdr->msgId == FRAME_MSG_TEXT_READY) {
     auto* text = static_cast<CAtModelText*>(Object(hdr));
     const auto* ready = static_cast<const FrameTextReadyMsg*>(msg);
