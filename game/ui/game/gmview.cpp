@@ -25,6 +25,8 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avselect.h"
+#include "game/party/cli/partycli.h"
+#include "game/ui/game/agenttext/atbase.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatedit.h"
 #include "game/ui/game/gmchat.h"
@@ -442,8 +444,7 @@ void OnCreate(u32 frame, const u32* connectFlags) {
   ResetState(frame);
   ASSERTMSG(!FrameGetChild(frame, CONTROL_PARTY_MAIN), "!FrameGetChild(frame, CONTROL_PARTY_MAIN)");
 
-  // Party texts over the other players of an outpost: built with their
-  // window (the agent texts); GmViewCreatePartyText skips them until then.
+  AtInitialize();
   CreateHud(frame);
   RestoreDialogs(frame);
   FrameSetForm(frame, u"GmView");
@@ -491,6 +492,7 @@ void OnDestroy(u32 frame) {
   }
   ChatEditDisable();
   GmWalkStop();
+  AtShutdown();
   GmCamReset();
   UiIconShutdown();
   u32 leave[2] = {0, 0};
@@ -522,6 +524,7 @@ void OnUpdate(u32 frame, const FrameUpdateMsg* update) {
   const Coord3f target{s_state.cameraTarget[0], s_state.cameraTarget[1], s_state.cameraTarget[2]};
   if (AvIsStarted())
     AvSetCamera(eye, target);
+  AtAvoidUpdate();
 }
 
 // The agent under the pointer; the hover target follows it only while the
@@ -1139,9 +1142,23 @@ void GmViewCreatePartyText(u32 frame, u32 playerId) {
   const u32 type = MissionCliGetMapType();
   if (type == 19 || type == 13 || (MissionCliGetMapFlags() & 0x80010))
     return;
-  (void)frame;
-  (void)playerId;
-  // The party text (AtPartyProc) comes with the agent texts' window.
+  const u32 agent = CharCliPlayerGetAgent(playerId);
+  const u32 child = GmViewChildCodeFor(GMVIEW_RANGE_PARTY_TEXT, agent);
+  if (!child)
+    return;
+  for (u32 old; (old = FrameGetChild(frame, child)) != 0;)
+    FrameDestroy(old);
+  if (!AvValidate(agent) || AvCharGetPlayerId(agent) != playerId ||
+      AvCharGetPlayerId(AvGetControlledAgent()) == playerId)
+    return;
+  const u32 party = PartyCliGetOwnPartyId();
+  u32 index = 0;
+  const u32 size = party && PartyCliFindPlayer(party, playerId, &index)
+                       ? PartyCliGetPlayerCount(party)
+                       : 1;
+  AtPartyRecord record{playerId, size, size == 1 ? 0xFFFFFFFFu : 0xFF00FFFFu};
+  if (const u32 text = FrameCreate(frame, 0x100, child, &AtPartyProc, &record, nullptr))
+    FrameSetLayer(text, AT_FRAME_LAYER);
 }
 
 void GmViewNotifyHeroAttributes(u32, u32 heroAgent) {

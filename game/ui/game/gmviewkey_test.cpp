@@ -17,6 +17,7 @@
 #include "engine/event/event_internal.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchartest_util.h"
+#include "game/ui/game/agenttext/atbase.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avselect.h"
 #include "game/item/cli/itemint.h"
@@ -542,6 +543,47 @@ TEST_F(GmViewPartyTargetTest, APlayerMemberIsSelectedAsThePlayer) {
   ASSERT_EQ(Broadcast().size(), 1u);
   EXPECT_EQ(Broadcast()[0].selectFlags, 0x80000000u | UiMsgGameSelect::FLAG_NO_INTERACT);
   EXPECT_EQ(Broadcast()[0].agentId, PLAYER);
+}
+
+// Another player's character gets a party label: its name alone, the party
+// icon with the size in a party; nothing on a game map.
+TEST_F(GmViewPartyTargetTest, OtherPlayersGetPartyLabels) {
+  CharMsgPlayer player{};
+  player.id = CHARMSG_PLAYER;
+  player.player = PLAYER;
+  player.agent = 10;
+  ICharMsgDispatch(&player, nullptr);
+  Create(10, 1)->m_playerId = PLAYER;
+  struct Case {
+    const char* what;
+    std::vector<u32> party;
+    bool gameMap;
+    bool label;
+    u32 nameChild, iconChild;
+  };
+  const Case cases[] = {
+      {"alone: the name", {}, false, true, 1, 0},
+      {"in a party of three: the icon and the size", {PLAYER, 41, 42}, false, true, 0, 1},
+      {"on a game map: nothing", {}, true, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PartyCliReset();
+    if (!c.party.empty())
+      MakeParty(c.party, {});
+    if (c.gameMap)
+      EnterBattleMap();
+    GmViewCreatePartyText(view, PLAYER);
+    const u32 label = FrameGetChild(view, GMVIEW_RANGE_PARTY_TEXT + 10);
+    EXPECT_EQ(label != 0, c.label) << c.what;
+    if (label) {
+      EXPECT_TRUE(FrameHasClass(label, &AtPartyProc)) << c.what;
+      EXPECT_EQ(FrameGetChild(label, 5) != 0, c.nameChild != 0) << c.what;
+      EXPECT_EQ(FrameGetChild(label, 6) != 0, c.iconChild != 0) << c.what;
+      FrameDestroy(label);
+    }
+    IMissionGetState()->mission = MISSIONS;
+    IMissionGetState()->mapKind = MISSION_MAPS;
+  }
 }
 
 std::vector<std::u16string>& WhisperTargets() {

@@ -23,6 +23,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avselect.h"
+#include "game/ui/game/agenttext/atbase.h"
 #include "game/cinematic/cinecli.h"
 #include "game/char/charcli.h"
 #include "game/comm/commcli.h"
@@ -212,10 +213,26 @@ u32 OnAgentTextDestroy(u32 frame, u32 msgId, void* msg, void*) {
     DestroyChildren(frame, GmViewChildCode(GMVIEW_RANGE_AGENT_TEXT, agent));
   return 0;
 }
-// Agent texts, model numbers and model texts, speech: their procedures
-// belong to the agent-text module; the agent id is still checked here.
-u32 OnAgentTextCreate(u32, u32 msgId, void* msg, void*) {
-  AgentFits(msgId, Word(msg, 0));
+// Rising texts, model numbers and model texts over an agent (several may
+// share the agent's id), and name plates.
+u32 OnAgentTextCreate(u32 frame, u32 msgId, void* msg, void*) {
+  if (!AgentFits(msgId, Word(msg, 0)))
+    return 0;
+  FrameProc proc = &AtFloatProc;
+  u32 range = GMVIEW_RANGE_AGENT_TEXT;
+  u32 styles = 0;
+  if (msgId == UI_MSG_AGENT_FLOAT_SKILL) {
+    proc = &AtModelNumberProc;
+  } else if (msgId == UI_MSG_AGENT_FLOAT_NOTICE) {
+    proc = &AtModelTextProc;
+  } else if (msgId == UI_MSG_AGENT_NAMEPLATE_ADDED) {
+    proc = &AtNameProc;
+    range = GMVIEW_RANGE_SPEECH;
+    styles = 0x100;
+  }
+  if (const u32 text = FrameCreate(frame, styles, GmViewChildCode(range, Word(msg, 0)), proc, msg,
+                                   nullptr))
+    FrameSetLayer(text, AT_FRAME_LAYER);
   return 0;
 }
 u32 OnMonologue(u32 frame, u32 msgId, void* msg, void*) {
@@ -1382,9 +1399,10 @@ u32 GmViewUiMessageAt(u32 index) {
 void GmViewCreateMonologue(u32 frame, const GmMonologue& record) {
   using namespace gmviewmsg_impl;
   const u32 child = GmViewChildCode(GMVIEW_RANGE_MONOLOGUE, record.agent);
-  // The bubble's procedure (AtMonologProc) belongs to the agent-text
-  // module; until it is part of the interface the old bubble is only removed.
   DestroyChildren(frame, child);
+  AtMonologRecord bubble{record.agent, record.text, record.ms, record.kind};
+  if (const u32 text = FrameCreate(frame, 0, child, &AtMonologProc, &bubble, nullptr))
+    FrameSetLayer(text, AT_FRAME_LAYER);
 }
 
 void GmViewFormatExamine(char16_t (&out)[GMVIEW_EXAMINE_CHARS], u32 agent) {
