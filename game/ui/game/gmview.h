@@ -104,8 +104,8 @@ GmViewHudRow* GmViewHudTable();
 struct GmViewChildProcs {
   FrameProc worldMap;          // child 133, GmMapWorldProc
   FrameProc cinematicEffects;  // child 1, GmCinematicEffectsProc
-  FrameProc itemSplit;         // child 106, GmItemSplitProc
-  FrameProc goldAmount;        // child 105, GmGoldAmountProc
+  FrameProc itemSplit;         // children 106 and 107, GmItemSplitProc
+  FrameProc goldAmount;        // child 105, GmGoldSplitProc
 };
 GmViewChildProcs* GmViewGetChildProcs();
 
