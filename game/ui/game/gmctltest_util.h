@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/controls/ctledit.h"
 #include "game/char/chartest_util.h"
 #include "game/download/download.h"
 #include "game/item/cli/itemcli.h"
@@ -120,5 +121,60 @@ class GmCtlTest : public CharClientTest {
     return out;
   }
 };
+
+}  // namespace gmctltest
+
+namespace gmctltest {
+
+// A parent frame that records the notifications of its children (the
+// controls' own, 6 and up).
+struct Notice {
+  u32 child;
+  u32 id;
+  u32 value;
+  std::vector<u32> words;  // what the parameter points to, when asked
+};
+inline std::vector<Notice>& Notices() {
+  static std::vector<Notice> s_notices;
+  return s_notices;
+}
+// How many words of a notification's parameter to keep, by notification id.
+inline u32& ParamWords() {
+  static u32 s_words = 0;
+  return s_words;
+}
+inline u32 RecordingParentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_NOTIFY) {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    if (n && n->notifyId >= FRAME_NOTIFY_EX && FrameGetParent(n->frameId) == hdr->frameId) {
+      Notice notice{n->childId, n->notifyId, n->value, {}};
+      if (n->param)
+        for (u32 i = 0; i < ParamWords(); ++i)
+          notice.words.push_back(reinterpret_cast<const u32*>(n->param)[i]);
+      Notices().push_back(notice);
+      return 0;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+inline std::vector<Notice> TakeNotices() {
+  std::vector<Notice> out;
+  out.swap(Notices());
+  return out;
+}
+
+// The coded text a text control holds.
+inline std::u16string StoredText(u32 text) {
+  TArray<char16_t> stored;
+  FrameSendMessage(text, 70, nullptr, &stored);
+  return std::u16string(stored.Ptr(), stored.Count() && !stored.Ptr()[stored.Count() - 1]
+                                          ? stored.Count() - 1
+                                          : stored.Count());
+}
+inline std::u16string EditText(u32 edit) {
+  char16_t text[32] = {};
+  CtlEditGetText(edit, 32, text);
+  return text;
+}
 
 }  // namespace gmctltest

@@ -25,6 +25,7 @@ constexpr u32 TEXT_LAYOUT_FLAGS = 16;
 constexpr float ICON_MAX = 32;
 constexpr float PLATINUM_GAP = 4;
 constexpr float DRAG_SIZE = 32;
+constexpr u32 ICON_LAYER = 5;
 
 HFrameImageList s_coins = nullptr;
 u32 s_coinRefs = 0;
@@ -394,16 +395,11 @@ u32 GmGoldIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmgold_impl;
   CGoldIcon* self = ObjectOf<CGoldIcon>(hdr);
   switch (hdr->msgId) {
-    case FRAME_MSG_GET_CLASS_INFO:
-      if (auto* info = static_cast<FrameClassInfo*>(msg))
-        *info->baseProc = &CtlImageListProc;
-      return 0;
     case FRAME_MSG_CREATE: {
       const u32 cellIndex = msg ? FrameMsgValueOf(*static_cast<void**>(msg)) : 0;
       HFrameImageList coins = GmGoldCoinsAddRef();
       CtlImageListCell image = {coins, std::min(cellIndex, GM_GOLD_CELL_GOLD)};
-      void* baseParam = coins ? &image : nullptr;
-      const u32 result = FrameCallBaseProc(hdr, &baseParam, param);
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
       auto* object = new CGoldIcon;
       object->frame = hdr->frameId;
       object->cell = image.index;
@@ -444,6 +440,13 @@ u32 GmGoldIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_ITEM_GOLD_STORED:
       self->RefreshCursor();
       return 0;
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (done && self->coins && (done->invalidLayers & (1u << ICON_LAYER)))
+        FrameAddImageListContent(hdr->frameId, done->clientRect, self->coins, self->cell,
+                                 ICON_LAYER, nullptr);
+      break;
+    }
     case FRAME_MSG_MOUSE_DOWN:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg))
         self->BeginDrag(m);

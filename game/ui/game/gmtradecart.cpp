@@ -569,13 +569,14 @@ u32 GmTradeCartSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   CSlot* self = ObjectOf<CSlot>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (auto* info = static_cast<FrameClassInfo*>(msg))
+      if (auto* info = static_cast<FrameClassInfo*>(msg)) {
+        static GmCtlItemImageCreate s_create = {SLOT_FLAGS, 0, 0, 0};
         *info->baseProc = &GmCtlItemImageProc;
+        *info->baseParam = &s_create;
+      }
       return 0;
     case FRAME_MSG_CREATE: {
-      GmCtlItemImageCreate create = {SLOT_FLAGS, 0, 0, 0};
-      void* baseParam = &create;
-      const u32 result = FrameCallBaseProc(hdr, &baseParam, param);
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
       auto* object = new CSlot;
       object->frame = hdr->frameId;
       *hdr->param = reinterpret_cast<unsigned_ptr>(object);
