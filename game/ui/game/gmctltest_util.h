@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "engine/controls/ctledit.h"
+#include "engine/frame/framepriv.h"
 #include "game/char/chartest_util.h"
 #include "game/download/download.h"
 #include "game/item/cli/itemcli.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/itemmsg.h"
@@ -52,10 +56,20 @@ class GmCtlTest : public CharClientTest {
     CharClientTest::ShutdownModules();
   }
   void SetUp() override {
+    // The game dialog class reads a flag preference: the store runs without
+    // a local section, as the client start-up makes it.
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
     CharClientTest::SetUp();
     if (HasFatalFailure())
       return;
     Sounds().clear();
+  }
+  void TearDown() override {
+    CharClientTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
   }
 
   // The controlled character with two basic bags and its equipment bag.
@@ -170,6 +184,11 @@ inline std::u16string StoredText(u32 text) {
   return std::u16string(stored.Ptr(), stored.Count() && !stored.Ptr()[stored.Count() - 1]
                                           ? stored.Count() - 1
                                           : stored.Count());
+}
+// A frame-system message straight to a frame, as the frame system delivers
+// it (FrameSendMessage takes control messages only).
+inline u32 Deliver(u32 frame, u32 msgId, void* msg) {
+  return IFrame::Send(IFrame::FromId(frame), msgId, msg, nullptr);
 }
 inline std::u16string EditText(u32 edit) {
   char16_t text[32] = {};
