@@ -12,6 +12,8 @@
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
+#include "engine/gr/grsolid.h"
+#include "base/rtl/handle.h"
 #include "engine/text/text.h"
 #include "game/item/cli/itemcli.h"
 #include "game/ui/controls/uictlskin.h"
@@ -26,7 +28,9 @@ namespace gmtradecart_impl {
 
 constexpr u32 SUMMARY_LAYER = 21;
 constexpr u32 DISABLED_LAYER = 8;
+constexpr s32 VEIL_FRAME_LAYER = 22;  // above the slots and the summary (21)
 constexpr u32 DISABLED_COLOUR = 0x80FFFFFF;
+constexpr u32 VEIL_MATERIAL_FLAGS = 0x3E0;
 constexpr u32 ITEM_DATA_FLAG_NO_TRADE = 0x100;
 constexpr u32 NAME_FLAGS = 255;
 constexpr u32 SLOT_FLAGS = 32;
@@ -60,6 +64,35 @@ T* ObjectOf(const FrameMsgHeader* hdr) {
 }
 
 u32 SlotListProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// The disabled look: a child above the slots (children draw over their
+// parent) covering the cart but the summary's strip with a half-white quad;
+// shown only while the cart is disabled, it takes no mouse input.
+constexpr u32 CHILD_DISABLED_VEIL = 3;
+HGrMaterial s_veilMaterial = nullptr;
+u32 VeilProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_INIT: {
+      const u32 colour = DISABLED_COLOUR;
+      s_veilMaterial = GrMaterialCreateColorEx(&colour, VEIL_MATERIAL_FLAGS, 0);
+      return 0;
+    }
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(s_veilMaterial);
+      s_veilMaterial = nullptr;
+      return 0;
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (done && s_veilMaterial && (done->invalidLayers & (1u << DISABLED_LAYER))) {
+        const float uvPos[2] = {0, 0}, uvDims[2] = {1, 1};
+        FrameAddModelContent(hdr->frameId, done->clientRect, s_veilMaterial, uvPos, uvDims,
+                             DISABLED_LAYER, nullptr);
+      }
+      break;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
 
 struct CCart;
 std::map<u32, CCart*>& Carts() {
@@ -110,6 +143,10 @@ struct CCart {
                                     nullptr, nullptr);
     FrameSetLayer(summary, SUMMARY_LAYER);
     FrameCreate(frame, 0x300, GM_TRADE_CART_CHILD_LIST, &SlotListProc, nullptr, nullptr);
+    const u32 veil = FrameCreate(frame, 0, CHILD_DISABLED_VEIL, &VeilProc, nullptr, nullptr);
+    FrameSetMouseFlags(veil, 0, 0xFFFFFFFF);
+    FrameSetLayer(veil, VEIL_FRAME_LAYER);
+    FrameShow(veil, disabled);
     FrameRegisterMessage(frame, UI_MSG_ITEM_TAKEN);
     FrameRegisterMessage(frame, UI_MSG_ITEM_CHANGED);
     FrameRegisterMessage(frame, UI_MSG_ICON_CHANGED);
@@ -265,7 +302,7 @@ struct CCart {
     if (flag == disabled)
       return;
     disabled = flag;
-    FrameClearContentLayers(frame, 1u << DISABLED_LAYER);
+    FrameShow(FrameGetChild(frame, CHILD_DISABLED_VEIL), disabled);
   }
 
   // Whether an item dragged onto the cart is taken.
@@ -311,12 +348,20 @@ struct CCart {
     const float h = HalfLine();
     float margins[4] = {0, 0, width, height};
     FrameMarginsApply(h, FRAME_MARGINS_EDGE_FLAGS, margins);
+    FrameMarginsParams summary = {};
     FrameMarginsPlaceChild(FrameGetChild(frame, GM_TRADE_CART_CHILD_SUMMARY),
                            FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_BOTTOM | FRAME_MARGINS_CONSUME_Y,
-                           margins, nullptr);
+                           margins, &summary);
     FrameMarginsApply(h, FRAME_MARGINS_BOTTOM, margins);
     FrameMarginsPlaceChild(List(), FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_BOTTOM, margins,
                            nullptr);
+    // The veil leaves out the summary's height plus h at the summary's side.
+    const float strip = summary.outHeight + h;
+    if (const u32 veil = FrameGetChild(frame, CHILD_DISABLED_VEIL)) {
+      const float pos[2] = {0, std::min(strip, height)};
+      const float size[2] = {width, std::max(0.0f, height - pos[1])};
+      FrameSetRect(veil, pos, size);
+    }
   }
 
   void Measure(float out[2]) const {
@@ -329,23 +374,6 @@ struct CCart {
     FrameMeasure(summary, FrameGetChild(frame, GM_TRADE_CART_CHILD_SUMMARY), avail);
     out[0] = list[0] + 2 * h;
     out[1] = summary[1] + list[1] + 3 * h;
-  }
-
-  void PaintDisabled(const FramePaintDoneMsg* done) {
-    if (!disabled || !(done->invalidLayers & (1u << DISABLED_LAYER)))
-      return;
-    float summary[4] = {};
-    FrameGetRect(summary, FrameGetChild(frame, GM_TRADE_CART_CHILD_SUMMARY));
-    const float strip = (summary[3] - summary[1]) + HalfLine();
-    FrameColorContent add = {};
-    add.frameId = frame;
-    add.rect[0] = done->clientRect[0];
-    add.rect[1] = done->clientRect[1] + strip;
-    add.rect[2] = done->clientRect[2];
-    add.rect[3] = done->clientRect[3];
-    add.colour = DISABLED_COLOUR;
-    add.layer = DISABLED_LAYER;
-    FrameAddColorContent(add);
   }
 };
 
@@ -553,12 +581,6 @@ u32 GmTradeCartProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (m && m->outDims)
         self->Measure(m->outDims);
       return 0;
-    }
-    case FRAME_MSG_PAINT_DONE: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg))
-        self->PaintDisabled(done);
-      return result;
     }
   }
   return FrameCallBaseProc(hdr, msg, param);
