@@ -89,10 +89,10 @@ struct CGold {
                 FrameMsgValue(GM_GOLD_CELL_PLATINUM), nullptr);
     if (styles & GM_GOLD_STYLE_CARRIED) {
       FrameRegisterMessage(frame, UI_MSG_ITEM_GOLD_CARRIED);
-      SetAmount(ItemCliGetGold());
+      SetAmount(GmGoldCarried());
     } else if (styles & GM_GOLD_STYLE_STORED) {
       FrameRegisterMessage(frame, UI_MSG_ITEM_GOLD_STORED);
-      SetAmount(ItemCliGetGoldStorage());
+      SetAmount(GmGoldStored());
     } else {
       SetAmount(0);
     }
@@ -130,9 +130,9 @@ struct CGold {
   void Recolour() {
     u64 affordable = 0;
     if (styles & GM_GOLD_STYLE_AFFORD)
-      affordable = ItemCliGetGold();
+      affordable = GmGoldCarried();
     else if (styles & GM_GOLD_STYLE_AFFORD_ACCOUNT)
-      affordable = u64(ItemCliGetGold()) + ItemCliGetGoldStorage();
+      affordable = u64(GmGoldCarried()) + GmGoldStored();
     const u32 color = affordable < amount ? GM_GOLD_COLOR_UNAFFORDABLE : GM_GOLD_COLOR_NORMAL;
     for (u32 id : {GM_GOLD_CHILD_GOLD_TEXT, GM_GOLD_CHILD_PLATINUM_TEXT, GM_GOLD_CHILD_LABEL})
       if (const u32 text = Child(id))
@@ -243,7 +243,7 @@ struct CGoldIcon {
   HFrameImageList coins = nullptr;
 
   u32 Gold() const {
-    return dragKind == GM_DRAG_GOLD_CARRIED ? ItemCliGetGold() : ItemCliGetGoldStorage();
+    return dragKind == GM_DRAG_GOLD_CARRIED ? GmGoldCarried() : GmGoldStored();
   }
   void RefreshCursor() {
     if (dragKind && Gold()) {
@@ -292,6 +292,14 @@ struct CGoldIcon {
 
 // ---- public -----------------------------------------------------------------------
 
+u32 GmGoldCarried() {
+  return ItemCliHasInventory() ? ItemCliGetGold() : 0;
+}
+
+u32 GmGoldStored() {
+  return ItemCliHasInventory() ? ItemCliGetGoldStorage() : 0;
+}
+
 HFrameImageList GmGoldCoinsAddRef() {
   using namespace gmgold_impl;
   if (!s_coinRefs++) {
@@ -320,14 +328,14 @@ void GmGoldSetCoinTooltip(u32 frame, u32 cell) {
 }
 
 u32 GmGoldGetDepositMax() {
-  const u32 carried = ItemCliGetGold(), stored = ItemCliGetGoldStorage();
+  const u32 carried = GmGoldCarried(), stored = GmGoldStored();
   if (stored >= GM_GOLD_STORED_MAX)
     return 0;
   return std::min(carried, GM_GOLD_STORED_MAX - stored);
 }
 
 u32 GmGoldGetWithdrawMax() {
-  const u32 carried = ItemCliGetGold(), stored = ItemCliGetGoldStorage();
+  const u32 carried = GmGoldCarried(), stored = GmGoldStored();
   if (carried >= GM_GOLD_CARRIED_MAX)
     return 0;
   return std::min(stored, GM_GOLD_CARRIED_MAX - carried);

@@ -68,6 +68,9 @@ constexpr u32 GM_GOLD_MSG_SET_AMOUNT = 70;   // msg: the amount
 constexpr u32 GM_GOLD_MSG_GET_AMOUNT = 71;   // param: u32*
 constexpr u32 GM_GOLD_NOTIFY_DRAG_END = 6;   // param: the FrameDragMsg of the drag's end
 
+// The gold carried and stored; 0 until the player's inventory has come.
+u32 GmGoldCarried();
+u32 GmGoldStored();
 // Most gold that may move into storage: 0 once 1000000 are stored, else
 // the smaller of the carried gold and 1000000 - stored.
 u32 GmGoldGetDepositMax();

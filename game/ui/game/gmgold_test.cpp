@@ -92,6 +92,18 @@ TEST_F(GmGoldTest, TheDisplayShowsPlatinumOnlyWhenThereIsSome) {
   }
 }
 
+TEST_F(GmGoldTest, BeforeTheInventoryComesThereIsNoGold) {
+  EnterAs(PLAYER);  // the character, but no inventory rows yet
+  const u32 display = FrameCreate(parent, GM_GOLD_STYLE_CARRIED, 2, &GmGoldProc, nullptr, nullptr);
+  EXPECT_EQ(StoredText(FrameGetChild(display, GM_GOLD_CHILD_GOLD_TEXT)), Number(0));
+  EXPECT_EQ(GmGoldGetDepositMax(), 0u);
+  EXPECT_EQ(GmGoldGetWithdrawMax(), 0u);
+  const u32 edit = Edit(GM_GOLD_EDIT_STYLE_CARRIED);
+  u32 maximum = 1;
+  FrameSendMessage(edit, GM_GOLD_EDIT_MSG_GET_MAX, nullptr, &maximum);
+  EXPECT_EQ(maximum, 0u);
+}
+
 TEST_F(GmGoldTest, TheDisplayFollowsTheGoldAndColoursWhatCannotBeAfforded) {
   EnterWithInventory();
   Gold(300, 5000);

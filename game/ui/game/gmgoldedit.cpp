@@ -150,7 +150,7 @@ struct CGoldEdit {
     else if (styles & GM_GOLD_EDIT_STYLE_WITHDRAW)
       next = GmGoldGetWithdrawMax();
     else if (styles & GM_GOLD_EDIT_STYLE_CARRIED)
-      next = ItemCliGetGold();
+      next = GmGoldCarried();
     if (next == maximum)
       return;
     maximum = next;

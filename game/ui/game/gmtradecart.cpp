@@ -187,6 +187,9 @@ struct CCart {
     ASSERTMSG(slot, "slot");
     if (!slot)
       return;
+    if (quantity > ITEM_STACK_SIZE_MAX)
+      LogPrintfAnsi(1, "Trade cart: a stack of %u of item %u shows %u", quantity, item,
+                    ITEM_STACK_SIZE_MAX);
     SlotSet(slot, item, std::min(quantity, ITEM_STACK_SIZE_MAX));
     ++used;
     if (byPlayer) {

@@ -7,6 +7,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/text/text.h"
+#include "game/ui/game/controls/gmctlitemimage.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/ui/game/gmitemsplit.h"
 #include "tools/testing/qvtest.h"
@@ -187,6 +188,14 @@ TEST_F(GmTradeCartTest, TheSummaryNamesEveryItem) {
   TArray<char16_t> coded;
   CtlTextMlGetCodedText(FrameGetChild(cart, GM_TRADE_CART_CHILD_SUMMARY), &coded);
   EXPECT_EQ(std::u16string(coded.Ptr()), std::u16string(expected.Ptr()));
+}
+
+TEST_F(GmTradeCartTest, AStackCountAbove250Shows250) {
+  Item(60, 1, BACKPACK, 0);
+  Add(60, 300);  // a count the server may give; the item image holds at most 250
+  u32 count = 0;
+  EXPECT_EQ(GmTradeCartGetItem(cart, 0, &count), 60u);
+  EXPECT_EQ(count, ITEM_STACK_SIZE_MAX);
 }
 
 }  // namespace
