@@ -12,6 +12,8 @@
 #include "game/ui/game/gmgoldsplit.h"
 #include "tools/testing/qvtest.h"
 
+#include <cstddef>
+
 namespace {
 
 using namespace gmctltest;
@@ -40,6 +42,10 @@ class GmGoldTest : public GmCtlTest {
     ASSERT_EQ(ItemCliGetGoldStorage(), stored);
   }
   static std::u16string Number(u32 n) { return TextEncodeParams(GM_GOLD_TEXT_NUMBER, TEXT_PARAM_NUM1, n); }
+  static void Place(u32 frame, float x, float y, float w, float h) {
+    const float pos[2] = {x, y}, size[2] = {w, h};
+    FrameSetRect(frame, pos, size);
+  }
   u32 Edit(u32 styles = 0) {
     return FrameCreate(parent, styles, 1, &GmGoldEditProc, nullptr, nullptr);
   }
@@ -127,6 +133,35 @@ TEST_F(GmGoldTest, TheDisplayFollowsTheGoldAndColoursWhatCannotBeAfforded) {
                                 &GmGoldProc, nullptr, nullptr);
   EXPECT_FALSE(FrameIsEnabled(FrameGetChild(still, GM_GOLD_CHILD_GOLD_ICON)));
   EXPECT_FALSE(FrameIsEnabled(FrameGetChild(price, GM_GOLD_CHILD_GOLD_ICON)));
+}
+
+TEST_F(GmGoldTest, CarriedGoldIsDraggedAwayAndTheEndReachesTheOwner) {
+  EnterWithInventory();
+  Gold(500, 0);
+  ParamWords() = sizeof(FrameDragMsg) / 4;
+  const u32 display = FrameCreate(parent, GM_GOLD_STYLE_CARRIED, 2, &GmGoldProc, nullptr, nullptr);
+  Place(display, 0, 0, 200, 24);
+  FrameLayoutPass();
+  const u32 icon = FrameGetChild(display, GM_GOLD_CHILD_GOLD_ICON);
+  FrameMouseMsg down{};
+  down.x = 8;
+  down.y = 8;
+  Deliver(icon, FRAME_MSG_MOUSE_DOWN, &down);
+  EXPECT_NE(FrameGetChild(0, FRAME_CHILD_DRAG), 0u) << "the coin follows the pointer";
+  // The drag ends (here cancelled, no target took the gold): the owner
+  // hears of it with the frame system's record.
+  TakeNotices();
+  FrameDragCancel();
+  EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
+  const auto notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].child, 2u);
+  EXPECT_EQ(notices[0].id, GM_GOLD_NOTIFY_DRAG_END);
+  EXPECT_EQ(notices[0].words[offsetof(FrameDragMsg, kind) / 4], GM_DRAG_GOLD_CARRIED);
+  // Without gold nothing is dragged.
+  Gold(0, 0);
+  Deliver(icon, FRAME_MSG_MOUSE_DOWN, &down);
+  EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
 }
 
 TEST_F(GmGoldTest, StorageLimits) {
