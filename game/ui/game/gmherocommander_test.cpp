@@ -40,3 +40,29 @@ TEST(GmHeroCommanderSlotsFind, FindsTheRecordOrWhereItWouldGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The commander's own array: the context's entries, kept sorted as the
+// commander inserts at the position the search gives.
+TEST(GmHeroCommanderSlotsFind, KeepsTheContextsEntriesInOrder) {
+  GmContextCreate();
+  TArray<GmHeroCommanderEntry>& entries = GmContextGet()->heroCommanderEntries;
+  for (u32 agent : {30u, 10u, 20u}) {
+    u32 index = 0;
+    ASSERT_EQ(GmHeroCommanderSlotsFind(&entries, agent, &index), nullptr);
+    entries.InsertAt(index, {-1, 0, agent});
+  }
+  ASSERT_EQ(entries.Count(), 3u);
+  EXPECT_EQ(entries[0].agent, 10u);
+  EXPECT_EQ(entries[1].agent, 20u);
+  EXPECT_EQ(entries[2].agent, 30u);
+  u32 index = 0;
+  EXPECT_EQ(GmHeroCommanderSlotsFind(&entries, 20, &index), &entries[1]);
+  GmContextReset();
+  EXPECT_EQ(GmHeroCommanderSlotsFind(&GmContextGet()->heroCommanderEntries, 20, &index), nullptr);
+  EXPECT_EQ(index, 0u);
+  GmContextDestroy();
+}
+
+}  // namespace
