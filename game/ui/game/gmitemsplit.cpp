@@ -76,7 +76,7 @@ struct CItemSplit {
     // meanwhile came from the server and is logged, not asserted.
     if (maximum <= 1)
       LogPrintfAnsi(1, "Split of item %u: a stack of %u", item, maximum);
-    SetCount(1);
+    SetCount(maximum ? 1 : 0);
     FrameSetFocus(edit);
   }
 

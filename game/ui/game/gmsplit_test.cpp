@@ -100,6 +100,16 @@ TEST_F(GmSplitTest, ItFollowsTheStackAndReportsTheCount) {
   EXPECT_FALSE(FrameIsValid(dialog));
 }
 
+TEST_F(GmSplitTest, AnItemTheClientDoesNotKnowOffersNothing) {
+  EnterWithInventory();
+  const u32 dialog = Open(4242);  // gone between the opener's check and now
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(Field(dialog), u"");
+  EXPECT_FALSE(OkEnabled(dialog));
+  FrameNotify(Child(dialog, GM_ITEM_SPLIT_CHILD_SPIN), CTL_SCROLL_NOTIFY_STEP_DEC, 0, 0);
+  EXPECT_EQ(Field(dialog), u"") << "no count above the stack of 0";
+}
+
 TEST_F(GmSplitTest, ItClosesSilentlyWhenTheStackGoesOrOnCancel) {
   EnterWithInventory();
   Item(50, 20, BACKPACK, 0);
