@@ -73,6 +73,8 @@
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmchatlog.h"
+#include "game/ui/game/gmitemhelpers.h"
+#include "game/ui/game/gmitemsplit.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
 #include "game/ui/loading/ldframe.h"
@@ -1378,6 +1380,114 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
     ASSERT_NE(hover.name, nullptr);
     EXPECT_EQ(std::u16string(hover.name), std::u16string(ItemCliGetNameEx(view->m_itemId, 255, 0)));
   });
+}
+
+// The item windows' requests in the outpost against the game service: the
+// move message with the split flag opens the split dialog (child 107) and
+// its OK moves 2 of the stack of 5 into the pouch; the worn off-hand is
+// taken off into bag slot 0; one of the usable stack is used through the
+// game view's row; a hero joins and its worn piece is taken off into the
+// pouch. Each is seen in the item client once the server's rows arrive.
+TEST_F(WorldRoadTest, ItemsSplitTakenOffUsedAndAHerosPieceTakenOff) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  Within([] { EXPECT_EQ(MapGetMissionId(), 0u) << "the outpost"; });
+  // The starter kit's worn off-hand, stack of 5 and usable stack of 3.
+  constexpr u32 OFFHAND = 2, STACK = 6, USABLE = 8;
+  constexpr u32 BAG_SLOT_BACKPACK = 0, BAG_SLOT_POUCH = 1, EQUIP_OFFHAND = 1, EQUIP_CHEST = 2;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliValidate(STACK) && ItemCliValidate(USABLE) &&
+              ItemCliValidate(OFFHAND);
+    });
+    return ready;
+  })) << server.Log();
+  const u32 view = GameView();
+  ASSERT_NE(view, 0u);
+
+  // 2 of the stack of 5 into the pouch's slot 5.
+  Within([&] {
+    u32 move[4] = {STACK, BAG_SLOT_POUCH, 5, 1};
+    FrameBroadcastMessage(0x1000019e, move, nullptr);
+    const u32 dialog = FrameGetChild(view, CONTROL_SPLIT_TO_BAG);
+    ASSERT_NE(dialog, 0u) << "the split flag asks how many";
+    const u32 edit = FrameGetChild(dialog, GM_ITEM_SPLIT_CHILD_EDIT);
+    CtlEditSetText(edit, u"2");
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    FrameNotify(FrameGetChild(dialog, GM_ITEM_SPLIT_CHILD_OK), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  u32 part = 0;
+  EXPECT_TRUE(PumpLive([&] {
+    u32 left = 0;
+    Within([&] {
+      left = ItemCliGetQuantity(STACK);
+      std::vector<u32> pouch;
+      ItemCliGetBagItems(BAG_SLOT_POUCH, &pouch);
+      for (u32 item : pouch)
+        if (item && item != STACK && ItemCliGetQuantity(item) == 2)
+          part = item;
+    });
+    return left == 3 && part != 0;
+  })) << "3 stay, 2 in the pouch\n" << server.Log();
+
+  // The worn off-hand into bag slot 0.
+  Within([&] { GmItemUnequipToBag(self, EQUIP_OFFHAND, BAG_SLOT_BACKPACK, ITEM_SLOT_ANY); });
+  EXPECT_TRUE(PumpLive([&] {
+    bool off = false;
+    Within([&] {
+      off = ItemCliGetEquippedSlot(OFFHAND) == ITEM_EQUIP_SLOTS &&
+            ItemCliGetItemBagSlot(OFFHAND) == BAG_SLOT_BACKPACK;
+    });
+    return off;
+  })) << "the off-hand arrives in the backpack\n" << server.Log();
+
+  // One of the usable stack used through the game view's row.
+  Within([&] {
+    u32 use[2] = {USABLE, self};
+    FrameBroadcastMessage(0x1000019d, use, nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    u32 left = 0;
+    Within([&] { left = ItemCliValidate(USABLE) ? ItemCliGetQuantity(USABLE) : 0; });
+    return left == 2;
+  })) << "one fewer\n" << server.Log();
+
+  // A hero joins wearing a piece of its own; the piece comes off into the
+  // pouch.
+  Within([] { CharCliHeroAddToParty(1); });
+  u32 hero = 0, piece = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      u32 it = 0;
+      const CharActiveHero* active = CharCliHeroEnumActive(&it);
+      hero = active ? active->agent : 0;
+      piece = hero ? ItemCliGetEquippedItem(hero, EQUIP_CHEST, nullptr) : 0;
+    });
+    return hero && piece;
+  })) << "the hero and its worn piece\n" << server.Log();
+  Within([&] {
+    EXPECT_EQ(GmItemGetInventoryOfAgent(hero), hero);
+    EXPECT_EQ(GmItemGetAgentOfInventory(ItemCliGetItemInventoryId(piece)), hero);
+    GmItemUnequipToBag(hero, EQUIP_CHEST, BAG_SLOT_POUCH, ITEM_SLOT_ANY);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    bool moved = false;
+    Within([&] {
+      moved = ItemCliGetItemInventoryId(piece) == self &&
+              ItemCliGetItemBagSlot(piece) == BAG_SLOT_POUCH;
+    });
+    return moved;
+  })) << "the hero's piece in the player's pouch\n" << server.Log();
 }
 
 // What the agent view broadcast of a fight: the skill's activation and

@@ -2,6 +2,9 @@
 // mask, the world pass and the scene render, picking, the mouse, drag and
 // drop, child notifications, the world map and the customisable controls.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmgoldsplit.h"
+#include "game/ui/game/gmitemhelpers.h"
+#include "game/ui/game/gmitemsplit.h"
 
 #include <cmath>
 #include <string>
@@ -58,7 +61,7 @@
 namespace gmview_impl {
 
 GmViewState s_state;
-GmViewChildProcs s_childProcs = {nullptr, nullptr, nullptr, nullptr};
+GmViewChildProcs s_childProcs = {nullptr, nullptr, &GmItemSplitProc, &GmGoldSplitProc};
 // The scene render hands the draw lists to post-processing in its own list
 // type; kept from frame to frame like the lists themselves.
 std::vector<HHandle> s_sceneModels;
@@ -826,6 +829,15 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
         const u32* pair = reinterpret_cast<const u32*>(n->param);
         if (ItemCliValidate(pair[0]))
           CharCliSendMsg42Pair(pair[0], pair[1]);
+      }
+      break;
+    case CONTROL_SPLIT_TO_BAG:
+      if (n->notifyId == 6 && n->param) {
+        const u32* pair = reinterpret_cast<const u32*>(n->param);
+        u32 place[2] = {ITEM_BAG_SLOTS, 0};
+        FrameSendMessage(n->frameId, 70, nullptr, place);
+        if (ItemCliValidate(pair[0]) && pair[1] && place[0] < ITEM_BAG_SLOTS)
+          GmItemMoveToBag(pair[0], pair[1], place[0], place[1]);
       }
       break;
     case CONTROL_START_MENU_BAR:

@@ -37,6 +37,7 @@
 #include "game/trade/cli/tradecli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
@@ -488,6 +489,16 @@ u32 OnQuerySuppressing(u32, u32, void*, void* param) {
   ASSERTMSG(param, "suppressingActions");
   if (param)
     *static_cast<u32*>(param) = GmViewHasFlag(GMVIEW_FLAG_TARGET_CALL) ? 1 : 0;
+  return 0;
+}
+// {item, agent}: an item window uses the item on an agent.
+u32 OnUseItem(u32, u32 msgId, void* msg, void*) {
+  const u32 item = Word(msg, 0), agent = Word(msg, 1);
+  if (!item || !agent) {
+    Drop(msgId, item ? "agent" : "item", 0);
+    return 0;
+  }
+  GmItemUseOnAgent(item, agent);
   return 0;
 }
 u32 OnMoveItem(u32 frame, u32, void* msg, void*) {
@@ -1216,7 +1227,7 @@ const Row s_rows[] = {
     {UI_MSG_GAME_SELECT_PLAYER, OnGameSelectPlayer, 2},
     {0x10000185, OnForcedHover, 1},
     {0x1000019b, OnQuerySuppressing, 0},
-    {0x1000019d, NoAction, 2},  // item use on an agent: the item windows' own
+    {0x1000019d, OnUseItem, 2},
     {0x1000019e, OnMoveItem, 4},
     {0x100001a0, OnTradeWith, 0},
     {UI_MSG_TRADE_OPENED, OnTradeOpened, 2},
@@ -1457,13 +1468,14 @@ void GmViewMoveItem(u32 frame, const GmMoveItem& record) {
     return;
   }
   if (!record.split) {
-    // Moving the whole stack (GmItemMoveToBag) belongs to the inventory
-    // windows, which raise this message; until they are part of the view
-    // the message has nothing to move with.
+    if (record.bag >= ITEM_BAG_SLOTS) {
+      LogPrintfAnsi(1, "Game view: move of item %u to bag slot %u dropped", record.item,
+                    record.bag);
+      return;
+    }
+    GmItemMoveToBag(record.item, ItemCliGetQuantity(record.item), record.bag, record.slot);
     return;
   }
-  // The split dialog (GmItemSplitProc) is the inventory windows'; nothing
-  // stands in for it while its procedure is absent.
   DestroyChildren(frame, CONTROL_SPLIT_TO_BAG);
   const FrameProc split = GmViewGetChildProcs()->itemSplit;
   if (!split)
