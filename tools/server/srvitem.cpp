@@ -1,5 +1,6 @@
 #include "tools/server/srvitem.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "net/gamemsg/accountmsg.h"
+#include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/itemmsg.h"
 
 namespace {
@@ -205,6 +207,10 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
   add(SRV_ITEM_BOOK, TYPE_BOOK, MODEL_BOOK, 0, SRV_BAG_BACKPACK, 2).code = CODE_BOOK << 20;
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
+  m_set = 0;
+  std::fill(&m_sets[0][0], &m_sets[0][0] + 8, 0u);
+  m_sets[0][0] = m_weapon;
+  m_sets[0][1] = m_offhand;
 }
 
 SrvItem SrvChestDrop(std::uint32_t id) {
@@ -353,6 +359,40 @@ void CSrvItems::SendWeaponSet(const Send& send) const {
   SendRow(send, ItemMsgWeaponSet{ITEMMSG_WEAPON_SET, m_agent, 0, m_weapon, m_offhand});
 }
 
+bool CSrvItems::HandleWeaponSet(std::uint32_t id, const std::uint8_t* msg, const Send& send,
+                                const char* who) {
+  auto refuse = [&](const char* why) {
+    Log("%s: weapon set request %u ignored: %s", who, id, why);
+    return true;
+  };
+  if (id == CHARMSG_SEND_WEAPON_SET) {
+    const auto m = GameMsgCopy<GameMsgWord>(msg);
+    if (m.value >= std::size(m_sets))
+      return refuse("no such weapon set");
+    m_set = m.value;
+    SendRow(send, GameMsgTwoWords{ITEMMSG_WEAPON_SET_SELECT, m_agent, m_set});
+    return true;
+  }
+  if (id != CHARMSG_SEND_WEAPON_SWAP)
+    return false;
+  const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
+  if (m.value1 != m_agent)
+    return refuse("not the player's own character");
+  // Each hand takes nothing or an item of the player's made for it.
+  auto fits = [&](std::uint32_t item, std::uint32_t slot) {
+    if (!item)
+      return true;
+    const auto it = m_items.find(item);
+    return it != m_items.end() && EquipSlot(it->second.type) == slot;
+  };
+  if (!fits(m.value2, SRV_EQUIP_WEAPON) || !fits(m.value3, SRV_EQUIP_OFFHAND))
+    return refuse("not the player's weapon and off-hand");
+  m_sets[m_set][0] = m.value2;
+  m_sets[m_set][1] = m.value3;
+  SendRow(send, ItemMsgWeaponSet{ITEMMSG_WEAPON_SET, m_agent, m_set, m.value2, m.value3});
+  return true;
+}
+
 void CSrvItems::SendEntry(const Send& send) const {
   SendRow(send, GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, m_agent, 0});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, 0, SRV_BAG_BACKPACK,
@@ -472,6 +512,8 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       SendWeaponSet(send);
     }
   };
+  if (HandleWeaponSet(id, msg, send, who))
+    return true;
   switch (id) {
     case ITEMMSG_SEND_MOVE: {
       const auto m = GameMsgCopy<ItemMsgSendMove>(msg);
