@@ -21,6 +21,8 @@ constexpr std::uint32_t STORAGE_BAG_SLOT = 7;
 constexpr std::uint32_t NO_EQUIP_SLOT = 9;
 constexpr std::uint32_t FLAG_COMPOSITE = 0x4;
 constexpr std::uint32_t FLAG_CUSTOM_COLOR = 0x20000000;
+// A weapon that attacks (the core actions offer the attack with it).
+constexpr std::uint32_t FLAG_ATTACKS = 0x2000000;
 constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 // Item types of the kit and the equipment slot each goes into.
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
@@ -144,7 +146,7 @@ void SrvCodedText(char16_t* out, std::size_t units, std::uint32_t id) {
 // ---- the inventory ----
 
 std::vector<SrvWorn> SrvStarterWear(std::uint32_t chapter, std::uint32_t profession) {
-  std::vector<SrvWorn> wear = {{SRV_EQUIP_WEAPON, TYPE_SWORD, MODEL_WEAPON, 0, 0},
+  std::vector<SrvWorn> wear = {{SRV_EQUIP_WEAPON, TYPE_SWORD, MODEL_WEAPON, FLAG_ATTACKS, 0},
                                {SRV_EQUIP_OFFHAND, TYPE_SHIELD, MODEL_SHIELD, 0, 0}};
   if (!chapter) {
     chapter = ConstCharGetProfessionChapter(profession);

@@ -12,7 +12,8 @@
 // and the way back after the server drops the connection with reason 7;
 // the own character composited from its kit walking with footprints and
 // marker-grid entries, the prowler targeted and struck with a cast skill;
-// the chest's item on the ground with its marker and nameplate.
+// the chest's item on the ground with its marker and nameplate; the weapon
+// bar's set switched as the server answers, and the prowler's core actions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +102,10 @@
 #include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/controls/uictldropmenu.h"
+#include "game/ui/game/gmcoreaction.h"
+#include "game/ui/game/gmviewstate.h"
+#include "game/ui/game/gmweaponbar.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uigame.h"
 #include "game/ui/uioptkeys.h"
@@ -1548,6 +1553,97 @@ TEST_F(WorldRoadTest, TheCharacterWalksTargetsTheProwlerAndStrikesIt) {
   EXPECT_EQ(damage->words[1], 0xFFFFFF00u) << "a hostile's damage colour";
   EXPECT_NE(damage->words[3], 0u) << "a number";
   EXPECT_EQ(find(UI_MSG_AGENT_FLOAT_SKILL, self), nullptr) << "nothing over the caster";
+}
+
+// The combat HUD's core on the game map: the weapon bar switches to the
+// second set, which the server answers (327), and gives that set the sword
+// (53, answered 326); the core-action menu on the prowler offers attack
+// (the starter sword attacks), approach and calling the target.
+TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Fenn Ash", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Fenn Ash");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  // The bar and its inventory: the kit's sword and shield are set 1.
+  u32 bar = 0;
+  bool inventory = false;
+  ASSERT_TRUE(PumpLive([&] {
+    const u32 view = GameView();
+    Within([&] {
+      bar = FrameGetChild(view, CONTROL_WEAPON_BAR);
+      inventory = ItemCliHasInventory();
+    });
+    return bar != 0 && inventory;
+  })) << "the weapon bar " << bar << " over an inventory " << inventory;
+  u32 kit[2] = {0, 0};
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { ItemCliGetWeaponSetItems(0, kit); });
+    return kit[0] != 0;
+  })) << "set 1 holds the kit's sword";
+  Within([&] {
+    EXPECT_EQ(GmWeaponBarCurrentSet(bar), 0u);
+    EXPECT_TRUE(FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + 1)) << "set 2 shown";
+    GmWeaponBarSelectSet(bar, 1);
+    EXPECT_EQ(GmWeaponBarPendingSet(bar), 1) << "asked, waiting for the answer";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    s32 pending = 0;
+    Within([&] { pending = GmWeaponBarPendingSet(bar); });
+    return pending == WEAPON_SET_NONE;
+  })) << server.Log();
+  Within([&] {
+    EXPECT_EQ(GmWeaponBarCurrentSet(bar), 1u) << "the server's answer made set 2 active";
+    EXPECT_EQ(ItemCliGetWeaponSet(), 1u);
+    EXPECT_TRUE(GmWeaponSlotIsActive(FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + 1)));
+    CharCliSwapWeaponSet(self, kit[0], 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 items[2] = {0, 0};
+    Within([&] { ItemCliGetWeaponSetItems(1, items); });
+    return items[0] == kit[0];
+  })) << "set 2 holds the sword as the server answered; " << server.Log();
+
+  // The prowler, the map's hostile character.
+  u32 prowler = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 256 && !prowler; ++agent)
+        if (agent != self && AvValidate(agent) && AvGetKind(agent) == AV_KIND_CHAR &&
+            AvCharGetAllegiance(agent) == 3)
+          prowler = agent;
+    });
+    return prowler != 0;
+  })) << "the prowler";
+  // Its core-action control, as the target frame holds one: the menu opened.
+  std::vector<u32> offered;
+  Within([&] {
+    EXPECT_EQ(GmCoreActionCanAttack(), 1u) << "the starter sword attacks";
+    EXPECT_EQ(GmCoreActionGetDefault(prowler), 0u) << "attack is the default";
+    const u32 control = FrameCreate(m_parent, 0, 11, &GmCoreActionProc, nullptr, nullptr);
+    const float pos[2] = {100, 400}, size[2] = {140, 18};
+    FrameSetRect(control, pos, size);
+    FrameSendMessage(control, CORE_ACTION_MSG_SET_AGENT, FrameMsgValue(prowler), nullptr);
+    const u32 menu = FrameGetChild(control, CORE_ACTION_CHILD_MENU);
+    u32 button = 0;
+    FrameSendMessage(menu, UI_DROP_MENU_MSG_GET_BUTTON, nullptr, &button);
+    FrameNotify(button, 7, 0, 0);
+    const u32 list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
+    for (u32 c = list ? FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0) : 0; c;
+         c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+      offered.push_back(u32(FrameGetData(c)));
+    FrameDestroy(control);
+  });
+  EXPECT_EQ(offered, (std::vector<u32>{24, 25, 3})) << "attack, approach, call the target";
 }
 
 // The login record as the network client posts it after a log-in that

@@ -13,6 +13,7 @@
 #include "game/char/charcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/pref/pref.h"
+#include "game/ui/game/controls/gmtipitem.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
@@ -42,6 +43,8 @@ struct Slot {
   bool active = false;
   bool ticking = false;
   u32 items[2] = {0, 0};  // weapon, off-hand
+  u32 tipItems[2] = {0, 0};  // the items of the tooltip set last
+  bool tipShown = false;
   u32 key = WEAPON_KEY_NONE;
   bool keyLooked = false;
 };
@@ -138,6 +141,26 @@ void UpdateKeyGlyph(Slot* s) {
   }
 }
 
+// Both items side by side, the one there is, or none.
+void UpdateTooltip(Slot* s) {
+  const u32 weapon = s->items[0], offHand = s->items[1];
+  if (s->tipShown && s->tipItems[0] == weapon && s->tipItems[1] == offHand)
+    return;
+  s->tipShown = true;
+  s->tipItems[0] = weapon;
+  s->tipItems[1] = offHand;
+  if (weapon && offHand) {
+    const GmTipItemCompareCreate pair = {weapon, offHand, GM_TIP_ITEM_FLAGS_ALL};
+    FrameSetTooltip(s->frameId, 0, &GmTipItemCompareProc, const_cast<GmTipItemCompareCreate*>(&pair),
+                    sizeof pair);
+  } else if (weapon || offHand) {
+    const GmTipItemCreate one = {weapon ? weapon : offHand, GM_TIP_ITEM_FLAGS_ALL};
+    FrameSetTooltip(s->frameId, 0, &GmTipItemProc, const_cast<GmTipItemCreate*>(&one), sizeof one);
+  } else {
+    FrameClearTooltip(s->frameId);
+  }
+}
+
 void SetActive(Slot* s, bool active) {
   s->active = active;
   FrameSetLayer(s->frameId, active ? 1 : 0);
@@ -165,6 +188,7 @@ void AddIcon(u32 frame, const float rect[4], u32 item) {
 void Draw(Slot* s, float w, float h) {
   const u32 f = s->frameId;
   ReadItems(s);
+  UpdateTooltip(s);
   const float side = std::min(w, h);
   const float full = side * s->k;
   const float m = side * (1 - s->k) / 2;
@@ -419,6 +443,8 @@ u32 GmWeaponSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       s->set = created ? u32(*created) % WEAPON_BAR_SETS : 0;
       *hdr->param = reinterpret_cast<unsigned_ptr>(s);
       FrameSetMouseFlags(frame, FRAME_MOUSE_DROP, 0);
+      const float none[2] = {0, 0};
+      FrameSetTooltipRect(frame, 10, 3, none);
       FrameRegisterMessage(frame, UI_MSG_ICON_CHANGED);
       FrameRegisterMessage(frame, UI_MSG_ITEM_WEAPON_SET_CHANGED);
       FrameRegisterMessage(frame, FRAME_MSG_KEY_REMAP);
@@ -500,6 +526,7 @@ u32 GmWeaponSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_ITEM_WEAPON_SET_CHANGED:
       if (Slot* s = Object<Slot>(hdr); s && msg && static_cast<const u32*>(msg)[1] == s->set) {
         ReadItems(s);
+        UpdateTooltip(s);
         FrameClearContent(frame);
       }
       return 0;
