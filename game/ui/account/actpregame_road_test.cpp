@@ -1644,6 +1644,14 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
     FrameDestroy(control);
   });
   EXPECT_EQ(offered, (std::vector<u32>{24, 25, 3})) << "attack, approach, call the target";
+  // A click on the prowler: the game view asks the core actions installed
+  // at its creation, which order the attack (message 36 reaches the server).
+  Within([&] {
+    UiMsgGameSelect click{UiMsgGameSelect::FLAG_DUE_TO_CLICK, prowler};
+    FrameBroadcastMessage(UI_MSG_GAME_SELECT, &click, nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] { return server.Log().find("game message 36 ") != std::string::npos; }))
+      << server.Log();
 }
 
 // The login record as the network client posts it after a log-in that

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
@@ -262,8 +263,11 @@ void SetName(GmCoreAction* object, const char16_t* name) {
     ClearTargets(object);
     return;
   }
+  // Names come from the server's rows: a longer one is logged and cut.
   const u32 length = StrLen(name);
-  ASSERTMSG(length < CORE_ACTION_NAME_CHARS, "StrLen(decodedName) < arrsize(m_target.decodedName)");
+  if (length >= CORE_ACTION_NAME_CHARS)
+    LogPrintfAnsi(1, "core actions: a target name of %u characters cut to %u", length,
+                  CORE_ACTION_NAME_CHARS - 1);
   ClearTargets(object);
   const u32 kept = std::min<u32>(length, CORE_ACTION_NAME_CHARS - 1);
   std::copy(name, name + kept, object->m_target.decodedName);

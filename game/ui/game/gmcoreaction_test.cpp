@@ -146,7 +146,9 @@ TEST_F(GmCoreActionTest, TheMenuListsTheTargetsActions) {
 
 TEST_F(GmCoreActionTest, AnEmptyListShowsThePlaceholder) {
   // A target by name alone is no agent: nothing is offered.
-  FrameSendMessage(control, CORE_ACTION_MSG_SET_NAME, const_cast<char16_t*>(u"Someone"), nullptr);
+  // A name past the 19 characters a target keeps (from a server row) is cut.
+  FrameSendMessage(control, CORE_ACTION_MSG_SET_NAME,
+                   const_cast<char16_t*>(u"Someone With A Very Long Name"), nullptr);
   const auto menu = Menu();
   ASSERT_EQ(menu.size(), 1u);
   EXPECT_EQ(menu[0].first, CORE_ACTION_EMPTY);

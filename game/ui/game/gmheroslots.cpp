@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
@@ -75,9 +76,11 @@ GmHeroCommanderEntry* GmHeroCommanderAdd(u32 agent) {
   u32 slot = 0;
   while (slot < GM_HERO_COMMANDER_SLOTS && c->heroCommanderSlot[slot])
     ++slot;
-  ASSERTMSG(slot < GM_HERO_COMMANDER_SLOTS, "slotIndex < GM_HERO_COMMANDER_SLOTS");
-  if (slot >= GM_HERO_COMMANDER_SLOTS)
+  // The heroes come from the party's rows: an eighth is logged, not kept.
+  if (slot >= GM_HERO_COMMANDER_SLOTS) {
+    LogPrintfAnsi(1, "hero commander: no free slot for agent %u", agent);
     return nullptr;
+  }
   c->heroCommanderSlot[slot] = agent;
   c->heroCommanderEntries.InsertAt(index, GmHeroCommanderEntry{-1, slot, agent});
   return &c->heroCommanderEntries[index];
@@ -90,7 +93,8 @@ GmHeroCommanderEntry* GmHeroCommanderAddHero(u32 heroAgent) {
   for (u32 j = 0; j < heroes.size(); ++j)
     if (heroes[j] == heroAgent)
       roster = s32(j);
-  ASSERTMSG(roster >= 0, "rosterIndex != -1");
+  if (roster < 0)
+    LogPrintfAnsi(1, "hero commander: agent %u is none of the player's heroes", heroAgent);
   GmHeroCommanderEntry* entry = GmHeroCommanderAdd(heroAgent);
   if (entry)
     entry->rosterIndex = roster;
@@ -126,9 +130,10 @@ void GmHeroCommanderRebuild() {
   if (!c)
     return;
   std::vector<u32> heroes = OwnHeroes();
-  ASSERTMSG(heroes.size() <= HEROES_MAX, "heroCount <= AI_COMMAND_FLAGS - 1");
-  if (heroes.size() > HEROES_MAX)
+  if (heroes.size() > HEROES_MAX) {
+    LogPrintfAnsi(1, "hero commander: %u heroes, the first %u kept", u32(heroes.size()), HEROES_MAX);
     heroes.resize(HEROES_MAX);
+  }
   TArray<GmHeroCommanderEntry>& entries = c->heroCommanderEntries;
   for (u32 i = entries.Count(); i-- > 0;) {
     bool kept = false;

@@ -89,6 +89,9 @@ TEST_F(GmHeroSlotsTest, EnumerationVisitsUsedSlots) {
   EXPECT_EQ(e->slot, 3u);
   EXPECT_EQ(index, 4u);
   EXPECT_EQ(GmHeroCommanderEnum(&index), nullptr);
+  for (u32 agent = 20; agent < 25; ++agent)
+    EXPECT_NE(GmHeroCommanderAdd(agent), nullptr);
+  EXPECT_EQ(GmHeroCommanderAdd(30), nullptr) << "an eighth hero finds no slot, no assertion";
   EXPECT_EQ(GmHeroCommanderWindowPref(2), 53u);
   EXPECT_EQ(GmHeroCommanderWindowPref(3), 94u);
 }
