@@ -14,7 +14,6 @@
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/agentview/avapi.h"
-#include "game/char/avdriver.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
