@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/frame/framepriv.h"
 #include "game/agentview/avchartest_util.h"
+#include "game/item/cli/itemint.h"
+#include "game/item/cli/itemtest_util.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/uimsg/uimsg.h"
@@ -146,6 +149,58 @@ TEST_F(GmWeaponBarTest, SelectingTheCurrentSetWithABundleDropsItAndChangesNothin
   EXPECT_EQ(GmWeaponBarPendingSet(bar), WEAPON_SET_NONE) << "no set change asked";
   EXPECT_EQ(GmWeaponBarCurrentSet(bar), 0u);
   EXPECT_TRUE(Active(0));
+}
+
+std::vector<std::pair<u32, u32>>& Equips() {
+  static std::vector<std::pair<u32, u32>> s_equips;
+  return s_equips;
+}
+
+u32 EquipListener(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 0x1000019d && msg) {
+    const auto* w = static_cast<const u32*>(msg);
+    Equips().push_back({w[0], w[1]});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// An off-hand (a shield, type 24) dropped on the slot of an inactive set:
+// the set is selected first (its slot is active at once), then the item is
+// equipped on the controlled character; on a set that cannot be selected
+// nothing is equipped.
+TEST_F(GmWeaponBarTest, ADroppedOffHandSelectsItsSetThenEquips) {
+  Enable({0, 1});
+  MakeBar();
+  ItemCliInitialize();
+  const ItemMsgGeneral shield = ItemTest::General(90, 24);
+  IItemMsgDispatch(&shield, nullptr);
+  const ItemMsgDetails details = ItemTest::Details(90, {});
+  IItemMsgDispatch(&details, nullptr);
+  ASSERT_TRUE(ItemCliCanEquip(90));
+  const u32 listener = FrameCreate(m_frame, 0, 2, &EquipListener, nullptr, nullptr);
+  FrameRegisterMessage(listener, 0x1000019d);
+  Equips().clear();
+  const u32 item = 90;
+  auto drop = [&](u32 set) {
+    s32 accept = 0;
+    FrameDragMsg over{10, 10, 5, &item, 0, &accept, 0, 0};
+    const u32 slot = FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + set);
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    EXPECT_EQ(accept, 6) << "an off-hand is taken";
+    FrameDragMsg dropped{10, 10, 5, &item, 6, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_DRAG_TARGET, &dropped, nullptr);
+  };
+  drop(1);
+  EXPECT_EQ(GmWeaponBarPendingSet(bar), 1) << "set 2 asked for";
+  EXPECT_TRUE(Active(1));
+  EXPECT_EQ(Equips(), (std::vector<std::pair<u32, u32>>{{90, 1}})) << "then equipped";
+  Equips().clear();
+  IPref::SetFlag(WEAPON_BAR_PREF_FIRST + 0, 1, false);
+  drop(0);  // while set 2's change is pending
+  EXPECT_TRUE(Equips().empty()) << "a set that could not be selected equips nothing";
+  FrameDestroy(listener);
+  ItemCliShutdown();
 }
 
 }  // namespace gmweaponbar_test
