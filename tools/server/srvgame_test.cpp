@@ -1791,6 +1791,8 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_CHEST].flags, 0x20000004u) << "composite, with its own colour";
   EXPECT_NE(full[SRV_ITEM_CHEST].color, 0u);
   EXPECT_EQ(full[SRV_ITEM_LEGS].fileId, 11u);
+  EXPECT_EQ(full[SRV_ITEM_WEAPON].flags & 0x2000000u, 0x2000000u) << "the sword attacks";
+  EXPECT_EQ(full[SRV_ITEM_OFFHAND].flags & 0x2000000u, 0u) << "the shield does not";
   EXPECT_EQ(full[SRV_ITEM_COSTUME].fileId, 2801u);
   EXPECT_EQ(full[SRV_ITEM_STACK].quantity, 5u);
   ASSERT_EQ(full[SRV_ITEM_BOOK].codeCount, 1u);
