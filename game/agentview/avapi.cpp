@@ -113,6 +113,14 @@ u32 AvCharGetPlayerId(u32 agent) {
   return v ? v->m_playerId : 0;
 }
 
+u32 AvCharGetLinkedChar(u32 agent, u32* out) {
+  CCharData* v = View(agent);
+  const u32 linked = v ? v->m_playerId : 0;
+  if (out)
+    *out = linked;
+  return linked;
+}
+
 void AvCharGetProfessions(u32 agent, u32* primary, u32* secondary) {
   if (CCharData* v = View(agent)) {
     *primary = v->m_dataVisible.primary;

@@ -38,6 +38,9 @@ void AvCharGetEnergy(u32 agent, CharStatReport* stat);
 void AvCharGetHealth(u32 agent, CharStatReport* stat);
 u32 AvCharGetLevel(u32 agent);
 u32 AvCharGetPlayerId(u32 agent);
+// The id the agent's character view is linked to (for a player's character
+// its player), 0 without a view or a link; also written to `out` when given.
+u32 AvCharGetLinkedChar(u32 agent, u32* out = nullptr);
 void AvCharGetProfessions(u32 agent, u32* primary, u32* secondary);
 u32 AvCharGetAllegiance(u32 agent);
 u32 AvCharGetStatusFlags(u32 agent);

@@ -72,6 +72,9 @@ TEST_F(AvApiTest, AnswersWithoutAView) {
   EXPECT_EQ(AvCharGetAllegiance(40), AV_ALLEGIANCE_NONE);
   EXPECT_EQ(AvCharGetLevel(40), 255u) << "no data either";
   EXPECT_EQ(AvCharGetPlayerId(40), 0u);
+  u32 linked = 99;
+  EXPECT_EQ(AvCharGetLinkedChar(40, &linked), 0u) << "no view, no link";
+  EXPECT_EQ(linked, 0u);
   EXPECT_FALSE(AvCharIsSpirit(40));
   EXPECT_FALSE(AvCharIsPlayer(40));
   EXPECT_FALSE(AvCharIsKnown(40));
@@ -109,6 +112,12 @@ TEST_F(AvApiTest, AViewAnswersFromItsFields) {
   EXPECT_FALSE(AvCharIsSpirit(6));
   EXPECT_TRUE(AvCharIsPlayer(6));
   EXPECT_EQ(AvCharGetPlayerId(6), 4u);
+  // The link of a view: its player, written out too; none for a monster.
+  u32 linked = 99;
+  EXPECT_EQ(AvCharGetLinkedChar(6, &linked), 4u);
+  EXPECT_EQ(linked, 4u);
+  EXPECT_EQ(AvCharGetLinkedChar(5, &linked), 0u);
+  EXPECT_EQ(linked, 0u);
   EXPECT_EQ(AvCharGetLevel(5), 7u) << "the class level";
   EXPECT_EQ(AvGetKind(5), AV_KIND_CHAR);
   EXPECT_TRUE(AvValidate(5));

@@ -1792,6 +1792,8 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_CHEST].flags, 0x20000004u) << "composite, with its own colour";
   EXPECT_NE(full[SRV_ITEM_CHEST].color, 0u);
   EXPECT_EQ(full[SRV_ITEM_LEGS].fileId, 11u);
+  EXPECT_EQ(full[SRV_ITEM_WEAPON].flags & 0x2000000u, 0x2000000u) << "the sword attacks";
+  EXPECT_EQ(full[SRV_ITEM_OFFHAND].flags & 0x2000000u, 0u) << "the shield does not";
   EXPECT_EQ(full[SRV_ITEM_COSTUME].fileId, 2801u);
   EXPECT_EQ(full[SRV_ITEM_STACK].quantity, 5u);
   EXPECT_EQ(full[SRV_ITEM_STACK].type, 11u) << "the stack of 5 is a material";
@@ -1849,6 +1851,15 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
        {ITEMMSG_SEND_MOVE, SRV_ITEM_WEAPON, SRV_BAG_EQUIPMENT, 0},
        {{ITEMMSG_MOVE, me, SRV_ITEM_WEAPON, SRV_BAG_EQUIPMENT, 0},
         {ITEMMSG_WEAPON_SET, me, 0, SRV_ITEM_WEAPON, SRV_ITEM_OFFHAND}}},
+      {"weapon set 3 selected", {CHARMSG_SEND_WEAPON_SET, 2},
+       {{ITEMMSG_WEAPON_SET_SELECT, me, 2}}},
+      {"a set past the four", {CHARMSG_SEND_WEAPON_SET, 4}, {}},
+      {"set 3 given the weapon alone", {CHARMSG_SEND_WEAPON_SWAP, me, SRV_ITEM_WEAPON, 0},
+       {{ITEMMSG_WEAPON_SET, me, 2, SRV_ITEM_WEAPON, 0}}},
+      {"a shield in the weapon hand", {CHARMSG_SEND_WEAPON_SWAP, me, SRV_ITEM_OFFHAND, 0}, {}},
+      {"an item not the player's in a set", {CHARMSG_SEND_WEAPON_SWAP, me, 77, 0}, {}},
+      {"another character's sets", {CHARMSG_SEND_WEAPON_SWAP, me + 1, SRV_ITEM_WEAPON, 0}, {}},
+      {"back to set 1", {CHARMSG_SEND_WEAPON_SET, 0}, {{ITEMMSG_WEAPON_SET_SELECT, me, 0}}},
       {"two of the stack split off",
        {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 2, SRV_BAG_POUCH, 5},
        {{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3},

@@ -1,5 +1,6 @@
 #include "tools/server/srvitem.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "net/gamemsg/accountmsg.h"
+#include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/itemmsg.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr std::uint32_t STORAGE_BAG_SLOT = 7;
 constexpr std::uint32_t NO_EQUIP_SLOT = 9;
 constexpr std::uint32_t FLAG_COMPOSITE = 0x4;
 constexpr std::uint32_t FLAG_CUSTOM_COLOR = 0x20000000;
+// A weapon that attacks (the core actions offer the attack with it).
+constexpr std::uint32_t FLAG_ATTACKS = 0x2000000;
 constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 // Item types of the kit and the equipment slot each goes into.
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
@@ -143,7 +147,7 @@ void SrvCodedText(char16_t* out, std::size_t units, std::uint32_t id) {
 // ---- the inventory ----
 
 std::vector<SrvWorn> SrvStarterWear(std::uint32_t chapter, std::uint32_t profession) {
-  std::vector<SrvWorn> wear = {{SRV_EQUIP_WEAPON, TYPE_SWORD, MODEL_WEAPON, 0, 0},
+  std::vector<SrvWorn> wear = {{SRV_EQUIP_WEAPON, TYPE_SWORD, MODEL_WEAPON, FLAG_ATTACKS, 0},
                                {SRV_EQUIP_OFFHAND, TYPE_SHIELD, MODEL_SHIELD, 0, 0}};
   if (!chapter) {
     chapter = ConstCharGetProfessionChapter(profession);
@@ -208,6 +212,10 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
       SRV_USABLE_QUANTITY;
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
+  m_set = 0;
+  std::fill(&m_sets[0][0], &m_sets[0][0] + 8, 0u);
+  m_sets[0][0] = m_weapon;
+  m_sets[0][1] = m_offhand;
 }
 
 SrvItem SrvChestDrop(std::uint32_t id) {
@@ -356,6 +364,40 @@ void CSrvItems::SendWeaponSet(const Send& send) const {
   SendRow(send, ItemMsgWeaponSet{ITEMMSG_WEAPON_SET, m_agent, 0, m_weapon, m_offhand});
 }
 
+bool CSrvItems::HandleWeaponSet(std::uint32_t id, const std::uint8_t* msg, const Send& send,
+                                const char* who) {
+  auto refuse = [&](const char* why) {
+    Log("%s: weapon set request %u ignored: %s", who, id, why);
+    return true;
+  };
+  if (id == CHARMSG_SEND_WEAPON_SET) {
+    const auto m = GameMsgCopy<GameMsgWord>(msg);
+    if (m.value >= std::size(m_sets))
+      return refuse("no such weapon set");
+    m_set = m.value;
+    SendRow(send, GameMsgTwoWords{ITEMMSG_WEAPON_SET_SELECT, m_agent, m_set});
+    return true;
+  }
+  if (id != CHARMSG_SEND_WEAPON_SWAP)
+    return false;
+  const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
+  if (m.value1 != m_agent)
+    return refuse("not the player's own character");
+  // Each hand takes nothing or an item of the player's made for it.
+  auto fits = [&](std::uint32_t item, std::uint32_t slot) {
+    if (!item)
+      return true;
+    const auto it = m_items.find(item);
+    return it != m_items.end() && EquipSlot(it->second.type) == slot;
+  };
+  if (!fits(m.value2, SRV_EQUIP_WEAPON) || !fits(m.value3, SRV_EQUIP_OFFHAND))
+    return refuse("not the player's weapon and off-hand");
+  m_sets[m_set][0] = m.value2;
+  m_sets[m_set][1] = m.value3;
+  SendRow(send, ItemMsgWeaponSet{ITEMMSG_WEAPON_SET, m_agent, m_set, m.value2, m.value3});
+  return true;
+}
+
 void CSrvItems::SendEntry(const Send& send) const {
   SendRow(send, GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, m_agent, 0});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, 0, SRV_BAG_BACKPACK,
@@ -475,6 +517,8 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       SendWeaponSet(send);
     }
   };
+  if (HandleWeaponSet(id, msg, send, who))
+    return true;
   switch (id) {
     case ITEMMSG_SEND_MOVE: {
       const auto m = GameMsgCopy<ItemMsgSendMove>(msg);

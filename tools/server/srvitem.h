@@ -225,11 +225,20 @@ class CSrvItems {
   void SendWeaponSetAfter(const Send& send);
   void SendMove(const SrvItem& item, const Send& send) const;
   void SendWeaponSet(const Send& send) const;
+  // The weapon set rows: 48 selects a set (answered 327 {agent, set}), 53
+  // gives the active set a weapon and an off-hand of the player's (answered
+  // 326 {agent, set, weapon, off-hand}); false for other rows.
+  bool HandleWeaponSet(std::uint32_t id, const std::uint8_t* msg, const Send& send,
+                       const char* who);
 
   std::uint32_t m_agent = 0;
   std::map<std::uint32_t, SrvItem> m_items;
   std::uint32_t m_nextId = SRV_ITEM_STARTER_END;
-  std::uint32_t m_weapon = 0, m_offhand = 0;  // weapon set 0
+  std::uint32_t m_weapon = 0, m_offhand = 0;  // the hands of the equipment
+  // The weapon sets: the active one, and the items each holds (set 0 is
+  // what the hands hold when the kit is given).
+  std::uint32_t m_set = 0;
+  std::uint32_t m_sets[4][2] = {};
   std::uint32_t m_carried = 0, m_stored = 0;
   std::uint32_t m_previewBank = 0;
 };

@@ -114,6 +114,9 @@
 #include "game/ui/uireconnect.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
+#include "game/ui/controls/uictldropmenu.h"
+#include "game/ui/game/gmcoreaction.h"
+#include "game/ui/game/gmweaponbar.h"
 
 namespace {
 
@@ -2298,6 +2301,105 @@ TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
   };
   EXPECT_TRUE(PumpLive(said)) << lines().size() << " lines on channel 3; the server's log:\n"
                               << server.Log();
+}
+
+// The combat HUD's core on the game map: the weapon bar switches to the
+// second set, which the server answers (327), and gives that set the sword
+// (53, answered 326); the core-action menu on the prowler offers attack
+// (the starter sword attacks), approach and calling the target.
+TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Fenn Ash", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Fenn Ash");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  // The bar and its inventory: the kit's sword and shield are set 1.
+  u32 bar = 0;
+  bool inventory = false;
+  ASSERT_TRUE(PumpLive([&] {
+    const u32 view = GameView();
+    Within([&] {
+      bar = FrameGetChild(view, CONTROL_WEAPON_BAR);
+      inventory = ItemCliHasInventory();
+    });
+    return bar != 0 && inventory;
+  })) << "the weapon bar " << bar << " over an inventory " << inventory;
+  u32 kit[2] = {0, 0};
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { ItemCliGetWeaponSetItems(0, kit); });
+    return kit[0] != 0;
+  })) << "set 1 holds the kit's sword";
+  Within([&] {
+    EXPECT_EQ(GmWeaponBarCurrentSet(bar), 0u);
+    EXPECT_TRUE(FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + 1)) << "set 2 shown";
+    GmWeaponBarSelectSet(bar, 1);
+    EXPECT_EQ(GmWeaponBarPendingSet(bar), 1) << "asked, waiting for the answer";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    s32 pending = 0;
+    Within([&] { pending = GmWeaponBarPendingSet(bar); });
+    return pending == WEAPON_SET_NONE;
+  })) << server.Log();
+  Within([&] {
+    EXPECT_EQ(GmWeaponBarCurrentSet(bar), 1u) << "the server's answer made set 2 active";
+    EXPECT_EQ(ItemCliGetWeaponSet(), 1u);
+    EXPECT_TRUE(GmWeaponSlotIsActive(FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + 1)));
+    CharCliSwapWeaponSet(self, kit[0], 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 items[2] = {0, 0};
+    Within([&] { ItemCliGetWeaponSetItems(1, items); });
+    return items[0] == kit[0];
+  })) << "set 2 holds the sword as the server answered; " << server.Log();
+
+  // The prowler, the map's hostile character.
+  u32 prowler = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 256 && !prowler; ++agent)
+        if (agent != self && AvValidate(agent) && AvGetKind(agent) == AV_KIND_CHAR &&
+            AvCharGetAllegiance(agent) == 3)
+          prowler = agent;
+    });
+    return prowler != 0;
+  })) << "the prowler";
+  // Its core-action control, as the target frame holds one: the menu opened.
+  std::vector<u32> offered;
+  Within([&] {
+    EXPECT_EQ(GmCoreActionCanAttack(), 1u) << "the starter sword attacks";
+    EXPECT_EQ(GmCoreActionGetDefault(prowler), 0u) << "attack is the default";
+    const u32 control = FrameCreate(m_parent, 0, 11, &GmCoreActionProc, nullptr, nullptr);
+    const float pos[2] = {100, 400}, size[2] = {140, 18};
+    FrameSetRect(control, pos, size);
+    FrameSendMessage(control, CORE_ACTION_MSG_SET_AGENT, FrameMsgValue(prowler), nullptr);
+    const u32 menu = FrameGetChild(control, CORE_ACTION_CHILD_MENU);
+    u32 button = 0;
+    FrameSendMessage(menu, UI_DROP_MENU_MSG_GET_BUTTON, nullptr, &button);
+    FrameNotify(button, 7, 0, 0);
+    const u32 list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
+    for (u32 c = list ? FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0) : 0; c;
+         c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+      offered.push_back(u32(FrameGetData(c)));
+    FrameDestroy(control);
+  });
+  EXPECT_EQ(offered, (std::vector<u32>{24, 25, 3})) << "attack, approach, call the target";
+  // A click on the prowler: the game view asks the core actions installed
+  // at its creation, which order the attack (message 36 reaches the server).
+  Within([&] {
+    UiMsgGameSelect click{UiMsgGameSelect::FLAG_DUE_TO_CLICK, prowler};
+    FrameBroadcastMessage(UI_MSG_GAME_SELECT, &click, nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] { return server.Log().find("game message 36 ") != std::string::npos; }))
+      << server.Log();
 }
 
 }  // namespace

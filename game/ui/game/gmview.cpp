@@ -48,6 +48,9 @@
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmwalk.h"
+#include "game/ui/game/gmcoreaction.h"
+#include "game/ui/game/gmdmgmonitor.h"
+#include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/controls/uictllink.h"
@@ -124,7 +127,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_BUNDLE, u"Bundle", nullptr, 0, 734, 2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_CHAT, u"Chat", &GmChatProc, 0, 845, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_COMPASS, u"Compass", nullptr, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},
-    {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", nullptr, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", &GmDmgMonitorProc, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_CLOCK, u"StClock", &StClockProc, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_EFFECTS, u"Effects", &GmEffectProc, 0x1000, 737, -2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DISTRICT, u"District", &UiCtlDistrictProc, 0x2000, 736, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_DISTRICT,
@@ -158,7 +161,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_TARGET, u"Target", nullptr, 0, 750, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_BTN_TRADE, u"BtnTrade", &UiCtlFramedBtnProc, 0x20000, 39368, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
-    {CONTROL_WEAPON_BAR, u"WeaponBar", nullptr, 0, 752, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_WEAPON_BAR,
+    {CONTROL_WEAPON_BAR, u"WeaponBar", &GmWeaponBarProc, 0, 752, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_WEAPON_BAR,
      0},
 };
 
@@ -457,6 +460,10 @@ void OnCreate(u32 frame, const u32* connectFlags) {
     GmViewApplyCustomize(frame, i);
   GmViewHookBindKeys(frame);
   GmViewHookRegisterMessages(frame);
+  // The core actions give selections their default world action and do it.
+  static const GmViewCoreActions s_coreActionHooks = {&GmCoreActionGetDefault,
+                                                      &GmCoreActionDoWorld};
+  GmViewSetCoreActions(&s_coreActionHooks);
   for (u32 id : {FRAME_MSG_UPDATE, FRAME_MSG_TICK, FRAME_MSG_KEY_REMAP, FRAME_MSG_PRE_RENDER,
                  FRAME_MSG_RENDER})
     FrameRegisterMessage(frame, id);

@@ -1,8 +1,9 @@
 // The game view's picture over the demo map "valley" of the built content
 // at 1024 x 768 on the software device: the game view's own world pass
 // (map update, agents, the reflection and main passes) and its scene
-// render, through the frame system's draw. No HUD window exists yet, so the
-// picture is the world alone. Compared within the golden check's tolerance
+// render, through the frame system's draw, with the HUD windows that exist
+// at their form places (the experience bar, the weapon bar with the active
+// set highlighted in the lower right). Compared within the golden check's tolerance
 // of 2 per colour channel (kDxGoldenTolerance).
 #include <gtest/gtest.h>
 
@@ -122,6 +123,11 @@ class GmViewValleyPicture : public DxCoreTest {
   void CreateView(const float eye[3], const float target[3], float fov) {
     FrameInitialize(kWidth, kHeight);
     m_frames = true;
+    // The content's form file, as the interface's start-up loads it: the
+    // HUD controls' places.
+    char16_t forms[3];
+    FileIdToName(96337, forms);
+    FrameLoadFormFile(forms);
     const u32 root = FrameCreate(0, 0, 0, &FrameBaseProc, nullptr, nullptr);
     float screen[2];
     FrameGetScreenDims(screen);

@@ -5,6 +5,8 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmdmgmonitor.h"
+#include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmwalk.h"
 #include "game/ui/game/gmxpbar.h"
@@ -162,6 +164,8 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_CLOCK          ? &StClockProc
                             : hud[i].childId == CONTROL_BTN_TRADE      ? &UiCtlFramedBtnProc
                             : hud[i].childId == CONTROL_CHAT           ? &GmChatProc
+                            : hud[i].childId == CONTROL_WEAPON_BAR     ? &GmWeaponBarProc
+                            : hud[i].childId == CONTROL_DAMAGE_MONITOR ? &GmDmgMonitorProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }

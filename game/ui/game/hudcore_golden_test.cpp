@@ -1,0 +1,110 @@
+// Golden pictures of the combat HUD's core pieces over the content's words,
+// art and forms (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): the weapon
+// bar with its third set active, the damage monitor with two entries (one
+// hit twice), and the core-action menu of a target that offers nothing.
+#include <gtest/gtest.h>
+
+#include "engine/frame/framecontent.h"
+#include "engine/frame/framepriv.h"
+#include "game/const/consttest_util.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "game/ui/controls/uictldropmenu.h"
+#include "game/ui/game/gmcoreaction.h"
+#include "game/ui/game/gmdmgmonitor.h"
+#include "game/ui/game/gmweaponbar.h"
+#include "game/ui/uigolden_util.h"
+#include "game/ui/uiicon.h"
+#include "game/uimsg/uimsg.h"
+
+namespace hudcore_golden {
+
+class HudGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    ConstTablesReset();
+    ConstTestLoad("skill", uigolden::ReadContent("const/skill.tsv"));
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!PrefIsInitialized()) {
+      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+      PrefInitialize();
+    }
+    for (u32 s = 0; s < WEAPON_BAR_SETS; ++s)
+      IPref::SetFlag(WEAPON_BAR_PREF_FIRST + s, 1, false);
+    UiIconInitSkillOverlays();
+    Settle();  // the overlays' art arrives
+  }
+  void TearDown() override {
+    if (m_window && FrameIsValid(m_window))
+      FrameDestroy(m_window);
+    uigolden::UiGoldenTest::TearDown();
+    UiIconShutdown();
+    ConstTablesReset();
+    // Outside the test's contexts, so no flush timer is asked for.
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  u32 Make(FrameProc proc, float x, float y, float w, float h) {
+    m_window = FrameCreate(root, 0, 200, proc, nullptr, nullptr);
+    const float pos[2] = {x, y}, size[2] = {w, h};
+    FrameSetRect(m_window, pos, size);
+    FrameLayoutPass();
+    return m_window;
+  }
+  u32 m_window = 0;
+};
+
+TEST_F(HudGoldenTest, WeaponBarWithTheActiveSet) {
+  if (IsSkipped())
+    return;
+  const u32 bar = Make(&GmWeaponBarProc, 100, 100, 208, 52);
+  GmWeaponBarSelectSet(bar, 2);
+  u32 answer[2] = {1, 2};
+  FrameBroadcastMessage(UI_MSG_ITEM_WEAPON_SET_SELECTED, answer, nullptr);
+  ASSERT_EQ(GmWeaponBarCurrentSet(bar), 2u);
+  for (int i = 0; i < 10; ++i)
+    FrameTick(50);  // the highlights grow and shrink in 0.125 s
+  EXPECT_FLOAT_EQ(GmWeaponSlotHighlight(FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + 2)), 1.0f);
+  EXPECT_FLOAT_EQ(GmWeaponSlotHighlight(FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + 0)), 0.75f);
+  ExpectFrame(bar, "weapon_bar");
+}
+
+TEST_F(HudGoldenTest, DamageMonitorWithTwoEntries) {
+  if (IsSkipped())
+    return;
+  // The two skills' icons loaded first, as the skill icon cache holds
+  // them in play.
+  SkillImageIconCacheAddRef();
+  const u32 icons[2] = {ConstSkillGetData(1)->icon, ConstSkillGetData(3)->icon};
+  SkillImagePreloadIcons(2, icons);
+  for (int i = 0; i < 4; ++i)
+    Settle();
+  const u32 monitor = Make(&GmDmgMonitorProc, 100, 100, 300, 120);
+  for (GmDmgMessage hit : {GmDmgMessage{12, 1}, GmDmgMessage{30, 3}, GmDmgMessage{8, 1}})
+    FrameBroadcastMessage(UI_MSG_DAMAGE, &hit, nullptr);
+  for (int i = 0; i < 4; ++i)
+    Settle();
+  ExpectFrame(monitor, "damage_monitor");
+  FrameDestroy(monitor);
+  SkillImageIconCacheRelease();
+}
+
+TEST_F(HudGoldenTest, CoreActionMenuOfATargetWithoutActions) {
+  if (IsSkipped())
+    return;
+  const u32 control = Make(&GmCoreActionProc, 100, 300, 140, 18);
+  FrameSendMessage(control, CORE_ACTION_MSG_SET_NAME, const_cast<char16_t*>(u"Someone"), nullptr);
+  const u32 menu = FrameGetChild(control, CORE_ACTION_CHILD_MENU);
+  u32 button = 0;
+  FrameSendMessage(menu, UI_DROP_MENU_MSG_GET_BUTTON, nullptr, &button);
+  FrameNotify(button, 7, 0, 0);
+  Settle();
+  const u32 list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
+  ASSERT_NE(list, 0u);
+  ExpectFrame(list, "core_action_menu");
+}
+
+}  // namespace hudcore_golden
