@@ -11,6 +11,7 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictldropmenu.h"
+#include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmcoreaction.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
