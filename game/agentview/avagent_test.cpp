@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "game/agentview/av.h"
+#include "game/agentview/avapi.h"
 #include "game/agentview/avtest_util.h"
 #include "tools/testing/qvtest.h"
 
@@ -178,6 +179,31 @@ TEST_F(AgentViewTest, PositionFollowsTheAgentWithAveragedVelocity) {
   EXPECT_FLOAT_EQ(view->m_velocity.x, 100.0f);
   view->Update(0.05f);
   EXPECT_EQ(view->m_velocity.x, 0.0f) << "stood still";
+}
+
+// The motion vector walking reads: the averaged movement and no vertical
+// rate on the ground; zeros once the agent stands and for an agent without
+// a view.
+TEST_F(AgentViewTest, MotionVectorIsZeroOnlyWhileStandingStill) {
+  CTestView* view = AddView(1, 0, 0);
+  float motion[3] = {1, 1, 1};
+  AvGetMotionVector(motion, 1);
+  EXPECT_EQ(motion[0], 0.0f);
+  EXPECT_EQ(motion[1], 0.0f);
+  EXPECT_EQ(motion[2], 0.0f);
+  Place(1, 10, 5, 1, 0, 200, 100);
+  view->Update(0.05f);
+  AvGetMotionVector(motion, 1);
+  EXPECT_FLOAT_EQ(motion[0], 100.0f);
+  EXPECT_FLOAT_EQ(motion[1], 50.0f);
+  EXPECT_EQ(motion[2], 0.0f);
+  view->Update(0.05f);
+  AvGetMotionVector(motion, 1);
+  EXPECT_EQ(motion[0], 0.0f);
+  EXPECT_EQ(motion[1], 0.0f);
+  motion[0] = 7;
+  AvGetMotionVector(motion, 99);
+  EXPECT_EQ(motion[0], 0.0f) << "no view, no assertion";
 }
 
 TEST_F(AgentViewTest, NearFlagFollowsTheFocusPoint) {

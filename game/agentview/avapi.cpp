@@ -330,6 +330,17 @@ void AvGetVelocity(Coord3f* out, u32 agent) {
     *out = {0, 0, 0};
 }
 
+void AvGetMotionVector(float out[3], u32 agent) {
+  out[0] = out[1] = out[2] = 0.0f;
+  if (CAgentData* view = ManagerFindAgent(agent)) {
+    Coord3f v;
+    view->GetVelocity(&v);
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+  }
+}
+
 bool AvAgentTestFilter(u32 agent, u32 filter) {
   CAgentData* view = ManagerFindAgent(agent);
   float penalty = 0;

@@ -144,6 +144,9 @@ void AvGetPosition(Coord3f* out, u32 agent);
 void AvGetFacing(float out[2], u32 agent);
 float AvGetHeight(u32 agent);
 void AvGetVelocity(Coord3f* out, u32 agent);
+// The view's motion: x and y movement and the vertical rate; zeros while
+// the agent stands still or has no view.
+void AvGetMotionVector(float out[3], u32 agent);
 bool AvAgentTestFilter(u32 agent, u32 filter);
 bool AvValidate(u32 agent);
 void AvSetDetailLimit(u32 agent, u8 limit);

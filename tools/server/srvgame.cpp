@@ -39,6 +39,13 @@ constexpr std::uint32_t MONSTER_CLASS = 0x20000000;
 constexpr std::uint32_t PET_CLASS = MONSTER_CLASS + 0x100;  // after the scenes' NPC keys
 constexpr std::uint32_t CHARACTER_MODEL = 20481;            // the content's one character model
 constexpr std::uint32_t PET_HEALTH = 200;
+// Heroes: the account unlocks heroes 1 and 2 (srvitem.cpp's account rows);
+// each joins as a character of its own class beside the player.
+constexpr std::uint32_t HERO_CLASS = PET_CLASS + 1;  // + hero - 1
+constexpr std::uint32_t HEROES = 2;
+constexpr std::uint32_t HERO_HEALTH = 400;
+constexpr std::uint32_t HERO_PROFESSION[HEROES] = {1, 2};
+constexpr const char16_t* HERO_NAMES[HEROES] = {u"Brannoc", u"Elsie"};
 constexpr std::uint32_t BEHAVIOUR_MODES = 3;
 constexpr std::uint32_t KIND_CHARACTER = 1;
 constexpr std::uint32_t KIND_GADGET = 2;
@@ -149,7 +156,7 @@ float Distance(float ax, float ay, float bx, float by) {
 // ---- state ----
 
 struct SrvGameAgent {
-  enum EKind { PLAYER, NPC, GADGET, PET };
+  enum EKind { PLAYER, NPC, GADGET, PET, HERO };
   std::uint32_t id = 0;
   EKind kind = PLAYER;
   std::uint64_t session = 0;  // players and pets: the (owner's) session's serial
@@ -226,6 +233,10 @@ struct SrvGameSession {
   bool travelSent = false;
   // The character's preference blob, as stored (empty when none was).
   std::vector<std::uint8_t> prefs;
+  // Heroes in the party: hero number -> its agent, and each hero's
+  // inventory by its agent (the item client keys inventories by owner).
+  std::map<std::uint32_t, std::uint32_t> heroes;
+  std::map<std::uint32_t, CSrvItems> heroItems;
 };
 
 struct SrvGameInstance {
@@ -1057,6 +1068,118 @@ void CheckSkips(SrvGameInstance* inst) {
     EndCinematic(inst);
 }
 
+void Ignore(SrvGameSession* s, std::uint32_t id, const char* why);
+
+// A hero's class and its record of the player's pool (agent 0 while it is
+// not in the party).
+CharMsgClassDef HeroClassDef(std::uint32_t hero) {
+  CharMsgClassDef def{};
+  def.id = CHARMSG_CLASS_DEF;
+  def.classId = HERO_CLASS + hero - 1;
+  def.modelFile = CHARACTER_MODEL;
+  def.profession = HERO_PROFESSION[hero - 1];
+  def.level = 1;
+  def.appearance = HERO_PROFESSION[hero - 1] << 20;
+  return def;
+}
+CharMsgHeroData HeroData(std::uint32_t hero, std::uint32_t agent) {
+  CharMsgHeroData m{};
+  m.id = CHARMSG_HERO_DATA;
+  m.hero = hero;
+  m.agent = agent;
+  m.level = 1;
+  m.primary = HERO_PROFESSION[hero - 1];
+  m.appearance = HERO_PROFESSION[hero - 1] << 20;
+  Literal(m.name, CHARMSG_NAME_CHARS, HERO_NAMES[hero - 1]);
+  return m;
+}
+CharMsgHeroActive HeroActive(std::uint32_t hero, std::uint32_t agent) {
+  CharMsgHeroActive m{};
+  m.id = CHARMSG_HERO_ACTIVE;
+  m.hero = hero;
+  m.agent = agent;
+  m.inventory = agent;  // the item client keys the hero's inventory by its agent
+  m.flag = {INFINITY, INFINITY, 0};
+  return m;
+}
+
+// A hero joins the sender's party: a character beside the player seen by
+// everyone, its record, its active row and its inventory with a worn piece.
+void HeroAdd(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t hero) {
+  if (hero < 1 || hero > HEROES)
+    return Ignore(s, CHARMSG_SEND_HERO_ADD, "no such hero");
+  if (s->heroes.count(hero))
+    return Ignore(s, CHARMSG_SEND_HERO_ADD, "the hero is in the party already");
+  SrvGameAgent a;
+  a.id = inst->NewAgent();
+  if (!a.id)
+    return Ignore(s, CHARMSG_SEND_HERO_ADD, "no agent id left");
+  a.kind = SrvGameAgent::HERO;
+  a.session = s->serial;
+  a.master = s->agent;
+  a.x = s->x - 60.0f;
+  a.y = s->y;
+  a.fx = s->fx;
+  a.fy = s->fy;
+  a.health = a.healthMax = HERO_HEALTH;
+  a.classId = HERO_CLASS + hero - 1;
+  a.allegiance = ALLEGIANCE_ALLY;
+  a.primary = HERO_PROFESSION[hero - 1];
+  a.team = TEAM_PLAYERS;
+  inst->agents[a.id] = a;
+  s->heroes[hero] = a.id;
+  for (SrvGameSession* p : inst->players)
+    if (p->spawned) {
+      SendCharacter(p, a, a.x, a.y);
+      Send(p, HealthMsg(a));
+    }
+  Send(s, HeroData(hero, a.id));
+  Send(s, HeroActive(hero, a.id));
+  s->heroItems[a.id].StartHero(a.id, SRV_HERO_ITEM_FIRST + hero, ItemSender(s));
+}
+
+// A hero leaves the party: its active row with agent 0, its inventory, its
+// agent.
+void HeroRemove(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t hero) {
+  auto it = s->heroes.find(hero);
+  if (it == s->heroes.end())
+    return Ignore(s, CHARMSG_SEND_HERO_KICK, "not a hero of the party");
+  const std::uint32_t agent = it->second;
+  s->heroes.erase(it);
+  Send(s, HeroActive(hero, 0));
+  Send(s, HeroData(hero, 0));
+  if (auto items = s->heroItems.find(agent); items != s->heroItems.end()) {
+    items->second.SendDelete(ItemSender(s));
+    s->heroItems.erase(items);
+  }
+  inst->agents.erase(agent);
+  inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, agent});
+}
+
+// The hero agent of the sender's party, or 0.
+std::uint32_t OwnHero(const SrvGameSession* s, std::uint32_t agent) {
+  for (const auto& [hero, a] : s->heroes)
+    if (a == agent)
+      return agent;
+  return 0;
+}
+
+// An item of the player's laid on the ground beside it (kind 4), seen by
+// everyone on the map. False when the map has no agent or item id left.
+bool DropBeside(SrvGameInstance* inst, SrvGameSession* s, SrvItem item) {
+  const std::uint32_t agent = inst->NewAgent();
+  if (!agent || inst->nextWorldItem >= SRV_ITEM_ID_LIMIT)
+    return false;
+  SrvWorldItem& w = inst->worldItems[agent];
+  w.agent = agent;
+  w.x = s->x + 40.0f;
+  w.y = s->y;
+  item.id = inst->nextWorldItem++;
+  w.item = item;
+  SendWorldItem(w, inst->BroadcastRow());
+  return true;
+}
+
 void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, AgentMsgClock{AGENT_CLOCK, std::uint32_t(inst->Now())});
   Send(s, PlayerMsg(s));
@@ -1096,6 +1219,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Coded(def.name, CHARMSG_SHORT_TEXT_CHARS, inst->scene->petName);
     Send(s, def);
   }
+  for (std::uint32_t hero = 1; hero <= HEROES; ++hero)
+    Send(s, HeroClassDef(hero));
   // Character agents, the newcomer first.
   const SrvGameAgent& own = inst->agents[s->agent];
   SendCharacter(s, own, s->x, s->y);
@@ -1104,7 +1229,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     if (a.kind == SrvGameAgent::GADGET || id == s->agent)
       continue;
     const SrvGameSession* owner = inst->BySerial(a.session);
-    if ((a.kind == SrvGameAgent::PLAYER || a.kind == SrvGameAgent::PET) &&
+    if ((a.kind == SrvGameAgent::PLAYER || a.kind == SrvGameAgent::PET ||
+         a.kind == SrvGameAgent::HERO) &&
         owner != s && !(owner && owner->spawned))
       continue;
     float x, y;
@@ -1185,6 +1311,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   // The inventory with the starter kit, and the account (srvitem.h).
   s->items.SendEntry(ItemSender(s));
   SrvSendAccountRows(s->profession, ItemSender(s));
+  for (std::uint32_t hero = 1; hero <= HEROES; ++hero)
+    Send(s, HeroData(hero, 0));
   s->spawned = true;
   // The others see the newcomer, dressed in its pieces (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
@@ -1316,10 +1444,14 @@ void CSrvGame::Leave(ISrvGameLink* link) {
   inst->agents.erase(s->agent);
   if (s->pet)
     inst->agents.erase(s->pet);
+  for (const auto& [hero, agent] : s->heroes)
+    inst->agents.erase(agent);
   if (s->spawned) {
     inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, s->agent});
     if (s->pet)
       inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, s->pet});
+    for (const auto& [hero, agent] : s->heroes)
+      inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, agent});
     inst->Broadcast(GameMsgWord{CHARMSG_PLAYER_REMOVE, s->player});
   }
   std::erase(inst->cineMembers, s->serial);
@@ -1575,9 +1707,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         s->fx = own->fx = m.facing[0] / len;
         s->fy = own->fy = m.facing[1] / len;
       }
-      if (!m.moving && m_relayMovement)
-        inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
-                        s);
+      if (!m.moving) {
+        Log("%s: stands at %.1f, %.1f", s->link->Name(), double(s->x), double(s->y));
+        if (m_relayMovement)
+          inst->Broadcast(
+              AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0}, s);
+      }
       if (scene.hasPortal && !s->travelSent &&
           Distance(s->x, s->y, scene.portal.x, scene.portal.y) <= scene.portalRadius) {
         s->travelSent = true;
@@ -1619,6 +1754,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       MoveAccept(s, now, Distance(s->x, s->y, m.point.x, m.point.y));
       s->x = m.point.x;
       s->y = m.point.y;
+      Log("%s: stands at %.1f, %.1f", s->link->Name(), double(s->x), double(s->y));
       if (m_relayMovement)
         inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
                         s);
@@ -1948,9 +2084,77 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         s->prefs = std::move(prefs);
       return;
     }
-    case CHARMSG_SEND_PET_MODE: {
-      // The sender's own pet only (players of this service have no heroes).
+    case CHARMSG_SEND_HERO_ADD:
+      return HeroAdd(inst, s, GameMsgCopy<GameMsgWord>(msg).value);
+    case CHARMSG_SEND_HERO_KICK:
+      return HeroRemove(inst, s, GameMsgCopy<GameMsgWord>(msg).value);
+    case CHARMSG_SEND_USE_ITEM:
+    case CHARMSG_SEND_USE_ITEM_ON_HERO: {
+      // On the character, or on a hero of the sender's party.
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const std::uint32_t item = id == CHARMSG_SEND_USE_ITEM ? m.value1 : m.value2;
+      if (id == CHARMSG_SEND_USE_ITEM_ON_HERO && !OwnHero(s, m.value1))
+        return Ignore(s, id, "not a hero of the sender");
+      const char* why = nullptr;
+      if (!s->items.Use(item, ItemSender(s), &why))
+        return Ignore(s, id, why);
+      return;
+    }
+    case CHARMSG_SEND_UNEQUIP: {
+      const auto m = GameMsgCopy<CharMsgUnequip>(msg);
+      const char* why = nullptr;
+      if (!s->items.Unequip(m.slot, m.bag, m.bagSlot, ItemSender(s), &why))
+        return Ignore(s, id, why);
+      return;
+    }
+    case CHARMSG_SEND_UNEQUIP_HERO: {
+      // A hero's worn piece into the player's bag: it leaves the hero's
+      // inventory and enters the player's.
+      const auto m = GameMsgCopy<CharMsgUnequipHero>(msg);
+      auto hero = s->heroItems.find(OwnHero(s, m.heroAgent));
+      if (hero == s->heroItems.end())
+        return Ignore(s, id, "not a hero of the sender");
+      const char* why = nullptr;
+      if (!s->items.CanReceive(m.bag, m.bagSlot, &why))
+        return Ignore(s, id, why);
+      SrvItem piece;
+      if (!hero->second.TakeWorn(m.slot, &piece, ItemSender(s), &why))
+        return Ignore(s, id, why);
+      s->items.Receive(piece, m.bag, m.bagSlot, ItemSender(s), &why);
+      return;
+    }
+    case CHARMSG_SEND_DROP_ITEM: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (inst->worldItems.size() >= AGENT_MAX / 2)
+        return Ignore(s, id, "the map holds too many items");
+      const char* why = nullptr;
+      SrvItem dropped;
+      if (!s->items.TakeForDrop(m.value1, m.value2, &dropped, ItemSender(s), &why))
+        return Ignore(s, id, why);
+      if (!DropBeside(inst, s, dropped))
+        Log("%s: the dropped item found no place on the map", s->link->Name());
+      return;
+    }
+    case CHARMSG_SEND_DROP_GOLD: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      if (inst->worldItems.size() >= AGENT_MAX / 2)
+        return Ignore(s, id, "the map holds too many items");
+      const char* why = nullptr;
+      SrvItem gold;
+      if (!s->items.TakeGold(m.value, &gold, ItemSender(s), &why))
+        return Ignore(s, id, why);
+      if (!DropBeside(inst, s, gold))
+        Log("%s: the dropped gold found no place on the map", s->link->Name());
+      return;
+    }
+    case CHARMSG_SEND_PET_MODE: {
+      // The sender's own pet or hero.
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (OwnHero(s, m.value1)) {
+        if (m.value2 >= BEHAVIOUR_MODES)
+          return Ignore(s, id, "no such behaviour mode");
+        return;
+      }
       if (!s->pet || m.value1 != s->pet)
         return Ignore(s, id, "not a pet or hero of the sender");
       if (m.value2 >= BEHAVIOUR_MODES)

@@ -523,6 +523,7 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   const std::vector<u32> spawn = {
       AGENT_CLOCK,     CHARMSG_PLAYER,                                             // the players
       CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF,                     // NPCs, pets
+      CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF,                                        // the heroes
       CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_EQUIP, CHARMSG_AGENT_EQUIP,     // the newcomer
       CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           // the NPCs
       CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           //   with health
@@ -1762,7 +1763,7 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
     if ((id >= ITEMMSG_ASSIGN && id <= ITEMMSG_364) ||
         (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
       ids.push_back(id);
-  const u32 kit = SRV_ITEM_BOOK;  // no head, hands or feet: profession 1 has no starter rows
+  const u32 kit = SRV_ITEM_USABLE;  // no head, hands or feet: profession 1 has no starter rows
   std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
                                ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE};
   expected.insert(expected.end(), kit, ITEMMSG_FULL);
@@ -1793,6 +1794,8 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_LEGS].fileId, 11u);
   EXPECT_EQ(full[SRV_ITEM_COSTUME].fileId, 2801u);
   EXPECT_EQ(full[SRV_ITEM_STACK].quantity, 5u);
+  EXPECT_EQ(full[SRV_ITEM_STACK].type, 11u) << "the stack of 5 is a material";
+  EXPECT_EQ(full[SRV_ITEM_USABLE].quantity, SRV_USABLE_QUANTITY) << "the usable stack";
   ASSERT_EQ(full[SRV_ITEM_BOOK].codeCount, 1u);
   EXPECT_EQ(full[SRV_ITEM_BOOK].codes[0] >> 20, 647u) << "book 0";
   for (const auto& [item, m] : full) {
@@ -1806,6 +1809,14 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
             SRV_GAME_START_GOLD);
   const auto skills = ada.Last(ACCOUNTMSG_SKILLS)->As<AccountMsgSkills>();
   EXPECT_EQ(skills.words[0], 0x6u) << "skills 1 and 2 of profession 1";
+  // The account's two heroes, neither in the party.
+  std::vector<u32> heroes;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_HERO_DATA) {
+      heroes.push_back(m.As<CharMsgHeroData>().hero);
+      EXPECT_EQ(m.As<CharMsgHeroData>().agent, 0u);
+    }
+  EXPECT_EQ(heroes, (std::vector<u32>{1, 2}));
 }
 
 TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
@@ -2023,7 +2034,7 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
   EXPECT_EQ(ItemRows(ada), (Rows{{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3},
                                  {ITEMMSG_GOLD_CARRIED_SUB, me, 100},
                                  {ITEMMSG_GOLD_CARRIED_ADD, me, SRV_COMPANION_GOLD},
-                                 {ITEMMSG_PUT, me, received, SRV_BAG_BACKPACK, 3},
+                                 {ITEMMSG_PUT, me, received, SRV_BAG_BACKPACK, 4},
                                  {ITEMMSG_ADD_REMOVE, received, SRV_COMPANION_ITEM}}));
   ASSERT_NE(ada.Last(ITEMMSG_FULL_NEW), nullptr);
   EXPECT_EQ(ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>().item, received);
@@ -2730,3 +2741,132 @@ TEST_F(SrvGameCreate, TheCharacterIsStoredWithItsLookPlayedAndEntersDressedAsMad
 }
 
 }  // namespace
+
+// ---- the windows' item requests and heroes ----
+
+TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+    u32 worldItems;            // new items on the ground
+  } cases[] = {
+      {"one of the usable stack used", {CHARMSG_SEND_USE_ITEM, SRV_ITEM_USABLE},
+       {{ITEMMSG_QUANTITY, SRV_ITEM_USABLE, 2}}, 0},
+      {"a worn item is not used up", {CHARMSG_SEND_USE_ITEM, SRV_ITEM_CHEST}, {}, 0},
+      {"an item not the player's", {CHARMSG_SEND_USE_ITEM, 77}, {}, 0},
+      {"used on an agent that is no hero of the sender",
+       {CHARMSG_SEND_USE_ITEM_ON_HERO, me, SRV_ITEM_USABLE}, {}, 0},
+      {"the off-hand taken off into the pouch's first free slot",
+       {CHARMSG_SEND_UNEQUIP, SRV_EQUIP_OFFHAND, SRV_BAG_POUCH, 255},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_OFFHAND, SRV_BAG_POUCH, 0},
+        {ITEMMSG_WEAPON_SET, me, 0, SRV_ITEM_WEAPON, 0}}, 0},
+      {"an empty equipment slot", {CHARMSG_SEND_UNEQUIP, SRV_EQUIP_OFFHAND, SRV_BAG_POUCH, 255},
+       {}, 0},
+      {"into the equipment bag", {CHARMSG_SEND_UNEQUIP, SRV_EQUIP_LEGS, SRV_BAG_EQUIPMENT, 255},
+       {}, 0},
+      {"onto an occupied slot", {CHARMSG_SEND_UNEQUIP, SRV_EQUIP_LEGS, SRV_BAG_POUCH, 0}, {}, 0},
+      {"two of the stack dropped", {CHARMSG_SEND_DROP_ITEM, SRV_ITEM_STACK, 2},
+       {{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3}}, 1},
+      {"more than the stack", {CHARMSG_SEND_DROP_ITEM, SRV_ITEM_STACK, 4}, {}, 0},
+      {"the rest of the stack dropped", {CHARMSG_SEND_DROP_ITEM, SRV_ITEM_STACK, 3},
+       {{ITEMMSG_ADD_REMOVE, 0, SRV_ITEM_STACK}}, 1},
+      {"a worn item is not dropped", {CHARMSG_SEND_DROP_ITEM, SRV_ITEM_CHEST, 1}, {}, 0},
+      {"gold dropped", {CHARMSG_SEND_DROP_GOLD, 300}, {{ITEMMSG_GOLD_CARRIED_SUB, me, 300}}, 1},
+      {"more gold than carried", {CHARMSG_SEND_DROP_GOLD, 5000000}, {}, 0},
+      {"the usable stack used up", {CHARMSG_SEND_USE_ITEM, SRV_ITEM_USABLE},
+       {{ITEMMSG_QUANTITY, SRV_ITEM_USABLE, 1}}, 0},
+      {"its last one", {CHARMSG_SEND_USE_ITEM, SRV_ITEM_USABLE},
+       {{ITEMMSG_ADD_REMOVE, 0, SRV_ITEM_USABLE}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW), c.worldItems);
+    EXPECT_EQ(AgentsOf(ada, AGENT_ADD).size(), c.worldItems) << "each lies on the ground";
+    EXPECT_FALSE(ada.Closed());
+    if (c.worldItems && c.request[0] == CHARMSG_SEND_DROP_GOLD) {
+      const auto gold = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+      EXPECT_EQ(gold.type, 20u);
+      EXPECT_EQ(gold.value, 300u);
+      EXPECT_GE(gold.item, SRV_WORLD_ITEM_FIRST);
+    }
+  }
+}
+
+TEST_F(SrvGame, AHeroJoinsWithItsInventoryGivesUpItsPieceAndLeaves) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bob = Enter(m_bo, 0);
+  Probe(ada);
+  Probe(bob);
+  const u32 me = Agent(ada);
+  ada.Take();
+  bob.Take();
+  auto send = [&](std::vector<u32> request) {
+    const u32 id = request[0];
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
+    Probe(ada);
+    Probe(bob);
+  };
+  send({CHARMSG_SEND_HERO_ADD, 2});
+  ASSERT_EQ(ada.Count(CHARMSG_HERO_ACTIVE), 1u);
+  const auto active = ada.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>();
+  const u32 hero = active.agent;
+  EXPECT_EQ(active.hero, 2u);
+  EXPECT_NE(hero, 0u);
+  EXPECT_EQ(active.inventory, hero) << "the hero's inventory is keyed by its agent";
+  EXPECT_EQ(AgentsOf(ada, AGENT_ADD), std::vector<u32>{hero});
+  EXPECT_EQ(AgentsOf(bob, AGENT_ADD), std::vector<u32>{hero}) << "the others see the hero";
+  EXPECT_EQ(bob.Count(CHARMSG_HERO_ACTIVE), 0u) << "the party rows are the owner's";
+  const u32 piece = SRV_HERO_ITEM_FIRST + 2;
+  EXPECT_EQ(ItemRows(ada), (std::vector<std::vector<u32>>{
+                               {ITEMMSG_INVENTORY_CREATE, hero, 1},
+                               {ITEMMSG_BAG_CREATE, hero, 2, 21, SRV_BAG_EQUIPMENT, 9, 0},
+                               {ITEMMSG_PUT, hero, piece, SRV_BAG_EQUIPMENT, SRV_EQUIP_CHEST}}));
+  send({CHARMSG_SEND_HERO_ADD, 2});
+  send({CHARMSG_SEND_HERO_ADD, 3});
+  EXPECT_EQ(ada.Count(CHARMSG_HERO_ACTIVE), 1u) << "the same hero twice, or one not unlocked";
+  struct Case {
+    const char* what;
+    std::vector<u32> request;
+    std::vector<std::vector<u32>> answer;
+  } cases[] = {
+      {"one of the usable stack used on the hero", {CHARMSG_SEND_USE_ITEM_ON_HERO, hero, SRV_ITEM_USABLE},
+       {{ITEMMSG_QUANTITY, SRV_ITEM_USABLE, 2}}},
+      {"the hero's piece into the player's pouch",
+       {CHARMSG_SEND_UNEQUIP_HERO, hero, SRV_EQUIP_CHEST, SRV_BAG_POUCH, 255},
+       {{ITEMMSG_REMOVE, hero, piece}, {ITEMMSG_PUT, me, piece, SRV_BAG_POUCH, 0}}},
+      {"nothing worn there any more",
+       {CHARMSG_SEND_UNEQUIP_HERO, hero, SRV_EQUIP_CHEST, SRV_BAG_POUCH, 255}, {}},
+      {"not the sender's hero", {CHARMSG_SEND_UNEQUIP_HERO, me, SRV_EQUIP_CHEST, SRV_BAG_POUCH, 255},
+       {}},
+      {"the piece is the player's now", {ITEMMSG_SEND_MOVE, piece, SRV_BAG_POUCH, 4},
+       {{ITEMMSG_MOVE, me, piece, SRV_BAG_POUCH, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    send(c.request);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+  }
+  ada.Take();
+  bob.Take();
+  send({CHARMSG_SEND_HERO_KICK, 2});
+  ASSERT_EQ(ada.Count(CHARMSG_HERO_ACTIVE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>().agent, 0u);
+  EXPECT_EQ(ItemRows(ada), (std::vector<std::vector<u32>>{{ITEMMSG_INVENTORY_DELETE, hero}}));
+  EXPECT_EQ(AgentsOf(bob, AGENT_REMOVE), std::vector<u32>{hero});
+  send({CHARMSG_SEND_HERO_KICK, 2});
+  EXPECT_EQ(ada.Count(CHARMSG_HERO_ACTIVE), 1u) << "a hero not in the party";
+  EXPECT_FALSE(ada.Closed());
+}

@@ -23,7 +23,8 @@ constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 // Item types of the kit and the equipment slot each goes into.
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
                         TYPE_HEAD = 16, TYPE_LEGS = 19, TYPE_SHIELD = 24, TYPE_SWORD = 27,
-                        TYPE_BOOK = 43, TYPE_COSTUME = 44;
+                        TYPE_BOOK = 43, TYPE_COSTUME = 44, TYPE_USABLE = 9, TYPE_GOLD = 20;
+constexpr std::uint32_t SLOT_ANY = 255;
 // The starter table's armour types 0 to 4: where each is worn.
 struct SArmour {
   std::uint32_t slot, type;
@@ -203,6 +204,8 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
   add(SRV_ITEM_COSTUME, TYPE_COSTUME, COMPOSITE_COSTUME, FLAG_COMPOSITE, SRV_BAG_BACKPACK, 0);
   add(SRV_ITEM_STACK, TYPE_MATERIAL, MODEL_STACK, 0, SRV_BAG_BACKPACK, 1).quantity = 5;
   add(SRV_ITEM_BOOK, TYPE_BOOK, MODEL_BOOK, 0, SRV_BAG_BACKPACK, 2).code = CODE_BOOK << 20;
+  add(SRV_ITEM_USABLE, TYPE_USABLE, MODEL_STACK, 0, SRV_BAG_BACKPACK, 3).quantity =
+      SRV_USABLE_QUANTITY;
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
 }
@@ -501,7 +504,7 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       }
       if (m.bagId == SRV_BAG_EQUIPMENT)
         return refuse("part of a stack into the equipment");
-      if (m_nextId >= SRV_WORLD_ITEM_FIRST)
+      if (m_nextId >= SRV_HERO_ITEM_FIRST)
         return refuse("no item ids left");
       // The rest stays; the part taken becomes an item of its own.
       item.quantity -= m.quantity;
@@ -567,6 +570,184 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
     default:
       return id >= ITEMMSG_SEND_USE && id <= ITEMMSG_SEND_133 ? refuse("not served") : false;
   }
+}
+
+// ---- the windows' requests ----
+
+bool CSrvItems::BasicSlot(std::uint32_t bag, std::uint32_t slot, std::uint32_t* out,
+                          const char** why) const {
+  if (bag != SRV_BAG_BACKPACK && bag != SRV_BAG_POUCH) {
+    *why = "not a basic bag of the player";
+    return false;
+  }
+  if (slot == SLOT_ANY) {
+    for (std::uint32_t i = 0; i < BagSize(bag); ++i)
+      if (!At(bag, i)) {
+        *out = i;
+        return true;
+      }
+    *why = "no room in the bag";
+    return false;
+  }
+  if (slot >= BagSize(bag)) {
+    *why = "no such slot";
+    return false;
+  }
+  if (At(bag, slot)) {
+    *why = "the slot holds another item";
+    return false;
+  }
+  *out = slot;
+  return true;
+}
+
+void CSrvItems::SendWeaponSetAfter(const Send& send) {
+  m_weapon = m_offhand = 0;
+  if (const SrvItem* w = At(SRV_BAG_EQUIPMENT, SRV_EQUIP_WEAPON))
+    m_weapon = w->id;
+  if (const SrvItem* o = At(SRV_BAG_EQUIPMENT, SRV_EQUIP_OFFHAND))
+    m_offhand = o->id;
+  SendWeaponSet(send);
+}
+
+bool CSrvItems::Use(std::uint32_t item, const Send& send, const char** why) {
+  auto it = m_items.find(item);
+  if (it == m_items.end()) {
+    *why = "not an item of the player";
+    return false;
+  }
+  if (it->second.bag == SRV_BAG_EQUIPMENT) {
+    *why = "a worn item is not used up";
+    return false;
+  }
+  if (it->second.quantity > 1) {
+    --it->second.quantity;
+    SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, item, it->second.quantity});
+    return true;
+  }
+  m_items.erase(it);
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, item});
+  return true;
+}
+
+bool CSrvItems::Unequip(std::uint32_t equipSlot, std::uint32_t bagId, std::uint32_t slot,
+                        const Send& send, const char** why) {
+  if (equipSlot >= SRV_EQUIP_SLOTS) {
+    *why = "no such equipment slot";
+    return false;
+  }
+  const SrvItem* worn = At(SRV_BAG_EQUIPMENT, equipSlot);
+  if (!worn) {
+    *why = "nothing worn there";
+    return false;
+  }
+  std::uint32_t target = 0;
+  if (!BasicSlot(bagId, slot, &target, why))
+    return false;
+  SrvItem& item = m_items[worn->id];
+  item.bag = bagId;
+  item.slot = target;
+  SendMove(item, send);
+  if (equipSlot == SRV_EQUIP_WEAPON || equipSlot == SRV_EQUIP_OFFHAND)
+    SendWeaponSetAfter(send);
+  return true;
+}
+
+bool CSrvItems::TakeForDrop(std::uint32_t item, std::uint32_t count, SrvItem* out,
+                            const Send& send, const char** why) {
+  auto it = m_items.find(item);
+  if (it == m_items.end()) {
+    *why = "not an item of the player";
+    return false;
+  }
+  if (it->second.bag == SRV_BAG_EQUIPMENT) {
+    *why = "a worn item is not dropped";
+    return false;
+  }
+  if (count == 0 || count > it->second.quantity) {
+    *why = "a quantity the stack does not hold";
+    return false;
+  }
+  *out = it->second;
+  out->quantity = count;
+  out->bag = out->slot = 0;
+  if (count < it->second.quantity) {
+    it->second.quantity -= count;
+    SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, item, it->second.quantity});
+    return true;
+  }
+  m_items.erase(it);
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, item});
+  return true;
+}
+
+bool CSrvItems::TakeGold(std::uint32_t amount, SrvItem* out, const Send& send, const char** why) {
+  if (amount == 0 || amount > m_carried) {
+    *why = "more gold than the player carries";
+    return false;
+  }
+  m_carried -= amount;
+  SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, m_agent, amount});
+  *out = SrvItem{};
+  out->type = TYPE_GOLD;
+  out->fileId = MODEL_STACK;
+  out->value = amount;
+  return true;
+}
+
+void CSrvItems::StartHero(std::uint32_t agent, std::uint32_t item, const Send& send) {
+  m_agent = agent;
+  m_items.clear();
+  m_weapon = m_offhand = 0;
+  m_carried = m_stored = 0;
+  SendRow(send, GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, m_agent, 1});
+  SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_EQUIP, 21, SRV_BAG_EQUIPMENT,
+                                 SRV_BAG_EQUIPMENT_SLOTS, 0});
+  SrvItem& it = m_items[item];
+  it.id = item;
+  it.type = TYPE_CHEST;
+  it.fileId = COMPOSITE_CHEST;
+  it.flags = FLAG_COMPOSITE;
+  it.nameText = NameText(SRV_ITEM_CHEST);
+  it.value = 10;
+  it.bag = SRV_BAG_EQUIPMENT;
+  it.slot = SRV_EQUIP_CHEST;
+  SendFull(it, ITEMMSG_FULL_NEW, send);
+  SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, it.id, it.bag, it.slot});
+}
+
+bool CSrvItems::TakeWorn(std::uint32_t equipSlot, SrvItem* out, const Send& send,
+                         const char** why) {
+  const SrvItem* worn = equipSlot < SRV_EQUIP_SLOTS ? At(SRV_BAG_EQUIPMENT, equipSlot) : nullptr;
+  if (!worn) {
+    *why = "nothing worn there";
+    return false;
+  }
+  *out = *worn;
+  m_items.erase(worn->id);
+  SendRow(send, GameMsgTwoWords{ITEMMSG_REMOVE, m_agent, out->id});
+  return true;
+}
+
+bool CSrvItems::Receive(const SrvItem& item, std::uint32_t bagId, std::uint32_t slot,
+                        const Send& send, const char** why) {
+  std::uint32_t target = 0;
+  if (m_items.count(item.id)) {
+    *why = "the item is the player's already";
+    return false;
+  }
+  if (!BasicSlot(bagId, slot, &target, why))
+    return false;
+  SrvItem& it = m_items[item.id];
+  it = item;
+  it.bag = bagId;
+  it.slot = target;
+  SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, it.id, it.bag, it.slot});
+  return true;
+}
+
+void CSrvItems::SendDelete(const Send& send) const {
+  SendRow(send, GameMsgWord{ITEMMSG_INVENTORY_DELETE, m_agent});
 }
 
 // ---- account ----

@@ -63,6 +63,7 @@ enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_COSTUME,  // the costume robe, in the backpack
   SRV_ITEM_STACK,    // a stack of 5
   SRV_ITEM_BOOK,
+  SRV_ITEM_USABLE,   // a stack of 3 the windows use on the character or a hero
   SRV_ITEM_HEAD,
   SRV_ITEM_HANDS,
   SRV_ITEM_FEET,
@@ -75,6 +76,10 @@ constexpr std::uint32_t SRV_ITEM_ID_LIMIT = 1u << 20;  // the item client's boun
 // inventory's own ids stay below, so a player's items never share an id
 // with one on the ground.
 constexpr std::uint32_t SRV_WORLD_ITEM_FIRST = SRV_ITEM_ID_LIMIT - 0x10000;
+// A hero's worn piece takes the id below the world items' that its hero
+// number gives (hero 1..37); an inventory's own ids stay below these.
+constexpr std::uint32_t SRV_HERO_ITEM_FIRST = SRV_WORLD_ITEM_FIRST - 64;
+constexpr std::uint32_t SRV_USABLE_QUANTITY = 3;
 
 // One item of an inventory.
 struct SrvItem {
@@ -134,6 +139,42 @@ class CSrvItems {
   const SrvItem* Find(std::uint32_t item) const;
   std::size_t Count() const { return m_items.size(); }
 
+  // The windows' item requests (the character's rows 46, 47, 42, 45, 77,
+  // 78). Each returns false, with the reason in *why, and changes nothing
+  // when the request does not hold.
+  // One of a stack used: the stack shrinks (312) or the last one goes
+  // (348). Not a worn item.
+  bool Use(std::uint32_t item, const Send& send, const char** why);
+  // The piece worn in an equipment slot into a basic bag (by its id) at
+  // `slot`, 255 the bag's first free slot (330, and the weapon set when a
+  // hand empties).
+  bool Unequip(std::uint32_t equipSlot, std::uint32_t bagId, std::uint32_t slot, const Send& send,
+               const char** why);
+  // `count` of an item taken out to lie on the ground: the stack shrinks
+  // (312) or the item goes (348); *out is the part dropped (its id is the
+  // caller's to give). Not a worn item.
+  bool TakeForDrop(std::uint32_t item, std::uint32_t count, SrvItem* out, const Send& send,
+                   const char** why);
+  // Gold taken out to lie on the ground (334); *out the gold item.
+  bool TakeGold(std::uint32_t amount, SrvItem* out, const Send& send, const char** why);
+  // A hero's inventory (foreign to the player's client) with its worn
+  // piece `item` in the chest slot: 323, 318, 353, 317.
+  void StartHero(std::uint32_t agent, std::uint32_t item, const Send& send);
+  // The piece worn in an equipment slot leaves this inventory (332); *out
+  // the item.
+  bool TakeWorn(std::uint32_t equipSlot, SrvItem* out, const Send& send, const char** why);
+  // Whether Receive would find room there.
+  bool CanReceive(std::uint32_t bagId, std::uint32_t slot, const char** why) const {
+    std::uint32_t target = 0;
+    return BasicSlot(bagId, slot, &target, why);
+  }
+  // An item of another inventory of the player's (a hero's piece) put into
+  // a basic bag by id at `slot`, 255 the first free one (317).
+  bool Receive(const SrvItem& item, std::uint32_t bagId, std::uint32_t slot, const Send& send,
+               const char** why);
+  // The inventory goes (321).
+  void SendDelete(const Send& send) const;
+
   // Trading (srvsocial.h). An item the player may hand over: its own, not
   // equipped, at least `quantity` (1 or more) in the stack.
   bool CanGive(std::uint32_t item, std::uint32_t quantity) const;
@@ -178,6 +219,10 @@ class CSrvItems {
   std::uint32_t BagSize(std::uint32_t bag) const;
   const SrvItem* At(std::uint32_t bag, std::uint32_t slot) const;
   bool FreeSlot(std::uint32_t* bag, std::uint32_t* slot) const;
+  // The slot of a basic bag an item may go to: `slot` when empty, the
+  // first free one for 255.
+  bool BasicSlot(std::uint32_t bag, std::uint32_t slot, std::uint32_t* out, const char** why) const;
+  void SendWeaponSetAfter(const Send& send);
   void SendMove(const SrvItem& item, const Send& send) const;
   void SendWeaponSet(const Send& send) const;
 

@@ -311,6 +311,10 @@ bool ItemCliIsDetailed(u32 item) {
   return rec && rec->IsDetailed();
 }
 
+bool ItemCliIsIdentified(u32 item) {
+  return ItemCliIsDetailed(item);
+}
+
 const ItemCliData* ItemCliGetData(u32 item) {
   ItemRec* rec = IItemGet(item, "ptr");
   return rec ? &rec->data : nullptr;

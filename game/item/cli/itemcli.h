@@ -91,6 +91,9 @@ void ItemCliEnableFileNotify();
 bool ItemCliValidate(u32 item);  // never asserts
 // Whether the item's details (name, codes) have come.
 bool ItemCliIsDetailed(u32 item);  // never asserts
+// The detail flag the item windows test (an item whose details have come
+// counts as identified); false for an unknown item.
+bool ItemCliIsIdentified(u32 item);  // never asserts
 const ItemCliData* ItemCliGetData(u32 item);
 u32 ItemCliGetQuantity(u32 item);
 // The item data's second byte (its colour variant): character creation

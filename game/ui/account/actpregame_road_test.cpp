@@ -71,6 +71,10 @@
 #include "game/agentview/avselect.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/controls/gmeffect.h"
+#include "game/ui/game/gmchat.h"
+#include "game/ui/game/gmchatlog.h"
+#include "game/ui/game/gmitemhelpers.h"
+#include "game/ui/game/gmitemsplit.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
 #include "game/ui/loading/ldframe.h"
@@ -593,6 +597,11 @@ class WorldRoadTest : public PregameRoadTest {
       FileSetDefaultArchive(m_archive);
       // The content's constant tables: the missions' maps among them.
       ConstTablesLoadFromArchive();
+      // The English string files of the archive, as the client names them
+      // at start: what the windows show decodes from them.
+      TextSetDownloadFunc([](u32) {}, CONST_TEXT_STRINGS_PER_FILE);
+      TextSetLanguageFiles(TEXT_LANG_ENGLISH, CONST_TEXT_FILES, ConstTextGetFile(TEXT_LANG_ENGLISH));
+      TextSetLanguage(TEXT_LANG_ENGLISH);
       // The composite characters' data, as the client loads it at start.
       CompositeDataLoad();
       AgentInitialize();
@@ -1373,6 +1382,114 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
   });
 }
 
+// The item windows' requests in the outpost against the game service: the
+// move message with the split flag opens the split dialog (child 107) and
+// its OK moves 2 of the stack of 5 into the pouch; the worn off-hand is
+// taken off into bag slot 0; one of the usable stack is used through the
+// game view's row; a hero joins and its worn piece is taken off into the
+// pouch. Each is seen in the item client once the server's rows arrive.
+TEST_F(WorldRoadTest, ItemsSplitTakenOffUsedAndAHerosPieceTakenOff) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  Within([] { EXPECT_EQ(MapGetMissionId(), 0u) << "the outpost"; });
+  // The starter kit's worn off-hand, stack of 5 and usable stack of 3.
+  constexpr u32 OFFHAND = 2, STACK = 6, USABLE = 8;
+  constexpr u32 BAG_SLOT_BACKPACK = 0, BAG_SLOT_POUCH = 1, EQUIP_OFFHAND = 1, EQUIP_CHEST = 2;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliValidate(STACK) && ItemCliValidate(USABLE) &&
+              ItemCliValidate(OFFHAND);
+    });
+    return ready;
+  })) << server.Log();
+  const u32 view = GameView();
+  ASSERT_NE(view, 0u);
+
+  // 2 of the stack of 5 into the pouch's slot 5.
+  Within([&] {
+    u32 move[4] = {STACK, BAG_SLOT_POUCH, 5, 1};
+    FrameBroadcastMessage(0x1000019e, move, nullptr);
+    const u32 dialog = FrameGetChild(view, CONTROL_SPLIT_TO_BAG);
+    ASSERT_NE(dialog, 0u) << "the split flag asks how many";
+    const u32 edit = FrameGetChild(dialog, GM_ITEM_SPLIT_CHILD_EDIT);
+    CtlEditSetText(edit, u"2");
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    FrameNotify(FrameGetChild(dialog, GM_ITEM_SPLIT_CHILD_OK), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  u32 part = 0;
+  EXPECT_TRUE(PumpLive([&] {
+    u32 left = 0;
+    Within([&] {
+      left = ItemCliGetQuantity(STACK);
+      std::vector<u32> pouch;
+      ItemCliGetBagItems(BAG_SLOT_POUCH, &pouch);
+      for (u32 item : pouch)
+        if (item && item != STACK && ItemCliGetQuantity(item) == 2)
+          part = item;
+    });
+    return left == 3 && part != 0;
+  })) << "3 stay, 2 in the pouch\n" << server.Log();
+
+  // The worn off-hand into bag slot 0.
+  Within([&] { GmItemUnequipToBag(self, EQUIP_OFFHAND, BAG_SLOT_BACKPACK, ITEM_SLOT_ANY); });
+  EXPECT_TRUE(PumpLive([&] {
+    bool off = false;
+    Within([&] {
+      off = ItemCliGetEquippedSlot(OFFHAND) == ITEM_EQUIP_SLOTS &&
+            ItemCliGetItemBagSlot(OFFHAND) == BAG_SLOT_BACKPACK;
+    });
+    return off;
+  })) << "the off-hand arrives in the backpack\n" << server.Log();
+
+  // One of the usable stack used through the game view's row.
+  Within([&] {
+    u32 use[2] = {USABLE, self};
+    FrameBroadcastMessage(0x1000019d, use, nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    u32 left = 0;
+    Within([&] { left = ItemCliValidate(USABLE) ? ItemCliGetQuantity(USABLE) : 0; });
+    return left == 2;
+  })) << "one fewer\n" << server.Log();
+
+  // A hero joins wearing a piece of its own; the piece comes off into the
+  // pouch.
+  Within([] { CharCliHeroAddToParty(1); });
+  u32 hero = 0, piece = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      u32 it = 0;
+      const CharActiveHero* active = CharCliHeroEnumActive(&it);
+      hero = active ? active->agent : 0;
+      piece = hero ? ItemCliGetEquippedItem(hero, EQUIP_CHEST, nullptr) : 0;
+    });
+    return hero && piece;
+  })) << "the hero and its worn piece\n" << server.Log();
+  Within([&] {
+    EXPECT_EQ(GmItemGetInventoryOfAgent(hero), hero);
+    EXPECT_EQ(GmItemGetAgentOfInventory(ItemCliGetItemInventoryId(piece)), hero);
+    GmItemUnequipToBag(hero, EQUIP_CHEST, BAG_SLOT_POUCH, ITEM_SLOT_ANY);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    bool moved = false;
+    Within([&] {
+      moved = ItemCliGetItemInventoryId(piece) == self &&
+              ItemCliGetItemBagSlot(piece) == BAG_SLOT_POUCH;
+    });
+    return moved;
+  })) << "the hero's piece in the player's pouch\n" << server.Log();
+}
+
 // What the agent view broadcast of a fight: the skill's activation and
 // execution and the floating numbers, each as its id and words.
 struct ActRoadFightMsg {
@@ -1548,6 +1665,125 @@ TEST_F(WorldRoadTest, TheCharacterWalksTargetsTheProwlerAndStrikesIt) {
   EXPECT_EQ(damage->words[1], 0xFFFFFF00u) << "a hostile's damage colour";
   EXPECT_NE(damage->words[3], 0u) << "a number";
   EXPECT_EQ(find(UI_MSG_AGENT_FLOAT_SKILL, self), nullptr) << "nothing over the caster";
+}
+
+// Where the game service last logged the character standing ("stands at
+// X, Y"); false before it logged one.
+bool ActRoadServerStand(const std::string& log, float out[2]) {
+  const std::string key = ": stands at ";
+  const size_t at = log.rfind(key);
+  if (at == std::string::npos)
+    return false;
+  return std::sscanf(log.c_str() + at + key.size(), "%f, %f", &out[0], &out[1]) == 2;
+}
+
+// Walking in the start outpost: the forward key, held through the game
+// view's key handling while the frames tick, walks the character the
+// camera's way, and where it stops is where the game service holds it;
+// then a left press on the ground through the frames' mouse walks it to
+// the point under the pointer, where the service holds it again.
+TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ivo Marr");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ivo Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  float due = 0;
+  auto frames = [&](const std::function<bool()>& done, float limit = 15.0f) {
+    float spent = 0;
+    auto last = FakeClock::RealMs();
+    PumpLive([&] {
+      const u32 now = FakeClock::RealMs();
+      const float step = float(now - last) * 0.001f;
+      last = now;
+      due += step;
+      spent += step;
+      if (due >= 0.02f) {
+        Within([&] {
+          FrameContentTick(due);
+          FrameLayoutPass();
+          IFrame::SysDrawFrame(due);
+        });
+        due = 0;
+      }
+      return done() || spent > limit;
+    });
+    return done();
+  };
+  auto where = [&](float out[2]) { Within([&] { AgentGetPosition(out, self); }); };
+  auto still = [&] {
+    float v[2] = {1, 1};
+    Within([&] { AgentGetVelocity(self, v); });
+    return v[0] == 0.0f && v[1] == 0.0f;
+  };
+  // The service holds the character where the client has it, within a unit.
+  auto heldThere = [&] {
+    float at[2], stand[2];
+    where(at);
+    return ActRoadServerStand(server.Log(), stand) &&
+           std::hypot(stand[0] - at[0], stand[1] - at[1]) < 1.0f;
+  };
+  frames([] { return false; }, 1.0f);  // the camera settles behind the character
+
+  float start[2], view[3];
+  where(start);
+  Within([&] { GmCamGetViewDirection(view, false); });
+  Key(FRAME_MSG_KEY_DOWN, 173);
+  frames([] { return false; }, 1.5f);
+  Key(FRAME_MSG_KEY_UP, 173);
+  ASSERT_TRUE(frames(still)) << "the walk stops with the key";
+  float walked[2];
+  where(walked);
+  const float dx = walked[0] - start[0], dy = walked[1] - start[1];
+  EXPECT_GT(std::hypot(dx, dy), 200.0f) << "a second and a half of walking";
+  const float off = std::atan2(dy, dx) - std::atan2(view[1], view[0]);
+  EXPECT_LT(std::fabs(std::remainder(off, 6.2831853f)), 0.2f) << "the camera's way";
+  EXPECT_TRUE(frames(heldThere)) << "where the service holds it\n" << server.Log();
+
+  // A point on the ground 300 units further on, projected with the game
+  // camera, pressed and released through the frames' mouse.
+  frames([] { return false; }, 1.0f);
+  const u32 view3d = GameView();
+  float goal[2] = {walked[0] + 300.0f * view[0] / std::hypot(view[0], view[1]),
+                   walked[1] + 300.0f * view[1] / std::hypot(view[0], view[1])};
+  float point[2] = {0, 0};
+  Within([&] {
+    Coord3f p = {goal[0], goal[1], MapQueryTerrainAltitude(goal[0], goal[1], 0.0f)};
+    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
+    float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
+    GrTransformProjectPoints(1, clip);
+    ASSERT_GT(clip[0][3], 0.0f) << "in front of the eye";
+    point[0] = clip[0][0] / clip[0][3];
+    point[1] = clip[0][1] / clip[0][3];
+  });
+  if (HasFatalFailure())
+    return;
+  float fractions[2];
+  Within([&] { ActRoadViewFractions(view3d, point, fractions); });
+  auto mouse = [&](u32 code, u32 held) {
+    u32 record[6] = {0, 0, 0, 0, held, 0};
+    std::memcpy(&record[2], &fractions[0], 4);
+    std::memcpy(&record[3], &fractions[1], 4);
+    Within([&] { IFrame::MouseDispatch(code, record); });
+  };
+  mouse(EVENT_MOUSE_MOVE, 0);
+  mouse(EVENT_BUTTON_DOWN, 1);
+  mouse(EVENT_BUTTON_UP, 0);
+  ASSERT_TRUE(frames([&] {
+    float at[2];
+    where(at);
+    return still() && std::hypot(at[0] - walked[0], at[1] - walked[1]) > 100.0f;
+  })) << "the walk to the point";
+  float arrived[2];
+  where(arrived);
+  EXPECT_LT(std::hypot(arrived[0] - goal[0], arrived[1] - goal[1]), 10.0f) << "at the point";
+  EXPECT_TRUE(frames(heldThere)) << "where the service holds it\n" << server.Log();
 }
 
 // The login record as the network client posts it after a log-in that
@@ -2014,6 +2250,54 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
     NetCliCancelGameRequests(true);
   });
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
+}
+
+// What the player says in the outpost comes back from the server and shows
+// in the chat log, the player's own words readable.
+TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  // The player opens the chat window's typing line, types and presses
+  // Enter: the line goes out on the local channel.
+  const u32 view = GameView();
+  Within([&] {
+    const u32 chat = FrameGetChild(view, CONTROL_CHAT);
+    FrameSendMessage(chat, GM_CHAT_MSG_OPEN_TYPING, nullptr, nullptr);
+    const u32 edit = FrameGetChild(chat, GM_CHAT_CHILD_MESSAGE);
+    ASSERT_TRUE(edit);
+    CtlEditSetText(edit, u"hello valley");
+    FrameKeyMsg enter = {20, 0, 0};  // Enter
+    IFrame::Send(IFrame::FromId(edit), FRAME_MSG_KEY_DOWN, &enter, nullptr);
+  });
+  auto lines = [&] {
+    std::vector<std::u16string> found;
+    Within([&] {
+      const u32 chat = FrameGetChild(view, CONTROL_CHAT);
+      for (u32 entry : GmChatLogEntries(FrameGetChild(chat, 4))) {
+        GmChatEntryState s;
+        if (GmChatLogGetEntry(entry, &s) && s.channel == 3)
+          found.push_back(s.text);
+      }
+    });
+    return found;
+  };
+  auto said = [&] {
+    for (const std::u16string& text : lines())
+      if (text.find(u"hello valley") != std::u16string::npos &&
+          text.find(u"Bram Holt") != std::u16string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpLive(said)) << lines().size() << " lines on channel 3; the server's log:\n"
+                              << server.Log();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // mask, the world pass and the scene render, picking, the mouse, drag and
 // drop, child notifications, the world map and the customisable controls.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmgoldsplit.h"
+#include "game/ui/game/gmitemhelpers.h"
+#include "game/ui/game/gmitemsplit.h"
 
 #include <cmath>
 #include <string>
@@ -25,6 +28,8 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avselect.h"
+#include "game/party/cli/partycli.h"
+#include "game/ui/game/agenttext/atbase.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatedit.h"
 #include "game/ui/game/gmchat.h"
@@ -42,9 +47,11 @@
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmwalk.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/controls/uictllink.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/uiclock.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uidistrict.h"
@@ -54,7 +61,7 @@
 namespace gmview_impl {
 
 GmViewState s_state;
-GmViewChildProcs s_childProcs = {nullptr, nullptr, nullptr, nullptr};
+GmViewChildProcs s_childProcs = {nullptr, nullptr, &GmItemSplitProc, &GmGoldSplitProc};
 // The scene render hands the draw lists to post-processing in its own list
 // type; kept from frame to frame like the lists themselves.
 std::vector<HHandle> s_sceneModels;
@@ -102,6 +109,7 @@ constexpr u32 PREF_HIGHLIGHT_B = 58;
 constexpr u32 PREF_MARKERS = 59;
 constexpr u32 PREF_NAMES_A = 89;
 constexpr u32 PREF_NAMES_B = 90;
+constexpr u32 PREF_WALK_DOUBLE_TAP = 66;
 
 // ---- the HUD table --------------------------------------------------------------
 
@@ -268,9 +276,14 @@ void ResetState(u32 frame) {
   GmCamSetModeActive(7, observer);
   GmCamSetModeActive(8, observer && PrefGetFlag(PREF_OBSERVER_CAMERA));
   GmCamSetModeActive(9, InOutpost());
+  if (!observer)
+    GmWalkStart(MissionCliGetPlayerId());
   if (observer && !PrefGetFlag(PREF_OBSERVER_CAMERA))
     CharCliSendMsg30(0);
   GmCamSetInvertPitch(PrefGetFlag(PREF_INVERT_PITCH) != 0);
+  GmWalkReset();
+  GmWalkSetDoubleTap(PrefGetFlag(PREF_WALK_DOUBLE_TAP) != 0);
+  SkillListContextInit();
 
   if (!PrefGetFlag(PREF_CLICK_MOVE))
     s_state.flags |= GMVIEW_FLAG_NO_CLICK_MOVE;
@@ -434,8 +447,7 @@ void OnCreate(u32 frame, const u32* connectFlags) {
   ResetState(frame);
   ASSERTMSG(!FrameGetChild(frame, CONTROL_PARTY_MAIN), "!FrameGetChild(frame, CONTROL_PARTY_MAIN)");
 
-  // Party texts over the other players of an outpost: built with their
-  // window (the agent texts); GmViewCreatePartyText skips them until then.
+  AtInitialize();
   CreateHud(frame);
   RestoreDialogs(frame);
   FrameSetForm(frame, u"GmView");
@@ -482,6 +494,8 @@ void OnDestroy(u32 frame) {
     SndPlay(name, 0x41);
   }
   ChatEditDisable();
+  GmWalkStop();
+  AtShutdown();
   GmCamReset();
   UiIconShutdown();
   u32 leave[2] = {0, 0};
@@ -513,6 +527,7 @@ void OnUpdate(u32 frame, const FrameUpdateMsg* update) {
   const Coord3f target{s_state.cameraTarget[0], s_state.cameraTarget[1], s_state.cameraTarget[2]};
   if (AvIsStarted())
     AvSetCamera(eye, target);
+  AtAvoidUpdate();
 }
 
 // The agent under the pointer; the hover target follows it only while the
@@ -611,6 +626,14 @@ void OnPointerMoved(const float point[2], bool over) {
   }
   SetFlag(GMVIEW_FLAG_POINTER_OVER, over);
   s_state.flags &= ~GMVIEW_FLAG_DRAG_OVER;
+  if (!IsObserver())
+    GmWalkMouseMove(point);
+}
+
+// Walking's mouse bits from the held buttons (1 left, 2 right, 4 middle):
+// the right button is its sideways button (bit 2), the middle one bit 1.
+u32 WalkButtons(u32 held) {
+  return ((held & 2) ? GMWALK_MOUSE_BIT2 : 0u) | ((held & 4) ? GMWALK_MOUSE_BIT1 : 0u);
 }
 
 void OnMouseDown(u32 frame, const FrameMouseMsg* m) {
@@ -647,14 +670,16 @@ void OnMouseDown(u32 frame, const FrameMouseMsg* m) {
                    !(s_state.flags & (GMVIEW_FLAG_TARGET_CALL | GMVIEW_FLAG_NO_CLICK_MOVE)) &&
                    MissionCliGetMissionId() != MISSION_NO_CLICK_MOVE) {
           GmCamNoteSelect();
-          // Click-to-move is ordered through walking, which comes with its
-          // window.
+          GmWalkMousePress(point);
         }
       }
     } else if (!observer) {
       GmViewCloseNpcDialogs(frame);
+      GmWalkMousePressElsewhere();
     }
   }
+  if (!observer)
+    GmWalkMouseButtons(WalkButtons(m->buttonState), true);
 }
 
 void OnDragQuery(const FrameDragMsg* d) {
@@ -806,6 +831,15 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
           CharCliSendMsg42Pair(pair[0], pair[1]);
       }
       break;
+    case CONTROL_SPLIT_TO_BAG:
+      if (n->notifyId == 6 && n->param) {
+        const u32* pair = reinterpret_cast<const u32*>(n->param);
+        u32 place[2] = {ITEM_BAG_SLOTS, 0};
+        FrameSendMessage(n->frameId, 70, nullptr, place);
+        if (ItemCliValidate(pair[0]) && pair[1] && place[0] < ITEM_BAG_SLOTS)
+          GmItemMoveToBag(pair[0], pair[1], place[0], place[1]);
+      }
+      break;
     case CONTROL_START_MENU_BAR:
       // Notify 9 (an item button to create) needs the start menu's own
       // buttons, which come with its window.
@@ -857,6 +891,8 @@ void OnTimer(u32 frame, const FrameTimerMsg* t) {
 
 void OnTick(const FrameTickMsg* t) {
   const float elapsed = t ? t->smoothed : 0.0f;
+  if (!IsObserver())
+    GmWalkUpdate(elapsed);
   if (AvIsStarted())
     AvUpdate(elapsed);
   MissionCliAdvanceProgressFades(t ? t->raw : 0.0f);
@@ -1118,9 +1154,23 @@ void GmViewCreatePartyText(u32 frame, u32 playerId) {
   const u32 type = MissionCliGetMapType();
   if (type == 19 || type == 13 || (MissionCliGetMapFlags() & 0x80010))
     return;
-  (void)frame;
-  (void)playerId;
-  // The party text (AtPartyProc) comes with the agent texts' window.
+  const u32 agent = CharCliPlayerGetAgent(playerId);
+  const u32 child = GmViewChildCodeFor(GMVIEW_RANGE_PARTY_TEXT, agent);
+  if (!child)
+    return;
+  for (u32 old; (old = FrameGetChild(frame, child)) != 0;)
+    FrameDestroy(old);
+  if (!AvValidate(agent) || AvCharGetPlayerId(agent) != playerId ||
+      AvCharGetPlayerId(AvGetControlledAgent()) == playerId)
+    return;
+  const u32 party = PartyCliGetOwnPartyId();
+  u32 index = 0;
+  const u32 size = party && PartyCliFindPlayer(party, playerId, &index)
+                       ? PartyCliGetPlayerCount(party)
+                       : 1;
+  AtPartyRecord record{playerId, size, size == 1 ? 0xFFFFFFFFu : 0xFF00FFFFu};
+  if (const u32 text = FrameCreate(frame, 0x100, child, &AtPartyProc, &record, nullptr))
+    FrameSetLayer(text, AT_FRAME_LAYER);
 }
 
 void GmViewNotifyHeroAttributes(u32, u32 heroAgent) {
@@ -1218,8 +1268,10 @@ u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       OnDestroy(frame);
       return 0;
     case 16:
-      if (msg)
+      if (msg) {
+        GmWalkSetSteer(static_cast<const float*>(msg));
         GmCamSetRotateVelocity(static_cast<const float*>(msg) + 2);
+      }
       return 0;
     case FRAME_MSG_KEY_DOWN:
       return GmViewHookKeyDown(frame, static_cast<const FrameKeyMsg*>(msg));
@@ -1250,9 +1302,15 @@ u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case FRAME_MSG_CLICK:
-      if (const auto* m = static_cast<const FrameMouseMsg*>(msg))
-        if (m->button == 1 || m->button == 2)
+      if (const auto* m = static_cast<const FrameMouseMsg*>(msg)) {
+        const bool observer = IsObserver();
+        if (m->button == 0 && !observer)
+          GmWalkMouseRelease();
+        else if (m->button == 1 || m->button == 2)
           GmCamSetModeActive(5, false);
+        if (!observer)
+          GmWalkMouseButtons(WalkButtons(m->buttonState), false);
+      }
       return 0;
     case FRAME_MSG_WHEEL:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg))

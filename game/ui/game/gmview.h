@@ -98,14 +98,15 @@ constexpr u32 GMVIEW_HUD_ROWS = 29;
 // procedure of their own while its window is still to come.
 GmViewHudRow* GmViewHudTable();
 
-// Procedures of the game view's other children whose windows are still to
-// come (null until their issues fill them in; nothing stands in for them).
-// Mutable for the same reason as the HUD table.
+// Procedures of the game view's other children: the split dialogs (the
+// shared game controls'), and those whose windows are still to come (null
+// until their issues fill them in; nothing stands in for them). Mutable for
+// the same reason as the HUD table.
 struct GmViewChildProcs {
   FrameProc worldMap;          // child 133, GmMapWorldProc
   FrameProc cinematicEffects;  // child 1, GmCinematicEffectsProc
-  FrameProc itemSplit;         // child 106, GmItemSplitProc
-  FrameProc goldAmount;        // child 105, GmGoldAmountProc
+  FrameProc itemSplit;         // children 106 and 107, GmItemSplitProc
+  FrameProc goldAmount;        // child 105, GmGoldSplitProc
 };
 GmViewChildProcs* GmViewGetChildProcs();
 

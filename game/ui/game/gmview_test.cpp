@@ -6,6 +6,7 @@
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmchat.h"
+#include "game/ui/game/gmwalk.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/uidistrict.h"
 
@@ -18,8 +19,10 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grtrans.h"
+#include "game/ui/game/camera/camtest_util.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/map/gmmapwindow.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/controls/uictlskin.h"
@@ -914,6 +917,201 @@ TEST_F(GmViewTest, AnInvalidFrustumIsLoggedAndTheViewReset) {
       EXPECT_EQ(v->m03, 0.0f) << "the view is reset to identity";
     }
   }
+}
+
+// ---- walking ----
+
+// Walking runs for the local player from the view's creation; scenes stop
+// it and give it back, death's end and a new target release what drove
+// the character, and the view's destruction stops it. Observers never walk.
+TEST_F(GmViewTest, WalkingFollowsTheViewItsScenesAndTargets) {
+  IMissionGetState()->player = 9;
+  PrefSetFlag(66, 1);
+  Create();
+  const GmWalkState* walk = GmWalkGetState();
+  EXPECT_EQ(walk->playerId, 9u);
+  EXPECT_TRUE(walk->flags & GMWALK_FLAG_DOUBLE_TAP) << "flag preference 66";
+  PrefSetFlag(66, 0);
+  EXPECT_FALSE(walk->flags & GMWALK_FLAG_DOUBLE_TAP) << "and its change";
+
+  GmViewOnUiMessage(view, UI_MSG_CINEMATIC, nullptr, nullptr);
+  EXPECT_EQ(walk->playerId, 0u) << "stopped by the scene";
+  GmViewOnUiMessage(view, UI_MSG_CINE_ENDED, nullptr, nullptr);
+  EXPECT_EQ(walk->playerId, 9u) << "walking again after it";
+
+  u32 handled = 0;
+  GmWalkKeyDown(GMWALK_KEY_FORWARD, &handled);
+  GmViewOnUiMessage(view, 0x1000008c, nullptr, nullptr);
+  EXPECT_EQ(walk->forward, 0u) << "death's end releases the keys";
+  EXPECT_EQ(walk->playerId, 9u);
+
+  GmWalkTakeCommand();
+  ASSERT_TRUE(walk->flags & GMWALK_FLAG_COMMANDED);
+  GmViewOnUiMessage(view, 0x1000004f, nullptr, nullptr);
+  EXPECT_FALSE(walk->flags & GMWALK_FLAG_COMMANDED) << "a new target";
+
+  // Message 0x10000021 walks to its point; a point that is no number is
+  // dropped.
+  float point[4] = {100.0f, 200.0f, 0, 0};
+  GmViewOnUiMessage(view, 0x10000021, point, nullptr);
+  EXPECT_EQ(walk->target.x, 100.0f);
+  EXPECT_EQ(walk->target.y, 200.0f);
+  EXPECT_TRUE(walk->flags & GMWALK_FLAG_COMMANDED);
+  point[0] = NAN;
+  {
+    QvLogCapture log;
+    GmViewOnUiMessage(view, 0x10000021, point, nullptr);
+  }
+  EXPECT_EQ(walk->target.x, 100.0f);
+
+  FrameDestroy(view);
+  view = 0;
+  EXPECT_EQ(walk->playerId, 0u) << "stopped with the view";
+  IMissionGetState()->playerFlags = 1u << 4;
+  Create();
+  EXPECT_EQ(walk->playerId, 0u) << "an observer";
+  IMissionGetState()->playerFlags = 0;
+  IMissionGetState()->player = 0;
+}
+
+// The view's mouse over a flat map seen from the south: a left press on
+// the ground walks there (and starts a hold), with another button it
+// presses elsewhere; the pointer moves the hold point; releases clear the
+// buttons; message 16 steers; the tick runs walking's update.
+TEST_F(GmViewHoverTest, WalkingHearsTheMouseTheSteeringAndTheTick) {
+  ASSERT_NE(CamTest::LoadTerrainMap(2, 2, [](u32, u32) { return 0.0f; }), nullptr);
+  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+  GrTransformLookAt(GR_TRANSFORM_VIEW, {500, 0, -1000}, {500, 500, 0}, {0, 0, -1});
+  IMissionGetState()->player = 9;
+  PrefSetFlag(23, 1);  // click to move on
+  Create();
+  const GmWalkState* walk = GmWalkGetState();
+  auto press = [&](u32 button, u32 held, float x = 0, float y = 0) {
+    FrameMouseMsg m = {button, 0, x, y, 1, held, 0};
+    Deliver(view, FRAME_MSG_MOUSE_DOWN, &m);
+  };
+  auto release = [&](u32 button, u32 held) {
+    FrameMouseMsg m = {button, 0, 0, 0, 1, held, 0};
+    Deliver(view, FRAME_MSG_CLICK, &m);
+  };
+
+  press(0, 1);
+  EXPECT_EQ(walk->mouse, GMWALK_MOUSE_LEFT);
+  EXPECT_NE(walk->holdMs, 0u);
+  EXPECT_NEAR(walk->target.x, 500.0f, 1.0f) << "walks to the ground under the press";
+  EXPECT_NEAR(walk->target.y, 500.0f, 1.0f);
+  MovePointer(0.5f, 0.0f);
+  EXPECT_EQ(walk->holdPoint[0], 0.5f);
+  release(0, 0);
+  EXPECT_EQ(walk->mouse, 0u);
+  EXPECT_EQ(walk->holdMs, 0u);
+
+  press(0, 3);
+  EXPECT_EQ(walk->mouse, GMWALK_MOUSE_LEFT | GMWALK_MOUSE_BIT2)
+      << "with the right button held: elsewhere, and the sideways bit";
+  EXPECT_EQ(walk->holdMs, 0u);
+  release(0, 2);
+  EXPECT_EQ(walk->mouse, GMWALK_MOUSE_BIT2) << "the right button still held";
+  release(1, 0);
+  EXPECT_EQ(walk->mouse, 0u);
+  press(0, 5);
+  EXPECT_EQ(walk->mouse, GMWALK_MOUSE_LEFT | GMWALK_MOUSE_BIT1) << "the middle button";
+  release(0, 4);
+  release(2, 0);
+  EXPECT_EQ(walk->mouse, 0u);
+
+  // Click to move switched off: a press on the ground does not walk.
+  PrefSetFlag(23, 0);
+  press(0, 1);
+  EXPECT_EQ(walk->holdMs, 0u);
+  release(0, 0);
+
+  float steer[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  Deliver(view, 16, steer);
+  EXPECT_EQ(walk->steer[1], 1.0f);
+  steer[1] = 0.0f;
+  Deliver(view, 16, steer);
+
+  // The tick: the player's character walks by its key; the heading camera
+  // follows.
+  constexpr u32 OWN = 5;
+  AgentTest::Add(OWN, AGENT_KIND_CHARACTER, CHAR_CLASS_PLAYER + 1, {1000, 1000, 0});
+  ManagerAddAgent(new AvTest::CTestView(OWN, AV_KIND_CHAR));
+  CharMsgPlayer player{};
+  player.id = CHARMSG_PLAYER;
+  player.player = 9;
+  player.agent = OWN;
+  ASSERT_EQ(ICharMsgDispatch(&player, nullptr), 1);
+  u32 handled = 0;
+  GmWalkKeyDown(GMWALK_KEY_FORWARD, &handled);
+  FrameTickMsg tick = {0.016f, 0.016f};
+  Deliver(view, FRAME_MSG_TICK, &tick);
+  EXPECT_TRUE(GmCamIsModeActive(4));
+  GmWalkKeyUp(GMWALK_KEY_FORWARD, &handled);
+  Deliver(view, FRAME_MSG_TICK, &tick);
+  EXPECT_FALSE(GmCamIsModeActive(4));
+
+  // An observer's mouse and tick do not reach walking.
+  FrameDestroy(view);
+  IMissionGetState()->playerFlags = 1u << 4;
+  Create();
+  GmWalkStart(9);
+  press(0, 1);
+  EXPECT_EQ(walk->mouse, 0u);
+  GmWalkKeyDown(GMWALK_KEY_FORWARD, &handled);
+  Deliver(view, FRAME_MSG_TICK, &tick);
+  EXPECT_FALSE(GmCamIsModeActive(4));
+  GmWalkStop();
+  IMissionGetState()->playerFlags = 0;
+  IMissionGetState()->player = 0;
+  MapDestroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The skill lists' group states follow the points a hero of the player
+// spends: the view hands the attribute messages to them.
+TEST_F(GmViewTest, AttributeMessagesOpenAndCloseTheSkillListsAttributeGroups) {
+  constexpr u32 HERO = 12;
+  AgentTest::Add(HERO, AGENT_KIND_CHARACTER, CHAR_CLASS_PLAYER + 40, {0, 0, 0});
+  CharMsgHeroActive active{};
+  active.id = CHARMSG_HERO_ACTIVE;
+  active.hero = 3;
+  active.agent = HERO;
+  active.flag = {INFINITY, INFINITY, 0};
+  ASSERT_EQ(ICharMsgDispatch(&active, nullptr), 1);
+  SkillListContextReset();
+  Create();
+  struct Step {
+    u32 base;
+    u32 msgId;
+    bool open;
+  } steps[] = {
+      {2, UI_MSG_ATTRIB_CHANGED, true},
+      {0, UI_MSG_ATTRIB_REMOVED, false},
+  };
+  for (const Step& s : steps) {
+    CharMsgAttributes a{};
+    a.id = CHARMSG_ATTRIBUTES;
+    a.agent = HERO;
+    a.count = 1;
+    a.item[0] = {17, s.base, s.base, 0, 1};
+    ASSERT_EQ(ICharMsgDispatch(&a, nullptr), 1);
+    if (s.msgId == UI_MSG_ATTRIB_CHANGED) {
+      UiMsgAttrib msg = {HERO, CharCliAttribGet(HERO, 17)};
+      FrameBroadcastMessage(s.msgId, &msg, nullptr);
+    } else {
+      UiMsgAgentWord msg = {HERO, 17};
+      FrameBroadcastMessage(s.msgId, &msg, nullptr);
+    }
+    EXPECT_EQ(SkillListContextIsGroupOpen(HERO, GM_CTL_SKILL_LIST_PREF_TYPE_ATTRIBUTES,
+                                          SKILL_LIST_SORT_ATTRIBUTE, 17),
+              s.open)
+        << s.base;
+  }
+  SkillListContextReset();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/game/gmwalk.h"
 #include "game/uimsg/uimsg.h"
 
 // Named after the file: the library's files compile in batches.
@@ -80,18 +81,6 @@ void SetFlag(u32 flag, bool on) {
 u32 SendToChild(u32 frame, u32 childId, u32 msgId, void* msg = nullptr, void* param = nullptr) {
   const u32 child = FrameGetChild(frame, childId);
   return child ? FrameSendMessage(child, msgId, msg, param) : 0;
-}
-
-// The call key: an OS key bound to key action 148 is down (never while
-// observing).
-bool IsCallKeyDown() {
-  if (MissionCliIsObserver())
-    return false;
-  u32 index = 0, osKey = 0;
-  while (FrameFindKeyRemap(GMVIEW_KEY_CALL_TARGET, &index, &osKey))
-    if (FrameIsKeyDown(osKey))
-      return true;
-  return false;
 }
 
 void Select(u32 msgId, u32 flags, u32 id) {
@@ -252,6 +241,8 @@ void RunAction(u32 frame, u32 key, u32 modifiers) {
     case 175:
       CharCliSendMsg38();
       CharCliCancelAction();
+      // The walk stops with the action: the keys held so far count no more.
+      GmWalkReset();
       GmViewCompassCommand(frame, 175);
       return;
     case 176:
@@ -409,6 +400,12 @@ void RunAction(u32 frame, u32 key, u32 modifiers) {
 
 }  // namespace gmviewkey_impl
 
+bool GmIsCallKeyDown() {
+  if (MissionCliIsObserver())
+    return false;
+  return GmWalkIsActionKeyDown(GMVIEW_KEY_CALL_TARGET);
+}
+
 // ======================= selection =======================
 
 void GmViewSetCoreActions(const GmViewCoreActions* actions) {
@@ -483,7 +480,7 @@ void GmViewActOnAgent(u32 agent, bool attackOnly, u32 selectFlags) {
   if (action >= GMVIEW_WORLD_ACTION_NONE) {
     if (single)
       return;
-    if (IsCallKeyDown()) {
+    if (GmIsCallKeyDown()) {
       const bool knownDead =
           AvCharIsKnown(agent) && (AvCharGetStatusFlags(agent) & STATUS_DEAD) != 0;
       CharCliCallTarget(knownDead ? 0 : 10, agent);
@@ -670,6 +667,7 @@ void GmViewBindKeys(u32 frame) {
       FrameAddKeyBinding(frame, key, KEY_BINDING_FLAGS);
     for (u32 key = 262; key <= 293; ++key)
       FrameAddKeyBinding(frame, key, KEY_BINDING_FLAGS);
+    GmWalkAddKeyBindings(frame);
   }
   for (u16 key : alwaysKeys)
     FrameAddKeyBinding(frame, key, KEY_BINDING_FLAGS);
@@ -707,6 +705,14 @@ u32 GmViewOnKeyDown(u32 frame, const FrameKeyMsg* key) {
   }
   if (GmViewIsWorldMapOpen(frame))
     return 0;
+  if (!MissionCliIsObserver() && !GmCamIsModeActive(2)) {
+    u32 handled = 0;
+    GmWalkKeyDown(key->key, &handled);
+    if (handled) {
+      GmViewCloseNpcDialogs(frame);
+      return 1;
+    }
+  }
   RunAction(frame, key->key, key->modifiers);
   return 1;
 }
@@ -754,6 +760,8 @@ u32 GmViewOnKeyUp(u32 frame, const FrameKeyMsg* key) {
   }
   u32 handled = 0;
   GmCamFreeKeyUp(key->key, &handled);
+  if (!MissionCliIsObserver())
+    GmWalkKeyUp(key->key, &handled);
   return 1;
 }
 
@@ -837,14 +845,19 @@ bool GmViewDevCommand(u32 frame, u32 key, u32 modifiers) {
   switch (key) {
     case 26:
     case 27: {
-      // The entry goes to walking's developer jump, still to come; the
-      // index wraps at both ends.
+      // The next or previous entry (wrapping at both ends) for walking's
+      // jump.
       const u32 count = MapGetMissionCount(1);
-      if (count)
+      if (count) {
         s.devMapDataIndex = key == 27 ? (s.devMapDataIndex + 1) % count
                                       : (s.devMapDataIndex + count - 1) % count;
+        GmWalkMoveToMissionEntry(s.devMapDataIndex);
+      }
       return true;
     }
+    case 84:
+      GmWalkClickToMove(s.pointer);
+      return true;
     case 34:
       s_devFullAnimation = !s_devFullAnimation;
       ModelSetFullAnimationRate(s_devFullAnimation);
@@ -923,8 +936,8 @@ bool GmViewDevCommand(u32 frame, u32 key, u32 modifiers) {
       return true;
     default:
       // F2 (map debug), F8 (prop command),
-      // F11 (prop intersection) and T (walking's move) belong to modules
-      // still to come; 82 goes on to the normal handling.
+      // F11 (prop intersection) belong to modules still to come; 82 goes
+      // on to the normal handling.
       return false;
   }
 }

@@ -25,6 +25,9 @@ struct UiMsgGameSelect {
 // Key action codes: CONST_KEY_FIRST (128) .. 297 bindable, 298..306 fixed.
 constexpr u32 GMVIEW_KEY_CALL_MODIFIER = 208;  // held: selecting never acts
 constexpr u32 GMVIEW_KEY_CALL_TARGET = 148;    // held with a double click: call the target
+// The call key: an OS key bound to key action 148 is down (never while
+// observing).
+bool GmIsCallKeyDown();
 
 // The world actions of the core actions: 0 attack, 1 interact, 2 talk,
 // 3 item, 4 trade, 5 gadget; 6 none.

@@ -17,6 +17,7 @@
 #include "engine/event/event_internal.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchartest_util.h"
+#include "game/ui/game/agenttext/atbase.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avselect.h"
 #include "game/item/cli/itemint.h"
@@ -25,6 +26,11 @@
 #include "game/mission/missionint.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/game/gmwalk.h"
+#include "game/ui/game/camera/camtest_util.h"
+#include "game/ui/game/camera/gmcamera.h"
+#include "engine/gr/grtrans.h"
+#include "tools/testing/qvlog.h"
 #include "engine/text/text.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/gamemsg.h"
@@ -407,6 +413,7 @@ TEST_F(GmViewSelectTest, TheCallKeyWithADoubleClickCallsTheTarget) {
     EventTrackInput(c.callKey ? EVENT_KEY_DOWN : EVENT_KEY_UP, down);
     if (c.key208)
       Key(FRAME_MSG_KEY_DOWN, GMVIEW_KEY_CALL_MODIFIER);
+    EXPECT_EQ(GmIsCallKeyDown(), c.callKey && !c.observer) << c.what;
     QvLogCapture log;
     Select(c.flags, c.agent);
     std::vector<std::string> sent;
@@ -538,6 +545,47 @@ TEST_F(GmViewPartyTargetTest, APlayerMemberIsSelectedAsThePlayer) {
   EXPECT_EQ(Broadcast()[0].agentId, PLAYER);
 }
 
+// Another player's character gets a party label: its name alone, the party
+// icon with the size in a party; nothing on a game map.
+TEST_F(GmViewPartyTargetTest, OtherPlayersGetPartyLabels) {
+  CharMsgPlayer player{};
+  player.id = CHARMSG_PLAYER;
+  player.player = PLAYER;
+  player.agent = 10;
+  ICharMsgDispatch(&player, nullptr);
+  Create(10, 1)->m_playerId = PLAYER;
+  struct Case {
+    const char* what;
+    std::vector<u32> party;
+    bool gameMap;
+    bool label;
+    u32 nameChild, iconChild;
+  };
+  const Case cases[] = {
+      {"alone: the name", {}, false, true, 1, 0},
+      {"in a party of three: the icon and the size", {PLAYER, 41, 42}, false, true, 0, 1},
+      {"on a game map: nothing", {}, true, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PartyCliReset();
+    if (!c.party.empty())
+      MakeParty(c.party, {});
+    if (c.gameMap)
+      EnterBattleMap();
+    GmViewCreatePartyText(view, PLAYER);
+    const u32 label = FrameGetChild(view, GMVIEW_RANGE_PARTY_TEXT + 10);
+    EXPECT_EQ(label != 0, c.label) << c.what;
+    if (label) {
+      EXPECT_TRUE(FrameHasClass(label, &AtPartyProc)) << c.what;
+      EXPECT_EQ(FrameGetChild(label, 5) != 0, c.nameChild != 0) << c.what;
+      EXPECT_EQ(FrameGetChild(label, 6) != 0, c.iconChild != 0) << c.what;
+      FrameDestroy(label);
+    }
+    IMissionGetState()->mission = MISSIONS;
+    IMissionGetState()->mapKind = MISSION_MAPS;
+  }
+}
+
 std::vector<std::u16string>& WhisperTargets() {
   static std::vector<std::u16string> s_targets;
   return s_targets;
@@ -638,6 +686,74 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
       IItemDestroy(rec);
   GmViewGetState()->salvage[0] = 0;
   GmViewFloatingDialogs()[DLG_SALVAGE] = row;
+}
+
+// The walking keys go to walking before the key's own action (not while
+// observing or in the free camera); the cancel key stops the walk.
+TEST_F(GmViewSelectTest, WalkingKeysReachWalkingFirst) {
+  // The free camera wants a map for its terrain budget.
+  ASSERT_NE(CamTest::LoadTerrainMap(2, 2, [](u32, u32) { return 0.0f; }), nullptr);
+  GmWalkStart(1);
+  const GmWalkState* walk = GmWalkGetState();
+  struct Case {
+    const char* what;
+    bool observer, freeCamera;
+    u32 forward;
+  };
+  const Case cases[] = {
+      {"a player", false, false, 1},
+      {"an observer", true, false, 0},
+      {"the free camera", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    IMissionGetState()->playerFlags = c.observer ? 1u << 4 : 0;
+    GmCamSetModeActive(2, c.freeCamera);
+    Key(FRAME_MSG_KEY_DOWN, GMWALK_KEY_FORWARD);
+    EXPECT_EQ(walk->forward, c.forward) << c.what;
+    GmCamSetModeActive(2, false);
+    IMissionGetState()->playerFlags = 0;
+    Key(FRAME_MSG_KEY_UP, GMWALK_KEY_FORWARD);
+    EXPECT_EQ(walk->forward, 0u) << c.what;
+  }
+  Key(FRAME_MSG_KEY_DOWN, GMWALK_KEY_STRAFE_PLUS);
+  EXPECT_EQ(walk->strafePlus, 1u);
+  Key(FRAME_MSG_KEY_DOWN, 175);
+  EXPECT_EQ(walk->strafePlus, 0u) << "cancelled";
+  GmWalkStop();
+  GmCamReset();
+  MapDestroy();
+}
+
+// Game masters' T walks to the ground under the pointer; the mission
+// entry keys jump only where the map has entries.
+TEST_F(GmViewSelectTest, DeveloperWalkKeysMoveToThePointerAndTheEntries) {
+  IMissionGetState()->playerFlags |= 1u << 3;  // a game master
+  constexpr u32 CTRL = 2, SHIFT = 4;
+  ASSERT_NE(CamTest::LoadTerrainMap(2, 2, [](u32, u32) { return 0.0f; }), nullptr);
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+  GrTransformFrustum(GR_TRANSFORM_PROJECTION, {-10000, -10000, 10000, 10000}, 10000);
+  GrTransformLookAt(GR_TRANSFORM_VIEW, {500, 0, -1000}, {500, 500, 0}, {0, 0, -1});
+  GmViewGetState()->pointer[0] = GmViewGetState()->pointer[1] = 0.0f;
+  {
+    QvLogCapture log;
+    EXPECT_TRUE(GmViewDevCommand(view, 84, CTRL | SHIFT));
+    EXPECT_EQ(SentRequests(log),
+              std::vector<std::string>{CharRequest(CHARMSG_SEND_MOVE_TO_POINT)});
+  }
+  // The map's entries of kind 1, each a walk to its point; the index
+  // wraps at both ends.
+  const u32 entries = MapGetMissionCount(1);
+  GmViewGetState()->devMapDataIndex = 0;
+  {
+    QvLogCapture log;
+    EXPECT_TRUE(GmViewDevCommand(view, 26, CTRL | SHIFT));
+    EXPECT_EQ(GmViewGetState()->devMapDataIndex, entries ? entries - 1 : 0u);
+    EXPECT_TRUE(GmViewDevCommand(view, 27, CTRL | SHIFT));
+    EXPECT_EQ(GmViewGetState()->devMapDataIndex, 0u);
+    EXPECT_EQ(SentRequests(log).size(), entries ? 2u : 0u);
+  }
+  MapDestroy();
 }
 
 }  // namespace

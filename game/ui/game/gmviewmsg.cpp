@@ -23,6 +23,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avselect.h"
+#include "game/ui/game/agenttext/atbase.h"
 #include "game/cinematic/cinecli.h"
 #include "game/char/charcli.h"
 #include "game/comm/commcli.h"
@@ -36,8 +37,11 @@
 #include "game/trade/cli/tradecli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmwalk.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
@@ -210,10 +214,26 @@ u32 OnAgentTextDestroy(u32 frame, u32 msgId, void* msg, void*) {
     DestroyChildren(frame, GmViewChildCode(GMVIEW_RANGE_AGENT_TEXT, agent));
   return 0;
 }
-// Agent texts, model numbers and model texts, speech: their procedures
-// belong to the agent-text module; the agent id is still checked here.
-u32 OnAgentTextCreate(u32, u32 msgId, void* msg, void*) {
-  AgentFits(msgId, Word(msg, 0));
+// Rising texts, model numbers and model texts over an agent (several may
+// share the agent's id), and name plates.
+u32 OnAgentTextCreate(u32 frame, u32 msgId, void* msg, void*) {
+  if (!AgentFits(msgId, Word(msg, 0)))
+    return 0;
+  FrameProc proc = &AtFloatProc;
+  u32 range = GMVIEW_RANGE_AGENT_TEXT;
+  u32 styles = 0;
+  if (msgId == UI_MSG_AGENT_FLOAT_SKILL) {
+    proc = &AtModelNumberProc;
+  } else if (msgId == UI_MSG_AGENT_FLOAT_NOTICE) {
+    proc = &AtModelTextProc;
+  } else if (msgId == UI_MSG_AGENT_NAMEPLATE_ADDED) {
+    proc = &AtNameProc;
+    range = GMVIEW_RANGE_SPEECH;
+    styles = 0x100;
+  }
+  if (const u32 text = FrameCreate(frame, styles, GmViewChildCode(range, Word(msg, 0)), proc, msg,
+                                   nullptr))
+    FrameSetLayer(text, AT_FRAME_LAYER);
   return 0;
 }
 u32 OnMonologue(u32 frame, u32 msgId, void* msg, void*) {
@@ -352,6 +372,8 @@ u32 OnDeathCamera(u32, u32, void*, void*) {
 }
 u32 OnResurrected(u32, u32, void*, void*) {
   GmCamSetModeActive(1, false);
+  // The walk of before stops; the keys walk again from the next press.
+  GmWalkReset();
   if (!MissionCliIsObserver()) {
     if (PostProcIsInitialized())
       PostProcBlendOut(1.0f);
@@ -370,6 +392,7 @@ u32 OnCinematicStarted(u32 frame, u32, void*, void*) {
   }
   GmCamSetModeActive(0, true);
   FrameUnregisterMessage(frame, MSG_MONOLOGUE);
+  GmWalkStop();
   GmViewSetShowType(frame, GMVIEW_SHOW_CINEMATIC, false);
   AvHideMarkers();
   return 0;
@@ -378,6 +401,9 @@ u32 OnCinematicStopped(u32 frame, u32, void*, void*) {
   GmViewState& s = State();
   GmCamSetModeActive(0, false);
   FrameRegisterMessage(frame, MSG_MONOLOGUE);
+  // Walking stopped with the scene; the player walks again after it.
+  if (!MissionCliIsObserver())
+    GmWalkStart(MissionCliGetPlayerId());
   GmViewSetShowType(frame, GMVIEW_SHOW_CINEMATIC, true);
   // The match score frame belongs to the match window; the flag records
   // that the view asked for it once.
@@ -426,6 +452,17 @@ u32 OnSelectionChanged(u32 frame, u32, void* msg, void*) {
 u32 OnVendorTargetCheck(u32 frame, u32, void*, void*) {
   if (AvSelectGetTarget() != State().vendorAgent)
     GmViewCloseNpcDialogs(frame);
+  GmWalkTargetChanged();
+  return 0;
+}
+// {x, y, plane, word}: walk there (values that are no numbers are dropped).
+u32 OnWalkToPoint(u32, u32 msgId, void* msg, void*) {
+  const AgentPoint point{Float(msg, 0), Float(msg, 1), Word(msg, 2), Word(msg, 3)};
+  if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+    LogPrintfAnsi(2, "Game view: UI message 0x%08x dropped: the point is no number", msgId);
+    return 0;
+  }
+  GmWalkToPoint(point);
   return 0;
 }
 u32 OnGameSelect(u32, u32, void* msg, void*) {
@@ -452,6 +489,16 @@ u32 OnQuerySuppressing(u32, u32, void*, void* param) {
   ASSERTMSG(param, "suppressingActions");
   if (param)
     *static_cast<u32*>(param) = GmViewHasFlag(GMVIEW_FLAG_TARGET_CALL) ? 1 : 0;
+  return 0;
+}
+// {item, agent}: an item window uses the item on an agent.
+u32 OnUseItem(u32, u32 msgId, void* msg, void*) {
+  const u32 item = Word(msg, 0), agent = Word(msg, 1);
+  if (!item || !agent) {
+    Drop(msgId, item ? "agent" : "item", 0);
+    return 0;
+  }
+  GmItemUseOnAgent(item, agent);
   return 0;
 }
 u32 OnMoveItem(u32 frame, u32, void* msg, void*) {
@@ -1039,6 +1086,9 @@ u32 OnPrefFlag(u32, u32, void* msg, void*) {
     case 59:
       GmViewUpdateMarkerFilter();
       break;
+    case 66:
+      GmWalkSetDoubleTap(m.value != 0);
+      break;
     case 89:
       setFlag(GMVIEW_FLAG_NAMES_A, m.value != 0);
       GmViewUpdateNameFilter();
@@ -1102,6 +1152,25 @@ u32 OnSkillEvent(u32, u32 msgId, void* msg, void*) {
 u32 NoAction(u32, u32, void*, void*) {
   return 0;
 }
+// The skill lists' attribute groups: {agent, attribute}, and {agent,
+// pointer to the attribute's record}.
+u32 OnAttribRemoved(u32, u32, void* msg, void*) {
+  const auto* m = static_cast<const UiMsgAgentWord*>(msg);
+  SkillListContextSyncAttribute(m->agent, m->value);
+  return 0;
+}
+u32 OnAttribChanged(u32, u32, void* msg, void*) {
+  const auto* m = static_cast<const UiMsgAttrib*>(msg);
+  if (m->record)
+    SkillListContextSyncAttribute(m->agent, m->record->attribute);
+  return 0;
+}
+// A hero joined: the skill lists' states of a local player's hero. Its
+// hero commander slot is the HUD's.
+u32 OnHeroAdded(u32, u32, void* msg, void*) {
+  SkillListContextSyncAgent(static_cast<const UiMsgPartyRecord*>(msg));
+  return 0;
+}
 
 // Registration: at creation, never (run time), or by the message's owner.
 enum Reg : u8 { REG_CREATE, REG_RUNTIME };
@@ -1152,13 +1221,13 @@ const Row s_rows[] = {
     {0x10000034, OnScreenEffect, 2},
     // selection and world interaction
     {0x10000020, OnSelectionChanged, 6},
-    {0x10000021, NoAction, 0},  // walking's; the walking module is still to come
+    {0x10000021, OnWalkToPoint, 4},
     {0x1000004f, OnVendorTargetCheck, 0},
     {UI_MSG_GAME_SELECT, OnGameSelect, 2},
     {UI_MSG_GAME_SELECT_PLAYER, OnGameSelectPlayer, 2},
     {0x10000185, OnForcedHover, 1},
     {0x1000019b, OnQuerySuppressing, 0},
-    {0x1000019d, NoAction, 2},  // item use on an agent: the item windows' own
+    {0x1000019d, OnUseItem, 2},
     {0x1000019e, OnMoveItem, 4},
     {0x100001a0, OnTradeWith, 0},
     {UI_MSG_TRADE_OPENED, OnTradeOpened, 2},
@@ -1257,7 +1326,7 @@ const Row s_rows[] = {
     {0x10000048, OnPartyText, 1},
     {UI_MSG_PARTY_OWN_PARTY, OnPartyFormed, 0},
     {UI_MSG_PARTY_LOCKED, OnPartyLocked, 1},
-    {UI_MSG_PARTY_HERO_ADD, NoAction, 0},  // skill-list context and hero commander slots
+    {UI_MSG_PARTY_HERO_ADD, OnHeroAdded, 4},
     {UI_MSG_PARTY_HERO_REMOVE, OnHeroLeftParty, 4},
     {UI_MSG_PARTY_PLAYER_ADD, NoAction, 0},  // recent contacts: the friends window's
     {UI_MSG_PARTY_MEMBERSHIP_LOCK, OnMembershipLock, 1},
@@ -1267,8 +1336,8 @@ const Row s_rows[] = {
     {UI_MSG_PREF_FLAG_CHANGED, OnPrefFlag, 2},
     {UI_MSG_PREF_WINDOW_CHANGED, OnPrefWindow, 1},
     // the rest
-    {UI_MSG_ATTRIB_REMOVED, NoAction, 0},  // skill-list context: the skills window's
-    {UI_MSG_ATTRIB_CHANGED, NoAction, 0},
+    {UI_MSG_ATTRIB_REMOVED, OnAttribRemoved, 2},
+    {UI_MSG_ATTRIB_CHANGED, OnAttribChanged, 3},
     {UI_MSG_DIALOG_MOVED, OnDialogMoved, 1},
     {UI_MSG_PLAYER_FLAGS_CHANGED, OnPlayerFlags, 0},
     {0x10000023, OnSkillEvent, 2, REG_RUNTIME},
@@ -1341,9 +1410,10 @@ u32 GmViewUiMessageAt(u32 index) {
 void GmViewCreateMonologue(u32 frame, const GmMonologue& record) {
   using namespace gmviewmsg_impl;
   const u32 child = GmViewChildCode(GMVIEW_RANGE_MONOLOGUE, record.agent);
-  // The bubble's procedure (AtMonologProc) belongs to the agent-text
-  // module; until it is part of the interface the old bubble is only removed.
   DestroyChildren(frame, child);
+  AtMonologRecord bubble{record.agent, record.text, record.ms, record.kind};
+  if (const u32 text = FrameCreate(frame, 0, child, &AtMonologProc, &bubble, nullptr))
+    FrameSetLayer(text, AT_FRAME_LAYER);
 }
 
 void GmViewFormatExamine(char16_t (&out)[GMVIEW_EXAMINE_CHARS], u32 agent) {
@@ -1398,13 +1468,14 @@ void GmViewMoveItem(u32 frame, const GmMoveItem& record) {
     return;
   }
   if (!record.split) {
-    // Moving the whole stack (GmItemMoveToBag) belongs to the inventory
-    // windows, which raise this message; until they are part of the view
-    // the message has nothing to move with.
+    if (record.bag >= ITEM_BAG_SLOTS) {
+      LogPrintfAnsi(1, "Game view: move of item %u to bag slot %u dropped", record.item,
+                    record.bag);
+      return;
+    }
+    GmItemMoveToBag(record.item, ItemCliGetQuantity(record.item), record.bag, record.slot);
     return;
   }
-  // The split dialog (GmItemSplitProc) is the inventory windows'; nothing
-  // stands in for it while its procedure is absent.
   DestroyChildren(frame, CONTROL_SPLIT_TO_BAG);
   const FrameProc split = GmViewGetChildProcs()->itemSplit;
   if (!split)

@@ -20,6 +20,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/ui/game/agenttext/atbase.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/uimsg/uimsg.h"
@@ -338,6 +339,40 @@ TEST_F(GmViewMsgTest, AgentTextsAreDestroyedInTheirOwnRange) {
     EXPECT_TRUE(FrameIsValid(kept)) << std::hex << c.msgId;
     FrameDestroyChildren(view);
   }
+}
+
+TEST_F(GmViewMsgTest, AgentTextsAreMadeWithTheirProceduresInTheirRanges) {
+  UiMsgAgentFloatText rising{4, 0, u"", 0xFFFFFFFF, 0, 1};
+  UiMsgAgentFloatSkill number{4, 0, nullptr, 0, 0, 0, 0, 0, 0, -1234, 0};
+  UiMsgAgentFloatNotice notice{4, 0, u"", 0xFFFFFFFF, 0, {}};
+  UiMsgAgentNameplate plate{4, 1, 1, u"", -3, 0, 0, 0, nullptr, 0, 0};
+  UiMsgChatSpeech line{1, u"", 0, 4, 0};
+  struct Case {
+    u32 msgId;
+    void* msg;
+    u32 childId;
+    FrameProc proc;
+  };
+  const Case cases[] = {
+      {UI_MSG_AGENT_FLOAT_TEXT, &rising, 0x01000004, &AtFloatProc},
+      {UI_MSG_AGENT_FLOAT_SKILL, &number, 0x01000004, &AtModelNumberProc},
+      {UI_MSG_AGENT_FLOAT_NOTICE, &notice, 0x01000004, &AtModelTextProc},
+      {UI_MSG_AGENT_NAMEPLATE_ADDED, &plate, 0x03000004, &AtNameProc},
+      {UI_MSG_CHAT_SPEECH, &line, 0x02000004, &AtMonologProc},
+  };
+  for (const Case& c : cases) {
+    Send(c.msgId, c.msg);
+    const u32 child = FrameGetChild(view, c.childId);
+    ASSERT_TRUE(child) << std::hex << c.msgId;
+    EXPECT_TRUE(FrameHasClass(child, c.proc)) << std::hex << c.msgId;
+    FrameDestroyChildren(view);
+  }
+  // An agent id past the range makes nothing.
+  QvLogCapture log;
+  rising.agent = 0x01000000;
+  Send(UI_MSG_AGENT_FLOAT_TEXT, &rising);
+  EXPECT_TRUE(Logged(log, "agent 16777216"));
+  EXPECT_FALSE(FrameGetChild(view, 0x01000000 + 0x01000000));
 }
 
 struct NpcLine {

@@ -16,6 +16,7 @@
 #include "game/agentview/avtest_util.h"
 #include "game/comm/commcli.h"
 #include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/game/camera/camtest_util.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/uimsg/uimsg.h"
@@ -281,6 +282,29 @@ TEST_F(CamCtlTest, PrintedViewNamesTargetEyeAnglesDistanceAndFieldOfView) {
     EXPECT_EQ(s_chat[0].commType, COMM_TYPE_NOTICE);
     EXPECT_NE(s_chat[0].text.find(c.line), std::u16string::npos) << c.fov;
   }
+}
+
+// Automatic camera input is held back by the lock preference or while
+// either of the input and reset timers is under a second.
+TEST_F(CamCtlTest, InputIsLockedByThePreferenceOrAFreshTimer) {
+  struct Case {
+    u32 pref;
+    float sinceInput, sinceReset;
+    bool locked;
+  } cases[] = {
+      {0, 1.0f, 1.0f, false},      {1, 5.0f, 5.0f, true},
+      {0, 0.99f, 5.0f, true},      {0, 5.0f, 0.5f, true},
+      {0, GMCAM_UNSET, 1.0f, false},
+  };
+  GmCamState s;
+  for (const Case& c : cases) {
+    IPref::SetFlag(91, c.pref, false);
+    s.m_sinceInput = c.sinceInput;
+    s.m_sinceReset = c.sinceReset;
+    EXPECT_EQ(GmCamIsInputLocked(s), c.locked)
+        << c.pref << " " << c.sinceInput << " " << c.sinceReset;
+  }
+  IPref::SetFlag(91, 0, false);
 }
 
 }  // namespace

@@ -443,6 +443,11 @@ void GmCamSetRotateVelocity(const float vec[2]) {
   c.rotation[1] = (c.state.flags & GMCAM_FLAG_INVERT) ? -vec[1] : vec[1];
 }
 
+void GmCamClearTurnState() {
+  Camera& c = Cam();
+  c.rotation[0] = c.rotation[1] = 0.0f;
+}
+
 void GmCamInputDrag(u32 kind, const float vec[2]) {
   Camera& c = Cam();
   if (c.controller) {

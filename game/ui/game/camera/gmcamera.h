@@ -41,6 +41,8 @@ void GmCamSetInvertPitch(bool on);
 void GmCamSetFreeLook(bool on);
 bool GmCamIsFreeLook();
 void GmCamSetRotateVelocity(const float vec[2]);
+// Keyboard turning stopped: the rotation velocity is cleared.
+void GmCamClearTurnState();
 void GmCamInputDrag(u32 kind, const float vec[2]);
 void GmCamInputWheel(s32 clicks);
 void GmCamNoteWalk();

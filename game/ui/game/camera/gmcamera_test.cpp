@@ -85,6 +85,24 @@ TEST_F(CameraTest, AModeThatKeepsTheKindKeepsTheController) {
   EXPECT_NE(dynamic_cast<CCamControllerHeading*>(GmCamGetController()), nullptr);
 }
 
+// The keyboard's rotation velocity turns the view every frame until
+// walking reports that keyboard turning stopped.
+TEST_F(CameraTest, ClearingTheTurnStateStopsTheKeyboardRotation) {
+  AddView(5, 1000, 1000);
+  GmCamSetAgent(5);
+  Frames(2);
+  GmCamState* s = GmCamGetState();
+  const float velocity[2] = {1.0f, 0.0f};
+  GmCamSetRotateVelocity(velocity);
+  const float before = s->yawTarget;
+  Frames(1);
+  EXPECT_NE(s->yawTarget, before) << "turned by the velocity";
+  GmCamClearTurnState();
+  const float after = s->yawTarget;
+  Frames(3);
+  EXPECT_EQ(s->yawTarget, after);
+}
+
 TEST_F(CameraTest, WithoutAnAgentTheOutputsStayAsTheCallerSetThem) {
   GmCamSetModeActive(1, true);  // orbit, but no agent: a follow controller that cannot update
   ASSERT_NE(GmCamGetController(), nullptr);

@@ -320,4 +320,90 @@ TEST(CamEasing, AnglesWrapAndLerpTheShortWay) {
   EXPECT_NEAR(MathLerpClamped(0, 10, 3, 0.1f), 3.0f, 1e-5f);
 }
 
+// The adjusters on a bare state: wrap-around of the yaw by one turn, the
+// pitch clamp at 0.3 pi with its changed flag set even when clamped, the
+// distance limits, the persistent copy under its flag and the instant form.
+TEST(CamAdjust, TargetsWrapClampAndReachThePersistentCopy) {
+  enum Which { YAW, PITCH, DISTANCE };
+  struct Case {
+    const char* name;
+    Which which;
+    float start, delta;
+    bool instant, persistent;
+    float target;
+  } cases[] = {
+      {"yaw over pi wraps", YAW, 3.0f, 0.5f, false, false, -2.7831853f},
+      {"yaw under -pi wraps", YAW, -3.0f, -0.5f, false, false, 2.7831853f},
+      {"yaw within", YAW, 1.0f, 0.25f, true, true, 1.25f},
+      {"pitch clamps high", PITCH, 0.9f, 0.1f, false, false, 0.9424779f},
+      {"pitch clamps low", PITCH, -0.9f, -0.5f, true, true, -0.9424779f},
+      {"pitch within", PITCH, 0.1f, 0.2f, false, false, 0.3f},
+      {"distance to the maximum", DISTANCE, 800.0f, 500.0f, false, false, 900.0f},
+      {"distance to the minimum", DISTANCE, 30.0f, -50.0f, true, true, 25.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GmCamState s;
+    s.yaw = 0.5f;
+    s.pitch = 0.0f;
+    s.distance = 400.0f;
+    s.pitchManual = 0;
+    s.flags = c.persistent ? GMCAM_FLAG_PERSISTENT : 0;
+    float* target = nullptr;
+    float* current = nullptr;
+    float persistent = 0.0f;
+    switch (c.which) {
+      case YAW:
+        s.yawTarget = c.start;
+        GmCamAdjustYaw(&s, c.delta, c.instant);
+        target = &s.yawTarget, current = &s.yaw, persistent = s.m_persistentAngle;
+        break;
+      case PITCH:
+        s.pitchTarget = c.start;
+        GmCamAdjustPitch(&s, c.delta, c.instant);
+        EXPECT_EQ(s.pitchManual, 1u) << "the pitch-changed flag";
+        target = &s.pitchTarget, current = &s.pitch, persistent = s.persistentPitch;
+        break;
+      case DISTANCE:
+        s.distanceTarget = c.start;
+        GmCamAdjustDistance(&s, c.delta, c.instant);
+        target = &s.distanceTarget, current = &s.distance, persistent = s.persistentDistance;
+        break;
+    }
+    EXPECT_NEAR(*target, c.target, 1e-5f);
+    if (c.instant)
+      EXPECT_EQ(*current, *target);
+    if (c.persistent)
+      EXPECT_EQ(persistent, *target);
+    else
+      EXPECT_NE(persistent, *target);
+  }
+}
+
+// Without the instant flag the current yaw moves only by a whole turn, so
+// that the camera turns the short way; a direction sets the target by its
+// angle.
+TEST(CamAdjust, YawEasesTheShortWayAndFollowsADirection) {
+  GmCamState s;
+  s.yaw = 3.0f;
+  s.yawTarget = 3.0f;
+  GmCamAdjustYaw(&s, 0.5f, false);
+  EXPECT_NEAR(s.yawTarget, -2.7831853f, 1e-5f);
+  EXPECT_NEAR(s.yaw, 3.0f - 6.2831855f, 1e-5f) << "moved by 2 pi only";
+
+  s.yaw = 0.1f;
+  GmCamAdjustYaw(&s, 0.1f, false);
+  EXPECT_NEAR(s.yaw, 0.1f, 1e-6f) << "near the target: untouched";
+
+  const float west[2] = {-1.0f, 0.0f};
+  s.yaw = -3.0f;
+  GmCamSetYawFromDirection(&s, west);
+  EXPECT_NEAR(s.yawTarget, 3.1415927f, 1e-5f);
+  EXPECT_NEAR(s.yaw, -3.0f + 6.2831855f, 1e-5f);
+
+  s.yaw = GMCAM_UNSET;
+  GmCamSetYawFromDirection(&s, west);
+  EXPECT_EQ(s.yaw, GMCAM_UNSET) << "an unset yaw stays unset";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/os/errdump/ederror.h"
+#include "game/ui/game/controls/gmctlsklistcontext.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void GmContextDestroy() {
 
 void GmContextReset() {
   ASSERTMSG(s_context, "s_context");
+  SkillListContextReset();
   if (s_context)
     GmContextClear(s_context);
 }
