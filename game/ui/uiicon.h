@@ -76,6 +76,12 @@ void UiIconDrop(u32 itemId);
 // reference), kept in the skill image's shared icon cache while it exists
 // (game/ui/game/controls/gmctlskimage.h), else loaded for its caller alone.
 HGrTexture UiIconGetSkillImage(u32 skillId);
+// The skill icon cache's references, flush and preload (the skill image's,
+// declared there too): the UI state frame holds a reference for its life.
+void SkillImageIconCacheAddRef();
+void SkillImageIconCacheRelease();
+void SkillImageIconCacheFlush();
+void SkillImagePreloadIcons(u32 count, const u32* fileIds);
 // Closes the skill overlays and the placeholder and empties every cache.
 void UiIconShutdown();
 

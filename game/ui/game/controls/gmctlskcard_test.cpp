@@ -164,6 +164,28 @@ TEST_F(GmCtlSkCardTest, TheProgressBarGoesBesideOrBelowTheIcon) {
   }
 }
 
+TEST_F(GmCtlSkCardTest, TheBarFlipsAcrossTheScreensMiddle) {
+  // 30 x 30, so the bar goes below the icon, or above the control while it
+  // stands in the lower half of the screen (768 high, y up).
+  const u32 progress = FrameCreate(0, 0, 9, &GmCtlSkProgressProc, nullptr, nullptr);
+  struct Case {
+    float y;
+    bool barAbove;
+  };
+  for (const Case& c : {Case{600, false}, {100, true}, {500, false}}) {
+    Place(progress, 100, c.y, 30, 30);
+    Redraw();
+    Redraw();
+    float bar[4];
+    FrameGetRect(bar, FrameGetChild(progress, GM_CTL_SK_PROGRESS_CHILD_BAR));
+    if (c.barAbove)
+      EXPECT_GE(bar[1], c.y + 30) << c.y;
+    else
+      EXPECT_LE(bar[3], c.y) << c.y;
+  }
+  FrameDestroy(progress);
+}
+
 TEST_F(GmCtlSkCardTest, TheProgressBarFillsInTheGivenTime) {
   const u32 progress = FrameCreate(parent, 0, 1, &GmCtlSkProgressProc, nullptr, nullptr);
   Place(progress, 0, 0, 120, 30);

@@ -276,7 +276,9 @@ TEST_F(GmDollGoldenTest, TheDemoCharacterFramedWhole) {
 }  // namespace gmdoll_golden
 
 #include "base/rtl/time.h"
+#include "engine/gr/grdevice.h"
 #include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/controls/gmctlskimageeffect.h"
 
 namespace gmskimage_golden {
 
@@ -344,13 +346,38 @@ TEST_F(GmSkImageGoldenTest, IconsInEachFrameTypeWithTheirEffects) {
   Image(holder, 6, 0);
   Image(holder, 7, 7);
   // Lower row: the elites of type 8 and 4 (frame cells 1 and 5), the
-  // highlighted idle icon and the provided mark of a type-6 skill with a
-  // key cap.
+  // highlighted idle icon, the provided mark of a type-6 skill with a key
+  // cap, and two icons with requirement marks.
   Image(holder, 8, 6);
   Image(holder, 9, 7, 0);
   Send(Image(holder, 10, 5), GM_CTL_SKILL_IMAGE_MSG_SET_HIGHLIGHT, 1);
   Send(Image(holder, 11, 2), GM_CTL_SKILL_IMAGE_MSG_SET_KEY, 95);
+  // The requirement marks as an agent's checks leave them: a target mark
+  // with a failed weapon (the weapon mark hides the target mark, the
+  // failed wash covers the icon), and a target mark alone.
+  const GmCtlSkRequirements marks[2] = {{GM_CTL_SK_MARK_NONE, 1, 2, 1},
+                                        {GM_CTL_SK_MARK_NONE, 2, GM_CTL_SK_WEAPON_NONE, 1}};
+  for (u32 i = 0; i < 2; ++i) {
+    const u32 image = Image(holder, 12 + i, 5);
+    const u32 child = FrameCreate(image, 0x80, GM_CTL_SKILL_IMAGE_CHILD_REQUIREMENTS,
+                                  &GmCtlSkEffectRequirementsProc, nullptr, nullptr);
+    FrameSetLayer(child, 1);
+    const float at[2] = {0, 0}, dims[2] = {56, 56};
+    FrameSetRect(child, at, dims);
+    u32 changed = 0;
+    FrameSendMessage(child, GM_CTL_SK_REQ_MSG_SET, const_cast<GmCtlSkRequirements*>(&marks[i]),
+                     &changed);
+    EXPECT_EQ(changed, 1u);
+  }
   Settle();
+  // The software device of the pictures draws pixel programs (caps bit
+  // 0x8000, never 0x200): its icons are not converted, and the icons are
+  // drawn by the materials' programs.
+  const u32 caps = GrDeviceGetMetric(nullptr, GR_METRIC_CAPS);
+  RecordProperty("caps", int(caps));
+  EXPECT_EQ(caps & 0x8200, 0x8000u) << std::hex << caps;
+  ASSERT_NE(SkillImageIconCacheGet(), nullptr);
+  EXPECT_EQ(SkillImageIconCacheGet()->m_conversion, nullptr);
   ExpectFrame(holder, "skill_images");
   FrameDestroy(holder);
 }
