@@ -37,6 +37,7 @@
 #include "game/ui/uicontext.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uigame.h"
+#include "game/ui/uilanguage.h"
 #include "game/ui/uioptkeys.h"
 #include "game/ui/uiscreen.h"
 #include "net/cli/netcli.h"
@@ -419,6 +420,9 @@ void OnKeyDown(u32 root, const FrameKeyMsg* key) {
     // the next frame is drawn.
     UiScreenshotRequest((key->modifiers & MOD_SHIFT) ? 0 : 1);
     FrameRegisterMessage(root, FRAME_MSG_POST_RENDER);
+  } else if (key->key == KEY_ACTION_LANGUAGE_PREVIEW && !key->repeat) {
+    // English while the key is held; a held key's repeats change nothing.
+    UiLanguageBeginPreview();
   }
 }
 
@@ -580,6 +584,10 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_KEY_DOWN:
       if (msg)
         OnKeyDown(root, static_cast<const FrameKeyMsg*>(msg));
+      break;
+    case FRAME_MSG_KEY_UP:
+      if (msg && static_cast<const FrameKeyMsg*>(msg)->key == KEY_ACTION_LANGUAGE_PREVIEW)
+        UiLanguageEndPreview();
       break;
     case FRAME_MSG_LAYOUT:
       OnLayout(root);

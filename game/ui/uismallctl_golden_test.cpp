@@ -1,11 +1,13 @@
 // The small controls' picture in the content's art and words on the
 // headless software device: an open drop menu (an entry, a separator and a
-// disabled entry), the three dividers and the two bullets.
+// disabled entry), the three dividers and the two bullets; group headers
+// closed, open and fixed.
 #include <optional>
 
 #include "game/ui/controls/uictlbullet.h"
 #include "game/ui/controls/uictldivider.h"
 #include "game/ui/controls/uictldropmenu.h"
+#include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/uigolden_util.h"
 
 namespace uismallctl_golden_test {
@@ -57,6 +59,27 @@ TEST_F(UiGoldenTest, SmallControls) {
   Settle();
   ExpectPicture("ui_small_controls", 256, 136);
   Handlers().erase(FRAME_MSG_NOTIFY);
+}
+
+TEST_F(UiGoldenTest, GroupHeaders) {
+  if (IsSkipped())
+    return;
+  struct Row {
+    u32 text;
+    u32 styles;
+    bool open;
+  };
+  const Row rows[] = {{15, 0, false}, {13, 0, true}, {16, UI_GROUP_HEADER_STYLE_FIXED, false}};
+  for (u32 i = 0; i < 3; ++i) {
+    const std::u16string name = TextEncode(rows[i].text);
+    const u32 header = FrameCreate(desk, rows[i].styles, 80 + i, &UiCtlGroupHeaderProc,
+                                   const_cast<char16_t*>(name.c_str()), nullptr);
+    ASSERT_TRUE(header);
+    Place(header, 8, 64 - 24.0f * float(i), 140, 20);
+    FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(rows[i].open), nullptr);
+  }
+  Settle();
+  ExpectPicture("ui_group_headers", 160, 96);
 }
 
 }  // namespace uismallctl_golden_test
