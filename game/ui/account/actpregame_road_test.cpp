@@ -23,12 +23,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/os/install/install.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/str.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/controls/ctledit.h"
@@ -105,6 +109,7 @@
 #include "game/ui/uigame.h"
 #include "game/ui/uioptkeys.h"
 #include "game/ui/uiroot.h"
+#include "game/ui/uiscreen.h"
 #include "game/ui/uinamecreator.h"
 #include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
@@ -2014,6 +2019,102 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
     NetCliCancelGameRequests(true);
   });
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
+}
+
+// The root's part of a screenshot, on the test's root: the key and the
+// capture after the next drawn frame.
+u32 ScreenshotRootProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_KEY_DOWN || hdr->msgId == FRAME_MSG_POST_RENDER)
+    return UiRootFrameProc(hdr, msg, param);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// In the outpost the screenshot key of the account's bindings takes the
+// next drawn frame: "Screens/qv001.jpg" in the user-data folder, a JPEG of
+// the device's size, and the chat line that names it; the next press
+// writes qv002.
+TEST_F(WorldRoadTest, TheScreenshotKeyWritesTheNextFrame) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  // The user-data folder in the test's own.
+  const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
+  const std::string kept = previous ? previous : "";
+  ::setenv("XDG_DOCUMENTS_DIR", (m_dir + "/documents").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had)
+        ::setenv("XDG_DOCUMENTS_DIR", value.c_str(), 1);
+      else
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
+  } restore{previous != nullptr, kept};
+  StartWithCharacter(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  Within([&] {
+    FrameAddClass(m_parent, &ScreenshotRootProc, 0);
+    FrameAddKeyBinding(m_parent, 174, 5);
+  });
+  LogInAndPlay(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+
+  std::filesystem::path folder;
+  u32 width = 0, height = 0;
+  Within([&] {
+    char16_t userData[UI_SCREENSHOT_PATH_CHARS] = {};
+    InstallGetUserDataPath(userData, UI_SCREENSHOT_PATH_CHARS);
+    folder = std::filesystem::path(std::string(userData, userData + StrLen(userData))) / "Screens";
+    // The recording device shows a 320 x 240 window.
+    GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
+    GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
+    GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+    width = GrDeviceGetMetric(nullptr, GR_METRIC_WIDTH);
+    height = GrDeviceGetMetric(nullptr, GR_METRIC_HEIGHT);
+    // What the device shows: a frame of one colour.
+    m_recorder->readBackFormat = GR_FORMAT_ARGB_8888;
+    m_recorder->readBackDims = {width, height};
+    m_recorder->readBackPixels.assign(size_t(width) * height * 4, 0x80);
+  });
+  ASSERT_NE(folder.string().find(m_dir), std::string::npos) << folder;
+  ASSERT_GT(width, 0u);
+  for (const char* name : {"qv001.jpg", "qv002.jpg"}) {
+    SCOPED_TRACE(name);
+    Within([&] {
+      // Print Screen: key 16 of the account's bindings.
+      const u32 key[3] = {16, 0, 0};
+      IFrame::KeyDown(key);
+      IFrame::KeyUp(key);
+      EXPECT_TRUE(UiScreenshotIsArmed());
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.016f);
+      EXPECT_FALSE(UiScreenshotIsArmed()) << "taken after the frame";
+    });
+    const std::filesystem::path file = folder / name;
+    ASSERT_TRUE(PumpUntil([&] {
+      std::error_code error;
+      return std::filesystem::file_size(file, error) > 4 && !error;
+    })) << file;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    u32 w = 0, h = 0;
+    for (size_t i = 2; i + 8 < bytes.size(); ++i) {
+      if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+        h = u32(bytes[i + 5]) << 8 | bytes[i + 6];
+        w = u32(bytes[i + 7]) << 8 | bytes[i + 8];
+        break;
+      }
+    }
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+  }
 }
 
 }  // namespace
