@@ -678,6 +678,10 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_LEAVE_GAME:
       ChatLogDisable();
       MissionCliCloseMapRequest();
+      // The player leaves the game: its connection closes, and the end of
+      // it takes the interface to the login or the selection.
+      if (msg && static_cast<const u32*>(msg)[0])
+        MissionCliCloseGame();
       RegisterUpdateDuties(root);
       return 0;
     case 0x100000C9:

@@ -1984,6 +1984,13 @@ TEST_F(WorldRoadTest, TheDistrictChooserListsTheServersCountsAndDistrictTwoIsIts
   });
 }
 
+// The root's handling of UI_MSG_LEAVE_GAME, on the test's root.
+u32 RootLeaveProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_LEAVE_GAME)
+    return UiRootFrameProc(hdr, msg, param);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 // In the world the log-out key's question offers three ways; Log out
 // brings the login screen back.
 TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
@@ -1993,8 +2000,13 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
   StartWithCharacter(u"Ilse Morrow");
   if (HasFatalFailure())
     return;
-  // The root's class of the options and log-out keys, on the test's root.
-  Within([&] { FrameAddClass(m_parent, &UiOptionsKeysProc, 0); });
+  // The root's class of the options and log-out keys, and the root's part
+  // of leaving the game, on the test's root.
+  Within([&] {
+    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
+    FrameAddClass(m_parent, &RootLeaveProc, 0);
+    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
+  });
   LogInAndPlay(u"Ilse Morrow");
   if (HasFatalFailure())
     return;
@@ -2015,10 +2027,14 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
     FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_6), CTLBTN_MSG_CLICK, nullptr,
                      nullptr);
     EXPECT_FALSE(FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT));
-    // The root's part of leaving: the game connection closes.
-    NetCliCancelGameRequests(true);
   });
+  // The game connection closes and its end takes the interface back to
+  // the login, with no error and no reconnect offered.
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
+  Within([&] {
+    EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_GAME_ERROR));
+    EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT));
+  });
 }
 
 // The root's part of a screenshot, on the test's root: the key and the
