@@ -37,6 +37,8 @@
 #include "engine/controls/ctltextbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/dialog/dlgmsg.h"
@@ -109,6 +111,10 @@
 #include "game/ui/uigame.h"
 #include "game/ui/uioptkeys.h"
 #include "game/ui/uiroot.h"
+#include "game/ui/dialog/dlgkey.h"
+#include "game/ui/dialog/dlgoptions.h"
+#include "game/ui/dialog/dlgoptsound.h"
+#include "game/pref/pref.h"
 #include "game/ui/uiscreen.h"
 #include "game/ui/uinamecreator.h"
 #include "game/ui/uipregame.h"
@@ -2034,6 +2040,97 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
   Within([&] {
     EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_GAME_ERROR));
     EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT));
+  });
+}
+
+// In the outpost the options key opens the options; the master volume and
+// a key binding changed there reach the server as the account's data
+// after the store's 3 s; after the log-out key and Log out, a new login
+// brings both back from the server.
+TEST_F(WorldRoadTest, OptionsChangedInTheGameComeBackWithTheNextLogin) {
+  constexpr u32 PREF_VALUE_VOL_MASTER = 39;
+  constexpr u32 ACTION_FORWARD = 173;
+  constexpr u32 KEY_A = 65;
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  Within([&] {
+    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
+    FrameAddClass(m_parent, &RootLeaveProc, 0);
+    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
+  });
+  LogInAndPlay(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 volumeBefore = 0, keyBefore = 0;
+  Within([&] {
+    volumeBefore = PrefGetValue(PREF_VALUE_VOL_MASTER);
+    keyBefore = PrefGetKeys()[KEY_A];
+    // F11, the options key of the account's bindings.
+    const u32 f11[3] = {42, 0, 0};
+    IFrame::KeyDown(f11);
+    IFrame::KeyUp(f11);
+    const u32 window = FrameGetChild(m_parent, UI_ROOT_CHILD_OPTIONS);
+    ASSERT_TRUE(window) << "the options key opens the options";
+    const u32 sound = UiOptionsGetPageContent(window, UI_OPTIONS_PAGE_SOUND);
+    ASSERT_TRUE(sound);
+    FrameNotify(FrameGetChild(sound, UI_OPT_SOUND_CHILD_MASTER), CTL_SLIDER_NOTIFY_VALUE, 35, 0);
+    const u32 keys = UiOptionsGetPageContent(window, UI_OPTIONS_PAGE_KEYS);
+    ASSERT_TRUE(keys);
+    const u32 actions = CtlViewGetPage(FrameGetChild(keys, DLG_KEY_CHILD_ACTIONS));
+    FrameSendMessage(actions, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(ACTION_FORWARD), nullptr);
+    FrameKeyMsg a = {KEY_A, 0, 0};
+    IFrame::Send(IFrame::FromId(FrameGetChild(keys, DLG_KEY_CHILD_CAPTURE)), FRAME_MSG_KEY_DOWN,
+                 &a, nullptr);
+    FrameSendMessage(FrameGetChild(keys, DLG_KEY_CHILD_ASSIGN), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_VOL_MASTER), 35u);
+    EXPECT_EQ(PrefGetKeys()[KEY_A], ACTION_FORWARD);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(volumeBefore, 35u);
+  ASSERT_NE(keyBefore, ACTION_FORWARD);
+  // The store sends the account's data 3 s after the change.
+  ASSERT_NE(Await(NET_EVENT_ACCOUNT_DATA), nullptr) << "the account's data is uploaded";
+
+  u32 dialog = 0;
+  Within([&] {
+    const u32 f12[3] = {43, 0, 0};
+    IFrame::KeyDown(f12);
+    IFrame::KeyUp(f12);
+    dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
+  });
+  ASSERT_TRUE(dialog);
+  Within([&] {
+    FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_6), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    EXPECT_FALSE(FrameGetChild(m_parent, UI_ROOT_CHILD_OPTIONS)) << "log-out closes the options";
+  });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
+  // The master volume is the machine's setting and stays; the key table
+  // is the account's: here it goes back to what it was, so only the
+  // account's data from the server can bring the binding back.
+  Within([&] {
+    PlaceLogin();
+    EXPECT_NE(PrefGetValueInfo(PREF_VALUE_VOL_MASTER)->location, PREF_LOCATION_ACCT);
+    std::vector<u32> table(PrefGetKeys(), PrefGetKeys() + CONST_KEYS);
+    table[KEY_A] = keyBefore;
+    PrefSetKeys(u32(table.size()), table.data());
+    EXPECT_EQ(PrefGetKeys()[KEY_A], keyBefore);
+  });
+  LogIn(PASSWORD16);
+  const NetPosted* login = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(login, nullptr);
+  ASSERT_EQ(login->Error(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_CHAR_SELECT; }));
+  Within([&] {
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_VOL_MASTER), 35u);
+    EXPECT_EQ(PrefGetKeys()[KEY_A], ACTION_FORWARD);
   });
 }
 
