@@ -126,3 +126,6 @@ struct FrameTextReadyMsg {
 // still pending is cancelled, so only the last one arrives. A frame's
 // pending loads are cancelled when it is destroyed.
 void FrameTextLoad(u32 frameId, const char16_t* codedString, u32 requestId);
+// The same in the language given; the current language stays.
+void FrameTextLoadInLanguage(u32 frameId, const char16_t* codedString, u32 requestId,
+                             u32 language);

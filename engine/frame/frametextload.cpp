@@ -48,6 +48,11 @@ void TextLoadTeardown(FrameRecord* frame) {
 using namespace IFrame;
 
 void FrameTextLoad(u32 frameId, const char16_t* codedString, u32 requestId) {
+  FrameTextLoadInLanguage(frameId, codedString, requestId, TextGetLanguage());
+}
+
+void FrameTextLoadInLanguage(u32 frameId, const char16_t* codedString, u32 requestId,
+                             u32 language) {
   ASSERTMSG(codedString, "string");
   if (!codedString || !Checked(frameId))
     return;
@@ -57,5 +62,5 @@ void FrameTextLoad(u32 frameId, const char16_t* codedString, u32 requestId) {
   auto* load = new PendingLoad{frameId, requestId};
   s_loads[{frameId, requestId}] = load;
   // A cached text arrives before TextDecode returns.
-  TextDecode(codedString, &OnText, reinterpret_cast<unsigned_ptr>(load));
+  TextDecodeInLanguage(codedString, language, &OnText, reinterpret_cast<unsigned_ptr>(load));
 }

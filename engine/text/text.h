@@ -150,6 +150,10 @@ size_t TextLiteralCopy(char16_t* dst, size_t dstChars, const char16_t* src,
 // logged and delivered as the empty text; so is one that names a string id
 // beyond the language's files.
 TextDecodeRequest* TextDecode(const char16_t* coded, TextResultFunc resultFunc, unsigned_ptr param);
+// The same in the language given, whatever the current one; a language
+// without string files delivers the empty text.
+TextDecodeRequest* TextDecodeInLanguage(const char16_t* coded, u32 language,
+                                        TextResultFunc resultFunc, unsigned_ptr param);
 void TextCancelDecode(TextResultFunc resultFunc, unsigned_ptr param);
 bool TextValidateCoded(const char16_t* coded);
 void TextUpdate(u32 elapsedMs);

@@ -190,6 +190,11 @@ u32 TextGetSpareBufferCount() {
 // Decoding.
 TextDecodeRequest* TextDecode(const char16_t* coded, TextResultFunc resultFunc,
                               unsigned_ptr param) {
+  return TextDecodeInLanguage(coded, ITextContext()->language, resultFunc, param);
+}
+
+TextDecodeRequest* TextDecodeInLanguage(const char16_t* coded, u32 language,
+                                        TextResultFunc resultFunc, unsigned_ptr param) {
   ASSERTMSG(coded, "codedString");
   ASSERTMSG(resultFunc, "resultFunc");
   TextContext* context = ITextContext();
@@ -210,7 +215,7 @@ TextDecodeRequest* TextDecode(const char16_t* coded, TextResultFunc resultFunc,
   request->current = 0;
   request->buffer[0].assign(coded, coded + StrLen(coded) + 1);
   request->buffer[1].clear();
-  request->language = context->language;
+  request->language = language;
   request->alternate = context->alternate;
   request->failed = false;
   request->pendingCount = 1;
@@ -221,7 +226,8 @@ TextDecodeRequest* TextDecode(const char16_t* coded, TextResultFunc resultFunc,
     LogPrintfAnsi(2, "Text: Invalid coded text");
     ITextDumpWords("Text parser data string:", coded, coded + std::min(StrLen(coded), 64u));
     request->failed = true;
-  } else if (!IdsInFiles(context, request->buffer[0], request->language)) {
+  } else if (language >= LANGUAGES ||
+             !IdsInFiles(context, request->buffer[0], request->language)) {
     request->failed = true;
   }
   if (!request->failed) {

@@ -86,6 +86,34 @@ TEST_F(TextDecoding, CachedStringsArriveBeforeDecodeReturns) {
   EXPECT_EQ(m_results.results[1], std::make_pair(unsigned_ptr(3), std::u16string(u"Bye")));
 }
 
+// A text decoded in a language given reads that language's files and its
+// fix-ups; the current language stays, and so do later decodes in it. A
+// language without files, or beyond the languages, delivers the empty text.
+TEST_F(TextDecoding, ALanguageGivenLeavesTheCurrentOne) {
+  UseLanguage(TEXT_LANG_FRENCH);
+  Put(0, {{1, {u"English"}}});
+  Put(TEXT_LANG_FRENCH, {{1, {u"Fran\u00E7ais"}}});
+  struct Case {
+    u32 language;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {TEXT_LANG_FRENCH, u"Fran\u00E7ais"},
+      {0, u"English"},
+      {TEXT_LANG_GERMAN, u""},
+      {LANGUAGES, u""},
+  };
+  for (const Case& c : cases) {
+    m_results.results.clear();
+    TextDecodeInLanguage(TextEncode(1), c.language, Collect, 5);
+    Settle();
+    ASSERT_EQ(m_results.results.size(), 1u) << c.language;
+    EXPECT_EQ(m_results.results[0].second, c.text) << c.language;
+    EXPECT_EQ(TextGetLanguage(), 0u);
+  }
+  EXPECT_EQ(Decode(TextEncode(1)), u"English");
+}
+
 TEST_F(TextDecoding, MissingFilesAreRetriedUntilTheyArrive) {
   TextDecode(TextEncode(20), Collect, 1);
   TextDecode(TextEncode(20), Collect, 2);

@@ -650,6 +650,16 @@ void MissionCliCloseMapRequest() {
   IMissionGetState()->request = MissionRequest();
 }
 
+void MissionCliCloseGame() {
+  MissionState* state = IMissionGetState();
+  if (!state->connected)
+    return;
+  // Its end is news: the connection stays "connected" until event 31
+  // reports it, and the interface leaves the game then.
+  state->reconnect = MissionReconnect();
+  IMissionNet().CancelGameRequests(true);
+}
+
 bool MissionCliIsMapRequestPending() {
   return IMissionGetState()->requestState != MISSION_REQUEST_NONE;
 }

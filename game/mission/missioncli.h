@@ -110,6 +110,12 @@ void MissionCliRetryMapRequest();
 void MissionCliCancelMapRequest();
 // Cancels and forgets the request.
 void MissionCliCloseMapRequest();
+// The player leaves the game (log out, back to the selection, quit): the
+// game connection in use closes and its end is reported as a lost one
+// (UI_MSG_GAME_DISCONNECTED with the network client's reason), which takes
+// the interface out of the game; no reconnect is offered for it. Nothing
+// without a connection.
+void MissionCliCloseGame();
 bool MissionCliIsMapRequestPending();
 // Leaves the map: closes the game connection, resets the game modules and
 // forgets the reconnect record.

@@ -173,6 +173,31 @@ TEST_F(MissionClientTest, LostConnectionLeavesATravelPending) {
   EXPECT_FALSE(MissionCliIsMapRequestPending());
 }
 
+// Leaving the game closes the connection in use; its end is reported, so
+// the interface leaves the game, and no reconnect is offered for it.
+// Without a connection nothing happens.
+TEST_F(MissionClientTest, LeavingTheGameClosesItsConnection) {
+  const u8 character[16] = {7};
+  MissionCliSetCharacterId(character);
+  MissionCliCloseGame();
+  EXPECT_TRUE(NetCalls().empty()) << "no connection yet";
+  MissionCliRedirectMission(1, 0, -3, 0, -1);
+  MapTransfer(0, 1, 0);
+  GameConnect(0, 1, 0);
+  Enter(0, MISSION_MAP_OUTPOST);
+  ASSERT_TRUE(MissionCliReconnectRecordMatches(character));
+  UiMsgs();
+  NetCalls();
+  MissionCliCloseMapRequest();
+  MissionCliCloseGame();
+  EXPECT_EQ(NetCalls(), std::vector<std::string>{"CancelGameRequests(close)"});
+  EXPECT_FALSE(MissionCliReconnectRecordMatches(character));
+  GameClosed(1);
+  EXPECT_EQ(UiIds(), std::vector<u32>{UI_MSG_GAME_DISCONNECTED});
+  MissionCliCloseGame();
+  EXPECT_TRUE(NetCalls().empty()) << "closed once";
+}
+
 TEST_F(MissionClientTest, AMissionsGameTypeFollowsItsConstantType) {
   ConstTablesReset();
   ConstTestLoad("mission", "row\ttype\n1\t2\n2\t4\n3\t14\n4\t1\n");

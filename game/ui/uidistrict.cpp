@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
@@ -244,6 +246,7 @@ constexpr u32 WAIT_COUNTS = 0x1;
 constexpr u32 WAIT_TRAVEL = 0x2;
 constexpr u32 WAIT_DIALOG = 0x4;
 constexpr u32 WAIT_CONFIRM = 0x8;
+constexpr u32 DISTRICT_DIALOG_STYLES = 0x10;
 
 std::u16string Copy(const char16_t* coded) {
   return coded ? std::u16string(coded) : std::u16string();
@@ -356,6 +359,22 @@ class CChooser : public UiCtlInstance {
         OnOpenRequest();
       else if (n->notifyId == CTL_DROPLIST_NOTIFY_SELECTION && s32(n->value) >= 0)
         OnSelection(n->value);
+    } else if (n->childId == UI_DISTRICT_CHILD_DIALOG) {
+      const auto* chosen = reinterpret_cast<const UiDistrict*>(n->param);
+      if (n->notifyId == UI_DISTRICT_DLG_NOTIFY_OK && chosen) {
+        m_wait &= ~WAIT_DIALOG;
+        UpdateEnabled();
+        const UiDistrict d = *chosen;
+        if (InGame())
+          Travel(d);
+        else
+          FrameNotify(m_frame, UI_DISTRICT_NOTIFY_CHOSEN, 0, reinterpret_cast<unsigned_ptr>(&d));
+      } else if (n->notifyId == UI_DISTRICT_DLG_NOTIFY_CANCEL) {
+        m_wait &= ~WAIT_DIALOG;
+        ShowCurrent();
+      } else if (n->notifyId == UI_DISTRICT_DLG_NOTIFY_CHANGED && chosen) {
+        SetPending(*chosen);
+      }
     } else if (n->childId == UI_DISTRICT_CHILD_CONFIRM) {
       if (n->notifyId == DLG_MSG_NOTIFY_BTN_6) {
         m_wait &= ~WAIT_CONFIRM;
@@ -382,6 +401,15 @@ class CChooser : public UiCtlInstance {
     const float pos[2] = {0, 0};
     const float size[2] = {width, m->height};
     FrameSetRect(list, pos, size);
+    // The selection dialog stands above the chooser at its measured size.
+    if (const u32 dialog = FrameGetChild(m_frame, UI_DISTRICT_CHILD_DIALOG)) {
+      float screen[2];
+      FrameGetScreenDims(screen);
+      float dialogSize[2] = {0, 0};
+      FrameMeasure(dialogSize, dialog, screen);
+      const float dialogPos[2] = {0, m->height};
+      FrameSetRect(dialog, dialogPos, dialogSize);
+    }
   }
 
   void OnMeasure(void* msg) override {
@@ -459,9 +487,6 @@ class CChooser : public UiCtlInstance {
     in.lastLanguage = PrefIsInitialized() ? s32(PrefGetValue(PREF_VALUE_LAST_LANGUAGE)) : 18;
     m_items.clear();
     for (u32 item : UiDistrictCompactItems(in)) {
-      // The more-regions entry waits for the selection dialog.
-      if (UiDistrictItemKind(item) == UI_DISTRICT_KIND_MORE)
-        continue;
       m_items.push_back(item);
       CtlDropListAddEntry(list, UiDistrictItemText(item).c_str(), item);
     }
@@ -548,7 +573,15 @@ class CChooser : public UiCtlInstance {
                          UiDistrictItemLanguage(item), 0};
     if (kind == UI_DISTRICT_KIND_NUMBER)
       target.instance = s32(UiDistrictItemNumber(item));
+    if (kind == UI_DISTRICT_KIND_MORE) {
+      target.territory = m_current.territory;
+      target.language = m_current.language;
+    }
     SetPending(target);
+    if (kind == UI_DISTRICT_KIND_ANY_DIALOG || kind == UI_DISTRICT_KIND_MORE) {
+      OpenDialog(target);
+      return;
+    }
     if (!InGame()) {
       FrameNotify(m_frame, UI_DISTRICT_NOTIFY_CHOSEN, 0, reinterpret_cast<unsigned_ptr>(&target));
       return;
@@ -569,6 +602,22 @@ class CChooser : public UiCtlInstance {
     FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(no.c_str()), nullptr);
     m_wait |= WAIT_CONFIRM;
     UpdateEnabled();
+  }
+
+  void OpenDialog(const UiDistrict& target) {
+    ASSERTMSG(!FrameGetChild(m_frame, UI_DISTRICT_CHILD_DIALOG),
+              "!FrameGetChild(m_frameId, CHILD_SELECTION_DIALOG)");
+    if (FrameGetChild(m_frame, UI_DISTRICT_CHILD_DIALOG))
+      return;
+    const u32 styles = DISTRICT_DIALOG_STYLES | (InGame() ? UI_DISTRICT_DLG_STYLE_TRAVEL : 0);
+    const u32 dialog = FrameCreate(m_frame, styles, UI_DISTRICT_CHILD_DIALOG,
+                                   &UiCtlDistrictDlgProc, nullptr, nullptr);
+    if (!dialog)
+      return;
+    FrameSendMessage(dialog, UI_DISTRICT_MSG_SET, const_cast<UiDistrict*>(&target), nullptr);
+    m_wait |= WAIT_DIALOG;
+    UpdateEnabled();
+    FrameInvalidateLayout(m_frame);
   }
 
   // The travel request the UI state frame handles; "any district" when the
@@ -598,4 +647,394 @@ class CChooser : public UiCtlInstance {
 
 u32 UiCtlDistrictProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return UiCtlInstanceProc<uidistrict_impl::CChooser>(hdr, msg, param);
+}
+
+// ---------------------------------------------------------------------------
+// The selection dialog
+
+UiDistrict UiDistrictOfSelection(u32 mission, u32 region, s32 language, s32 number) {
+  UiDistrict d = {mission, UiDistrictTerritoryOf(region, language), UI_DISTRICT_NO_LANGUAGE,
+                  number};
+  if (d.territory != UI_DISTRICT_NO_TERRITORY && language != UI_DISTRICT_NO_LANGUAGE)
+    d.language = GmTerritoryGetLanguage(d.territory, language);
+  return d;
+}
+
+namespace uidistrict_impl {
+
+constexpr u32 DISTRICT_DLG_STYLES = 0x20;
+constexpr u32 DISTRICT_OK_STYLES = 0x24300;
+constexpr u32 DISTRICT_CANCEL_STYLES = 0x22300;
+constexpr u32 DISTRICT_BUTTON_FLAGS = 0x2;
+constexpr u32 DISTRICT_TEXT_OK_TRAVEL = 687;
+constexpr u32 DISTRICT_TEXT_OK = 35;
+constexpr u32 DISTRICT_TEXT_CANCEL = 24;
+constexpr u32 DISTRICT_TEXT_INTERNATIONAL = 3;
+constexpr float DISTRICT_GAP = 4;
+
+class CDistrictDlg : public UiCtlInstance {
+ public:
+  static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result) {
+    (void)param;
+    *result = 0;
+    switch (hdr->msgId) {
+      case FRAME_MSG_GET_CLASS_INFO:
+        if (auto* info = static_cast<FrameClassInfo*>(msg)) {
+          if (info->styles)
+            *info->styles |= DISTRICT_DLG_STYLES;
+          *info->baseProc = &UiCtlDlgProc;
+          if (info->baseFlags)
+            *info->baseFlags = 0;
+        }
+        return true;
+      case UI_DISTRICT_MSG_SET:
+      case UI_MSG_DISTRICT_COUNTS:
+        break;
+      default:
+        return false;
+    }
+    CDistrictDlg* self =
+        hdr->param && *hdr->param ? UiCtlInstanceGetAs<CDistrictDlg>(hdr) : nullptr;
+    if (!self || !msg)
+      return true;
+    if (hdr->msgId == UI_DISTRICT_MSG_SET) {
+      self->Set(*static_cast<const UiDistrict*>(msg));
+    } else {
+      const auto* m = static_cast<const UiMsgDistrictCounts*>(msg);
+      if (self->m_waiting && m->mission == self->m_mission &&
+          m->territory == self->Selected().territory) {
+        self->m_waiting = false;
+        self->FillDistricts(self->SelectedNumber());
+        self->OpenList(UI_DISTRICT_DLG_CHILD_DISTRICT);
+      }
+    }
+    return true;
+  }
+
+  void OnCreate(void*) override {
+    const u32 f = ThisFrame();
+    const bool travel = FrameTestStyles(f, UI_DISTRICT_DLG_STYLE_TRAVEL) != 0;
+    const u32 ok = FrameCreate(f, DISTRICT_OK_STYLES, UI_DISTRICT_DLG_CHILD_OK, &UiCtlBtnProc,
+                               const_cast<char16_t*>(TextEncode(travel ? DISTRICT_TEXT_OK_TRAVEL : DISTRICT_TEXT_OK)),
+                               nullptr);
+    const u32 cancel = FrameCreate(f, DISTRICT_CANCEL_STYLES, UI_DISTRICT_DLG_CHILD_CANCEL, &UiCtlBtnProc,
+                                   const_cast<char16_t*>(TextEncode(DISTRICT_TEXT_CANCEL)), nullptr);
+    for (u32 button : {ok, cancel})
+      if (button)
+        FrameSetClassFlags(button, &UiCtlBtnProc, DISTRICT_BUTTON_FLAGS, 0);
+    for (u32 id : {UI_DISTRICT_DLG_CHILD_DISTRICT, UI_DISTRICT_DLG_CHILD_LANGUAGE,
+                   UI_DISTRICT_DLG_CHILD_REGION})
+      FrameCreate(f, 0, id, &UiCtlDropListProc, nullptr, nullptr);
+    FrameRegisterMessage(f, UI_MSG_DISTRICT_COUNTS);
+    UpdateEnabled();
+  }
+
+  void OnNotify(void* msg) override {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    if (!n)
+      return;
+    const u32 f = ThisFrame();
+    switch (n->childId) {
+      case UI_DISTRICT_DLG_CHILD_OK:
+      case UI_DISTRICT_DLG_CHILD_CANCEL: {
+        if (n->notifyId != CTLBTN_NOTIFY_CLICK)
+          return;
+        if (n->childId == UI_DISTRICT_DLG_CHILD_OK) {
+          const UiDistrict d = Selected();
+          if (!Complete(d))
+            return;
+          FrameNotify(f, UI_DISTRICT_DLG_NOTIFY_OK, 0, reinterpret_cast<unsigned_ptr>(&d));
+        } else {
+          FrameNotify(f, UI_DISTRICT_DLG_NOTIFY_CANCEL, 0, 0);
+        }
+        // Nothing of the object is used past this point.
+        if (FrameIsValid(f) && !FrameIsDestroying(f))
+          FrameDestroy(f);
+        return;
+      }
+      case UI_DISTRICT_DLG_CHILD_REGION:
+        if (n->notifyId == CTL_DROPLIST_NOTIFY_SELECTION && s32(n->value) >= 0) {
+          FillLanguages(SelectedLanguage());
+          FillDistricts(SelectedNumber());
+          FrameInvalidateLayout(f);
+          Changed();
+        }
+        return;
+      case UI_DISTRICT_DLG_CHILD_LANGUAGE:
+        if (n->notifyId == CTL_DROPLIST_NOTIFY_SELECTION && s32(n->value) >= 0) {
+          FillDistricts(SelectedNumber());
+          Changed();
+        }
+        return;
+      case UI_DISTRICT_DLG_CHILD_DISTRICT:
+        if (n->notifyId == CTL_DROPLIST_NOTIFY_SELECTION && s32(n->value) >= 0)
+          Changed();
+        else if (n->notifyId == CTL_DROPLIST_NOTIFY_OPENED && !m_opening)
+          OnOpenRequest();
+        return;
+    }
+  }
+
+  void OnMeasure(void* msg) override {
+    auto* m = static_cast<FrameMeasureMsg*>(msg);
+    if (!m || !m->outDims)
+      return;
+    const Sizes s = Measure(m->availWidth, m->availHeight);
+    m->outDims[0] = std::max(s.buttonsWidth, s.listsWidth);
+    m->outDims[1] = s.listHeight + DISTRICT_GAP + s.buttonHeight;
+  }
+
+  void OnLayout(void* msg) override {
+    const auto* m = static_cast<const FrameLayoutMsg*>(msg);
+    if (!m)
+      return;
+    const float* c = m->frameRect;
+    const Sizes s = Measure(c[2] - c[0], c[3] - c[1]);
+    // The buttons along the bottom edge, right-aligned.
+    float x = c[2];
+    for (u32 id : {UI_DISTRICT_DLG_CHILD_CANCEL, UI_DISTRICT_DLG_CHILD_OK}) {
+      const u32 button = Child(id);
+      if (!button)
+        continue;
+      const float w = Width(button, s);
+      x -= w;
+      PlaceAt(button, x, c[1], w, s.buttonHeight);
+      x -= DISTRICT_GAP;
+    }
+    // The lists along the top: the district and (when shown) the language
+    // list at their widths on the right, the region list taking the rest.
+    const float y = c[3] - s.listHeight;
+    float right = c[2];
+    if (const u32 district = Child(UI_DISTRICT_DLG_CHILD_DISTRICT)) {
+      right -= m_widths[0];
+      PlaceAt(district, right, y, m_widths[0], s.listHeight);
+      right -= DISTRICT_GAP;
+    }
+    const u32 language = Child(UI_DISTRICT_DLG_CHILD_LANGUAGE);
+    if (language && FrameIsVisible(language)) {
+      right -= m_widths[1];
+      PlaceAt(language, right, y, m_widths[1], s.listHeight);
+      right -= DISTRICT_GAP;
+    }
+    if (const u32 region = Child(UI_DISTRICT_DLG_CHILD_REGION))
+      PlaceAt(region, c[0], y, std::max(right - c[0], m_widths[2]), s.listHeight);
+  }
+
+ private:
+  struct Sizes {
+    float buttonsWidth = 0, buttonHeight = 0, listsWidth = 0, listHeight = 0;
+    float ok = 0, cancel = 0;
+  };
+
+  u32 Child(u32 id) const { return FrameGetChild(ThisFrame(), id); }
+
+  static float Width(u32 button, const Sizes& s) {
+    return FrameGetChildId(button) == UI_DISTRICT_DLG_CHILD_OK ? s.ok : s.cancel;
+  }
+
+  static void PlaceAt(u32 frame, float x, float y, float w, float h) {
+    const float pos[2] = {x, y};
+    const float size[2] = {w, h};
+    FrameSetRect(frame, pos, size);
+  }
+
+  // The children's sizes; the lists' widths are remembered and only grow.
+  Sizes Measure(float availWidth, float availHeight) {
+    Sizes s;
+    const float avail[2] = {availWidth, availHeight};
+    float dims[2] = {0, 0};
+    if (const u32 ok = Child(UI_DISTRICT_DLG_CHILD_OK)) {
+      dims[0] = dims[1] = 0;
+      FrameMeasure(dims, ok, avail);
+      s.ok = dims[0];
+      s.buttonHeight = std::max(s.buttonHeight, dims[1]);
+    }
+    if (const u32 cancel = Child(UI_DISTRICT_DLG_CHILD_CANCEL)) {
+      dims[0] = dims[1] = 0;
+      FrameMeasure(dims, cancel, avail);
+      s.cancel = dims[0];
+      s.buttonHeight = std::max(s.buttonHeight, dims[1]);
+    }
+    s.buttonsWidth = s.ok + DISTRICT_GAP + s.cancel;
+    const u32 ids[3] = {UI_DISTRICT_DLG_CHILD_DISTRICT, UI_DISTRICT_DLG_CHILD_LANGUAGE,
+                        UI_DISTRICT_DLG_CHILD_REGION};
+    for (u32 i = 0; i < 3; ++i) {
+      const u32 list = Child(ids[i]);
+      if (!list)
+        continue;
+      dims[0] = i == 0 ? LIST_WIDTH : 0;
+      dims[1] = 0;
+      FrameMeasure(dims, list, avail);
+      m_widths[i] = std::max(m_widths[i], dims[0]);
+      s.listHeight = std::max(s.listHeight, dims[1]);
+      if (i != 1 || FrameIsVisible(list))
+        s.listsWidth += m_widths[i] + (s.listsWidth > 0 ? DISTRICT_GAP : 0);
+    }
+    return s;
+  }
+
+  static s32 SelectionOf(u32 list) {
+    if (!list)
+      return -1;
+    u32 index = u32(CTL_DROPLIST_INDEX_NULL), count = 0;
+    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_SELECTION, &index, nullptr);
+    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+    return index < count ? s32(index) : -1;
+  }
+
+  // The data word of the list's selected item, or `none`.
+  u32 SelectedData(u32 id, u32 none) const {
+    const u32 list = Child(id);
+    const s32 index = SelectionOf(list);
+    return index >= 0 ? CtlDropListGetItemData(list, u32(index)) : none;
+  }
+  u32 SelectedRegion() const { return SelectedData(UI_DISTRICT_DLG_CHILD_REGION, UI_DISTRICT_REGIONS); }
+  s32 SelectedLanguage() const {
+    return s32(SelectedData(UI_DISTRICT_DLG_CHILD_LANGUAGE, u32(UI_DISTRICT_NO_LANGUAGE)));
+  }
+  s32 SelectedNumber() const { return s32(SelectedData(UI_DISTRICT_DLG_CHILD_DISTRICT, u32(-1))); }
+
+  UiDistrict Selected() const {
+    return UiDistrictOfSelection(m_mission, SelectedRegion(), SelectedLanguage(), SelectedNumber());
+  }
+
+  // A district the dialog can answer with: every part set.
+  static bool Complete(const UiDistrict& d) {
+    if (d.mission != UI_DISTRICT_NO_MISSION && d.territory != UI_DISTRICT_NO_TERRITORY &&
+        d.language != UI_DISTRICT_NO_LANGUAGE && d.instance != -1)
+      return true;
+    LogPrintfAnsi(2, "District dialog: no complete district chosen (%u %d %d %d)", d.mission,
+                  d.territory, d.language, d.instance);
+    return false;
+  }
+
+  static void Select(u32 list, const std::vector<u32>& data, u32 wanted, u32 fallback) {
+    u32 index = fallback;
+    for (u32 i = 0; i < data.size(); ++i)
+      if (data[i] == wanted)
+        index = i;
+    if (index < data.size())
+      FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(index), nullptr);
+  }
+
+  void Set(const UiDistrict& d) {
+    m_mission = d.mission;
+    const u32 regionList = Child(UI_DISTRICT_DLG_CHILD_REGION);
+    if (!regionList)
+      return;
+    FrameSendMessage(regionList, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
+    const std::vector<u32> regions = UiDistrictRegionItems(s32(NetCliGetHomeTerritory()));
+    for (u32 g : regions)
+      CtlDropListAddEntry(regionList, TextEncode(kRegionText[g]), g);
+    const bool known = d.territory == TERRITORY_INTERNATIONAL ||
+                       (d.territory >= 0 && d.territory < TERRITORIES);
+    s32 territory = known ? d.territory : s32(NetCliGetTerritory());
+    if (territory != TERRITORY_INTERNATIONAL && (territory < 0 || territory >= TERRITORIES)) {
+      LogPrintfAnsi(2, "District dialog: territory %d has no region", territory);
+      territory = 0;
+    }
+    const u32 region = UiDistrictRegionOf(territory);
+    if (std::find(regions.begin(), regions.end(), region) == regions.end())
+      LogPrintfAnsi(2, "District dialog: region %u is not offered; the first is shown", region);
+    Select(regionList, regions, region, 0);
+    FillLanguages(UiDistrictForcedLanguage(d.territory, d.language));
+    FillDistricts(d.instance);
+  }
+
+  void FillLanguages(s32 previous) {
+    const u32 list = Child(UI_DISTRICT_DLG_CHILD_LANGUAGE);
+    if (!list)
+      return;
+    FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
+    const u32 region = SelectedRegion();
+    std::vector<u32> data;
+    if (region < UI_DISTRICT_REGIONS) {
+      for (s32 l : UiDistrictLanguageItems(region, s32(NetCliGetHomeTerritory()))) {
+        data.push_back(u32(l));
+        CtlDropListAddEntry(list,
+                            TextEncode(region == 5 ? DISTRICT_TEXT_INTERNATIONAL
+                                                   : UiLanguageGetNameTextId(u32(l))),
+                            u32(l));
+      }
+    }
+    Select(list, data, u32(previous), 0);
+    FrameShow(list, region != 5);
+    UpdateEnabled();
+  }
+
+  void FillDistricts(s32 previous) {
+    const u32 list = Child(UI_DISTRICT_DLG_CHILD_DISTRICT);
+    if (!list)
+      return;
+    FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
+    const UiDistrict d = Selected();
+    const bool known = d.territory != UI_DISTRICT_NO_TERRITORY &&
+                       DistrictCountsGetState(m_mission, d.territory) != DISTRICT_COUNTS_UNKNOWN;
+    const u32 count = known && d.language >= 0 && d.language < s32(DISTRICT_COUNT_LANGUAGES)
+                          ? DistrictCountsGet(m_mission, d.territory, u32(d.language))
+                          : 0;
+    const std::vector<u32> numbers = UiDistrictNumberItems(known, count, previous);
+    for (u32 n : numbers)
+      CtlDropListAddEntry(list, n ? TextEncodeParams(TEXT_NUMBER, TEXT_PARAM_NUM1, n)
+                                  : TextEncode(TEXT_ANY),
+                          n);
+    Select(list, numbers, u32(previous), 0);
+    UpdateEnabled();
+  }
+
+  void UpdateEnabled() {
+    for (u32 id : {UI_DISTRICT_DLG_CHILD_DISTRICT, UI_DISTRICT_DLG_CHILD_LANGUAGE,
+                   UI_DISTRICT_DLG_CHILD_REGION}) {
+      const u32 list = Child(id);
+      if (!list)
+        continue;
+      u32 count = 0;
+      FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+      FrameEnable(list, !m_waiting && count >= 2);
+    }
+  }
+
+  void Changed() {
+    const UiDistrict d = Selected();
+    FrameNotify(ThisFrame(), UI_DISTRICT_DLG_NOTIFY_CHANGED, 0, reinterpret_cast<unsigned_ptr>(&d));
+  }
+
+  void OpenList(u32 id) {
+    const u32 list = Child(id);
+    if (!list)
+      return;
+    m_opening = true;
+    FrameSendMessage(list, CTL_DROPLIST_MSG_OPEN, nullptr, nullptr);
+    m_opening = false;
+  }
+
+  void OnOpenRequest() {
+    const u32 list = Child(UI_DISTRICT_DLG_CHILD_DISTRICT);
+    ASSERTMSG(!m_waiting, "!m_waitingForDistrictCountUpdate");
+    FrameSendMessage(list, CTL_DROPLIST_MSG_CLOSE, nullptr, nullptr);
+    if (m_waiting)
+      return;
+    const UiDistrict d = Selected();
+    if (d.territory == UI_DISTRICT_NO_TERRITORY || m_mission == UI_DISTRICT_NO_MISSION)
+      return;
+    if (DistrictCountsGetState(m_mission, d.territory) != DISTRICT_COUNTS_KNOWN &&
+        DistrictCountsRequest(m_mission, d.territory)) {
+      m_waiting = true;
+      UpdateEnabled();
+      return;
+    }
+    FillDistricts(SelectedNumber());
+    OpenList(UI_DISTRICT_DLG_CHILD_DISTRICT);
+  }
+
+  float m_widths[3] = {LIST_WIDTH, 0, 0};  // district, language, region
+  u32 m_mission = UI_DISTRICT_NO_MISSION;
+  bool m_waiting = false;
+  bool m_opening = false;
+};
+
+}  // namespace uidistrict_impl
+
+u32 UiCtlDistrictDlgProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return UiCtlInstanceProc<uidistrict_impl::CDistrictDlg>(hdr, msg, param);
 }

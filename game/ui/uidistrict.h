@@ -90,6 +90,30 @@ constexpr u32 UI_DISTRICT_MSG_SET = 70;
 constexpr u32 UI_DISTRICT_NOTIFY_CHOSEN = 6;
 constexpr u32 UI_DISTRICT_CHILD_LIST = 0;
 constexpr u32 UI_DISTRICT_CHILD_CONFIRM = 2;
+constexpr u32 UI_DISTRICT_CHILD_DIALOG = 1;
 u32 UiCtlDistrictProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// The chooser's selection dialog (its child 1): region, language and
+// district lists with OK and Cancel. Control message UI_DISTRICT_MSG_SET
+// (msg: const UiDistrict*) fills and selects the lists. Its parent hears
+// UI_DISTRICT_DLG_NOTIFY_OK (param: the chosen UiDistrict; the dialog then
+// closes), UI_DISTRICT_DLG_NOTIFY_CANCEL (it closes) and
+// UI_DISTRICT_DLG_NOTIFY_CHANGED (param: the district now selected) at
+// every change of a list. Style UI_DISTRICT_STYLE_FULL_WIDTH (0x1000)
+// captions OK for travelling in the game.
+constexpr u32 UI_DISTRICT_DLG_CHILD_OK = 0;
+constexpr u32 UI_DISTRICT_DLG_CHILD_CANCEL = 1;
+constexpr u32 UI_DISTRICT_DLG_CHILD_DISTRICT = 2;
+constexpr u32 UI_DISTRICT_DLG_CHILD_LANGUAGE = 3;
+constexpr u32 UI_DISTRICT_DLG_CHILD_REGION = 4;
+constexpr u32 UI_DISTRICT_DLG_STYLE_TRAVEL = 0x1000;
+constexpr u32 UI_DISTRICT_DLG_NOTIFY_OK = 70;
+constexpr u32 UI_DISTRICT_DLG_NOTIFY_CANCEL = 71;
+constexpr u32 UI_DISTRICT_DLG_NOTIFY_CHANGED = 72;
+u32 UiCtlDistrictDlgProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The district a choice of (region group, language, number) names: the
+// territory of the group and language, the language its districts use;
+// parts that are none (6, 18, -1) stay none.
+UiDistrict UiDistrictOfSelection(u32 mission, u32 region, s32 language, s32 number);
 // The coded text of a list item (region label, any district or number).
 std::u16string UiDistrictItemText(u32 item);

@@ -4,9 +4,11 @@
 // parent outside the game; and its golden picture with the list open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/rtl/bytes.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "game/ui/uidistrict.h"
 #include "game/ui/uidistrictcounts.h"
@@ -133,6 +135,104 @@ TEST_F(DistrictChooserTest, AChoiceOutsideTheGameIsReportedToTheParent) {
   FrameSendMessage(List(chooser), CTL_DROPLIST_MSG_SELECT, FrameMsgValue(2), nullptr);
   FrameNotify(List(chooser), CTL_DROPLIST_NOTIFY_SELECTION, 2, 0);
   EXPECT_EQ(s_chosen, (UiDistrict{MISSION, 0, 0, 2}));
+}
+
+// The player picks an item of a list.
+void Pick(u32 list, u32 index) {
+  FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(index), nullptr);
+  FrameNotify(list, CTL_DROPLIST_NOTIFY_SELECTION, index, 0);
+}
+
+std::vector<u32> Data(u32 list) {
+  u32 count = 0;
+  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+  std::vector<u32> data;
+  for (u32 i = 0; i < count; ++i)
+    data.push_back(CtlDropListGetItemData(list, i));
+  return data;
+}
+
+u32 IndexOf(const std::vector<u32>& data, u32 value) {
+  for (u32 i = 0; i < data.size(); ++i)
+    if (data[i] == value)
+      return i;
+  ADD_FAILURE() << "no item " << value;
+  return 0;
+}
+
+// More regions opens the selection dialog over the chooser: its region
+// list in the order 0, 4, 3, 5 for a home territory of 0, the language list
+// of the region, the district numbers; every change becomes the chooser's
+// pending district, OK reports the district and Cancel shows the current
+// one again. The dialog closes itself either way.
+TEST_F(DistrictChooserTest, MoreRegionsOpensTheSelectionDialog) {
+  if (IsSkipped())
+    return;
+  const u32 chooser = FrameCreate(desk, 0, 40, &UiCtlDistrictProc, nullptr, u"District");
+  Place(chooser, 40, 300, 220, 30);
+  const UiDistrict current = {MISSION, 0, 0, 1};
+  FrameSendMessage(chooser, UI_DISTRICT_MSG_SET, const_cast<UiDistrict*>(&current), nullptr);
+  Settle();
+  static std::vector<UiDistrict> s_chosen;
+  s_chosen.clear();
+  Handlers()[FRAME_MSG_NOTIFY] = [](const FrameMsgHeader*, void* msg, void*) {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    if (n->notifyId == UI_DISTRICT_NOTIFY_CHOSEN && n->param)
+      s_chosen.push_back(*reinterpret_cast<const UiDistrict*>(n->param));
+    return std::optional<u32>(0);
+  };
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    s_chosen.clear();
+    Pick(List(chooser), IndexOf(Items(chooser), UI_DISTRICT_ITEM_MORE));
+    const u32 dialog = FrameGetChild(chooser, UI_DISTRICT_CHILD_DIALOG);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(FrameIsEnabled(List(chooser))) << "the chooser waits for the dialog";
+    const u32 regions = FrameGetChild(dialog, UI_DISTRICT_DLG_CHILD_REGION);
+    const u32 languages = FrameGetChild(dialog, UI_DISTRICT_DLG_CHILD_LANGUAGE);
+    const u32 numbers = FrameGetChild(dialog, UI_DISTRICT_DLG_CHILD_DISTRICT);
+    EXPECT_EQ(Data(regions), (std::vector<u32>{0, 4, 3, 5}));
+    u32 selected = 9;
+    FrameSendMessage(regions, CTL_DROPLIST_MSG_GET_SELECTION, &selected, nullptr);
+    EXPECT_EQ(selected, 0u) << "the region of the current district";
+    EXPECT_EQ(Data(languages), std::vector<u32>{0});
+    EXPECT_FALSE(FrameIsEnabled(languages)) << "a list of one item";
+    EXPECT_EQ(Data(numbers), (std::vector<u32>{0, 1}));
+    // Region 4 (territory 2) has the languages of its districts.
+    Pick(regions, 1);
+    EXPECT_EQ(Data(languages), (std::vector<u32>{0, 2, 3, 4, 5, 9, 10}));
+    EXPECT_TRUE(FrameIsVisible(languages));
+    EXPECT_TRUE(FrameIsEnabled(languages));
+    Pick(languages, 2);
+    const std::vector<u32> pending = Items(chooser);
+    EXPECT_NE(std::find(pending.begin(), pending.end(), UiDistrictItem(2, 3, UI_DISTRICT_KIND_ANY, 0)),
+              pending.end())
+        << "the dialog's choice is the chooser's pending district";
+    // The international region hides the language list.
+    Pick(regions, 3);
+    EXPECT_FALSE(FrameIsVisible(languages));
+    Pick(regions, 1);
+    Pick(languages, 2);
+    Settle();
+    if (ok) {
+      ExpectFrame(dialog, "ui_district_dialog");
+      FrameSendMessage(FrameGetChild(dialog, UI_DISTRICT_DLG_CHILD_OK), CTLBTN_MSG_CLICK, nullptr,
+                       nullptr);
+      EXPECT_EQ(s_chosen, (std::vector<UiDistrict>{{MISSION, 2, 3, 0}}));
+    } else {
+      FrameSendMessage(FrameGetChild(dialog, UI_DISTRICT_DLG_CHILD_CANCEL), CTLBTN_MSG_CLICK,
+                       nullptr, nullptr);
+      EXPECT_TRUE(s_chosen.empty());
+      const std::vector<u32> after = Items(chooser);
+      EXPECT_EQ(std::find(after.begin(), after.end(), UiDistrictItem(2, 3, UI_DISTRICT_KIND_ANY, 0)),
+                after.end())
+          << "the current district is shown again";
+    }
+    Settle();
+    EXPECT_FALSE(FrameGetChild(chooser, UI_DISTRICT_CHILD_DIALOG));
+    EXPECT_TRUE(FrameIsEnabled(List(chooser)));
+  }
+  Handlers().erase(FRAME_MSG_NOTIFY);
 }
 
 TEST_F(DistrictChooserTest, GoldenTheListWithTheServersCounts) {

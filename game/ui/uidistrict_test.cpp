@@ -160,5 +160,32 @@ TEST(UiDistrictLists, NumbersAndTheTerritoryOfASelection) {
   EXPECT_ASSERT(UiDistrictRegionOf(7), "No valid case for switch variable '\"\"'");
 }
 
+// What the selection dialog answers for its three lists: the territory of
+// the region and language, the language that territory's districts use;
+// a part that is none leaves the territory and language none.
+TEST(UiDistrictOfSelection, TerritoryAndLanguageFromTheLists) {
+  struct Case {
+    u32 region;
+    s32 language, number;
+    UiDistrict district;
+  };
+  const Case cases[] = {
+      {0, 0, 2, {9, 0, 0, 2}},
+      {4, 3, 0, {9, 2, 3, 0}},
+      {4, 7, 1, {9, 2, 0, 1}},  // not a language of territory 2's districts
+      {3, 6, 1, {9, 3, 0, 1}},
+      {3, 2, 1, {9, UI_DISTRICT_NO_TERRITORY, UI_DISTRICT_NO_LANGUAGE, 1}},
+      {5, 0, 0, {9, -2, 0, 0}},
+      {UI_DISTRICT_REGIONS, 0, 0, {9, UI_DISTRICT_NO_TERRITORY, UI_DISTRICT_NO_LANGUAGE, 0}},
+      {0, UI_DISTRICT_NO_LANGUAGE, -1,
+       {9, UI_DISTRICT_NO_TERRITORY, UI_DISTRICT_NO_LANGUAGE, -1}},
+  };
+  for (const Case& c : cases) {
+    const UiDistrict d = UiDistrictOfSelection(9, c.region, c.language, c.number);
+    EXPECT_EQ(d, c.district) << c.region << " " << c.language << " " << c.number << " -> "
+                             << d.territory << " " << d.language;
+  }
+}
+
 }  // namespace
 }  // namespace uidistrict_test

@@ -6,7 +6,10 @@
 
 #include "game/pref/preftest_util.h"
 #include "game/ui/account/acttest_util.h"
+#include "engine/frame/framepriv.h"
+#include "engine/text/text.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uiroot.h"
 
 #include <optional>
 
@@ -154,6 +157,41 @@ TEST_F(UiLanguageTest, ThePreviewShowsEnglishOrFromEnglishTheDefault) {
     EXPECT_EQ(UiLanguageGetEffective(TEXT), 3u);
     UiLanguageEndPreview();
     EXPECT_EQ(UiLanguageGetEffective(TEXT), 0u);
+  });
+}
+
+// The root's handling of key action 187, bound as the root binds it:
+// its first press starts the preview, repeats of the held key leave it,
+// the release ends it; the choice itself stays.
+u32 RootKeysProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_KEY_DOWN || hdr->msgId == FRAME_MSG_KEY_UP)
+    return UiRootFrameProc(hdr, msg, param);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(UiLanguageTest, TheRootsPreviewKeyShowsEnglishWhileHeld) {
+  Within([] {
+    UiLanguageSet(2, TEXT);
+    const u32 root = FrameCreate(0, 0, 2, &RootKeysProc, nullptr, nullptr);
+    FrameAddKeyBinding(root, 187, 5);
+    struct Step {
+      bool down;
+      u32 repeat;
+      u32 effective;  // afterwards
+    };
+    const Step steps[] = {{true, 0, 0}, {true, 1, 0}, {true, 1, 0}, {false, 0, 2}};
+    for (const Step& step : steps) {
+      const u32 record[3] = {187, step.repeat, 0};
+      if (step.down)
+        IFrame::KeyDown(record);
+      else
+        IFrame::KeyUp(record);
+      EXPECT_EQ(UiLanguageGetEffective(TEXT), step.effective)
+          << (step.down ? "down" : "up") << " repeat " << step.repeat;
+      EXPECT_EQ(TextGetLanguage(), step.effective);
+    }
+    EXPECT_EQ(UiLanguageGet(TEXT), 2u) << "the choice stays";
+    FrameDestroy(root);
   });
 }
 

@@ -14,6 +14,7 @@
 #include "game/ui/dialog/dlgkey.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/uigolden_util.h"
+#include "game/ui/uierror.h"
 #include "game/ui/uioptkeys.h"
 
 namespace {
@@ -78,6 +79,26 @@ TEST_F(UiOptionsGoldenTest, KeyBindingsPageWithACapturedKey) {
   IFrame::Send(IFrame::FromId(FrameGetChild(page, DLG_KEY_CHILD_CAPTURE)), FRAME_MSG_KEY_DOWN,
                &key, nullptr);
   ExpectFrame(box, "ui_key_bindings_captured");
+}
+
+// The key page's buttons and the login failures name their own texts; each
+// says its own words in the content's strings.
+TEST_F(UiOptionsGoldenTest, ButtonsAndLoginFailuresSayTheirOwnWords) {
+  if (IsSkipped())
+    return;
+  struct Case {
+    std::u16string coded;
+    std::u16string words;
+  };
+  const Case cases[] = {
+      {TextEncode(20), u"Assign"},
+      {TextEncode(21), u"Remove"},
+      {UiErrorTextForCode(47), u"The password or e-mail address is not correct."},
+      {UiErrorTextForCode(7), u"The connection to the server was lost."},
+      {UiErrorTextForCode(3), u"The server could not complete the request. Please try again later."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(content.Decode(c.coded.c_str()), c.words);
 }
 
 // Stands for the game view: three HUD windows with titles.

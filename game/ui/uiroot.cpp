@@ -37,6 +37,7 @@
 #include "game/ui/uicontext.h"
 #include "game/ui/uidnstat.h"
 #include "game/ui/uigame.h"
+#include "game/ui/uilanguage.h"
 #include "game/ui/uioptkeys.h"
 #include "game/ui/uiscreen.h"
 #include "net/cli/netcli.h"
@@ -419,6 +420,9 @@ void OnKeyDown(u32 root, const FrameKeyMsg* key) {
     // the next frame is drawn.
     UiScreenshotRequest((key->modifiers & MOD_SHIFT) ? 0 : 1);
     FrameRegisterMessage(root, FRAME_MSG_POST_RENDER);
+  } else if (key->key == KEY_ACTION_LANGUAGE_PREVIEW && !key->repeat) {
+    // English while the key is held; a held key's repeats change nothing.
+    UiLanguageBeginPreview();
   }
 }
 
@@ -581,6 +585,10 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (msg)
         OnKeyDown(root, static_cast<const FrameKeyMsg*>(msg));
       break;
+    case FRAME_MSG_KEY_UP:
+      if (msg && static_cast<const FrameKeyMsg*>(msg)->key == KEY_ACTION_LANGUAGE_PREVIEW)
+        UiLanguageEndPreview();
+      break;
     case FRAME_MSG_LAYOUT:
       OnLayout(root);
       break;
@@ -670,6 +678,10 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_LEAVE_GAME:
       ChatLogDisable();
       MissionCliCloseMapRequest();
+      // The player leaves the game: its connection closes, and the end of
+      // it takes the interface to the login or the selection.
+      if (msg && static_cast<const u32*>(msg)[0])
+        MissionCliCloseGame();
       RegisterUpdateDuties(root);
       return 0;
     case 0x100000C9:

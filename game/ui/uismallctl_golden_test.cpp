@@ -1,11 +1,20 @@
 // The small controls' picture in the content's art and words on the
 // headless software device: an open drop menu (an entry, a separator and a
-// disabled entry), the three dividers and the two bullets.
+// disabled entry), the three dividers and the two bullets; group headers
+// closed, open and fixed; tabards.
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "game/ui/controls/uictlbullet.h"
 #include "game/ui/controls/uictldivider.h"
 #include "game/ui/controls/uictldropmenu.h"
+#include "game/ui/controls/uictlgroupheader.h"
+#include "game/const/const.h"
+#include "game/const/consttest_util.h"
+#include "game/ui/uitabard.h"
+#include "tools/content/contentsrc.h"
 #include "game/ui/uigolden_util.h"
 
 namespace uismallctl_golden_test {
@@ -57,6 +66,73 @@ TEST_F(UiGoldenTest, SmallControls) {
   Settle();
   ExpectPicture("ui_small_controls", 256, 136);
   Handlers().erase(FRAME_MSG_NOTIFY);
+}
+
+TEST_F(UiGoldenTest, GroupHeaders) {
+  if (IsSkipped())
+    return;
+  struct Row {
+    u32 text;
+    u32 styles;
+    bool open;
+  };
+  const Row rows[] = {{15, 0, false}, {13, 0, true}, {16, UI_GROUP_HEADER_STYLE_FIXED, false}};
+  for (u32 i = 0; i < 3; ++i) {
+    const std::u16string name = TextEncode(rows[i].text);
+    const u32 header = FrameCreate(desk, rows[i].styles, 80 + i, &UiCtlGroupHeaderProc,
+                                   const_cast<char16_t*>(name.c_str()), nullptr);
+    ASSERT_TRUE(header);
+    Place(header, 8, 64 - 24.0f * float(i), 140, 20);
+    FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(rows[i].open), nullptr);
+  }
+  Settle();
+  ExpectPicture("ui_group_headers", 160, 96);
+}
+
+// Tabards of team colours alone, on the guild table's first pattern (the
+// content's stand-in art): team 4 at both resolutions, and team 2. The
+// tables of the composite blits, team colours and guild art are the
+// content's, as the program loads them.
+TEST_F(UiGoldenTest, Tabards) {
+  if (IsSkipped())
+    return;
+  // The content's tables of the composite blits, team colours and guild
+  // art (back to their defaults at the end).
+  struct Reset {
+    ~Reset() { ConstTablesReset(); }
+  } reset;
+  for (const char* table : {"composite", "teamcolor", "guild"}) {
+    ConstTestLoad(table, ReadContent(std::string("const/") + table + ".tsv"));
+    ASSERT_FALSE(HasFatalFailure()) << table;
+  }
+  // The guild table's textures, as the content builder writes them.
+  const u32 ids[] = {12289, 12290, 12291, 12292, 12293, 12294, 12295, 12296, 12297, 12303};
+  for (const ContentLine& line : ContentSplitLines(ReadContent("content.txt"))) {
+    if (line.words.size() < 3 || line.words[0] != "texture")
+      continue;
+    const u32 id = u32(std::stoul(line.words[1]));
+    if (std::find(std::begin(ids), std::end(ids), id) == std::end(ids))
+      continue;
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(ContentBuildTexture(ReadContent(line.words[2]), line.words[2], &bytes, &error))
+        << error;
+    content.Store(id, bytes);
+  }
+  struct Row {
+    u32 styles;
+    UiTabardShow show;
+  };
+  const Row rows[3] = {
+      {0, {4, nullptr}}, {UI_TABARD_STYLE_LOW_RES, {4, nullptr}}, {0, {2, nullptr}}};
+  for (u32 i = 0; i < 3; ++i) {
+    const u32 tabard = FrameCreate(desk, rows[i].styles, 90 + i, &UiTabardProc,
+                                   const_cast<UiTabardShow*>(&rows[i].show), nullptr);
+    ASSERT_TRUE(tabard);
+    Place(tabard, 8 + 50.0f * float(i), 8, 40, 80);
+  }
+  Settle();
+  ExpectPicture("ui_tabards", 160, 96);
 }
 
 }  // namespace uismallctl_golden_test

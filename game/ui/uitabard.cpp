@@ -23,7 +23,10 @@ namespace uitabard_impl {
 
 constexpr u32 TEX_OP_BASE = 7;
 constexpr u32 TEX_OP_OVERLAY = 13;
-constexpr u32 LAYER_FLAGS = 0x800;
+// The quarter turn that stands the texture up is in the quad's texture
+// coordinates (Draw): the stages take no texture transform, which, never
+// set, would spread one texel over the whole quad.
+constexpr u32 LAYER_FLAGS = 0;
 constexpr u32 OVERLAY_TEXTURE_FLAGS = 16;
 // Drawn in the default sort group (the sort order 992 of the original
 // layout is past our groups), as the other interface art.

@@ -23,16 +23,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/os/install/install.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/str.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/dialog/dlgmsg.h"
@@ -109,6 +115,11 @@
 #include "game/ui/uigame.h"
 #include "game/ui/uioptkeys.h"
 #include "game/ui/uiroot.h"
+#include "game/ui/dialog/dlgkey.h"
+#include "game/ui/dialog/dlgoptions.h"
+#include "game/ui/dialog/dlgoptsound.h"
+#include "game/pref/pref.h"
+#include "game/ui/uiscreen.h"
 #include "game/ui/uinamecreator.h"
 #include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
@@ -2218,6 +2229,13 @@ TEST_F(WorldRoadTest, TheDistrictChooserListsTheServersCountsAndDistrictTwoIsIts
   });
 }
 
+// The root's handling of UI_MSG_LEAVE_GAME, on the test's root.
+u32 RootLeaveProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_LEAVE_GAME)
+    return UiRootFrameProc(hdr, msg, param);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 // In the world the log-out key's question offers three ways; Log out
 // brings the login screen back.
 TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
@@ -2227,8 +2245,13 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
   StartWithCharacter(u"Ilse Morrow");
   if (HasFatalFailure())
     return;
-  // The root's class of the options and log-out keys, on the test's root.
-  Within([&] { FrameAddClass(m_parent, &UiOptionsKeysProc, 0); });
+  // The root's class of the options and log-out keys, and the root's part
+  // of leaving the game, on the test's root.
+  Within([&] {
+    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
+    FrameAddClass(m_parent, &RootLeaveProc, 0);
+    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
+  });
   LogInAndPlay(u"Ilse Morrow");
   if (HasFatalFailure())
     return;
@@ -2249,10 +2272,201 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
     FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_6), CTLBTN_MSG_CLICK, nullptr,
                      nullptr);
     EXPECT_FALSE(FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT));
-    // The root's part of leaving: the game connection closes.
-    NetCliCancelGameRequests(true);
+  });
+  // The game connection closes and its end takes the interface back to
+  // the login, with no error and no reconnect offered.
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
+  Within([&] {
+    EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_GAME_ERROR));
+    EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT));
+  });
+}
+
+// In the outpost the options key opens the options; the master volume and
+// a key binding changed there reach the server as the account's data
+// after the store's 3 s; after the log-out key and Log out, a new login
+// brings both back from the server.
+TEST_F(WorldRoadTest, OptionsChangedInTheGameComeBackWithTheNextLogin) {
+  constexpr u32 PREF_VALUE_VOL_MASTER = 39;
+  constexpr u32 ACTION_FORWARD = 173;
+  constexpr u32 KEY_A = 65;
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  Within([&] {
+    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
+    FrameAddClass(m_parent, &RootLeaveProc, 0);
+    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
+  });
+  LogInAndPlay(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 volumeBefore = 0, keyBefore = 0;
+  Within([&] {
+    volumeBefore = PrefGetValue(PREF_VALUE_VOL_MASTER);
+    keyBefore = PrefGetKeys()[KEY_A];
+    // F11, the options key of the account's bindings.
+    const u32 f11[3] = {42, 0, 0};
+    IFrame::KeyDown(f11);
+    IFrame::KeyUp(f11);
+    const u32 window = FrameGetChild(m_parent, UI_ROOT_CHILD_OPTIONS);
+    ASSERT_TRUE(window) << "the options key opens the options";
+    const u32 sound = UiOptionsGetPageContent(window, UI_OPTIONS_PAGE_SOUND);
+    ASSERT_TRUE(sound);
+    FrameNotify(FrameGetChild(sound, UI_OPT_SOUND_CHILD_MASTER), CTL_SLIDER_NOTIFY_VALUE, 35, 0);
+    const u32 keys = UiOptionsGetPageContent(window, UI_OPTIONS_PAGE_KEYS);
+    ASSERT_TRUE(keys);
+    const u32 actions = CtlViewGetPage(FrameGetChild(keys, DLG_KEY_CHILD_ACTIONS));
+    FrameSendMessage(actions, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(ACTION_FORWARD), nullptr);
+    FrameKeyMsg a = {KEY_A, 0, 0};
+    IFrame::Send(IFrame::FromId(FrameGetChild(keys, DLG_KEY_CHILD_CAPTURE)), FRAME_MSG_KEY_DOWN,
+                 &a, nullptr);
+    FrameSendMessage(FrameGetChild(keys, DLG_KEY_CHILD_ASSIGN), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_VOL_MASTER), 35u);
+    EXPECT_EQ(PrefGetKeys()[KEY_A], ACTION_FORWARD);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(volumeBefore, 35u);
+  ASSERT_NE(keyBefore, ACTION_FORWARD);
+  // The store sends the account's data 3 s after the change.
+  ASSERT_NE(Await(NET_EVENT_ACCOUNT_DATA), nullptr) << "the account's data is uploaded";
+
+  u32 dialog = 0;
+  Within([&] {
+    const u32 f12[3] = {43, 0, 0};
+    IFrame::KeyDown(f12);
+    IFrame::KeyUp(f12);
+    dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
+  });
+  ASSERT_TRUE(dialog);
+  Within([&] {
+    FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_6), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    EXPECT_FALSE(FrameGetChild(m_parent, UI_ROOT_CHILD_OPTIONS)) << "log-out closes the options";
   });
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
+  // The master volume is the machine's setting and stays; the key table
+  // is the account's: here it goes back to what it was, so only the
+  // account's data from the server can bring the binding back.
+  Within([&] {
+    PlaceLogin();
+    EXPECT_NE(PrefGetValueInfo(PREF_VALUE_VOL_MASTER)->location, PREF_LOCATION_ACCT);
+    std::vector<u32> table(PrefGetKeys(), PrefGetKeys() + CONST_KEYS);
+    table[KEY_A] = keyBefore;
+    PrefSetKeys(u32(table.size()), table.data());
+    EXPECT_EQ(PrefGetKeys()[KEY_A], keyBefore);
+  });
+  LogIn(PASSWORD16);
+  const NetPosted* login = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(login, nullptr);
+  ASSERT_EQ(login->Error(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_CHAR_SELECT; }));
+  Within([&] {
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_VOL_MASTER), 35u);
+    EXPECT_EQ(PrefGetKeys()[KEY_A], ACTION_FORWARD);
+  });
+}
+
+// The root's part of a screenshot, on the test's root: the key and the
+// capture after the next drawn frame.
+u32 ScreenshotRootProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_KEY_DOWN || hdr->msgId == FRAME_MSG_POST_RENDER)
+    return UiRootFrameProc(hdr, msg, param);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// In the outpost the screenshot key of the account's bindings takes the
+// next drawn frame: "Screens/qv001.jpg" in the user-data folder, a JPEG of
+// the device's size, and the chat line that names it; the next press
+// writes qv002.
+TEST_F(WorldRoadTest, TheScreenshotKeyWritesTheNextFrame) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  // The user-data folder in the test's own.
+  const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
+  const std::string kept = previous ? previous : "";
+  ::setenv("XDG_DOCUMENTS_DIR", (m_dir + "/documents").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had)
+        ::setenv("XDG_DOCUMENTS_DIR", value.c_str(), 1);
+      else
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
+  } restore{previous != nullptr, kept};
+  StartWithCharacter(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  Within([&] {
+    FrameAddClass(m_parent, &ScreenshotRootProc, 0);
+    FrameAddKeyBinding(m_parent, 174, 5);
+  });
+  LogInAndPlay(u"Ilse Morrow");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+
+  std::filesystem::path folder;
+  u32 width = 0, height = 0;
+  Within([&] {
+    char16_t userData[UI_SCREENSHOT_PATH_CHARS] = {};
+    InstallGetUserDataPath(userData, UI_SCREENSHOT_PATH_CHARS);
+    folder = std::filesystem::path(std::string(userData, userData + StrLen(userData))) / "Screens";
+    // The recording device shows a 320 x 240 window.
+    GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
+    GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
+    GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+    width = GrDeviceGetMetric(nullptr, GR_METRIC_WIDTH);
+    height = GrDeviceGetMetric(nullptr, GR_METRIC_HEIGHT);
+    // What the device shows: a frame of one colour.
+    m_recorder->readBackFormat = GR_FORMAT_ARGB_8888;
+    m_recorder->readBackDims = {width, height};
+    m_recorder->readBackPixels.assign(size_t(width) * height * 4, 0x80);
+  });
+  ASSERT_NE(folder.string().find(m_dir), std::string::npos) << folder;
+  ASSERT_GT(width, 0u);
+  for (const char* name : {"qv001.jpg", "qv002.jpg"}) {
+    SCOPED_TRACE(name);
+    Within([&] {
+      // Print Screen: key 16 of the account's bindings.
+      const u32 key[3] = {16, 0, 0};
+      IFrame::KeyDown(key);
+      IFrame::KeyUp(key);
+      EXPECT_TRUE(UiScreenshotIsArmed());
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.016f);
+      EXPECT_FALSE(UiScreenshotIsArmed()) << "taken after the frame";
+    });
+    const std::filesystem::path file = folder / name;
+    ASSERT_TRUE(PumpUntil([&] {
+      std::error_code error;
+      return std::filesystem::file_size(file, error) > 4 && !error;
+    })) << file;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    u32 w = 0, h = 0;
+    for (size_t i = 2; i + 8 < bytes.size(); ++i) {
+      if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+        h = u32(bytes[i + 5]) << 8 | bytes[i + 6];
+        w = u32(bytes[i + 7]) << 8 | bytes[i + 8];
+        break;
+      }
+    }
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+  }
 }
 
 // What the player says in the outpost comes back from the server and shows

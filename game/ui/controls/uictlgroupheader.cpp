@@ -1,146 +1,115 @@
-// The collapsible group header (uictlgroupheader.h).
+// The group header (uictlgroupheader.h).
 #include "game/ui/controls/uictlgroupheader.h"
 
-#include <algorithm>
-#include <string>
-
-#include "base/rtl/array.h"
-#include "base/rtl/file.h"
-#include "engine/controls/ctlinstance.h"
-#include "engine/controls/ctltext.h"
-#include "engine/frame/framecontent.h"
+#include "engine/controls/ctl.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctltextbtn.h"
 #include "engine/frame/frametext.h"
-#include "game/ui/controls/uictlbullet.h"
+#include "game/ui/controls/uictlbtnexpand.h"
+#include "game/ui/controls/uictlinstance.h"
 
 namespace uictlgroupheader_impl {
 
-constexpr u32 CHILD_STYLES = 0x100;
-constexpr u32 TITLE_TEXT_STYLE = 8;
-constexpr u32 TITLE_COLOR = 0xFFFFEAB8;
-constexpr u32 BULLET_CELL = 13;
-constexpr u32 BULLET_CELL_STRIDE = 16;
-constexpr u32 BULLET_TEX_OP = 7;
-constexpr u32 MARK_LAYER = 0;
+constexpr u32 NAME_STYLES = 0xA0000;
+constexpr u32 NAME_OPTIONS = 16;
+constexpr u32 NAME_TEXT_STYLE = 8;
+constexpr u32 LEFT_BUTTON = 0;
 
-class CGroupHeader : public CtlInstance {
+class CGroupHeader : public UiCtlInstance {
  public:
-  static void BaseInfo(FrameClassInfo* info) { (void)info; }
-
-  void OnCreate(void*) {
-    if (const u32 title = FrameCreate(m_frameId, CHILD_STYLES, UI_GROUP_HEADER_CHILD_TITLE,
-                                      &CtlTextProc, nullptr, nullptr)) {
-      FrameSetMouseFlags(title, 0, u32(-1));
-      FrameSetTextStyle(title, TITLE_TEXT_STYLE);
-      FrameSendMessage(title, CTLTEXT_MSG_SET_COLOR, const_cast<u32*>(&TITLE_COLOR), nullptr);
-    }
-  }
-
-  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+  static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result) {
+    *result = 0;
     switch (hdr->msgId) {
-      case UI_GROUP_HEADER_MSG_GET_OPEN:
-        if (param)
-          *static_cast<u32*>(param) = m_open ? 1 : 0;
-        return 0;
-      case UI_GROUP_HEADER_MSG_GET_TITLE:
-        if (auto* out = static_cast<std::u16string*>(param)) {
-          TArray<char16_t> text;
-          if (const u32 title = FrameGetChild(m_frameId, UI_GROUP_HEADER_CHILD_TITLE))
-            CtlTextGetDecodedText(title, &text);
-          out->clear();
-          for (u32 i = 0; i < text.Count() && text[i]; ++i)
-            out->push_back(text[i]);
-        }
-        return 0;
+      case UI_GROUP_HEADER_MSG_IS_OPEN:
+      case UI_GROUP_HEADER_MSG_GET_NAME:
       case UI_GROUP_HEADER_MSG_SET_OPEN:
-        SetOpen(FrameMsgValueOf(msg) != 0);
-        return 0;
-      case UI_GROUP_HEADER_MSG_SET_TITLE:
-        if (const u32 title = FrameGetChild(m_frameId, UI_GROUP_HEADER_CHILD_TITLE))
-          CtlTextSetCodedText(title, static_cast<const char16_t*>(msg));
-        return 0;
-      case FRAME_MSG_MOUSE_DOWN: {
-        const auto* m = static_cast<const FrameMouseMsg*>(msg);
-        if (m && m->button == 0) {
-          const u32 frame = m_frameId;
-          SetOpen(!m_open);
-          FrameNotify(frame, UI_GROUP_HEADER_NOTIFY_TOGGLED, m_open ? 1 : 0, 0);
-          return 0;
+      case UI_GROUP_HEADER_MSG_SET_NAME:
+        break;
+      default:
+        return false;
+    }
+    if (!hdr->param || !*hdr->param)
+      return true;
+    const u32 open = FrameGetChild(hdr->frameId, UI_GROUP_HEADER_CHILD_OPEN);
+    const u32 name = FrameGetChild(hdr->frameId, UI_GROUP_HEADER_CHILD_NAME);
+    switch (hdr->msgId) {
+      case UI_GROUP_HEADER_MSG_IS_OPEN:
+        if (auto* out = static_cast<u32*>(param))
+          *out = open && CtlGetMsg72(open) ? 1 : 0;
+        break;
+      case UI_GROUP_HEADER_MSG_GET_NAME:
+        if (auto* out = static_cast<UiGroupHeaderName*>(param); out && out->text && out->maxChars) {
+          out->text[0] = 0;
+          if (name)
+            CtlTextBtnGetText(name, out->text, out->maxChars);
         }
         break;
-      }
-      case FRAME_MSG_NOTIFY: {
-        const auto* n = static_cast<const FrameNotifyRecord*>(msg);
-        if (n && n->childId == UI_GROUP_HEADER_CHILD_TITLE &&
-            n->notifyId == CTLTEXT_NOTIFY_DECODED) {
-          FrameInvalidateLayout(m_frameId);
-          FrameNotify(m_frameId, UI_GROUP_HEADER_NOTIFY_TITLE, 0, 0);
-          return 0;
-        }
+      case UI_GROUP_HEADER_MSG_SET_OPEN:
+        // A fixed header stays as it is.
+        if (open && !FrameTestStyles(hdr->frameId, UI_GROUP_HEADER_STYLE_FIXED))
+          FrameSendMessage(open, CTLBTN_MSG_SET_CHECKED, FrameMsgValue(msg ? 1 : 0), nullptr);
         break;
-      }
-      case FRAME_MSG_PAINT_DONE: {
-        const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
-        if (done && (done->invalidLayers & 1u))
-          PaintMark(done->height);
+      case UI_GROUP_HEADER_MSG_SET_NAME:
+        if (name && msg)
+          CtlTextBtnSetCodedText(name, static_cast<const char16_t*>(msg));
         break;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-        if (!l || l->width <= 0 || l->height <= 0)
-          return 0;
-        const float x = UI_BULLET_SIZE + UI_GROUP_HEADER_GAP;
-        if (const u32 title = FrameGetChild(m_frameId, UI_GROUP_HEADER_CHILD_TITLE)) {
-          const float pos[2] = {x, 0};
-          const float size[2] = {std::max(0.0f, l->width - x), l->height};
-          FrameSetRect(title, pos, size);
-        }
-        return 0;
-      }
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (!m || !m->outDims)
-          return 0;
-        float text[2] = {0, 0};
-        if (const u32 title = FrameGetChild(m_frameId, UI_GROUP_HEADER_CHILD_TITLE)) {
-          const float avail[2] = {
-              std::max(0.0f, m->availWidth - UI_BULLET_SIZE - UI_GROUP_HEADER_GAP), 0};
-          FrameMeasure(text, title, avail);
-        }
-        m->outDims[0] = m->availWidth;
-        m->outDims[1] = std::max(text[1], UI_BULLET_SIZE);
-        return 0;
+    }
+    return true;
+  }
+
+  void OnCreate(void* createParam) override {
+    const u32 frame = ThisFrame();
+    const u32 open = FrameCreate(frame, 0, UI_GROUP_HEADER_CHILD_OPEN, &UiCtlBtnExpandProc, nullptr,
+                                 u"CheckOpen");
+    // The create parameter's word is the name's coded text.
+    const char16_t* coded =
+        createParam ? *static_cast<const char16_t* const*>(createParam) : nullptr;
+    const u32 name = FrameCreate(frame, NAME_STYLES, UI_GROUP_HEADER_CHILD_NAME, &CtlTextBtnProc,
+                                 const_cast<char16_t*>(coded), u"TxtName");
+    if (name) {
+      const u32 colour = UI_GROUP_HEADER_NAME_COLOR, hover = UI_GROUP_HEADER_NAME_HOVER;
+      const u32 options = NAME_OPTIONS;
+      FrameSendMessage(name, CTL_TEXTBTN_MSG_SET_COLOR, const_cast<u32*>(&colour), nullptr);
+      FrameSendMessage(name, CTL_TEXTBTN_MSG_SET_HOVER_COLOR, const_cast<u32*>(&hover), nullptr);
+      FrameSendMessage(name, CTL_TEXTBTN_MSG_SET_OPTIONS, const_cast<u32*>(&options), nullptr);
+      FrameSetTextStyle(name, NAME_TEXT_STYLE);
+      if (FrameTestStyles(frame, UI_GROUP_HEADER_STYLE_NAME_INERT))
+        FrameSetMouseFlags(name, 0, 0xFFFFFFFF);
+    }
+    if (FrameTestStyles(frame, UI_GROUP_HEADER_STYLE_FIXED)) {
+      if (open)
+        FrameShow(open, false);
+      if (name)
+        FrameEnable(name, false);
+    }
+    FrameSetForm(frame, u"UiCtlGroupHeader");
+  }
+
+  void OnNotify(void* msg) override {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    if (!n)
+      return;
+    if (n->childId == UI_GROUP_HEADER_CHILD_OPEN) {
+      if (n->notifyId == CTLBTN_NOTIFY_CHECKED)
+        FrameNotify(ThisFrame(), UI_GROUP_HEADER_NOTIFY_OPEN, 1, 0);
+      else if (n->notifyId == CTLBTN_NOTIFY_UNCHECKED)
+        FrameNotify(ThisFrame(), UI_GROUP_HEADER_NOTIFY_OPEN, 0, 0);
+    } else if (n->childId == UI_GROUP_HEADER_CHILD_NAME) {
+      if (n->notifyId == FRAME_NOTIFY_MOUSE) {
+        const auto* mouse = reinterpret_cast<const FrameMouseMsg*>(n->param);
+        const u32 open = FrameGetChild(ThisFrame(), UI_GROUP_HEADER_CHILD_OPEN);
+        if (mouse && mouse->button == LEFT_BUTTON && open &&
+            !FrameTestStyles(ThisFrame(), UI_GROUP_HEADER_STYLE_FIXED))
+          FrameSendMessage(open, CTLBTN_MSG_CLICK, nullptr, nullptr);
+      } else if (n->notifyId == CTL_TEXTBTN_NOTIFY_DECODED) {
+        FrameNotify(ThisFrame(), UI_GROUP_HEADER_NOTIFY_NAME, n->value, 0);
       }
     }
-    return FrameCallBaseProc(hdr, msg, param);
   }
-
- private:
-  void SetOpen(bool open) {
-    if (open == m_open)
-      return;
-    m_open = open;
-    FrameClearContent(m_frameId);
-  }
-
-  // The bullet art's first cell while open, its second while closed,
-  // centred on the left.
-  void PaintMark(float height) {
-    char16_t art[FILE_ID_MAX_PATH];
-    FileIdToName(UI_BULLET_ART, art);
-    const float y = (height - UI_BULLET_SIZE) / 2;
-    const float rect[4] = {0, y, UI_BULLET_SIZE, y + UI_BULLET_SIZE};
-    const float pos[2] = {m_open ? 0.0f : float(BULLET_CELL_STRIDE), 0};
-    const float size[2] = {float(BULLET_CELL), float(BULLET_CELL)};
-    FrameAddArtContent(m_frameId, rect, art, Coord2u{32, 16}, pos, size, BULLET_TEX_OP, 0,
-                       MARK_LAYER, nullptr);
-  }
-
-  bool m_open = false;
 };
 
 }  // namespace uictlgroupheader_impl
 
 u32 UiCtlGroupHeaderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  using namespace uictlgroupheader_impl;
-  return CtlInstanceProc<CGroupHeader>(hdr, msg, param);
+  return UiCtlInstanceProc<uictlgroupheader_impl::CGroupHeader>(hdr, msg, param);
 }

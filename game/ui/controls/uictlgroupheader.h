@@ -1,21 +1,34 @@
-// The collapsible group header: the bullet art's mark that shows whether the group is
-// open, and the group's title. A press with the left button flips the open
-// flag and tells the parent (notify 6 with the new flag); setting the flag
-// by message tells nothing. When the title's text has been decoded the
-// parent hears notify 7 with 0, so it can put the group back in order.
+// The group header: the expand button ("CheckOpen", child 0) and the
+// group's name ("TxtName", child 1, a text button) on one line, laid out by
+// the form "UiCtlGroupHeader". Create it with a pointer to the name's coded
+// text as the create parameter. The parent hears notify 6 with value 1 when
+// the group opens and 0 when it closes, and notify 7 with the decode id when
+// the name's text is ready. A press of the left button on the name clicks
+// the expand button.
 #pragma once
 
 #include "engine/frame/frame.h"
 
-// Control messages.
-constexpr u32 UI_GROUP_HEADER_MSG_GET_OPEN = 70;   // param: u32*
-constexpr u32 UI_GROUP_HEADER_MSG_GET_TITLE = 71;  // param: std::u16string* (decoded)
-constexpr u32 UI_GROUP_HEADER_MSG_SET_OPEN = 72;   // msg: flag
-constexpr u32 UI_GROUP_HEADER_MSG_SET_TITLE = 73;  // msg: coded text
-constexpr u32 UI_GROUP_HEADER_NOTIFY_TOGGLED = 6;
-constexpr u32 UI_GROUP_HEADER_NOTIFY_TITLE = 7;
+constexpr u32 UI_GROUP_HEADER_STYLE_FIXED = 0x1000;     // cannot be collapsed
+constexpr u32 UI_GROUP_HEADER_STYLE_NAME_INERT = 0x2000;  // the name takes no mouse input
+constexpr u32 UI_GROUP_HEADER_CHILD_OPEN = 0;
+constexpr u32 UI_GROUP_HEADER_CHILD_NAME = 1;
+constexpr u32 UI_GROUP_HEADER_NAME_COLOR = 0xFFFFEAB8;
+constexpr u32 UI_GROUP_HEADER_NAME_HOVER = 0xFFFFF5DF;
 
-constexpr u32 UI_GROUP_HEADER_CHILD_TITLE = 1;
-constexpr float UI_GROUP_HEADER_GAP = 4;
+// Control messages.
+constexpr u32 UI_GROUP_HEADER_MSG_IS_OPEN = 70;   // param: u32* (1 open)
+constexpr u32 UI_GROUP_HEADER_MSG_GET_NAME = 71;  // param: UiGroupHeaderName*
+constexpr u32 UI_GROUP_HEADER_MSG_SET_OPEN = 72;  // msg: value, non-zero opens
+constexpr u32 UI_GROUP_HEADER_MSG_SET_NAME = 73;  // msg: coded text
+
+// Notifications.
+constexpr u32 UI_GROUP_HEADER_NOTIFY_OPEN = 6;  // value: 1 opened, 0 closed
+constexpr u32 UI_GROUP_HEADER_NOTIFY_NAME = 7;  // value: the decode id
+
+struct UiGroupHeaderName {
+  char16_t* text;  // filled, always ended
+  u32 maxChars;
+};
 
 u32 UiCtlGroupHeaderProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -225,13 +225,11 @@ void FillLanguages(CGeneral* g) {
   FrameEnable(audio, true);
 }
 
+// Each language's name in its own words, decoded in that language while
+// the interface keeps its own.
 void DecodeNativeNames(CGeneral* g) {
-  const u32 current = TextGetLanguage();
-  for (u32 n = UI_OPT_GENERAL_LANGUAGES; n-- > 0;) {
-    TextSetLanguage(n);
-    FrameTextLoad(g->frame, TextEncode(LangGetNameTextId(n)), n);
-  }
-  TextSetLanguage(current);
+  for (u32 n = UI_OPT_GENERAL_LANGUAGES; n-- > 0;)
+    FrameTextLoadInLanguage(g->frame, TextEncode(LangGetNameTextId(n)), n, n);
 }
 
 void ShowRefusal(u32 frame, u32 reason, u32 language) {

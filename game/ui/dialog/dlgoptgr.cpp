@@ -67,6 +67,9 @@ constexpr u32 APPLY_FAILED = 0x1;
 constexpr u32 APPLY_CONFIRM = 0x2;
 
 constexpr u32 MULTISAMPLE_LEVELS = 5;
+// The device state of FRAME_MSG_IME_STATE after which the full-screen
+// multisample level may have been reset.
+constexpr u32 DEVICE_STATE_MULTISAMPLE_RESET = 3;
 struct MultisampleRow {
   u32 cap;
   u32 text;
@@ -739,6 +742,7 @@ void Create(CGraphics* g) {
   FrameCreate(f, 0, UI_OPT_GR_CHILD_ADVANCED, &UiOptAdvancedProc, nullptr, u"Advanced");
   FrameRegisterMessage(f, FRAME_MSG_LANGUAGE);
   FrameRegisterMessage(f, FRAME_MSG_SCREEN_SIZE);
+  FrameRegisterMessage(f, FRAME_MSG_IME_STATE);
 
   const u32 caps = GrDeviceExists() ? GrDeviceGetMetric(Device(), GR_METRIC_CAPS) : 0;
   u32 items = 0;
@@ -970,6 +974,12 @@ u32 UiOptGraphicsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     case FRAME_MSG_SCREEN_SIZE:
       SyncScale(g);
+      break;
+    case FRAME_MSG_IME_STATE:
+      // The state that came with event 19 reached 3: the frame system may
+      // just have turned full-screen multisampling off.
+      if (msg && static_cast<const u32*>(msg)[1] == DEVICE_STATE_MULTISAMPLE_RESET)
+        SyncMultisample(g);
       break;
     case UI_OPT_GR_MSG_GET_MODES:
       if (param)

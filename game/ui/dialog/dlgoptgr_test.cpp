@@ -244,6 +244,36 @@ TEST_F(OptGraphicsTest, WindowedVariantsNeedNoConfirmation) {
   EXPECT_EQ(FrameGetData(Child(UI_OPT_GR_CHILD_RESOLUTION)), 2u);
 }
 
+// The multisample list reads the device again only when the device state
+// reaches 3 (when the frame system may have reset the level), and then
+// shows the current mode's level.
+TEST_F(OptGraphicsTest, TheMultisampleListIsReadAgainAtDeviceState3) {
+  // The adapter offers the first two levels above none.
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS, 1024 | 2048);
+  Open();
+  const u32 list = Child(UI_OPT_GR_CHILD_MULTISAMPLE);
+  ASSERT_GE(Count(list), 2u) << "the device offers a multisample level above none";
+  const u32 last = Count(list) - 1;
+  const u32 level = Data(list, last);
+  ASSERT_EQ(Selection(list), 0);
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_MULTISAMPLE, level);
+  struct Step {
+    u32 previous, now;
+    s32 selection;  // afterwards
+  };
+  const Step steps[] = {{0, 2, 0}, {3, 1, 0}, {2, 3, s32(last)}};
+  for (const Step& step : steps) {
+    u32 words[2] = {step.previous, step.now};
+    IFrame::Broadcast(FRAME_MSG_IME_STATE, words, nullptr);
+    EXPECT_EQ(Selection(list), step.selection) << step.previous << " -> " << step.now;
+  }
+  EXPECT_TRUE(FrameIsEnabled(list)) << "a windowed mode keeps the list enabled";
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_MULTISAMPLE, 0);
+  u32 words[2] = {0, 3};
+  IFrame::Broadcast(FRAME_MSG_IME_STATE, words, nullptr);
+  EXPECT_EQ(Selection(list), 0);
+}
+
 TEST_F(OptGraphicsTest, AdvancedChoicesApplyAndTheQualitySliderFollowsThem) {
   struct Case {
     const char* name;

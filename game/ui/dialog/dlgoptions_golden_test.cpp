@@ -109,6 +109,7 @@ TEST_F(OptGoldenTest, ALanguageIsListedWithItsOwnName) {
     french = text;
   }
   EXPECT_EQ(french, u"French (Fran\u00e7ais)");
+  EXPECT_EQ(TextGetLanguage(), 0u) << "the interface kept its language";
   FrameDestroy(window);
 }
 

@@ -456,7 +456,12 @@ class CGroup : public CtlInstance {
         if (auto* out = static_cast<std::u16string*>(param)) {
           out->clear();
           if (const u32 header = FrameGetChild(m_frameId, GM_SKLIST_GROUP_CHILD_HEADER))
-            FrameSendMessage(header, UI_GROUP_HEADER_MSG_GET_TITLE, nullptr, out);
+          {
+            char16_t name[256] = {};
+            UiGroupHeaderName query = {name, 256};
+            FrameSendMessage(header, UI_GROUP_HEADER_MSG_GET_NAME, nullptr, &query);
+            *out = name;
+          }
         }
         return 0;
       case GM_SKLIST_GROUP_MSG_SELECTION: {
@@ -620,7 +625,7 @@ class CGroup : public CtlInstance {
     TextBuffer buffer;
     TextEncodeToBufferParams(&buffer, GM_SKLIST_GROUP_TITLE_TEXT, TEXT_PARAM_CODED1,
                              m_name.c_str());
-    FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_TITLE, const_cast<char16_t*>(buffer.Ptr()),
+    FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_NAME, const_cast<char16_t*>(buffer.Ptr()),
                      nullptr);
   }
 
@@ -629,9 +634,9 @@ class CGroup : public CtlInstance {
       return false;
     const u32 f = m_frameId;
     if (n->childId == GM_SKLIST_GROUP_CHILD_HEADER) {
-      if (n->notifyId == UI_GROUP_HEADER_NOTIFY_TOGGLED)
+      if (n->notifyId == UI_GROUP_HEADER_NOTIFY_OPEN)
         FrameNotify(f, GM_SKLIST_GROUP_NOTIFY_TOGGLED, n->value, 0);
-      else if (n->notifyId == UI_GROUP_HEADER_NOTIFY_TITLE && n->value == 0)
+      else if (n->notifyId == UI_GROUP_HEADER_NOTIFY_NAME)
         FrameNotify(f, GM_SKLIST_GROUP_NOTIFY_TITLE_READY, 0, 0);
       return true;
     }
