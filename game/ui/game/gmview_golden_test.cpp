@@ -122,6 +122,10 @@ class GmViewValleyPicture : public DxCoreTest {
   void CreateView(const float eye[3], const float target[3], float fov) {
     FrameInitialize(kWidth, kHeight);
     m_frames = true;
+    // The content's form file places the HUD (the compass in its corner).
+    char16_t forms[3];
+    FileIdToName(96337, forms);
+    FrameLoadFormFile(forms);
     const u32 root = FrameCreate(0, 0, 0, &FrameBaseProc, nullptr, nullptr);
     float screen[2];
     FrameGetScreenDims(screen);

@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/compass/compass.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/uidistrict.h"
@@ -159,6 +160,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_CLOCK          ? &StClockProc
                             : hud[i].childId == CONTROL_BTN_TRADE      ? &UiCtlFramedBtnProc
                             : hud[i].childId == CONTROL_CHAT           ? &GmChatProc
+                            : hud[i].childId == CONTROL_COMPASS        ? &CompassFrameProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
