@@ -1,9 +1,10 @@
 // The game view's picture over the demo map "valley" of the built content
 // at 1024 x 768 on the software device: the game view's own world pass
 // (map update, agents, the reflection and main passes) and its scene
-// render, through the frame system's draw. No HUD window exists yet, so the
-// picture is the world alone. Compared within the golden check's tolerance
-// of 2 per colour channel (kDxGoldenTolerance).
+// render, through the frame system's draw, with the HUD windows built so
+// far (the experience bar, the compass in its corner by the content's form
+// file). Compared within the golden check's tolerance of 2 per colour
+// channel (kDxGoldenTolerance).
 #include <gtest/gtest.h>
 
 #include <cstdio>
