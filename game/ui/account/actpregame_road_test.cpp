@@ -70,6 +70,7 @@
 #include "game/trade/cli/tradecli.h"
 #include "game/agentview/avselect.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/compass/compass.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
@@ -1119,6 +1120,62 @@ std::u16string ActRoadWhisperAnswer(const NetPosted* answer) {
 // way the game map's loading screen waits for its opening cut-scene and
 // closes when it starts, and on both maps the own character is the local
 // view the focus point (nearness, the automatic target) follows.
+// The party flag placed on the compass, on the game map: the compass
+// sends it (message 25), the server answers every player of the party
+// (76) and the answer shows the flag's marker on the compass where it was
+// put; cleared, it goes the same way.
+TEST_F(WorldRoadTest, ThePartyFlagPlacedOnTheCompassComesBackAndMovesItsMarker) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ena Marsh", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ena Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  // The compass's layers come with its first paint.
+  Within([] {
+    FrameLayoutPass();
+    FrameContentTick(0.05f);
+  });
+  Compass* compass = nullptr;
+  float placed[2] = {0, 0};
+  const u32 view = GameView();
+  Within([&] {
+    compass = CompassOf(FrameGetChild(view, 13));
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(compass->canvas, nullptr);
+    EXPECT_FALSE(CompassIsFlagPlaced(0));
+    // A point of the disc a little north east of the centre.
+    const float* r = compass->geometry.rect;
+    const float point[2] = {(r[0] + r[2]) / 2 + 0.1f * (r[2] - r[0]),
+                            (r[1] + r[3]) / 2 + 0.2f * (r[3] - r[1])};
+    CompassCanvasToWorld(point, r, placed);
+    EXPECT_TRUE(compass->canvas->OnMouseDown(point, true, 0));
+  });
+  ASSERT_NE(compass, nullptr);
+  auto marker = [&] {
+    bool shown = false;
+    Within([&] { shown = std::isfinite(compass->canvas->GetFlag(0).x); });
+    return shown;
+  };
+  ASSERT_TRUE(PumpLive(marker)) << "the server's answer: " << server.Log();
+  Within([&] {
+    EXPECT_NE(compass->canvas->GetFlag(0).model, nullptr);
+    EXPECT_NEAR(compass->canvas->GetFlag(0).x, placed[0], 0.5f);
+    EXPECT_NEAR(compass->canvas->GetFlag(0).y, placed[1], 0.5f);
+    EXPECT_TRUE(CompassIsFlagPlaced(0));
+    CompassClearFlags(0);
+  });
+  ASSERT_TRUE(PumpLive([&] { return !marker(); })) << "taken away: " << server.Log();
+  Within([] { EXPECT_FALSE(CompassIsFlagPlaced(0)); });
+}
+
 TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
