@@ -1988,8 +1988,11 @@ TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
   } cases[] = {
       {"accepted without an invitation", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, a}, {}, {}},
       {"oneself invited", &ada, {PARTYMSG_SEND_INVITE_PLAYER, a}, {}, {}},
-      {"Bo invited by id", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b},
-       {{PARTYMSG_INVITE_OUT_ADD, b}}, {{PARTYMSG_INVITE_IN_ADD, a}}},
+      {"Bo invited by id: each learns the other's party", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b},
+       {{PARTYMSG_BUILD_BEGIN, b}, {PARTYMSG_PLAYER_ADD, b, b, 0}, {PARTYMSG_BUILD_END, b},
+        {PARTYMSG_INVITE_OUT_ADD, b}},
+       {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0}, {PARTYMSG_BUILD_END, a},
+        {PARTYMSG_INVITE_IN_ADD, a}}},
       {"invited twice", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b}, {}, {}},
       {"another party's invitation accepted", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, b}, {}, {}},
       {"accepted", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, a},
@@ -2044,7 +2047,8 @@ TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
   ada.Send(byName);
   Probe(bo);
   EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
-            (Rows{{PARTYMSG_INVITE_IN_ADD, a}}));
+            (Rows{{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0},
+                  {PARTYMSG_BUILD_END, a}, {PARTYMSG_INVITE_IN_ADD, a}}));
   bo.Take();
   ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
   ASSERT_TRUE(Until([&] { return ada.Closed(); }));

@@ -389,7 +389,10 @@ bool CSrvSocial::InvitePlayer(std::uint32_t player, Member& m, std::uint32_t inv
   if (pending != m_invites.end())
     DropInvite(invited);
   m_invites[invited] = m.party;
+  // Each side learns the other's party, then the invitation.
+  SendParty(invited, m.send);
   SendRow(m.send, GameMsgWord{PARTYMSG_INVITE_OUT_ADD, invited});
+  SendParty(m.party, target.send);
   SendRow(target.send, GameMsgWord{PARTYMSG_INVITE_IN_ADD, m.party});
   return true;
 }
