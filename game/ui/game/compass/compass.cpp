@@ -275,6 +275,8 @@ void OnDragOver(Compass* c, const FrameDragMsg* d) {
 }
 
 void OnDrop(Compass* c, const FrameDragMsg* d) {
+  if (d->kind != 0)
+    return;  // only the compass's own flag drags land here
   const float point[2] = {d->x, d->y};
   bool clear;
   const u32 b = ButtonUnder(c, point, &clear);
