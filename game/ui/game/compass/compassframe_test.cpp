@@ -235,4 +235,58 @@ TEST_F(CompassFrameTest, PartyFlagPlacedOnTheCompassComesBackAndMovesTheMarker) 
   EXPECT_EQ(FrameSendMessage(compass, CTL_PLACED, FrameMsgValue(0), nullptr), 1u);
 }
 
+TEST_F(CompassFrameTest, QuestMarkerMessagesSetAndClearTheQuest) {
+  Compass* c = Make();
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->agents, nullptr);
+  constexpr float kFar = 20000;
+  struct Case {
+    const char* name;
+    u32 id;
+    QuestMarkerMsg msg;
+    bool shown;
+    s32 quest;
+    bool effect;  // the quest effect (child 0) exists
+  } cases[] = {
+      {"a marker set", UI_MSG_QUEST_MARKER_SET, {7, 500, kFar, 0, 0, 0, 0}, true, 7, true},
+      {"another quest removed", UI_MSG_QUEST_REMOVED, {8}, true, 7, true},
+      {"its quest removed", UI_MSG_QUEST_REMOVED, {7}, false, 7, false},
+      {"made active with a marker", UI_MSG_QUEST_ACTIVE_SET, {9, 100, 100, 0, 0, 0, 0}, true, 9,
+       true},
+      {"a marker of no place clears it", UI_MSG_QUEST_FOCUS, {9, NONE, NONE, 0, 0, 0, 0}, false,
+       9, false},
+      {"updated with a marker", UI_MSG_QUEST_ADDED, {9, 100, 100, 0, 0, 0, 0}, true, 9, true},
+      {"no active quest any more", UI_MSG_QUEST_ACTIVE_CLEARED, {}, false, 9, false},
+  };
+  for (const Case& k : cases) {
+    QuestMarkerMsg msg = k.msg;
+    FrameBroadcastMessage(k.id, &msg, nullptr);
+    EXPECT_EQ(c->agents->IsQuestShown(), k.shown) << k.name;
+    EXPECT_EQ(c->agents->GetQuestId(), k.quest) << k.name;
+    EXPECT_EQ(FrameGetChild(compass, 0) != 0, k.effect) << k.name;
+  }
+  // Far away, the quest is an arrow on the rim.
+  QuestMarkerMsg far{3, 0, kFar, 0, 0, 0, 0};
+  FrameBroadcastMessage(UI_MSG_QUEST_MARKER_SET, &far, nullptr);
+  CompassOnPreRender(c, 0.1f);
+  EXPECT_TRUE(c->agents->GetQuestLook().arrow);
+}
+
+TEST_F(CompassFrameTest, AShownPathReplacesTheLastOne) {
+  Compass* c = Make();
+  ASSERT_NE(c, nullptr);
+  const float first[3][2] = {{0, 0}, {500, 200}, {900, 900}};
+  CompassPathMsg path{3, first};
+  FrameSendMessage(compass, 73, &path, nullptr);
+  const float second[2][2] = {{-100, 0}, {-400, -300}};
+  path = {2, second};
+  FrameSendMessage(compass, 73, &path, nullptr);
+  ASSERT_EQ(c->canvas->GetStrokes().size(), 1u);
+  const CompassStroke& shown = c->canvas->GetStrokes()[0];
+  EXPECT_EQ(shown.sender, COMPASS_SENDER_PATH);
+  EXPECT_EQ(shown.colour, COMPASS_PATH_COLOUR);
+  ASSERT_EQ(shown.knots.size(), 2u);
+  EXPECT_FLOAT_EQ(shown.knots[1].x, -400);
+}
+
 }  // namespace compasstest
