@@ -511,6 +511,7 @@ TEST_F(ContentLoad, InterfaceArtLoadsAtTheSizesTheInterfaceCutsItBy) {
       {205455, 512, 128}, {164437, 128, 128}, {104946, 256, 128}, {122685, 64, 64},
       {122679, 16, 16},  {122681, 16, 16},  {122683, 16, 16},  {164426, 256, 64},
       {151338, 64, 32},
+      {256681, 256, 512}, {256682, 128, 64},  // the compass's image lists
   };
   std::set<u32> art;
   for (const ListedFile* f : OfKind("art"))

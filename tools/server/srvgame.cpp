@@ -2147,6 +2147,48 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         Log("%s: the dropped gold found no place on the map", s->link->Name());
       return;
     }
+    case CHARMSG_SEND_COMPASS_DRAW: {
+      // A stroke of the sender's compass, relayed to the other players of
+      // its party as it came (a stroke's lone first knot shows there as a
+      // ping).
+      const auto m = GameMsgCopy<CharMsgCompassDraw>(msg);
+      if (m.count == 0 || m.count > CHARMSG_COMPASS_KNOTS)
+        return Ignore(s, id, "a drawing of no knots or more than 16");
+      CharMsgCompass relay{};
+      relay.id = CHARMSG_COMPASS;
+      relay.kind = 0;
+      relay.sender = s->player;
+      relay.stroke = m.stroke;
+      relay.count = m.count;
+      std::copy(m.knot, m.knot + m.count, relay.knot);
+      for (std::uint32_t member : inst->social.PartyOf(s->player))
+        for (SrvGameSession* p : inst->players)
+          if (p != s && p->spawned && p->player == member)
+            Send(p, relay);
+      return;
+    }
+    case CHARMSG_SEND_PARTY_FLAG: {
+      // The party's flag, on a game map: a point within the map, or both
+      // coordinates +infinity to take it away; every player of the party
+      // hears where it stands.
+      const auto m = GameMsgCopy<CharMsgPointWord>(msg);
+      const bool removed = std::isinf(m.point.x) && m.point.x > 0 && std::isinf(m.point.y) &&
+                           m.point.y > 0;
+      if (inst->mapKind != MAP_GAME)
+        return Ignore(s, id, "a flag outside a game map");
+      if (!removed && (!Finite(m.point.x) || !Finite(m.point.y) ||
+                       !scene.InBounds(m.point.x, m.point.y)))
+        return Ignore(s, id, "a flag outside the map");
+      if (m.point.plane > 0xFF)
+        return Ignore(s, id, "no such path plane");
+      const CharMsgPointWord flag{CHARMSG_PARTY_FLAG,
+                                  {m.point.x, m.point.y, removed ? 0u : m.point.plane}, 0};
+      for (std::uint32_t member : inst->social.PartyOf(s->player))
+        for (SrvGameSession* p : inst->players)
+          if (p->spawned && p->player == member)
+            Send(p, flag);
+      return;
+    }
     case CHARMSG_SEND_PET_MODE: {
       // The sender's own pet or hero.
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -1986,6 +1987,193 @@ TEST_F(SrvGame, PartyRequestsAreCheckedAndTheCompanionAcceptsInvitations) {
   ada.Send(GameMsgEmpty{PARTYMSG_SEND_LEAVE});
   Probe(ada);
   EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), back);
+}
+
+// Two players in one party: a leader invites another player (by name, in
+// any case, or by player id), who joins on accepting; each request is
+// checked, and both hear the party again.
+TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  Probe(ada);
+  Probe(bo);
+  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  using Rows = std::vector<std::vector<u32>>;
+  const Rows party = {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0},
+                      {PARTYMSG_PLAYER_ADD, a, b, 0}, {PARTYMSG_BUILD_END, a}};
+  struct Case {
+    const char* what;
+    CSrvTestClient* from;
+    std::vector<u32> request;  // id and words (a name request: "Bo" spelled in the words)
+    Rows toAda, toBo;
+  } cases[] = {
+      {"accepted without an invitation", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, a}, {}, {}},
+      {"oneself invited", &ada, {PARTYMSG_SEND_INVITE_PLAYER, a}, {}, {}},
+      {"Bo invited by id: each learns the other's party", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b},
+       {{PARTYMSG_BUILD_BEGIN, b}, {PARTYMSG_PLAYER_ADD, b, b, 0}, {PARTYMSG_BUILD_END, b},
+        {PARTYMSG_INVITE_OUT_ADD, b}},
+       {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0}, {PARTYMSG_BUILD_END, a},
+        {PARTYMSG_INVITE_IN_ADD, a}}},
+      {"invited twice", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b}, {}, {}},
+      {"another party's invitation accepted", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, b}, {}, {}},
+      {"accepted", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, a},
+       [&] {
+         Rows r = {{PARTYMSG_INVITE_OUT_REMOVE, b}};
+         r.insert(r.end(), party.begin(), party.end());
+         r.push_back({PARTYMSG_OWN_PARTY, a, 1});
+         return r;
+       }(),
+       [&] {
+         Rows r = {{PARTYMSG_INVITE_IN_REMOVE, a}};
+         r.insert(r.end(), party.begin(), party.end());
+         r.push_back({PARTYMSG_OWN_PARTY, a, 0});
+         return r;
+       }()},
+      {"accepted again", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, a}, {}, {}},
+      {"a member invites", &bo, {PARTYMSG_SEND_INVITE_PLAYER, a}, {}, {}},
+      {"a member of the party invited", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    std::vector<u32> request = c.request;
+    request.resize(32, 0);
+    c.from->SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.toAda);
+    EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.toBo);
+  }
+  // Bo leaves: a party of its own again, and Ada's shrinks to her.
+  ada.Take();
+  bo.Take();
+  bo.Send(GameMsgEmpty{PARTYMSG_SEND_LEAVE});
+  Probe(ada);
+  Probe(bo);
+  EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
+            (Rows{{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, b},
+                  {PARTYMSG_PLAYER_ADD, b, b, 0}, {PARTYMSG_BUILD_END, b},
+                  {PARTYMSG_OWN_PARTY, b, 1}}));
+  EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
+            (Rows{{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, a},
+                  {PARTYMSG_PLAYER_ADD, a, a, 0}, {PARTYMSG_BUILD_END, a},
+                  {PARTYMSG_OWN_PARTY, a, 1}}));
+  // By name, in any case; the invitation ends when the inviter leaves.
+  ada.Take();
+  bo.Take();
+  PartyMsgSendName byName{PARTYMSG_SEND_INVITE_NAME, {}};
+  const std::u16string name = u"bO tWO";
+  std::copy(name.begin(), name.end(), byName.name);
+  ada.Send(byName);
+  Probe(bo);
+  EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
+            (Rows{{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0},
+                  {PARTYMSG_BUILD_END, a}, {PARTYMSG_INVITE_IN_ADD, a}}));
+  bo.Take();
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  Probe(bo);
+  EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
+            (Rows{{PARTYMSG_INVITE_IN_REMOVE, a}}));
+}
+
+// Compass drawings go to the other players of the sender's party as they
+// came; the party flag (on a game map, within it, or taken away) is
+// answered to every player of the party.
+TEST_F(SrvGame, CompassDrawingsAndThePartyFlagReachTheParty) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  Probe(ada);
+  Probe(bo);
+  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  auto drawing = [](u32 stroke, u32 count) {
+    CharMsgCompassDraw d{};
+    d.id = CHARMSG_SEND_COMPASS_DRAW;
+    d.stroke = stroke;
+    d.count = count;
+    for (u32 i = 0; i < count && i < CHARMSG_COMPASS_KNOTS; ++i)
+      d.knot[i] = (u32(-3 - s32(i)) << 16) | (u32(40 + i) & 0xFFFF);
+    return d;
+  };
+  // Not yet in one party: Bo hears nothing of Ada's drawing.
+  ada.Send(drawing(1, 1));
+  Probe(bo);
+  EXPECT_EQ(bo.Last(CHARMSG_COMPASS), nullptr);
+  ada.Send(GameMsgWord{PARTYMSG_SEND_INVITE_PLAYER, b});
+  Probe(bo);
+  bo.Send(GameMsgWord{PARTYMSG_SEND_ACCEPT_INVITE, a});
+  Probe(ada);
+  Probe(bo);
+  struct Case {
+    const char* what;
+    CharMsgCompassDraw sent;
+    bool relayed;
+  } cases[] = {
+      {"a click: one knot", drawing(2, 1), true},
+      {"a stroke of 16 knots", drawing(3, 16), true},
+      {"no knots", drawing(4, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    ada.Send(c.sent);
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(ada.Last(CHARMSG_COMPASS), nullptr) << "not back to the sender";
+    const SrvTestMsg* got = bo.Last(CHARMSG_COMPASS);
+    ASSERT_EQ(got != nullptr, c.relayed);
+    if (!got)
+      continue;
+    const CharMsgCompass m = got->As<CharMsgCompass>();
+    EXPECT_EQ(m.kind, 0u);
+    EXPECT_EQ(m.sender, a);
+    EXPECT_EQ(m.stroke, c.sent.stroke);
+    ASSERT_EQ(m.count, c.sent.count);
+    for (u32 i = 0; i < m.count; ++i)
+      EXPECT_EQ(m.knot[i], c.sent.knot[i]) << i;
+  }
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  struct Flag {
+    const char* what;
+    float x, y;
+    u32 plane;
+    bool answered;
+  } flags[] = {
+      {"within the map", 5200, 5400, 0, true},
+      {"outside the map", -5, 5400, 0, false},
+      {"not a number", std::nanf(""), 5400, 0, false},
+      {"no such plane", 5200, 5400, 4096, false},
+      {"taken away", INF, INF, 0, true},
+      {"half infinite", INF, 5400, 0, false},
+  };
+  for (const Flag& f : flags) {
+    SCOPED_TRACE(f.what);
+    ada.Take();
+    bo.Take();
+    ada.Send(CharMsgPointWord{CHARMSG_SEND_PARTY_FLAG, {f.x, f.y, f.plane}, 0});
+    Probe(ada);
+    Probe(bo);
+    for (CSrvTestClient* c : {&ada, &bo}) {
+      const SrvTestMsg* got = c->Last(CHARMSG_PARTY_FLAG);
+      ASSERT_EQ(got != nullptr, f.answered);
+      if (!got)
+        continue;
+      const CharMsgPointWord m = got->As<CharMsgPointWord>();
+      EXPECT_EQ(m.point.x, f.x);
+      EXPECT_EQ(m.point.y, f.y);
+    }
+  }
+  // In an outpost there is no party flag.
+  CSrvTestClient& outpost = Enter(m_ada, 6);
+  Probe(outpost);
+  outpost.Take();
+  outpost.Send(CharMsgPointWord{CHARMSG_SEND_PARTY_FLAG, {5, 5, 0}, 0});
+  Probe(outpost);
+  EXPECT_EQ(outpost.Last(CHARMSG_PARTY_FLAG), nullptr);
 }
 
 TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {

@@ -228,8 +228,17 @@ void CSrvSocial::Leave(std::uint32_t player) {
   left.id = GUILDMSG_MEMBER_REMOVE;
   Copy(left.name, found->second.name);
   m_members.erase(found);
+  DropInvites(player);
   for (const auto& [p, other] : m_members)
     SendRow(other.send, left);
+  if (party != player) {
+    // A member of another's party: the rest hear the party again.
+    for (auto& [p, m] : m_members)
+      if (m.party == party)
+        SendRow(m.send, GameMsgTwoWords{PARTYMSG_PLAYER_REMOVE, party, player});
+    Rebuild(party);
+    return;
+  }
   if (m_companionParty == party)
     CompanionReturns();
   // The others of a party it led keep one of their own each.
@@ -269,16 +278,24 @@ bool CSrvSocial::HandleParty(std::uint32_t player, Member& m, std::uint32_t id,
     case PARTYMSG_SEND_INVITE_PLAYER:
     case PARTYMSG_SEND_INVITE_NAME: {
       bool companion = false;
+      std::uint32_t invited = 0;  // another player on the map
       if (id == PARTYMSG_SEND_INVITE_NAME) {
         const auto r = GameMsgCopy<PartyMsgSendName>(msg);
         companion = SameName(r.name, PARTYMSG_NAME_CHARS, m_companionName);
+        for (const auto& [p, other] : m_members)
+          if (SameName(r.name, PARTYMSG_NAME_CHARS, other.name))
+            invited = p;
       } else {
         const auto r = GameMsgCopy<GameMsgWord>(msg);
         companion = id == PARTYMSG_SEND_INVITE_AGENT ? r.value == m_companion
                                                      : r.value == SRV_COMPANION_PLAYER;
+        if (id == PARTYMSG_SEND_INVITE_PLAYER && m_members.count(r.value))
+          invited = r.value;
       }
+      if (!companion && invited)
+        return InvitePlayer(player, m, invited, who);
       if (!m_companion || !companion)
-        return refuse("only the companion answers invitations");
+        return refuse("only the companion and players on the map answer invitations");
       if (!leader)
         return refuse("only a leader invites");
       if (m_companionParty != SRV_COMPANION_PLAYER)
@@ -294,9 +311,15 @@ bool CSrvSocial::HandleParty(std::uint32_t player, Member& m, std::uint32_t id,
       Rebuild(m.party);
       return true;
     }
+    case PARTYMSG_SEND_ACCEPT_INVITE:
+      return AcceptInvite(player, m, GameMsgCopy<GameMsgWord>(msg).value, who);
     case PARTYMSG_SEND_LEAVE: {
       if (PartyOf(player).size() < 2)
         return refuse("alone in the party");
+      if (PlayersIn(m.party) > 1) {
+        LeavePlayerParty(player);
+        return true;
+      }
       // Leaving the companion's company: it goes back to its own party.
       if (m_companionParty == m.party)
         SendRow(m.send,
@@ -333,6 +356,118 @@ bool CSrvSocial::HandleParty(std::uint32_t player, Member& m, std::uint32_t id,
     default:
       return refuse("not served");
   }
+}
+
+std::uint32_t CSrvSocial::PlayersIn(std::uint32_t party) const {
+  std::uint32_t n = 0;
+  for (const auto& [p, m] : m_members)
+    n += m.party == party ? 1 : 0;
+  return n;
+}
+
+// A leader invites another player who is alone in a party of its own; the
+// invitation stands until it is accepted or either of them leaves.
+bool CSrvSocial::InvitePlayer(std::uint32_t player, Member& m, std::uint32_t invited,
+                              const char* who) {
+  auto refuse = [&](const char* why) {
+    Log("%s: party invitation of player %u ignored: %s", who, invited, why);
+    return true;
+  };
+  if (invited == player)
+    return refuse("the inviter itself");
+  if (m.party != player)
+    return refuse("only a leader invites");
+  Member& target = m_members.at(invited);
+  if (target.party == m.party)
+    return refuse("already in the party");
+  if (target.party != invited || PlayersIn(invited) > 1 ||
+      (m_companion && m_companionParty == invited))
+    return refuse("the player is in a party with others");
+  auto pending = m_invites.find(invited);
+  if (pending != m_invites.end() && pending->second == m.party)
+    return refuse("invited already");
+  if (pending != m_invites.end())
+    DropInvite(invited);
+  m_invites[invited] = m.party;
+  // Each side learns the other's party, then the invitation.
+  SendParty(invited, m.send);
+  SendRow(m.send, GameMsgWord{PARTYMSG_INVITE_OUT_ADD, invited});
+  SendParty(m.party, target.send);
+  SendRow(target.send, GameMsgWord{PARTYMSG_INVITE_IN_ADD, m.party});
+  return true;
+}
+
+// The invited player takes the invitation of `party`: it joins that party,
+// which every member hears again.
+bool CSrvSocial::AcceptInvite(std::uint32_t player, Member& m, std::uint32_t party,
+                              const char* who) {
+  auto pending = m_invites.find(player);
+  if (pending == m_invites.end() || pending->second != party) {
+    Log("%s: party %u accepted without its invitation", who, party);
+    return true;
+  }
+  if (m.party != player || PlayersIn(player) > 1) {
+    Log("%s: party %u accepted while in a party with others", who, party);
+    return true;
+  }
+  DropInvite(player);
+  if (m_companion && m_companionParty == player)
+    CompanionReturns();
+  m.party = party;
+  Rebuild(party);
+  return true;
+}
+
+void CSrvSocial::DropInvite(std::uint32_t invited) {
+  auto pending = m_invites.find(invited);
+  if (pending == m_invites.end())
+    return;
+  const std::uint32_t party = pending->second;
+  m_invites.erase(pending);
+  if (auto target = m_members.find(invited); target != m_members.end())
+    SendRow(target->second.send, GameMsgWord{PARTYMSG_INVITE_IN_REMOVE, party});
+  for (auto& [p, other] : m_members)
+    if (other.party == party)
+      SendRow(other.send, GameMsgWord{PARTYMSG_INVITE_OUT_REMOVE, invited});
+}
+
+// A player gone: the invitations to it and from its party end.
+void CSrvSocial::DropInvites(std::uint32_t player) {
+  DropInvite(player);
+  std::vector<std::uint32_t> invitedByIt;
+  for (const auto& [invited, party] : m_invites)
+    if (party == player)
+      invitedByIt.push_back(invited);
+  for (std::uint32_t invited : invitedByIt)
+    DropInvite(invited);
+}
+
+// A player leaves a party of other players: a member gets a party of its
+// own back; a leader's members each keep one of their own.
+void CSrvSocial::LeavePlayerParty(std::uint32_t player) {
+  Member& m = m_members.at(player);
+  const std::uint32_t party = m.party;
+  if (party != player) {
+    for (auto& [p, other] : m_members)
+      if (other.party == party)
+        SendRow(other.send, GameMsgTwoWords{PARTYMSG_PLAYER_REMOVE, party, player});
+    m.party = player;
+    SendParty(player, m.send);
+    SendRow(m.send, GameMsgTwoWords{PARTYMSG_OWN_PARTY, player, 1});
+    Rebuild(party);
+    return;
+  }
+  if (m_companionParty == party)
+    CompanionReturns();
+  for (auto& [p, other] : m_members) {
+    if (other.party != party || p == player)
+      continue;
+    other.party = p;
+    SendParty(p, other.send);
+    SendRow(other.send, GameMsgTwoWords{PARTYMSG_OWN_PARTY, p, 1});
+  }
+  SendParty(player, m.send);
+  SendRow(m.send, GameMsgTwoWords{PARTYMSG_OWN_PARTY, player, 1});
 }
 
 void CSrvSocial::OpenTrade(std::uint32_t player, CSrvItems* items, const char* who) {

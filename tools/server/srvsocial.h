@@ -10,8 +10,11 @@
 // announcement (send 188) reaches every member on the map.
 //
 // Every player starts in a party of its own (the party id is the player
-// id). Requests are checked before anything changes: the invited agent,
-// player or name must be the companion, only a leader kicks, a ready flag
+// id). A leader invites the companion (who joins at once) or, by player id
+// or name, another player alone in a party of its own, who joins when it
+// accepts (154); one invitation stands for each invited player. Requests
+// are checked before anything changes: only a leader invites and kicks,
+// only the companion is kicked, a ready flag
 // is 0 or 1, a trade request needs an open trade, items the player owns
 // and has not equipped, gold the player carries; at most one request of a
 // trade is answered at a time, and an offer holds at most
@@ -90,6 +93,12 @@ class CSrvSocial {
   bool HandleTrade(Member& m, std::uint32_t id, const std::uint8_t* msg, CSrvItems* items,
                    const char* who);
   void EndTrade(Member& m, bool completed, CSrvItems* items);
+  std::uint32_t PlayersIn(std::uint32_t party) const;
+  bool InvitePlayer(std::uint32_t player, Member& m, std::uint32_t invited, const char* who);
+  bool AcceptInvite(std::uint32_t player, Member& m, std::uint32_t party, const char* who);
+  void DropInvite(std::uint32_t invited);
+  void DropInvites(std::uint32_t player);
+  void LeavePlayerParty(std::uint32_t player);
   bool HandleGuild(Member& m, std::uint32_t id, const std::uint8_t* msg, const char* who);
   void SendGuild(const Send& send) const;
 
@@ -97,5 +106,6 @@ class CSrvSocial {
   std::u16string m_companionName;
   std::uint32_t m_companionParty = SRV_COMPANION_PLAYER;
   std::map<std::uint32_t, Member> m_members;  // by player id
+  std::map<std::uint32_t, std::uint32_t> m_invites;  // invited player -> inviting party
   std::u16string m_announcement, m_announcer;
 };

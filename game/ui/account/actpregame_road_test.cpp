@@ -16,6 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <fstream>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <fcntl.h>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -76,6 +82,7 @@
 #include "game/trade/cli/tradecli.h"
 #include "game/agentview/avselect.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/compass/compass.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmchatlog.h"
@@ -1142,6 +1149,205 @@ std::u16string ActRoadWhisperAnswer(const NetPosted* answer) {
 // way the game map's loading screen waits for its opening cut-scene and
 // closes when it starts, and on both maps the own character is the local
 // view the focus point (nearness, the automatic target) follows.
+// The party flag placed on the compass, on the game map: the compass
+// sends it (message 25), the server answers every player of the party
+// (76) and the answer shows the flag's marker on the compass where it was
+// put; cleared, it goes the same way.
+TEST_F(WorldRoadTest, ThePartyFlagPlacedOnTheCompassComesBackAndMovesItsMarker) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ena Marsh", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ena Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  // The compass's layers come with its first paint.
+  Within([] {
+    FrameLayoutPass();
+    FrameContentTick(0.05f);
+  });
+  Compass* compass = nullptr;
+  float placed[2] = {0, 0};
+  const u32 view = GameView();
+  Within([&] {
+    compass = CompassOf(FrameGetChild(view, 13));
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(compass->canvas, nullptr);
+    EXPECT_FALSE(CompassIsFlagPlaced(0));
+    // A point of the disc a little north east of the centre.
+    const float* r = compass->geometry.rect;
+    const float point[2] = {(r[0] + r[2]) / 2 + 0.1f * (r[2] - r[0]),
+                            (r[1] + r[3]) / 2 + 0.2f * (r[3] - r[1])};
+    CompassCanvasToWorld(point, r, placed);
+    EXPECT_TRUE(compass->canvas->OnMouseDown(point, true, 0));
+  });
+  ASSERT_NE(compass, nullptr);
+  auto marker = [&] {
+    bool shown = false;
+    Within([&] { shown = std::isfinite(compass->canvas->GetFlag(0).x); });
+    return shown;
+  };
+  ASSERT_TRUE(PumpLive(marker)) << "the server's answer: " << server.Log();
+  Within([&] {
+    EXPECT_NE(compass->canvas->GetFlag(0).model, nullptr);
+    EXPECT_NEAR(compass->canvas->GetFlag(0).x, placed[0], 0.5f);
+    EXPECT_NEAR(compass->canvas->GetFlag(0).y, placed[1], 0.5f);
+    EXPECT_TRUE(CompassIsFlagPlaced(0));
+    CompassClearFlags(0);
+  });
+  ASSERT_TRUE(PumpLive([&] { return !marker(); })) << "taken away: " << server.Log();
+  Within([] { EXPECT_FALSE(CompassIsFlagPlaced(0)); });
+}
+
+// The headless player beside the client: qvplayer with its script, the
+// password on its standard input, its lines in a file.
+class CQvPlayerProcess {
+ public:
+  CQvPlayerProcess(const CQvServerProcess& server, const std::string& dir,
+                   const std::string& email, const std::string& password,
+                   const std::string& character, const std::string& script) {
+    m_out = dir + "/player.out";
+    const std::string scriptPath = dir + "/player.txt";
+    std::ofstream(scriptPath) << script;
+    std::filesystem::copy_file(QV_CONTENT_ARCHIVE, dir + "/player.dat",
+                               std::filesystem::copy_options::overwrite_existing);
+    char key[65] = {};
+    for (u32 i = 0; i < 32; ++i)
+      std::snprintf(key + 2 * i, 3, "%02x", server.AccountServiceKey()[i]);
+    const std::string ports = "6112=" + std::to_string(server.ServicesPort()) +
+                              ", 80=" + std::to_string(server.WebPort());
+    const std::vector<std::string> args = {
+        QV_PLAYER_PATH, "--email", email, "--character", character, "--create", "--script",
+        scriptPath, "--archive", dir + "/player.dat", "--port-map", ports, "--account-key", key,
+        "--time-limit-ms", "40000"};
+    int in[2];
+    if (::pipe(in) != 0)
+      return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::dup2(in[0], 0);
+      const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      ::close(in[1]);
+      std::vector<char*> argv;
+      for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    const std::string line = password + "\n";
+    if (::write(in[1], line.data(), line.size()) < 0)
+      m_pid = -1;
+    ::close(in[1]);
+  }
+  ~CQvPlayerProcess() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGTERM);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+  }
+  bool Started() const { return m_pid > 0; }
+  // Whether a line of its output starts with `start`.
+  bool Printed(const std::string& start) const {
+    std::ifstream in(m_out);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(start, 0) == 0)
+        return true;
+    return false;
+  }
+  std::string Output() const {
+    std::ifstream in(m_out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_out;
+};
+
+// Strokes and pings cross between the compasses of two players of one
+// party (the client and the headless player, in the outpost): the client
+// invites the other, who joins; a click on the client's compass reaches
+// the other as a drawing of one knot, and the other's five-knot stroke
+// shows on the client's compass as a stroke of its sender.
+TEST_F(WorldRoadTest, StrokesAndPingsCrossBetweenTheCompasses) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("drawer@example.org", "second player password"));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Hale Brook");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Brook");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  CQvPlayerProcess player(server, m_dir, "drawer@example.org", "second player password",
+                          "Road Drawer",
+                          "wait PLAYER_AGENT_SET\n"
+                          "wait PARTY_INVITE_IN_ADD 30000\n"
+                          "join\n"
+                          "wait COMPASS_DRAWING 30000\n"
+                          "draw 5\n"
+                          "sleep 3000\n"
+                          "leave\n");
+  ASSERT_TRUE(player.Started());
+  Within([] {
+    FrameLayoutPass();
+    FrameContentTick(0.05f);
+  });
+  const u32 view = GameView();
+  Compass* compass = nullptr;
+  Within([&] { compass = CompassOf(FrameGetChild(view, 13)); });
+  ASSERT_NE(compass, nullptr);
+  ASSERT_NE(compass->canvas, nullptr);
+  // Invited by name until the other stands on the map and takes it.
+  u32 asked = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 players = 0;
+    Within([&] {
+      players = PartyCliGetPlayerCount(0);
+      if (players < 2 && ++asked % 200 == 1)
+        PartyCliInviteByName(u"Road Drawer");
+    });
+    return players == 2;
+  })) << player.Output() << server.Log();
+  // A click on the disc: a ping here, one knot there.
+  float elapsed = 0;
+  Within([&] {
+    const float* r = compass->geometry.rect;
+    const float point[2] = {(r[0] + r[2]) / 2 + 0.1f * (r[2] - r[0]), (r[1] + r[3]) / 2};
+    EXPECT_TRUE(compass->canvas->OnMouseDown(point, false, COMPASS_FLAG_NONE));
+    compass->canvas->OnMouseUp(point);
+    EXPECT_EQ(compass->canvas->GetPingCount(), 1u);
+  });
+  // The compass sends on its pre-render; the other's stroke comes back.
+  auto strokeFromTheOther = [&] {
+    bool seen = false;
+    Within([&] {
+      CompassOnPreRender(compass, elapsed += 0.05f);
+      for (const CompassStroke& stroke : compass->canvas->GetStrokes())
+        seen = seen || (stroke.sender != COMPASS_SENDER_OWN && stroke.knots.size() == 5);
+    });
+    return seen;
+  };
+  ASSERT_TRUE(PumpLive(strokeFromTheOther)) << player.Output() << server.Log();
+  EXPECT_TRUE(player.Printed("ui COMPASS_DRAWING ")) << player.Output();
+  EXPECT_TRUE(player.Printed("draw 5 ")) << player.Output();
+}
+
 TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));

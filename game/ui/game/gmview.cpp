@@ -43,6 +43,7 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/compass/compass.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
@@ -126,7 +127,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_PERF, u"Perf", nullptr, 0, 0, 8, GMVIEW_HUD_PERF, 0},
     {CONTROL_BUNDLE, u"Bundle", nullptr, 0, 734, 2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_CHAT, u"Chat", &GmChatProc, 0, 845, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_COMPASS, u"Compass", nullptr, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},
+    {CONTROL_COMPASS, u"Compass", &CompassFrameProc, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", &GmDmgMonitorProc, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_CLOCK, u"StClock", &StClockProc, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_EFFECTS, u"Effects", &GmEffectProc, 0x1000, 737, -2, GMVIEW_HUD_PLAYER, 0},

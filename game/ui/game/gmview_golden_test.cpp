@@ -2,9 +2,10 @@
 // at 1024 x 768 on the software device: the game view's own world pass
 // (map update, agents, the reflection and main passes) and its scene
 // render, through the frame system's draw, with the HUD windows that exist
-// at their form places (the experience bar, the weapon bar with the active
-// set highlighted in the lower right). Compared within the golden check's tolerance
-// of 2 per colour channel (kDxGoldenTolerance).
+// at their form places (the experience bar, the compass in its corner, the
+// weapon bar with the active set highlighted in the lower right). Compared
+// within the golden check's tolerance of 2 per colour channel
+// (kDxGoldenTolerance).
 #include <gtest/gtest.h>
 
 #include <cstdio>

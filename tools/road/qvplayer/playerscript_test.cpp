@@ -94,6 +94,8 @@ TEST(PlayerScript, SocialActionsAreRead) {
        "Ada Friend, Meet me at the gate"},
       {"items\n", {}, PLAYER_TARGET_NONE, ""},
       {"dump\n", {}, PLAYER_TARGET_NONE, ""},
+      {"join\n", {}, PLAYER_TARGET_NONE, ""},
+      {"draw 5\n", {5}, PLAYER_TARGET_NONE, ""},
   };
   u32 previous = ~0u;
   for (const Case& c : cases) {
@@ -205,6 +207,7 @@ TEST(PlayerScript, FaultsNameTheLine) {
       {"whisper Wren\n", "s.txt:1: 'whisper' takes a name, a comma and a text"},
       {"items all\n", "s.txt:1: 'items' takes 0 number(s)"},
       {"submit now\n", "s.txt:1: 'submit' takes 0 number(s)"},
+      {"draw\n", "s.txt:1: 'draw' takes 1 number(s)"},
   };
   for (const Case& c : cases) {
     std::vector<PlayerStep> steps;

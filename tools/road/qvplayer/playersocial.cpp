@@ -9,6 +9,8 @@
 #include "engine/text/text.h"
 
 #include "game/account/cli/accountcli.h"
+#include "game/agent/agent.h"
+#include "game/char/charcli.h"
 #include "game/chat/chatlog.h"
 #include "game/comm/commcli.h"
 #include "game/friend/friend.h"
@@ -17,6 +19,7 @@
 #include "game/party/cli/partycli.h"
 #include "game/trade/cli/tradecli.h"
 #include "game/uimsg/uimsg.h"
+#include "net/gamemsg/charmsg.h"
 
 namespace {
 
@@ -36,6 +39,8 @@ enum ESocialAction : u32 {
   SOCIAL_ITEMS,
   SOCIAL_WHISPER,
   SOCIAL_DUMP,
+  SOCIAL_JOIN,
+  SOCIAL_DRAW,
 };
 
 struct Action {
@@ -52,7 +57,8 @@ const Action kActions[] = {
     {"say", SOCIAL_SAY, 1, false},       {"party", SOCIAL_PARTY, 0, false},
     {"friend", SOCIAL_FRIEND, 0, true},  {"friends", SOCIAL_FRIENDS, 0, false},
     {"items", SOCIAL_ITEMS, 0, false},   {"whisper", SOCIAL_WHISPER, 0, true},
-    {"dump", SOCIAL_DUMP, 0, false},
+    {"dump", SOCIAL_DUMP, 0, false},     {"join", SOCIAL_JOIN, 0, false},
+    {"draw", SOCIAL_DRAW, 1, false},
 };
 
 struct UiName {
@@ -69,6 +75,7 @@ const UiName kNames[] = {
     UI(TRADE_DONE, 0),        UI(TRADE_REFUSED, 0),       UI(TRADE_CLOSED, 0),
     UI(TRADE_PARTNER_GOLD, 0), UI(FRIEND_ADDED, 1),       UI(FRIEND_ADD_FAILED, 0),
     UI(FRIEND_CHANGED, 0),    UI(CHAT_TEXT, 1),
+    UI(PARTY_INVITE_IN_ADD, 1), UI(COMPASS_DRAWING, 3),   UI(COMPASS_PING, 3),
 };
 #undef UI
 
@@ -265,6 +272,31 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out) {
     case SOCIAL_PARTY:
       std::fprintf(out, "party %u\n", PartyCliGetPlayerCount(0));
       break;
+    case SOCIAL_JOIN: {
+      // The first invitation that came in.
+      std::vector<u32> invites;
+      PartyCliListIncomingInvites(&invites);
+      if (!invites.empty())
+        PartyCliAcceptInvite(invites.front());
+      std::fprintf(out, "join %u\n", invites.empty() ? 0u : invites.front());
+      break;
+    }
+    case SOCIAL_DRAW: {
+      // A compass stroke of n knots (1 to 16) from the own position to the
+      // north east, as the compass sends it; one knot is a ping.
+      const u32 count = n[0] < 1 ? 1 : (n[0] > CHARMSG_COMPASS_KNOTS ? CHARMSG_COMPASS_KNOTS : n[0]);
+      float pos[2] = {0, 0};
+      if (const u32 agent = CharCliAgentGetControlled())
+        AgentGetPosition(pos, agent);
+      s32 knots[CHARMSG_COMPASS_KNOTS][2];
+      for (u32 i = 0; i < count; ++i) {
+        knots[i][0] = s32(pos[0] / 96) + s32(i) * 3;
+        knots[i][1] = s32(pos[1] / 96) + s32(i) * 2;
+      }
+      CharCliSendCompassDrawing(1, count, knots);
+      std::fprintf(out, "draw %u %d %d\n", count, knots[0][0], knots[0][1]);
+      break;
+    }
     case SOCIAL_ITEMS:
       PrintItemNames();
       break;

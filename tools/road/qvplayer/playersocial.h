@@ -21,6 +21,15 @@
 //                                   delivers it; a companion answers); \t
 //                                   in the text stands for a tab
 //   dump                            write the chat log into a chat dump
+//   join                            accept the first party invitation that
+//                                   came in (print "join PARTY")
+//   draw <knots>                    send a compass stroke of 1 to 16 knots
+//                                   from the own position (one knot: a
+//                                   ping); print "draw N X Y"
+//
+// Party invitations and the party's compass drawings and pings are printed
+// as UI lines (PARTY_INVITE_IN_ADD party, COMPASS_DRAWING sender stroke
+// count, COMPASS_PING x y colour).
 //
 // Every chat line (UI_MSG_CHAT_TEXT) is kept in the chat log, as the
 // interface root keeps it, and printed decoded: "chat COMMTYPE TEXT".
