@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framepriv.h"
@@ -21,6 +22,7 @@
 #include "base/rtl/handle.h"
 #include "engine/text/text.h"
 #include "game/const/consttest_util.h"
+#include "game/ui/controls/uictlgroupheader.h"
 #include "game/mission/missiontest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -419,11 +421,12 @@ TEST_F(SkListTest, ToggledHeaderIsRememberedAcrossRegrouping) {
   Add(list, 1);
   Add(list, 3);
   ASSERT_TRUE(IsOpen(list, 17));
-  // A press on the header closes the group through the context.
+  // A click of the header's expand button closes the group through the
+  // context.
   const u32 header = FrameGetChild(Group(list, 17), GM_SKLIST_GROUP_CHILD_HEADER);
   ASSERT_TRUE(header);
-  FrameMouseMsg press = {0, 0, 1, 1, 1, 1, 0};
-  IFrame::Send(IFrame::FromId(header), FRAME_MSG_MOUSE_DOWN, &press, nullptr);
+  FrameSendMessage(FrameGetChild(header, UI_GROUP_HEADER_CHILD_OPEN), CTLBTN_MSG_CLICK, nullptr,
+                   nullptr);
   EXPECT_FALSE(IsOpen(list, 17));
   EXPECT_TRUE(IsOpen(list, 51));
   SetPref(GM_SKLIST_PREF_SORT_METHOD, GM_SKLIST_SORT_COST);
