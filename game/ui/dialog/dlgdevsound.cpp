@@ -213,11 +213,8 @@ void CreateText(u32 frame) {
     FrameSetTextStyle(item, i);
     const ConstTextStyleData* style = ConstTextStyleGet(i);
     float lineHeight = 0;
-    if (style) {
-      HGrFont font = nullptr;
-      u32 fontFlags = 0;
-      FrameFontGet(style->font, &font, &lineHeight, &fontFlags);
-    }
+    if (style)
+      FrameFontGet(style->font, nullptr, &lineHeight, nullptr);
     const ConstTextStyleData none = {};
     const std::u16string description = DlgDevTextDescribe(i, style ? *style : none, lineHeight);
     const std::u16string coded = TextEncodeParams(
