@@ -75,6 +75,7 @@
 #include "game/ui/game/gmchatlog.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmitemsplit.h"
+#include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
 #include "game/ui/loading/ldframe.h"
@@ -1766,6 +1767,10 @@ TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
                    walked[1] + 300.0f * view[1] / std::hypot(view[0], view[1])};
   float point[2] = {0, 0};
   Within([&] {
+    // The frames' drawing leaves their own transforms loaded: the game
+    // camera, as the game view loads it before each message it handles.
+    const GmViewState* state = GmViewGetState();
+    GmViewSetCamera(view3d, state->cameraPosition, state->cameraTarget, state->cameraFov);
     Coord3f p = {goal[0], goal[1], MapQueryTerrainAltitude(goal[0], goal[1], 0.0f)};
     GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
     float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
