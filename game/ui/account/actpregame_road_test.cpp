@@ -88,6 +88,7 @@
 #include "game/ui/game/gmchatlog.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmitemsplit.h"
+#include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
 #include "game/ui/loading/ldframe.h"
@@ -588,6 +589,9 @@ const LdDownloadOps NO_DOWNLOADS = {
       *remaining = -1;
     }};
 
+// The archive's form file (the windows' and HUD controls' places).
+constexpr u32 FILE_FORMS = 96337;
+
 // Play into the world: the game layer and the item, account and social
 // clients run as the client starts them, the server serves the demo
 // content and the client's archive is a copy of it (the map bloated from
@@ -616,6 +620,12 @@ class WorldRoadTest : public PregameRoadTest {
       m_archive = FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
       ASSERT_NE(m_archive, nullptr) << error;
       FileSetDefaultArchive(m_archive);
+      // The archive's form file, as the interface loads it at start: the
+      // game view's HUD controls (the weapon bar among them) take their
+      // places from it instead of spreading over the view.
+      char16_t forms[3];
+      FileIdToName(FILE_FORMS, forms);
+      FrameLoadFormFile(forms);
       // The content's constant tables: the missions' maps among them.
       ConstTablesLoadFromArchive();
       // The English string files of the archive, as the client names them
@@ -1974,6 +1984,10 @@ TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
                    walked[1] + 300.0f * view[1] / std::hypot(view[0], view[1])};
   float point[2] = {0, 0};
   Within([&] {
+    // The frames' drawing leaves their own transforms loaded: the game
+    // camera, as the game view loads it before each message it handles.
+    const GmViewState* state = GmViewGetState();
+    GmViewSetCamera(view3d, state->cameraPosition, state->cameraTarget, state->cameraFov);
     Coord3f p = {goal[0], goal[1], MapQueryTerrainAltitude(goal[0], goal[1], 0.0f)};
     GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
     float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
@@ -1993,6 +2007,7 @@ TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
     Within([&] { IFrame::MouseDispatch(code, record); });
   };
   mouse(EVENT_MOUSE_MOVE, 0);
+  Within([&] { EXPECT_EQ(FrameGetMouseFrame(), view3d) << "the point is the game view's"; });
   mouse(EVENT_BUTTON_DOWN, 1);
   mouse(EVENT_BUTTON_UP, 0);
   ASSERT_TRUE(frames([&] {

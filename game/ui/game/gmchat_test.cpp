@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "base/services/url.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/event/event.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grdevice.h"
@@ -368,6 +371,43 @@ TEST_F(GmChatWindowTest, SavedStatesComeBack) {
     EXPECT_EQ(GmChatGetState(w), c.restoredState) << c.state;
     EXPECT_EQ(GmChatGetTab(w), c.restoredTab) << c.tab;
     EXPECT_LT(PrefGetValue(1), 3u);
+    FrameDestroy(w);
+  }
+}
+
+// The chat lies over the world: collapsed or typing, a press on the log's
+// area goes past the window to what is under it; the full log stops it.
+TEST_F(GmChatWindowTest, OnlyTheFullLogStopsTheMouse) {
+  const struct {
+    u32 state;
+    bool stops;
+  } cases[] = {{CHAT_STATE_COLLAPSED, false}, {CHAT_STATE_TYPING, false}, {CHAT_STATE_FULL, true}};
+  for (const auto& c : cases) {
+    PrefSetValue(1, c.state);
+    const u32 w = Window();
+    ASSERT_EQ(GmChatGetState(w), c.state);
+    const u32 log = FrameGetChild(w, GM_CHAT_CHILD_LOG);
+    ASSERT_NE(log, 0u);
+    Place(log, 20, 20, 360, 200);
+    Redraw();
+    float rect[4], dims[2];
+    FrameGetRect(rect, log);
+    FrameGetScreenDims(dims);
+    const float fractions[2] = {(rect[0] + rect[2]) / 2 / dims[0],
+                                (rect[1] + rect[3]) / 2 / dims[1]};
+    u32 record[6] = {0, 0, 0, 0, 0, 0};
+    std::memcpy(&record[2], &fractions[0], 4);
+    std::memcpy(&record[3], &fractions[1], 4);
+    FrameCacheRender(0.0f);  // the frames drawn are the frames hit
+    IFrame::MouseDispatch(EVENT_MOUSE_MOVE, record);
+    bool inLog = false, inWindow = false;
+    for (u32 f = FrameGetMouseFrame(); f; f = FrameGetParent(f)) {
+      inLog = inLog || f == log;
+      inWindow = inWindow || f == w;
+    }
+    EXPECT_EQ(inLog, c.stops) << c.state;
+    if (!c.stops)
+      EXPECT_FALSE(inWindow) << c.state;
     FrameDestroy(w);
   }
 }

@@ -627,6 +627,12 @@ class CChatLog : public CtlInstance {
 
   void SetFull(bool full) {
     m_full = full;
+    // Only the full log stops the mouse: the compact one lies over the
+    // world, and a press on the ground under it is the world's.
+    if (full)
+      FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER, 0);
+    else
+      FrameSetMouseFlags(m_frameId, 0, 0xFFFFFFFF);
     const u32 view = View();
     if (view) {
       if (full) {
