@@ -116,6 +116,9 @@ TEST_F(GmCtlTextureCacheTest, MisuseIsAnAssertion) {
   GmCtlTextureCache* held = cache;
   cache = GmCtlTextureCacheCreate();
   EXPECT_ASSERT(GmCtlTextureCacheDestroy(held), "!imageRecord->GetReferenceCount()");
+  // The refused destruction left the cache whole: released, it goes.
+  GmCtlTextureCacheRelease(held, 9);
+  GmCtlTextureCacheDestroy(held);
 }
 
 }  // namespace
