@@ -97,6 +97,21 @@ if [ -n "${QV_ROAD_FULL:-}" ]; then
   mark creation
   click 580 456 10           # Create: the character enters the outpost
   mark world
+  # Walking: the forward key (W) held for a second and a half, then a
+  # click on open ground ahead and to the right.
+  xdotool keydown w
+  step 1.5
+  xdotool keyup w
+  step 1
+  click 400 330 4
+  mark walk
+  # Logging out: F12 asks, Return takes the default button, Yes; the
+  # login screen comes back.
+  xdotool key F12
+  step 2
+  xdotool key Return
+  step 6
+  mark log-out
 fi
 click 630 8 0                # the window's close box: the game ends
 status=0
