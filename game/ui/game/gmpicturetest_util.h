@@ -14,7 +14,10 @@
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
+#include "engine/frame/framepriv.h"
 #include "engine/gr/dx9/dxtest_util.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grtexdata.h"
 #include "engine/gr/grtrans.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -56,6 +59,8 @@ class CContentPictureTest : public DxCoreTest {
   bool OpenContent(u32 width, u32 height, ContentManifest* manifest, const FileSeen& seen = {}) {
     if (!SetUpDevice(width, height))
       return false;
+    m_width = width;
+    m_height = height;
     m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(m_context);
     TimeUseSimulated();
@@ -86,10 +91,31 @@ class CContentPictureTest : public DxCoreTest {
     m_io->RunAll();
   }
 
+  // Frames of 50 ms until no texture file waits, then `extra` more; the
+  // back buffer's pixels.
+  std::vector<u32> Settle(u32 extra = 4) {
+    std::vector<u32> pixels(size_t(m_width) * m_height);
+    u32 settled = 0;
+    for (u32 f = 0; f < 200; ++f) {
+      TimeAdvance(50);
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.05f);
+      m_io->RunAll();
+      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {m_width, m_height},
+                                         pixels.data()));
+      GrDeviceEndFrame(device);
+      if (IGrTextureFileGetPendingCount(GR_TEXTURE_FILE_2D) == 0 && settled++ == extra)
+        return pixels;
+    }
+    ADD_FAILURE() << "texture files still wait after 200 frames";
+    return pixels;
+  }
+
   std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
   HArchive m_archive = nullptr;
   PropContext* m_context = nullptr;
   bool m_timeSimulated = false;
+  u32 m_width = 0, m_height = 0;
 };
 
 }  // namespace gmpicturetest

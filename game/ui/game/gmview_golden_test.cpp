@@ -108,26 +108,6 @@ class GmViewValleyPicture : public gmpicturetest::CContentPictureTest {
     state->cameraFov = fov;
   }
 
-  // Draws until the texture files the view asked for have loaded, then a
-  // few frames more; the back buffer's pixels.
-  std::vector<u32> Settle() {
-    std::vector<u32> pixels(size_t(kWidth) * kHeight);
-    u32 settled = 0;
-    for (u32 f = 0; f < 200; ++f) {
-      TimeAdvance(50);
-      FrameLayoutPass();
-      IFrame::SysDrawFrame(0.05f);
-      m_io->RunAll();
-      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight},
-                                         pixels.data()));
-      GrDeviceEndFrame(device);
-      if (IGrTextureFileGetPendingCount(GR_TEXTURE_FILE_2D) == 0 && settled++ == 4)
-        return pixels;
-    }
-    ADD_FAILURE() << "texture files still wait after 200 frames";
-    return pixels;
-  }
-
   bool m_frames = false;
   u32 m_view = 0;
 };

@@ -139,24 +139,9 @@ class CompassPicture : public gmpicturetest::CContentPictureTest {
     c->agents->SetQuest(9, kCx + 15000, kCy + 30000, false);
     return c;
   }
-  // Frames of 50 ms until no texture file waits, then a few more.
-  std::vector<u32> Draw(u32 extra = 4) {
-    std::vector<u32> pixels(size_t(kWidth) * kHeight);
-    u32 settled = 0;
-    for (u32 f = 0; f < 200; ++f) {
-      TimeAdvance(50);
-      FrameLayoutPass();
-      IFrame::SysDrawFrame(0.05f);
-      m_io->RunAll();
-      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight},
-                                         pixels.data()));
-      GrDeviceEndFrame(device);
-      if (IGrTextureFileGetPendingCount(GR_TEXTURE_FILE_2D) == 0 && settled++ == extra)
-        return Corner(pixels);
-    }
-    ADD_FAILURE() << "texture files still wait after 200 frames";
-    return Corner(pixels);
-  }
+  // Frames of 50 ms until no texture file waits, then a few more; the
+  // compass's corner of the last.
+  std::vector<u32> Draw(u32 extra = 4) { return Corner(Settle(extra)); }
   // The lower left kPicture x kPicture pixels (rows run from the top).
   static std::vector<u32> Corner(const std::vector<u32>& pixels) {
     std::vector<u32> out;
