@@ -17,6 +17,7 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
+#include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmname.h"
@@ -281,11 +282,6 @@ class CNameRule {
   }
 };
 
-template <class T>
-T* ObjectOf(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
-
 }  // namespace uinamecreator_impl
 
 void UiNameCreatorSetTerritoryProc(UiNameCreatorTerritoryProc proc) {
@@ -324,22 +320,15 @@ void UiNameRuleText(u32 creatorType, u32 ruleCheck, s32 nameMode, u32 passed, u3
 
 u32 UiNameCreatorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace uinamecreator_impl;
-  CNameCreator* self = ObjectOf<CNameCreator>(hdr);
+  CNameCreator* self = UiCtlObjectOf<CNameCreator>(hdr);
   switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      auto* object = new CNameCreator;
-      object->m_frame = hdr->frameId;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-      object->Create(FrameMsgValueOf(msg ? *static_cast<void**>(msg) : nullptr));
-      return result;
-    }
-    case FRAME_MSG_DESTROY: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      delete self;
-      *hdr->param = 0;
-      return result;
-    }
+    case FRAME_MSG_CREATE:
+      return UiCtlObjectCreate<CNameCreator>(hdr, msg, param, [&](CNameCreator& o) {
+        o.m_frame = hdr->frameId;
+        o.Create(FrameMsgValueOf(msg ? *static_cast<void**>(msg) : nullptr));
+      });
+    case FRAME_MSG_DESTROY:
+      return UiCtlObjectDestroy(hdr, msg, param, self);
   }
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);
@@ -412,7 +401,7 @@ u32 UiNameCreatorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 u32 UiNameRuleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace uinamecreator_impl;
-  CNameRule* self = ObjectOf<CNameRule>(hdr);
+  CNameRule* self = UiCtlObjectOf<CNameRule>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {
       ASSERTMSG(!s_imageList, "!sm_imageList");
@@ -448,12 +437,8 @@ u32 UiNameRuleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       object->SetText();
       return result;
     }
-    case FRAME_MSG_DESTROY: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      delete self;
-      *hdr->param = 0;
-      return result;
-    }
+    case FRAME_MSG_DESTROY:
+      return UiCtlObjectDestroy(hdr, msg, param, self);
   }
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);

@@ -14,6 +14,7 @@
 #include "engine/frame/framecontent.h"
 #include "engine/text/text.h"
 #include "game/item/cli/itemcli.h"
+#include "game/ui/controls/uictlobject.h"
 #include "game/ui/uitip.h"
 #include "game/uimsg/uimsg.h"
 
@@ -29,11 +30,6 @@ constexpr u32 ICON_LAYER = 5;
 
 HFrameImageList s_coins = nullptr;
 u32 s_coinRefs = 0;
-
-template <class T>
-T* ObjectOf(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 void SetArtCursor(u32 frame, u32 fileId, const u32* hotspot) {
   char16_t name[FILE_ID_MAX_PATH];
@@ -343,22 +339,15 @@ u32 GmGoldGetWithdrawMax() {
 
 u32 GmGoldProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmgold_impl;
-  CGold* self = ObjectOf<CGold>(hdr);
+  CGold* self = UiCtlObjectOf<CGold>(hdr);
   switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      auto* object = new CGold;
-      object->frame = hdr->frameId;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-      object->Create();
-      return result;
-    }
-    case FRAME_MSG_DESTROY: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      delete self;
-      *hdr->param = 0;
-      return result;
-    }
+    case FRAME_MSG_CREATE:
+      return UiCtlObjectCreate<CGold>(hdr, msg, param, [&](CGold& o) {
+        o.frame = hdr->frameId;
+        o.Create();
+      });
+    case FRAME_MSG_DESTROY:
+      return UiCtlObjectDestroy(hdr, msg, param, self);
   }
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);
@@ -383,12 +372,8 @@ u32 GmGoldProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        self->Layout(l->width, l->height);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return UiCtlObjectLayout(hdr, msg, param, self);
     case FRAME_MSG_MEASURE: {
       auto* m = static_cast<FrameMeasureMsg*>(msg);
       if (m && m->outDims)
@@ -401,7 +386,7 @@ u32 GmGoldProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 u32 GmGoldIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmgold_impl;
-  CGoldIcon* self = ObjectOf<CGoldIcon>(hdr);
+  CGoldIcon* self = UiCtlObjectOf<CGoldIcon>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       const u32 cellIndex = msg ? FrameMsgValueOf(*static_cast<void**>(msg)) : 0;

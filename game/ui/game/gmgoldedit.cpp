@@ -10,6 +10,7 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlscroll.h"
 #include "game/item/cli/itemcli.h"
+#include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmgold.h"
 #include "game/uimsg/uimsg.h"
@@ -22,11 +23,6 @@ constexpr u32 PLATINUM_CHARS = 5;
 constexpr u32 READ_CHARS = 16;
 constexpr u32 MOUSE_TOOLTIP = 16;
 constexpr u64 U32_TOP = 0xFFFFFFFFull;
-
-template <class T>
-T* ObjectOf(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 // The decimal number a field shows; an empty field is 0, a number past the
 // 32-bit range stays past it (the candidate is then refused).
@@ -231,16 +227,13 @@ struct CGoldEdit {
 
 u32 GmGoldEditProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmgoldedit_impl;
-  CGoldEdit* self = ObjectOf<CGoldEdit>(hdr);
+  CGoldEdit* self = UiCtlObjectOf<CGoldEdit>(hdr);
   switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      auto* object = new CGoldEdit;
-      object->frame = hdr->frameId;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-      object->Create();
-      return result;
-    }
+    case FRAME_MSG_CREATE:
+      return UiCtlObjectCreate<CGoldEdit>(hdr, msg, param, [&](CGoldEdit& o) {
+        o.frame = hdr->frameId;
+        o.Create();
+      });
     case FRAME_MSG_DESTROY: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       if (self) {

@@ -9,6 +9,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"
 #include "game/item/cli/itemcli.h"
+#include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmgoldedit.h"
 
@@ -17,11 +18,6 @@ namespace gmgoldsplit_impl {
 
 constexpr u32 CLASS_STYLES = 0x30;
 constexpr u32 TEXT_CANCEL = 24;
-
-template <class T>
-T* ObjectOf(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 struct CGoldSplit {
   u32 frame = 0;
@@ -109,7 +105,7 @@ struct CGoldSplit {
 
 u32 GmGoldSplitProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmgoldsplit_impl;
-  CGoldSplit* self = ObjectOf<CGoldSplit>(hdr);
+  CGoldSplit* self = UiCtlObjectOf<CGoldSplit>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       if (auto* info = static_cast<FrameClassInfo*>(msg)) {
@@ -118,21 +114,14 @@ u32 GmGoldSplitProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           *info->styles |= CLASS_STYLES;
       }
       return 0;
-    case FRAME_MSG_CREATE: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      auto* object = new CGoldSplit;
-      object->frame = hdr->frameId;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-      object->Create(msg ? static_cast<const GmGoldSplitParams*>(*static_cast<void**>(msg))
-                         : nullptr);
-      return result;
-    }
-    case FRAME_MSG_DESTROY: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      delete self;
-      *hdr->param = 0;
-      return result;
-    }
+    case FRAME_MSG_CREATE:
+      return UiCtlObjectCreate<CGoldSplit>(hdr, msg, param, [&](CGoldSplit& o) {
+        o.frame = hdr->frameId;
+        o.Create(msg ? static_cast<const GmGoldSplitParams*>(*static_cast<void**>(msg))
+                           : nullptr);
+      });
+    case FRAME_MSG_DESTROY:
+      return UiCtlObjectDestroy(hdr, msg, param, self);
   }
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);

@@ -16,6 +16,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"
 #include "game/item/cli/itemcli.h"
+#include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/uimsg/uimsg.h"
 
@@ -28,11 +29,6 @@ constexpr u32 EDIT_CHARS = 7;
 constexpr u32 READ_CHARS = 16;
 constexpr u32 MAX_UNKNOWN = 0xFFFFFFFF;
 constexpr u32 BUTTON_CLASS_FLAG = 1;
-
-template <class T>
-T* ObjectOf(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 struct CItemSplit {
   u32 frame = 0;
@@ -180,7 +176,7 @@ u32 Word(const void* msg, u32 index) {
 
 u32 GmItemSplitProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmitemsplit_impl;
-  CItemSplit* self = ObjectOf<CItemSplit>(hdr);
+  CItemSplit* self = UiCtlObjectOf<CItemSplit>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       if (auto* info = static_cast<FrameClassInfo*>(msg)) {
@@ -189,21 +185,14 @@ u32 GmItemSplitProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           *info->styles |= CLASS_STYLES;
       }
       return 0;
-    case FRAME_MSG_CREATE: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      auto* object = new CItemSplit;
-      object->frame = hdr->frameId;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-      object->Create(msg ? static_cast<const GmItemSplitParams*>(*static_cast<void**>(msg))
-                         : nullptr);
-      return result;
-    }
-    case FRAME_MSG_DESTROY: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      delete self;
-      *hdr->param = 0;
-      return result;
-    }
+    case FRAME_MSG_CREATE:
+      return UiCtlObjectCreate<CItemSplit>(hdr, msg, param, [&](CItemSplit& o) {
+        o.frame = hdr->frameId;
+        o.Create(msg ? static_cast<const GmItemSplitParams*>(*static_cast<void**>(msg))
+                           : nullptr);
+      });
+    case FRAME_MSG_DESTROY:
+      return UiCtlObjectDestroy(hdr, msg, param, self);
   }
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);

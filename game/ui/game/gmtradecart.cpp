@@ -16,6 +16,7 @@
 #include "base/rtl/handle.h"
 #include "engine/text/text.h"
 #include "game/item/cli/itemcli.h"
+#include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlitemimage.h"
 #include "game/ui/game/gmgold.h"
@@ -57,11 +58,6 @@ struct SlotAsk {
   u32 value;
   u32 out;
 };
-
-template <class T>
-T* ObjectOf(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 u32 SlotListProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
@@ -489,7 +485,7 @@ bool GmTradeCartAccepts(u32 cart, u32 kind, u32 item) {
 
 u32 GmTradeCartProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmtradecart_impl;
-  CCart* self = ObjectOf<CCart>(hdr);
+  CCart* self = UiCtlObjectOf<CCart>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
@@ -573,12 +569,8 @@ u32 GmTradeCartProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        self->Layout(l->width, l->height);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return UiCtlObjectLayout(hdr, msg, param, self);
     case FRAME_MSG_MEASURE: {
       auto* m = static_cast<FrameMeasureMsg*>(msg);
       if (m && m->outDims)
@@ -591,7 +583,7 @@ u32 GmTradeCartProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 u32 GmTradeCartSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmtradecart_impl;
-  CSlot* self = ObjectOf<CSlot>(hdr);
+  CSlot* self = UiCtlObjectOf<CSlot>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       if (auto* info = static_cast<FrameClassInfo*>(msg)) {
@@ -600,13 +592,10 @@ u32 GmTradeCartSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *info->baseParam = &s_create;
       }
       return 0;
-    case FRAME_MSG_CREATE: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      auto* object = new CSlot;
-      object->frame = hdr->frameId;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-      return result;
-    }
+    case FRAME_MSG_CREATE:
+      return UiCtlObjectCreate<CSlot>(hdr, msg, param, [&](CSlot& o) {
+        o.frame = hdr->frameId;
+      });
     case FRAME_MSG_DESTROY: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       if (self && (self->state & 2))

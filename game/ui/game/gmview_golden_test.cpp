@@ -29,6 +29,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/ui/game/gmpicturetest_util.h"
 #include "game/ui/game/gmview.h"
 #include "tools/content/contenttest_util.h"
 
@@ -36,12 +37,10 @@ namespace {
 
 constexpr u32 kWidth = 1024, kHeight = 768;
 
-class GmViewValleyPicture : public DxCoreTest {
+class GmViewValleyPicture : public gmpicturetest::CContentPictureTest {
  protected:
   void SetUp() override {
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
+    CContentPictureTest::SetUp();
     DxCoreTest::SetUp();
   }
   void TearDown() override {
@@ -52,54 +51,26 @@ class GmViewValleyPicture : public DxCoreTest {
     if (MapIsCreated())
       MapDestroy();
     ModelDestroyAll();
-    if (m_archive) {
-      m_io->RunAll();
-      HandleClose(m_archive);
-      m_io->RunAll();
-    }
-    if (m_timeSimulated)
-      TimeUseReal();
-    if (m_context) {
-      PropContextSet(nullptr);
-      PropContextDestroy(m_context);
-    }
-    DxCoreTest::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
+    CContentPictureTest::TearDown();
   }
 
   // The device, the content's files in the test's archive, the bloated
   // valley and the map created from it.
   bool LoadValley() {
-    if (!SetUpDevice(kWidth, kHeight))
+    ContentManifest manifest;
+    std::vector<u8> stripped;
+    const bool opened = OpenContent(kWidth, kHeight, &manifest,
+                                    [&](const ContentListedFile& f, const std::vector<u8>& data) {
+                                      if (f.baseId == manifest.map)
+                                        stripped = data;
+                                    });
+    if (!opened)
       return false;
-    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(m_context);
-    // A fixed clock: the picture does not depend on when it is drawn.
-    TimeUseSimulated();
-    TimeSetSimulated(TIME_FILETIME_2001, 1000);
-    m_timeSimulated = true;
+    EXPECT_NE(manifest.map, 0u);
+    if (stripped.empty())
+      return false;
     RandomSeed(3, 5);
     MapWaterResetAnimation();
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
-      GrTransformLoadIdentity(slot);
-    m_archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
-    EXPECT_NE(m_archive, nullptr);
-    if (!m_archive)
-      return false;
-    FileSetDefaultArchive(m_archive);
-    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-    EXPECT_NE(manifest.map, 0u);
-    std::vector<u8> stripped;
-    ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                       [&](const ContentListedFile& f, std::vector<u8> data) {
-                         if (f.baseId == manifest.map)
-                           stripped = data;
-                         Store(f.baseId, data);
-                       });
-    if (HasFatalFailure() || stripped.empty())
-      return false;
     const bool bloated =
         MapBloat(manifest.map, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0);
     m_io->RunAll();
@@ -110,13 +81,6 @@ class GmViewValleyPicture : public DxCoreTest {
     m_io->RunAll();
     EXPECT_TRUE(created);
     return bloated && created;
-  }
-  void Store(u32 fileId, const std::vector<u8>& bytes) {
-    HFile file = FileOpenArchiveId(m_archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr) << fileId;
-    FileWrite(file, bytes.data(), u32(bytes.size()));
-    HandleClose(file);
-    m_io->RunAll();
   }
 
   // The frame system over the whole screen and the game view in it, its
@@ -144,30 +108,6 @@ class GmViewValleyPicture : public DxCoreTest {
     state->cameraFov = fov;
   }
 
-  // Draws until the texture files the view asked for have loaded, then a
-  // few frames more; the back buffer's pixels.
-  std::vector<u32> Settle() {
-    std::vector<u32> pixels(size_t(kWidth) * kHeight);
-    u32 settled = 0;
-    for (u32 f = 0; f < 200; ++f) {
-      TimeAdvance(50);
-      FrameLayoutPass();
-      IFrame::SysDrawFrame(0.05f);
-      m_io->RunAll();
-      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight},
-                                         pixels.data()));
-      GrDeviceEndFrame(device);
-      if (IGrTextureFileGetPendingCount(GR_TEXTURE_FILE_2D) == 0 && settled++ == 4)
-        return pixels;
-    }
-    ADD_FAILURE() << "texture files still wait after 200 frames";
-    return pixels;
-  }
-
-  std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
-  HArchive m_archive = nullptr;
-  PropContext* m_context = nullptr;
-  bool m_timeSimulated = false;
   bool m_frames = false;
   u32 m_view = 0;
 };

@@ -29,6 +29,7 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/camera/gmcamstate.h"
 #include "game/ui/game/compass/compass.h"
+#include "game/ui/game/gmpicturetest_util.h"
 #include "tools/content/contenttest_util.h"
 
 namespace compass_golden_test {
@@ -40,13 +41,8 @@ constexpr u32 kWidth = 792, kHeight = 594, kPicture = 330;
 constexpr float kCx = 6144, kCy = 6144;
 constexpr float kNone = std::numeric_limits<float>::infinity();
 
-class CompassPicture : public DxCoreTest {
+class CompassPicture : public gmpicturetest::CContentPictureTest {
  protected:
-  void SetUp() override {
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-  }
   void TearDown() override {
     if (m_frames)
       FrameShutdown();
@@ -59,46 +55,14 @@ class CompassPicture : public DxCoreTest {
     *ICharGetState() = CharState{};
     *IMissionGetState() = MissionState{};
     ConstTablesReset();
-    if (m_archive) {
-      m_io->RunAll();
-      HandleClose(m_archive);
-      m_io->RunAll();
-    }
-    if (m_timeSimulated)
-      TimeUseReal();
-    if (m_context) {
-      PropContextSet(nullptr);
-      PropContextDestroy(m_context);
-    }
-    DxCoreTest::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
+    CContentPictureTest::TearDown();
   }
 
   // The device, the content in the test's archive, the frame system, the
   // agent view with a few agents and the character client's state.
   bool Start() {
-    if (!SetUpDevice(kWidth, kHeight))
-      return false;
-    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(m_context);
-    TimeUseSimulated();
-    TimeSetSimulated(TIME_FILETIME_2001, 1000);
-    m_timeSimulated = true;
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
-      GrTransformLoadIdentity(slot);
-    m_archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
-    EXPECT_NE(m_archive, nullptr);
-    if (!m_archive)
-      return false;
-    FileSetDefaultArchive(m_archive);
-    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-    ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                       [&](const ContentListedFile& f, std::vector<u8> data) {
-                         Store(f.baseId, data);
-                       });
-    if (HasFatalFailure())
+    ContentManifest manifest;
+    if (!OpenContent(kWidth, kHeight, &manifest))
       return false;
     ConstTablesReset();
     IAgentWorldReset();
@@ -135,13 +99,6 @@ class CompassPicture : public DxCoreTest {
     Marker(3, -1000, 3000, 265536);
     Marker(4, 12000, -12000, 8957);
     return true;
-  }
-  void Store(u32 fileId, const std::vector<u8>& bytes) {
-    HFile file = FileOpenArchiveId(m_archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr) << fileId;
-    FileWrite(file, bytes.data(), u32(bytes.size()));
-    HandleClose(file);
-    m_io->RunAll();
   }
   void Agent(u32 agent, float x, float y, u32 kind) {
     AgentTest::Add(agent, AGENT_KIND_GADGET, 0, {kCx + x, kCy + y, 0});
@@ -182,24 +139,9 @@ class CompassPicture : public DxCoreTest {
     c->agents->SetQuest(9, kCx + 15000, kCy + 30000, false);
     return c;
   }
-  // Frames of 50 ms until no texture file waits, then a few more.
-  std::vector<u32> Draw(u32 extra = 4) {
-    std::vector<u32> pixels(size_t(kWidth) * kHeight);
-    u32 settled = 0;
-    for (u32 f = 0; f < 200; ++f) {
-      TimeAdvance(50);
-      FrameLayoutPass();
-      IFrame::SysDrawFrame(0.05f);
-      m_io->RunAll();
-      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight},
-                                         pixels.data()));
-      GrDeviceEndFrame(device);
-      if (IGrTextureFileGetPendingCount(GR_TEXTURE_FILE_2D) == 0 && settled++ == extra)
-        return Corner(pixels);
-    }
-    ADD_FAILURE() << "texture files still wait after 200 frames";
-    return Corner(pixels);
-  }
+  // Frames of 50 ms until no texture file waits, then a few more; the
+  // compass's corner of the last.
+  std::vector<u32> Draw(u32 extra = 4) { return Corner(Settle(extra)); }
   // The lower left kPicture x kPicture pixels (rows run from the top).
   static std::vector<u32> Corner(const std::vector<u32>& pixels) {
     std::vector<u32> out;
@@ -209,11 +151,7 @@ class CompassPicture : public DxCoreTest {
     return out;
   }
 
-  std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
-  HArchive m_archive = nullptr;
-  PropContext* m_context = nullptr;
   CompassMapSetup m_setup;
-  bool m_timeSimulated = false;
   bool m_frames = false;
   bool m_agents = false;
 };

@@ -28,6 +28,7 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictldropmenu.h"
+#include "game/ui/game/controls/gmctllogtest_util.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/controls/gmctlsklistgroup.h"
 #include "game/ui/game/gmskhelpers.h"
@@ -74,15 +75,14 @@ class SkListTest : public MissionClientTest {
     ConstTestLoad("chapter", "row\tportMission\tname\tshortName\n1\t0\t2421\t3731\n"
                              "2\t0\t2422\t3732\n");
     SkillListContextConstruct();
-    LogReader() = LogQueueCreate(0);
+    m_log.Open();
     // The skill images draw on a recording device.
     m_recorder = std::make_unique<CGrRecorder>();
     m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
     ASSERT_NE(m_device, nullptr);
   }
   void TearDown() override {
-    LogQueueDestroy(LogReader());
-    LogReader() = nullptr;
+    m_log.Close();
     SkillListContextReset();
     ConstTablesReset();
     MissionClientTest::TearDown();
@@ -92,21 +92,7 @@ class SkListTest : public MissionClientTest {
     IPref::ResetForTests();
     ParamReset();
   }
-  static LogQueue*& LogReader() {
-    static LogQueue* s_log = nullptr;
-    return s_log;
-  }
-  static bool Logged(const std::string& part) {
-    u32 severity;
-    bool found = false;
-    while (const char16_t* text = LogQueueGet(LogReader(), &severity)) {
-      std::string line;
-      for (const char16_t* p = text; *p; ++p)
-        line.push_back(*p < 128 ? char(*p) : '?');
-      found = found || line.find(part) != std::string::npos;
-    }
-    return found;
-  }
+  bool Logged(const std::string& part) { return m_log.Logged(part); }
   // The controlled character, of professions 1 and 2.
   void Controlled() {
     Enter(0, 1);
@@ -187,6 +173,7 @@ class SkListTest : public MissionClientTest {
   u32 m_next = 100;
   std::unique_ptr<CGrRecorder> m_recorder;
   HGrDevice m_device = nullptr;
+  gmctltest::CTestLog m_log;
 };
 
 // ---- grouping ----

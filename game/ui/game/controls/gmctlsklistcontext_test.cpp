@@ -8,6 +8,7 @@
 
 #include "game/mission/missiontest_util.h"
 #include "game/party/cli/partycli.h"
+#include "game/ui/game/controls/gmctllogtest_util.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 #include "tools/testing/qvtest.h"
@@ -31,29 +32,14 @@ class SkListContextTest : public MissionClientTest {
   void SetUp() override {
     MissionClientTest::SetUp();
     SkillListContextConstruct();
-    LogReader() = LogQueueCreate(0);
+    m_log.Open();
   }
   void TearDown() override {
-    LogQueueDestroy(LogReader());
-    LogReader() = nullptr;
+    m_log.Close();
     SkillListContextReset();
     MissionClientTest::TearDown();
   }
-  static LogQueue*& LogReader() {
-    static LogQueue* s_log = nullptr;
-    return s_log;
-  }
-  static bool Logged(const std::string& part) {
-    u32 severity;
-    bool found = false;
-    while (const char16_t* text = LogQueueGet(LogReader(), &severity)) {
-      std::string line;
-      for (const char16_t* p = text; *p; ++p)
-        line.push_back(*p < 128 ? char(*p) : '?');
-      found = found || line.find(part) != std::string::npos;
-    }
-    return found;
-  }
+  bool Logged(const std::string& part) { return m_log.Logged(part); }
   void Controlled() {
     Enter(0, 1);
     Load();
@@ -96,6 +82,7 @@ class SkListContextTest : public MissionClientTest {
         states.push_back(m.As<UiMsgSkillListGroupState>());
     return states;
   }
+  gmctltest::CTestLog m_log;
 };
 
 TEST(SkListContext, DefaultsCloseOnlyAttributeGroupsOfAttributeLists) {

@@ -11,6 +11,7 @@
 
 #include "engine/frame/framepriv.h"
 #include "game/char/chartest_util.h"
+#include "game/ui/game/controls/gmctllogtest_util.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -23,28 +24,13 @@ class GmEffectTest : public CharClientTest {
  protected:
   void SetUp() override {
     CharClientTest::SetUp();
-    LogReader() = LogQueueCreate(0);
+    m_log.Open();
   }
   void TearDown() override {
-    LogQueueDestroy(LogReader());
-    LogReader() = nullptr;
+    m_log.Close();
     CharClientTest::TearDown();
   }
-  static LogQueue*& LogReader() {
-    static LogQueue* s_log = nullptr;
-    return s_log;
-  }
-  static bool Logged(const std::string& part) {
-    u32 severity;
-    bool found = false;
-    while (const char16_t* text = LogQueueGet(LogReader(), &severity)) {
-      std::string line;
-      for (const char16_t* p = text; *p; ++p)
-        line.push_back(*p < 128 ? char(*p) : '?');
-      found = found || line.find(part) != std::string::npos;
-    }
-    return found;
-  }
+  bool Logged(const std::string& part) { return m_log.Logged(part); }
   // A monitor watching AGENT, at a place of the 1024 x 768 screen.
   u32 Monitor(u32 styles, float x = 100, float y = 100, float w = 156, float h = 52) {
     const u32 f = FrameCreate(m_frame, styles, 5, &GmEffectProc, nullptr, nullptr);
@@ -74,6 +60,7 @@ class GmEffectTest : public CharClientTest {
       codes.push_back(FrameGetChildId(c));
     return codes;
   }
+  gmctltest::CTestLog m_log;
 };
 
 TEST(GmEffect, ShownLevels) {

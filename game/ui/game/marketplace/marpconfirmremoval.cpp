@@ -10,6 +10,7 @@
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/item/cli/itemcli.h"
+#include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
 
 // Named after the file: the library's files compile in batches.
@@ -23,11 +24,6 @@ constexpr u32 NAME_FLAGS = 247;
 
 constexpr u32 REASON_TEXTS[MARKETPLACE_CONFIRM_REMOVAL_REASONS] = {
     78775, 0, 79421, 78776, 78777, 78778, 78779, 78779, 78779, 78779};
-
-template <class T>
-T* ObjectOf(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 struct CConfirm {
   u32 frame = 0;
@@ -134,21 +130,18 @@ bool MarpIsItemListed(u32 item) {
 
 u32 MarpConfirmRemovalProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace marpconfirmremoval_impl;
-  CConfirm* self = ObjectOf<CConfirm>(hdr);
+  CConfirm* self = UiCtlObjectOf<CConfirm>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       if (auto* info = static_cast<FrameClassInfo*>(msg); info && info->styles)
         *info->styles |= CLASS_STYLES;
       return 0;
-    case FRAME_MSG_CREATE: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      auto* object = new CConfirm;
-      object->frame = hdr->frameId;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-      object->Create(msg ? static_cast<const MarpConfirmRemovalParams*>(*static_cast<void**>(msg))
-                         : nullptr);
-      return result;
-    }
+    case FRAME_MSG_CREATE:
+      return UiCtlObjectCreate<CConfirm>(hdr, msg, param, [&](CConfirm& o) {
+        o.frame = hdr->frameId;
+        o.Create(msg ? static_cast<const MarpConfirmRemovalParams*>(*static_cast<void**>(msg))
+                           : nullptr);
+      });
     case FRAME_MSG_CREATED: {
       const u32 frame = hdr->frameId;
       const u32 result = FrameCallBaseProc(hdr, msg, param);
@@ -156,12 +149,8 @@ u32 MarpConfirmRemovalProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FrameAddClass(frame, &UiCtlDlgProc, 1);
       return result;
     }
-    case FRAME_MSG_DESTROY: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      delete self;
-      *hdr->param = 0;
-      return result;
-    }
+    case FRAME_MSG_DESTROY:
+      return UiCtlObjectDestroy(hdr, msg, param, self);
   }
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);
@@ -213,12 +202,8 @@ u32 MarpConfirmRemovalProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CLOSE_QUERY:
       FrameNotify(hdr->frameId, MARP_NOTIFY_CANCEL, self->target, 0);
       break;
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        self->Layout(l->width, l->height);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return UiCtlObjectLayout(hdr, msg, param, self);
     case FRAME_MSG_MEASURE: {
       auto* m = static_cast<FrameMeasureMsg*>(msg);
       if (m && m->outDims)
