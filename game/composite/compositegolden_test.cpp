@@ -126,7 +126,10 @@ TEST_F(CompositeGoldenTest, Tabards) {
     const char* name;
     u32 detail;
   };
-  for (const Case& t : {Case{"tabard_plain", 0}, Case{"tabard_detail", 5}}) {
+  // A style past the table (the guild's record is the server's) is logged
+  // and drawn without a detail.
+  for (const Case& t :
+       {Case{"tabard_plain", 0}, Case{"tabard_detail", 5}, Case{"tabard_plain", 14}}) {
     HGrTexture dest = CompositeCreateTeamTexture(0);
     const u32 tabard[7] = {colour1, ConstColorGuildPack({1, 12}), ConstColorGuildPack({5, 6}),
                            1, 1, 1, t.detail};

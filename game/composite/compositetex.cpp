@@ -254,8 +254,11 @@ void CompositeApplyTabard(HGrTexture dest, u32 resolution, u32 teamColor, const 
       HandleClose(shapeImage);
     }
     // Detail.
+    // The record is the guild's, from the server: a style past the table is
+    // logged and no detail drawn.
     const u32 style = tabard[6];
-    ASSERT(style <= 13);
+    if (style > 13)
+      LogPrintf(2, u"Composite: tabard detail style %u is past 13; no detail drawn", style);
     if (style && style <= 13 && pattern && pattern[1]) {
       HGrTexture detail = CompositeTextureGet(pattern[1], cacheFlags, nullptr);
       HGrTexture alias = GrTextureCreateAlias(detail);

@@ -89,8 +89,9 @@ TEST_F(UiGoldenTest, GroupHeaders) {
   ExpectPicture("ui_group_headers", 160, 96);
 }
 
-// Tabards of team colours alone, on the guild table's first pattern (the
-// content's stand-in art): team 4 at both resolutions, and team 2. The
+// Tabards on the guild table's first pattern (the content's stand-in art):
+// team colours alone (team 4 at both resolutions, and team 2), then two
+// guilds' tabards with their emblems, one with a detail style. The
 // tables of the composite blits, team colours and guild art are the
 // content's, as the program loads them.
 TEST_F(UiGoldenTest, Tabards) {
@@ -123,16 +124,26 @@ TEST_F(UiGoldenTest, Tabards) {
     u32 styles;
     UiTabardShow show;
   };
-  const Row rows[3] = {
-      {0, {4, nullptr}}, {UI_TABARD_STYLE_LOW_RES, {4, nullptr}}, {0, {2, nullptr}}};
-  for (u32 i = 0; i < 3; ++i) {
+  // Guilds on the first pattern (words: colours of the field, the shape and
+  // the emblem; pattern, shape, emblem, detail style): a detail style and an
+  // emblem, then an emblem alone. The content's opaque art is DXT1.
+  const u32 detailed[UI_TABARD_WORDS] = {ConstColorGuildPack({3, 9}), ConstColorGuildPack({1, 12}),
+                                         ConstColorGuildPack({5, 6}),  0, 0, 3, 5};
+  const u32 emblemOnly[UI_TABARD_WORDS] = {ConstColorGuildPack({7, 2}), ConstColorGuildPack({1, 12}),
+                                           ConstColorGuildPack({2, 10}), 0, 0, 1, 0};
+  const Row rows[] = {{0, {4, nullptr}},
+                      {UI_TABARD_STYLE_LOW_RES, {4, nullptr}},
+                      {0, {2, nullptr}},
+                      {0, {0, detailed}},
+                      {0, {0, emblemOnly}}};
+  for (u32 i = 0; i < std::size(rows); ++i) {
     const u32 tabard = FrameCreate(desk, rows[i].styles, 90 + i, &UiTabardProc,
                                    const_cast<UiTabardShow*>(&rows[i].show), nullptr);
     ASSERT_TRUE(tabard);
     Place(tabard, 8 + 50.0f * float(i), 8, 40, 80);
   }
   Settle();
-  ExpectPicture("ui_tabards", 160, 96);
+  ExpectPicture("ui_tabards", 256, 96);
 }
 
 }  // namespace uismallctl_golden_test

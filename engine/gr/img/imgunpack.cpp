@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "engine/gr/img/imgdxt.h"
 #include "engine/gr/img/imgregistry.h"
 
@@ -64,10 +65,18 @@ void IUnpackDxt5(u8* bits, const Coord2u& dims) {
   }
 }
 
+// A DXT1 texel's alpha is one bit. Either half maps 0 to 0 and 255 to 255
+// (key 1) or to 254 (key 0), whose nearest one-bit alpha is 255 again: the
+// blocks, in both the four-colour and the three-colour-and-transparent
+// mode, are already their own unpacked form.
+void IUnpackDxt1(u8*, const Coord2u&) {}
+
 ImgUnpacker s_unpackArgbLow(GR_FORMAT_ARGB_8888, 1, &IUnpackArgb<1>);
 ImgUnpacker s_unpackArgbHigh(GR_FORMAT_ARGB_8888, 0, &IUnpackArgb<0>);
 ImgUnpacker s_unpackDxt5Low(GR_FORMAT_DXT5, 1, &IUnpackDxt5<1>);
 ImgUnpacker s_unpackDxt5High(GR_FORMAT_DXT5, 0, &IUnpackDxt5<0>);
+ImgUnpacker s_unpackDxt1Low(GR_FORMAT_DXT1, 1, &IUnpackDxt1);
+ImgUnpacker s_unpackDxt1High(GR_FORMAT_DXT1, 0, &IUnpackDxt1);
 
 }  // namespace
 
@@ -88,10 +97,14 @@ void ImgUnpackRegister(ImgUnpacker* record, GrPixelFormat format, u32 key) {
 
 void ImgUnpack(u8* const* levelBits, GrPixelFormat format, const Coord2u& dims, u32 levels,
                u32 key) {
+  // The format is the image file's: one without an unpacker is logged and
+  // the image left as it is.
   const ImgUnpacker* unpack = IUnpackRegistry::Find({format, key});
-  ASSERT(unpack);
-  if (!unpack)
+  if (!unpack) {
+    LogPrintfAnsi(2, "ImgUnpack(): no unpacker for format %u (key %u); the image is left as it is",
+                  u32(format), key);
     return;
+  }
   Coord2u size = dims;
   for (u32 i = 0; i < levels; ++i) {
     unpack->unpack(levelBits[i], size);

@@ -31,5 +31,7 @@ struct ImgUnpacker {
 };
 
 void ImgUnpackRegister(ImgUnpacker* record, GrPixelFormat format, u32 key);
+// ARGB 8888, DXT5 and DXT1 (whose one-bit alpha is its own unpacked form)
+// have unpackers; another format is logged and left unchanged.
 void ImgUnpack(u8* const* levelBits, GrPixelFormat format, const Coord2u& dims, u32 levels,
                u32 key);

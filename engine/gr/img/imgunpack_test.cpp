@@ -79,7 +79,30 @@ TEST(ImgUnpack, AlphaHalves) {
   levels[0] = zero.data();
   ImgUnpack(levels, GR_FORMAT_DXT5, {4, 4}, 1, 0);
   EXPECT_EQ(same, zero);
-  EXPECT_ASSERT(ImgUnpack(levels, GR_FORMAT_DXT1, {4, 4}, 1, 1), "unpack");
+}
+
+// DXT1's one-bit alpha maps onto itself for either key, in the four-colour
+// mode (c0 > c1, opaque) and in the three-colour mode (c0 <= c1, index 3
+// transparent): the blocks come out as they went in. A format without an
+// unpacker (DXT3 here, as an image file may hold) is logged and left alone.
+TEST(ImgUnpack, Dxt1AndFormatsWithoutUnpacker) {
+  struct Row {
+    GrPixelFormat format;
+    const char* bytes;
+  };
+  const Row rows[] = {{GR_FORMAT_DXT1, "\x00\xF8\x1F\x00\xE4\x1B\x4E\xB1"},
+                      {GR_FORMAT_DXT1, "\x1F\x00\x00\xF8\xFF\xE4\x1B\x33"},
+                      {GR_FORMAT_DXT3, "alpha!!!colour!!"}};
+  for (const Row& row : rows) {
+    for (u32 key : {0u, 1u}) {
+      const size_t size = row.format == GR_FORMAT_DXT1 ? 8 : 16;
+      std::vector<u8> block(row.bytes, row.bytes + size);
+      const std::vector<u8> before = block;
+      u8* levels[1] = {block.data()};
+      ImgUnpack(levels, row.format, {4, 4}, 1, key);
+      EXPECT_EQ(before, block) << u32(row.format) << " key " << key;
+    }
+  }
 }
 
 }  // namespace
