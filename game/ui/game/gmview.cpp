@@ -52,6 +52,7 @@
 #include "game/ui/game/gmcoreaction.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
+#include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/controls/uictllink.h"
@@ -150,7 +151,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_HINT, u"Hint", nullptr, 0, 741, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER, 2},
     {CONTROL_NOTIFY_TEXT, u"NotifyText", nullptr, 0, 51771, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS,
      0},
-    {CONTROL_SKILL_BAR, u"SkillBar", nullptr, 0xc000, 745, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER,
+    {CONTROL_SKILL_BAR, u"SkillBar", &GmSkillBarProc, 0xc000, 745, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER,
      0},
     {CONTROL_SKILL_MONITOR, u"SkillMonitor", nullptr, 0, 746, 1, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_SKILL_UPKEEP, u"SkillUpkeep", &GmEffectProc, 0x3000, 748, GMVIEW_HUD_NO_LAYER,

@@ -7,6 +7,7 @@
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
+#include "game/ui/game/gmskbar.h"
 #include "game/ui/game/compass/compass.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmwalk.h"
@@ -166,6 +167,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_BTN_TRADE      ? &UiCtlFramedBtnProc
                             : hud[i].childId == CONTROL_CHAT           ? &GmChatProc
                             : hud[i].childId == CONTROL_WEAPON_BAR     ? &GmWeaponBarProc
+                            : hud[i].childId == CONTROL_SKILL_BAR      ? &GmSkillBarProc
                             : hud[i].childId == CONTROL_DAMAGE_MONITOR ? &GmDmgMonitorProc
                             : hud[i].childId == CONTROL_COMPASS        ? &CompassFrameProc
                                                                        : nullptr;
