@@ -218,6 +218,7 @@ struct SrvGameSession {
   float energy = ENERGY_MAX;
   std::uint64_t energyAt = 0;
   std::uint32_t bar[CHARMSG_SKILLBAR_KEYS] = {};
+  std::uint32_t owned[CHARMSG_SKILLBAR_KEYS] = {};  // the skills it may put on the bar, one copy each
   std::uint64_t rechargeUntil[CHARMSG_SKILLBAR_KEYS] = {};
   bool casting = false;
   std::uint32_t castKey = 0, castTarget = 0, castSkill = 0;
@@ -1375,7 +1376,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
   std::uint32_t count = 0;
   const std::uint32_t* skills = ConstSkillGetByProfession(s->profession, &count);
   for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS && key < count; ++key)
-    s->bar[key] = skills[key];
+    s->owned[key] = s->bar[key] = skills[key];
   SrvGameAgent a;
   a.id = agent;
   a.kind = SrvGameAgent::PLAYER;
@@ -1537,6 +1538,28 @@ void MoveAccept(SrvGameSession* s, std::uint64_t now, float distance) {
 }
 
 // A bad message: logged and ignored.
+// The whole bar (68) and then the changed hot keys' state (69): ready or
+// the time left, nothing pending.
+void SendSkillbarChange(SrvGameSession* s, std::initializer_list<std::uint32_t> keys) {
+  CharMsgSkillbar bar{};
+  bar.id = CHARMSG_SKILLBAR;
+  bar.agent = s->agent;
+  bar.count = CHARMSG_SKILLBAR_KEYS;
+  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key)
+    bar.key[key] = {s->bar[key], 0};
+  Send(s, bar);
+  const std::uint64_t now = s->inst ? s->inst->Now() : 0;
+  for (std::uint32_t key : keys) {
+    const std::uint64_t until = s->rechargeUntil[key];
+    const std::uint32_t left = until > now ? std::uint32_t(std::min<std::uint64_t>(until - now, 0x7FFFFFFE)) : 0;
+    Send(s, CharMsgSkillbarSlot{CHARMSG_SKILLBAR_SLOT, s->agent, key, left, 0, 0, 0});
+  }
+}
+
+bool OwnsSkill(const SrvGameSession* s, std::uint32_t skill) {
+  return std::find(std::begin(s->owned), std::end(s->owned), skill) != std::end(s->owned);
+}
+
 void Ignore(SrvGameSession* s, std::uint32_t id, const char* why) {
   Log("%s: game message %u ignored: %s", s->link->Name(), id, why);
 }
@@ -1792,6 +1815,34 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       inst->Broadcast(speech, s);
       Send(s, speech);
       Send(s, GameMsgWord{COMMMSG_FORWARD, s->chatCount++ % COMMMSG_RING_SLOTS});
+      return;
+    }
+    case CHARMSG_SEND_SKILLBAR_SET: {
+      const auto m = GameMsgCopy<CharMsgSkillbarSet>(msg);
+      if (m.agent != s->agent || m.key >= CHARMSG_SKILLBAR_KEYS)
+        return Ignore(s, id, "not the sender's agent or no such hot key");
+      if (m.skill >= SKILLS || (m.skill && !OwnsSkill(s, m.skill)) || m.copy != 0)
+        return Ignore(s, id, "a skill or copy the character does not own");
+      if (s->casting)
+        return Ignore(s, id, "the bar changes while a skill is cast");
+      for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key)
+        if (m.skill && key != m.key && s->bar[key] == m.skill)
+          return Ignore(s, id, "the skill's one copy is on another hot key");
+      s->bar[m.key] = m.skill;
+      s->rechargeUntil[m.key] = 0;
+      SendSkillbarChange(s, {m.key});
+      return;
+    }
+    case CHARMSG_SEND_SKILLBAR_SWAP: {
+      const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
+      if (m.value1 != s->agent || m.value2 >= CHARMSG_SKILLBAR_KEYS ||
+          m.value3 >= CHARMSG_SKILLBAR_KEYS)
+        return Ignore(s, id, "not the sender's agent or no such hot key");
+      if (s->casting)
+        return Ignore(s, id, "the bar changes while a skill is cast");
+      std::swap(s->bar[m.value2], s->bar[m.value3]);
+      std::swap(s->rechargeUntil[m.value2], s->rechargeUntil[m.value3]);
+      SendSkillbarChange(s, {m.value2, m.value3});
       return;
     }
     case CHARMSG_SEND_SKILL_USE: {

@@ -1662,6 +1662,71 @@ TEST_F(SrvGame, TheShownTargetIsLoggedWhenItIsOnTheMap) {
   EXPECT_FALSE(ada.Closed());
 }
 
+// Changes of the skill bar (35 set, 37 swap) are answered with the whole
+// bar (68) and each changed hot key's state (69); a request for a skill the
+// character lacks, a second copy, another agent or a hot key past the bar
+// changes nothing and leaves the connection open.
+TEST_F(SrvGame, SkillBarChangesAreCheckedAndAnsweredWithTheBar) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  const u32 agent = Agent(ada), other = 0x7777;
+  auto keys = [&] {
+    std::vector<u32> out;
+    const auto bar = ada.Last(CHARMSG_SKILLBAR)->As<CharMsgSkillbar>();
+    for (u32 k = 0; k < 4; ++k)
+      out.push_back(bar.key[k].skill);
+    return out;
+  };
+  auto slots = [&] {
+    std::vector<u32> out;
+    for (const SrvTestMsg& m : ada.Msgs())
+      if (m.id == CHARMSG_SKILLBAR_SLOT)
+        out.push_back(m.As<CharMsgSkillbarSlot>().hotKey);
+    return out;
+  };
+  ada.Take();
+  ada.Send(GameMsgThreeWords{CHARMSG_SEND_SKILLBAR_SWAP, agent, 0, 1});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILLBAR), 1u);
+  EXPECT_EQ(keys(), (std::vector<u32>{2, 1, 0, 0}));
+  EXPECT_EQ(slots(), (std::vector<u32>{0, 1}));
+
+  struct Refused {
+    const char* what;
+    std::function<void()> send;
+  } refused[] = {
+      {"a second copy", [&] { ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, agent, 5, 1, 0}); }},
+      {"copy 1", [&] { ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, agent, 2, 1, 1}); }},
+      {"a skill not owned", [&] { ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, agent, 5, 3, 0}); }},
+      {"skill 3433", [&] { ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, agent, 5, 3433, 0}); }},
+      {"hot key 8", [&] { ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, agent, 8, 0, 0}); }},
+      {"another agent's bar",
+       [&] { ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, other, 5, 0, 0}); }},
+      {"a swap with hot key 8", [&] { ada.Send(GameMsgThreeWords{CHARMSG_SEND_SKILLBAR_SWAP, agent, 0, 8}); }},
+      {"a swap of another agent",
+       [&] { ada.Send(GameMsgThreeWords{CHARMSG_SEND_SKILLBAR_SWAP, other, 0, 1}); }},
+  };
+  for (const Refused& r : refused) {
+    ada.Take();
+    r.send();
+    Probe(ada);
+    EXPECT_EQ(ada.Count(CHARMSG_SKILLBAR), 0u) << r.what;
+    EXPECT_EQ(ada.Count(CHARMSG_SKILLBAR_SLOT), 0u) << r.what;
+  }
+  EXPECT_FALSE(ada.Closed());
+
+  // Moving skill 1 from hot key 1 to 3: emptied, then placed.
+  ada.Take();
+  ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, agent, 1, 0, 0});
+  Probe(ada);
+  EXPECT_EQ(keys(), (std::vector<u32>{2, 0, 0, 0}));
+  ada.Take();
+  ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, agent, 3, 1, 0});
+  Probe(ada);
+  EXPECT_EQ(keys(), (std::vector<u32>{2, 0, 0, 1}));
+  EXPECT_EQ(slots(), (std::vector<u32>{3}));
+  EXPECT_EQ(ada.Last(CHARMSG_SKILLBAR_SLOT)->As<CharMsgSkillbarSlot>().pending, 0u);
+}
+
 TEST_F(SrvGame, MalformedAndOutOfRangeFieldsAreIgnored) {
   CSrvTestClient& ada = Enter(m_ada, 1);
   CSrvTestClient& bo = Enter(m_bo, 1);
