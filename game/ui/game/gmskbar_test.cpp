@@ -8,6 +8,15 @@
 #include <cmath>
 
 #include "game/char/charcli.h"
+#include "engine/frame/framepriv.h"
+#include "game/char/chartest_util.h"
+#include "game/const/consttest_util.h"
+#include "game/mission/missionint.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/gamemsg.h"
 
 namespace gmskbar_test {
 
@@ -147,3 +156,109 @@ TEST(GmSkillSlotPlace, CopiesOfAPlacedSkill) {
 }
 
 }  // namespace gmskbar_test
+
+// The bar over the real character client and a scripted game server: the
+// slots show the agent's hot keys, drags rearrange the bar by requests, a
+// press on a game map uses the skill, and malformed drag records change
+// nothing.
+namespace gmskbar_client_test {
+
+class SkillBarClientTest : public CharTest::CharClientTest {
+ protected:
+  static constexpr u32 AGENT = 40;
+  void SetUp() override {
+    CharClientTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    if (!PrefIsInitialized()) {
+      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+      PrefInitialize();
+    }
+    ConstTablesReset();
+    ConstTestLoad("skill", "row\tid\ttargetType\n9\t9\t0\n10\t10\t0\n");
+    EnterAs(AGENT);
+    if (HasFatalFailure())
+      return;
+    CharMsgSkillbar bar{};
+    bar.id = CHARMSG_SKILLBAR;
+    bar.agent = AGENT;
+    bar.count = CHARMSG_SKILLBAR_KEYS;
+    bar.key[0].skill = 9;
+    bar.key[1].skill = 10;
+    ASSERT_EQ(Send(bar), 1);
+    m_bar = FrameCreate(m_frame, 0xC000, 101, &GmSkillBarProc, nullptr, u"SkillBar");
+    const float pos[2] = {0, 0}, size[2] = {400, 50};
+    FrameSetRect(m_bar, pos, size);
+    FrameLayoutPass();
+    u32 agent = AGENT;
+    FrameSendMessage(m_bar, SKILL_BAR_MSG_SET_AGENT, &agent, nullptr);
+    Sent();
+  }
+  void TearDown() override {
+    if (m_bar && FrameIsValid(m_bar))
+      FrameDestroy(m_bar);
+    ConstTablesReset();
+    IMissionGetState()->mapKind = 0;
+    CharClientTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  s32 Over(u32 slot, GmSkillDrag op) {
+    s32 accept = -1;
+    FrameDragMsg over{1, 1, MOUSE_OP_DRAG_SKILL, &op, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(FrameGetChild(m_bar, slot)), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    return accept;
+  }
+  void Drop(u32 slot, GmSkillDrag op) {
+    FrameDragMsg drop{1, 1, MOUSE_OP_DRAG_SKILL, &op, SKILL_DRAG_ACCEPTED, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(FrameGetChild(m_bar, slot)), FRAME_MSG_DRAG_TARGET, &drop, nullptr);
+  }
+  void Press(u32 slot, FrameMouseMsg m) {
+    IFrame::Send(IFrame::FromId(FrameGetChild(m_bar, slot)), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+  }
+  std::vector<u32> SentIds() {
+    std::vector<u32> ids;
+    for (const GameSentMsg& m : Sent())
+      ids.push_back(m.id);
+    return ids;
+  }
+  u32 m_bar = 0;
+};
+
+TEST_F(SkillBarClientTest, DragsAndPressesBecomeRequests) {
+  ASSERT_NE(FrameGetChild(FrameGetChild(m_bar, 7), SKILL_SLOT_CHILD_IMAGE), 0u);
+  float dims[2] = {0, 0};
+  FrameSendMessage(m_bar, SKILL_BAR_MSG_GET_ICON_DIMS, nullptr, dims);
+  EXPECT_FLOAT_EQ(dims[0], 50) << "one row of eight 50-unit slots";
+
+  // In an outpost: a swap, and nothing for the same skill or bad records.
+  IMissionGetState()->mapKind = 0;
+  EXPECT_EQ(Over(3, {9, AGENT, 0}), SKILL_DRAG_ACCEPTED);
+  Drop(3, {9, AGENT, 0});
+  const std::vector<GameSentMsg> swap = Sent();
+  ASSERT_EQ(swap.size(), 1u);
+  EXPECT_EQ(swap[0].id, u32(CHARMSG_SEND_SKILLBAR_SWAP));
+  const auto words = swap[0].As<GameMsgThreeWords>();
+  EXPECT_EQ(words.value1, AGENT);
+  EXPECT_EQ(words.value2, 0u);
+  EXPECT_EQ(words.value3, 3u);
+  EXPECT_EQ(Over(0, {9, AGENT, 0}), 0) << "onto the slot holding the skill";
+  Drop(0, {9, AGENT, 0});
+  Drop(3, {0, AGENT, 0});
+  Drop(3, {9, 0, 0});
+  Drop(3, {9, AGENT, 200});
+  Drop(3, {10, AGENT, 0});  // hot key 0 no longer holds it: stale
+  EXPECT_EQ(SentIds(), std::vector<u32>{});
+
+  // On a game map: a skill from outside is refused, a press uses the skill.
+  IMissionGetState()->mapKind = 1;
+  EXPECT_EQ(Over(3, {10, AGENT, SKILL_DRAG_FROM_OUTSIDE}), 0);
+  EXPECT_EQ(Over(3, {10, AGENT, 1}), SKILL_DRAG_ACCEPTED) << "rearranging works everywhere";
+  FrameMouseMsg press{0, 0, 5, 5, 1, 1, 0};
+  Press(1, press);
+  EXPECT_EQ(SentIds(), std::vector<u32>{u32(CHARMSG_SEND_SKILL_USE)});
+  Press(5, press);
+  EXPECT_EQ(SentIds(), std::vector<u32>{}) << "an empty slot does nothing";
+}
+
+}  // namespace gmskbar_client_test
