@@ -6,6 +6,7 @@
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmdmgmonitor.h"
+#include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/compass/compass.h"
 #include "game/ui/game/gmchat.h"
@@ -168,6 +169,8 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_WEAPON_BAR     ? &GmWeaponBarProc
                             : hud[i].childId == CONTROL_DAMAGE_MONITOR ? &GmDmgMonitorProc
                             : hud[i].childId == CONTROL_COMPASS        ? &CompassFrameProc
+                            : hud[i].childId == CONTROL_SKILL_MONITOR  ? &GmSkMonitorProc
+                            : hud[i].childId == CONTROL_SKILL_WARMUP   ? &GmSkWarmupProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
