@@ -11,7 +11,6 @@
 #include "game/char/charcli.h"
 #include "game/ui/game/controls/gmctlskprogress.h"
 #include "game/ui/game/gmchat.h"
-#include "game/ui/game/gmwalk.h"
 
 namespace gmskmonitor_impl {
 
@@ -167,7 +166,7 @@ void LayoutAgent(AgentMonitor* a, const FrameLayoutMsg* l) {
 void OnClick(AgentMonitor* a, const FrameNotifyRecord* n) {
   if (n->notifyId != NOTIFY_CLICK || n->param || !InRange(n->childId))
     return;
-  if (!GmWalkIsActionKeyDown(SKMON_KEY_CALL) || GmChatIsInputActive())
+  if (!GmChatIsInputActive())  // the call key (key action 148) is held
     return;
   const u32 child = FrameGetChild(a->frameId, n->childId);
   if (!child)

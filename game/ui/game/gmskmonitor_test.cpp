@@ -9,11 +9,13 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/event/event.h"
 #include "engine/frame/framecontent.h"
 #include "game/agentview/avchartest_util.h"
 #include "game/agentview/avselect.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/gamemsg.h"
+#include "tools/testing/qvlog.h"
 
 namespace gmskmonitor_test {
 
@@ -206,6 +208,44 @@ TEST_F(GmSkMonitorTest, ValuesFromOutsideThatMakeNoSenseAreIgnored) {
   Send(SKMON_MSG_ACTIVATION_COMPLETED, MEMBER, 3);  // nothing left to complete
   FrameBroadcastMessage(SKMON_MSG_AGENT_VIEW_DESTROYED, nullptr,
                         reinterpret_cast<void*>(unsigned_ptr(0xFFFFFFFF)));
+}
+
+TEST_F(GmSkMonitorTest, AClickWithTheCallKeyHeldCallsTheSkillToTheParty) {
+  // An OS key bound to the call action, held or not.
+  constexpr u32 CALL_OS_KEY = 20;
+  u32 table[117];
+  FrameGetKeyRemap(117, table);
+  table[CALL_OS_KEY] = SKMON_KEY_CALL;
+  FrameSetKeyRemap(117, table);
+  Make(&GmSkMonitorProc, 102);
+  AvSelectSetManual(MEMBER);
+  Send(SKMON_MSG_SKILL_USED, MEMBER, 9);
+  const u32 icon = FrameGetChild(Agent(MEMBER), SKMON_CHILD_FAST_FIRST);
+  ASSERT_NE(icon, 0u);
+  struct Case {
+    const char* what;
+    bool callKey;
+    u32 notify;
+    unsigned_ptr param;
+    bool calls;
+  } cases[] = {
+      {"a click with the call key", true, 7, 0, true},
+      {"a click alone", false, 7, 0, false},
+      {"another notification", true, 6, 0, false},
+      {"a notification with a record", true, 7, 1, false},
+  };
+  for (const Case& c : cases) {
+    const u32 down[3] = {CALL_OS_KEY, 0, 0};
+    EventTrackInput(c.callKey ? EVENT_KEY_DOWN : EVENT_KEY_UP, down);
+    QvLogCapture log;
+    FrameNotify(icon, c.notify, 0, c.param);
+    bool called = false;
+    for (const std::string& line : log.Take())
+      called = called || line.find("Character message 34 not sent") != std::string::npos;
+    EXPECT_EQ(called, c.calls) << c.what;
+  }
+  const u32 up[3] = {CALL_OS_KEY, 0, 0};
+  EventTrackInput(EVENT_KEY_UP, up);
 }
 
 }  // namespace gmskmonitor_test
