@@ -51,6 +51,7 @@
 #include "game/ui/game/gmwalk.h"
 #include "game/ui/game/gmcoreaction.h"
 #include "game/ui/game/gmdmgmonitor.h"
+#include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmxpbar.h"
@@ -153,10 +154,10 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
      0},
     {CONTROL_SKILL_BAR, u"SkillBar", &GmSkillBarProc, 0xc000, 745, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER,
      0},
-    {CONTROL_SKILL_MONITOR, u"SkillMonitor", nullptr, 0, 746, 1, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_SKILL_MONITOR, u"SkillMonitor", &GmSkMonitorProc, 0, 746, 1, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_SKILL_UPKEEP, u"SkillUpkeep", &GmEffectProc, 0x3000, 748, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
-    {CONTROL_SKILL_WARMUP, u"SkillWarmup", nullptr, 0, 747, 1, GMVIEW_HUD_PLAYER, 0},
+    {CONTROL_SKILL_WARMUP, u"SkillWarmup", &GmSkWarmupProc, 0, 747, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_STAT_ENERGY, u"StatEnergy", nullptr, 0x92000, 738, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_STAT_HEALTH, u"StatHealth", nullptr, 0xa2000, 740, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_START_MENU_BAR, u"StartMenuBar", nullptr, 0x20, 749, 7, GMVIEW_HUD_ALWAYS, 0},

@@ -6,6 +6,7 @@
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmdmgmonitor.h"
+#include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/game/compass/compass.h"
@@ -170,6 +171,8 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_SKILL_BAR      ? &GmSkillBarProc
                             : hud[i].childId == CONTROL_DAMAGE_MONITOR ? &GmDmgMonitorProc
                             : hud[i].childId == CONTROL_COMPASS        ? &CompassFrameProc
+                            : hud[i].childId == CONTROL_SKILL_MONITOR  ? &GmSkMonitorProc
+                            : hud[i].childId == CONTROL_SKILL_WARMUP   ? &GmSkWarmupProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
