@@ -2,6 +2,7 @@
 // class data word; icons tell the monitor with notifications (6: sort me
 // again, 7: remove me), the monitor tells icons with control messages.
 #include "game/ui/game/controls/gmeffect.h"
+#include "game/ui/game/controls/gmeffectfloater.h"
 
 #include <algorithm>
 #include <cmath>
@@ -844,6 +845,8 @@ u32 GmEffectUpkeepProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       ASSERTMSG(icon->agentId, "m_sourceAgentId");
       ASSERTMSG(icon->buff.buff, "m_sourceBuff.buffId");
       MakeSkillImage(hdr->frameId, IMAGE_CHILD_SKILL_ICON, icon->buff.skill, 0x80);
+      GmUpkeepInfoCreate tip = {icon->buff.buff, icon->buff.skill, icon->buff.target};
+      FrameSetTooltip(hdr->frameId, 0, &GmUpkeepInfoProc, &tip, sizeof tip);
       FrameRegisterMessage(hdr->frameId, UI_MSG_AGENT_UPKEEP_REMOVED);
     }
     return FrameCallBaseProc(hdr, msg, param);
