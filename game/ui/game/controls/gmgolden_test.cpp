@@ -96,6 +96,13 @@ TEST_F(GmEffectGoldenTest, MonitorsFillAwayFromTheirEdges) {
   Settle();
   ASSERT_TRUE(FrameIsValid(low));
   ASSERT_TRUE(FrameIsValid(high));
+  // A quarter second in, the icons still fly in, a little larger than
+  // their places; half a second later they have landed.
+  FrameTick(250);
+  Settle();
+  ExpectPicture("effect_monitor_appearing", 160, 56);
+  FrameTick(500);
+  Settle();
   ExpectPicture("effect_monitor_bottom_left", 160, 56);
   ExpectPicture("effect_monitor_top_right", 160, 56, WIDTH - 160, HEIGHT - 56);
 }
