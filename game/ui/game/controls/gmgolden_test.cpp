@@ -15,6 +15,7 @@
 #include "game/const/consttest_util.h"
 #include "game/ui/controls/uictltest_util.h"
 #include "game/ui/game/controls/gmeffect.h"
+#include "game/ui/game/controls/gmeffectfloater.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 
@@ -98,11 +99,27 @@ TEST_F(GmEffectGoldenTest, MonitorsFillAwayFromTheirEdges) {
   ASSERT_TRUE(FrameIsValid(high));
   // A quarter second in, the icons still fly in, a little larger than
   // their places; half a second later they have landed.
+  // Each skill icon flies in on its floater (child 1) while its image
+  // (child 0) waits hidden.
+  auto flying = [low](u32 skill) {
+    const u32 icon = FrameGetChild(low, skill + CTL_EFFECT_SKILL_FIRST);
+    const u32 floater = FrameGetChild(icon, 1);
+    const u32 image = FrameGetChild(icon, 0);
+    return floater && FrameHasClass(floater, &GmEffectFloaterProc) && image &&
+           !FrameIsVisible(image);
+  };
+  for (u32 skill : {1, 2, 3})
+    EXPECT_TRUE(flying(skill)) << skill;
   FrameTick(250);
   Settle();
   ExpectPicture("effect_monitor_appearing", 160, 56);
   FrameTick(500);
   Settle();
+  for (u32 skill : {1, 2, 3}) {
+    const u32 icon = FrameGetChild(low, skill + CTL_EFFECT_SKILL_FIRST);
+    EXPECT_EQ(FrameGetChild(icon, 1), 0u) << "landed: the floater is gone";
+    EXPECT_TRUE(FrameIsVisible(FrameGetChild(icon, 0))) << skill;
+  }
   ExpectPicture("effect_monitor_bottom_left", 160, 56);
   ExpectPicture("effect_monitor_top_right", 160, 56, WIDTH - 160, HEIGHT - 56);
 }
