@@ -477,3 +477,65 @@ TEST_F(GmSkCardGoldenTest, ProgressWideAndTall) {
 }
 
 }  // namespace gmskcard_golden
+
+#include "game/agentview/av.h"
+#include "game/agentview/avcharaction.h"
+
+namespace {
+
+// The agent status dot with every mark and the upkeep information of a
+// maintained skill without a known caster, over the content's art and words.
+class GmStatusGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    ConstTablesReset();
+    ConstTestLoad("skill", ReadContent("const/skill.tsv"));
+    uigolden::UiGoldenTest::SetUp();
+  }
+  void TearDown() override {
+    uigolden::UiGoldenTest::TearDown();
+    ConstTablesReset();
+  }
+};
+
+TEST_F(GmStatusGoldenTest, StatusDotAndUpkeepInformation) {
+  if (IsSkipped())
+    return;
+  const u32 dot = FrameCreate(root, 0, 78, &GmAgentStatusDotProc, nullptr, nullptr);
+  const float pos[2] = {40, 40};
+  const float size[2] = {80, 16};
+  FrameSetRect(dot, pos, size);
+  const u32 agent = 7;
+  FrameSendMessage(dot, GM_STATUS_DOT_MSG_SET_AGENT, const_cast<u32*>(&agent), nullptr);
+  struct {
+    u32 agent, flags, changed;
+  } status = {7, 0x8882, 0x8882};
+  FrameBroadcastMessage(UI_MSG_AGENT_STATUS_CHANGED, &status, nullptr);
+  UiMsgAgentMark combo = {7, 2};
+  FrameBroadcastMessage(UI_MSG_AGENT_MARK_CHANGED, &combo, nullptr);
+  Settle();
+  ExpectFrame(dot, "status_dot");
+  FrameDestroy(dot);
+
+  const u32 owner = FrameCreate(root, 0, 77, &ctltest::TestProc, nullptr, nullptr);
+  const float at[2] = {60, 200};
+  const float box[2] = {40, 40};
+  FrameSetRect(owner, at, box);
+  const GmUpkeepInfoCreate create = {500, 1, 0};
+  FrameSetTooltip(owner, 0, &GmUpkeepInfoProc, const_cast<GmUpkeepInfoCreate*>(&create),
+                  sizeof create);
+  const float none[2] = {0, 0};
+  FrameSetTooltipRect(owner, 12, 3, none);
+  FrameSetActiveTooltipFrame(owner);
+  Settle();
+  FrameSetActiveTooltipFrame(0);
+  FrameSetActiveTooltipFrame(owner);
+  Settle();
+  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  ASSERT_NE(tip, 0u);
+  ExpectFrame(tip, "upkeep_info");
+  FrameSetActiveTooltipFrame(0);
+  FrameDestroy(owner);
+}
+
+}  // namespace
