@@ -605,7 +605,8 @@ void Activate(const Icon* icon) {
   const u32 floaterChild = FloaterChild(icon);
   if (FrameGetChild(icon->frameId, floaterChild))
     return;
-  const u32 image = FrameGetChild(icon->frameId, floaterChild ? IMAGE_CHILD : IMAGE_CHILD_SKILL_ICON);
+  const u32 image =
+      FrameGetChild(icon->frameId, floaterChild ? IMAGE_CHILD : IMAGE_CHILD_SKILL_ICON);
   if (!image)
     return;
   HGrModel model = ImageModel(image);
@@ -613,16 +614,30 @@ void Activate(const Icon* icon) {
     return;  // nothing to fly in: the image simply stays
   const u32 code = CodeOf(icon);
   const bool fixed = FrameTestStyles(FrameGetParent(icon->frameId), GM_EFFECT_STYLE_FIXED) != 0;
-  GmEffectFloaterCreate create = {model, 0, 0, 1, 1, 1, 1,
-                                  FLOATER_OPACITY, 2, FLOATER_POSITION, 1,
-                                  fixed ? FLOATER_SCALE_FIXED : FLOATER_SCALE, 2};
-  const u32 floater =
-      FrameCreate(icon->frameId, FLOATER_STYLES, floaterChild, &GmEffectFloaterProc, &create, nullptr);
+  // The unit rectangle at its full size: the floater measures in fractions
+  // of the icon.
+  GmEffectFloaterCreate create = {};
+  create.model = model;
+  create.right = create.upper = 1;
+  create.width = create.height = 1;
+  create.opacity = FLOATER_OPACITY;
+  create.opacityCount = 2;
+  create.position = FLOATER_POSITION;
+  create.positionCount = 1;
+  create.scale = fixed ? FLOATER_SCALE_FIXED : FLOATER_SCALE;
+  create.scaleCount = 2;
+  const u32 floater = FrameCreate(icon->frameId, FLOATER_STYLES, floaterChild,
+                                  &GmEffectFloaterProc, &create, nullptr);
   HandleClose(model);
   if (!floater)
     return;
   FrameSetMouseFlags(floater, 0, u32(-1));
-  FrameSetLayer(floater, code == CTL_EFFECT_GAUGE ? 3 : code == CTL_EFFECT_TIMER || code == CTL_EFFECT_MORALE ? 2 : 1);
+  s32 layer = 1;
+  if (code == CTL_EFFECT_GAUGE)
+    layer = 3;
+  else if (code == CTL_EFFECT_TIMER || code == CTL_EFFECT_MORALE)
+    layer = 2;
+  FrameSetLayer(floater, layer);
   float pos[2], size[2] = {0, 0}, parent[2];
   u32 anchor = 0;
   FrameGetGeometry(icon->frameId, pos, size, parent, &anchor);

@@ -64,8 +64,7 @@ void Evaluate(Floater* f) {
   f->curOpacity =
       GmEffectFloaterEvalScalar(f->opacity.data(), u32(f->opacity.size()), f->elapsed, 1);
   f->curScale = GmEffectFloaterEvalScalar(f->scale.data(), u32(f->scale.size()), f->elapsed, 1);
-  GmEffectFloaterEvalPoint(f->curPosition, f->position.data(), u32(f->position.size()),
-                           f->elapsed);
+  GmEffectFloaterEvalPoint(f->curPosition, f->position.data(), u32(f->position.size()), f->elapsed);
 }
 
 void Paint(const Floater* f, u32 styles) {
@@ -93,8 +92,7 @@ void Paint(const Floater* f, u32 styles) {
   GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
   GrTransformTranslate(GR_TRANSFORM_WORLD, Coord3f{pos[0], pos[1], 0});
   GrTransformScale(GR_TRANSFORM_WORLD, Coord3f{size[0] / rw, size[1] / rh, 1});
-  GrTransformTranslate(GR_TRANSFORM_WORLD,
-                       Coord3f{-f->rect[0] - rw / 2, -f->rect[1] - rh / 2, 0});
+  GrTransformTranslate(GR_TRANSFORM_WORLD, Coord3f{-f->rect[0] - rw / 2, -f->rect[1] - rh / 2, 0});
   GrModelSetWorldTransform(f->model, 0);
   const long alpha = std::lround(255 * std::clamp(f->curOpacity, 0.0f, 1.0f));
   const u32 colour = u32(alpha) << 24 | 0xFFFFFF;
@@ -182,8 +180,9 @@ bool GmEffectFloaterGetState(u32 frameId, GmEffectFloaterState* out) {
   FrameSendMessage(frameId, MSG_GET_STATE, nullptr, &f);
   if (!f)
     return false;
-  *out = {f->elapsed, f->duration, f->curOpacity, f->curScale,
-          {f->curPosition[0], f->curPosition[1]}, f->done};
+  *out = {
+      f->elapsed, f->duration, f->curOpacity, f->curScale, {f->curPosition[0], f->curPosition[1]},
+      f->done};
   return true;
 }
 
@@ -192,7 +191,8 @@ u32 GmEffectFloaterProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       const auto* create =
-          msg ? static_cast<const GmEffectFloaterCreate*>(*static_cast<void* const*>(msg)) : nullptr;
+          msg ? static_cast<const GmEffectFloaterCreate*>(*static_cast<void* const*>(msg))
+              : nullptr;
       ASSERTMSG(create, "msg.createParam");
       ASSERTMSG(hdr->param && !*hdr->param, "!*hdr.param");
       if (create && hdr->param && !*hdr->param) {

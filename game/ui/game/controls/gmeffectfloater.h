@@ -50,8 +50,7 @@ u32 GmEffectFloaterProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // easing. No keys: `fallback`.
 void GmEffectFloaterTimes(GmFloaterScalarKey* keys, u32 count);
 void GmEffectFloaterTimes(GmFloaterPointKey* keys, u32 count);
-float GmEffectFloaterEvalScalar(const GmFloaterScalarKey* keys, u32 count, float t,
-                                float fallback);
+float GmEffectFloaterEvalScalar(const GmFloaterScalarKey* keys, u32 count, float t, float fallback);
 void GmEffectFloaterEvalPoint(float out[2], const GmFloaterPointKey* keys, u32 count, float t);
 
 // The state of a floater (false for a frame that is not one).

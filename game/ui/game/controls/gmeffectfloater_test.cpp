@@ -56,11 +56,8 @@ TEST(GmEffectFloater, PointTrackFollowsTheNextKeysEasing) {
     u32 easing;
     float t, x, y;
   };
-  for (const Case& c : std::vector<Case>{{1, 1, 5, 10},
-                                         {2, 1, 1.25f, 2.5f},
-                                         {0, 1, 0, 0},
-                                         {1, 2, 10, 20},
-                                         {1, 9, 10, 20}}) {
+  for (const Case& c : std::vector<Case>{
+           {1, 1, 5, 10}, {2, 1, 1.25f, 2.5f}, {0, 1, 0, 0}, {1, 2, 10, 20}, {1, 9, 10, 20}}) {
     GmFloaterPointKey keys[] = {{0, 0, 0, 0}, {2, c.easing, 10, 20}};
     GmEffectFloaterTimes(keys, 2);
     float out[2] = {-1, -1};
@@ -92,8 +89,7 @@ TEST_F(GmEffectFloaterTest, RunsTheLongestTrackThenHoldsAndNotifiesOnce) {
   const GmFloaterScalarKey opacity[] = {{0, 0, 0}, {0.5f, 1, 1}};
   const GmFloaterPointKey position[] = {{0, 0, 0, 0}, {0.25f, 1, 10, 0}, {0.75f, 1, 10, 40}};
   const GmFloaterScalarKey scale[] = {{0, 0, 0.5f}, {0.75f, 1, 2}};
-  GmEffectFloaterCreate create = {nullptr, 0, 0, 32, 32, 32, 32, opacity, 2,
-                                  position, 3, scale, 2};
+  GmEffectFloaterCreate create = {nullptr, 0, 0, 32, 32, 32, 32, opacity, 2, position, 3, scale, 2};
   const u32 f = FrameCreate(parent, 0x80, 3, &GmEffectFloaterProc, &create, nullptr);
   ASSERT_NE(f, 0u);
   GmEffectFloaterState s = State(f);
@@ -126,8 +122,7 @@ TEST_F(GmEffectFloaterTest, RunsTheLongestTrackThenHoldsAndNotifiesOnce) {
 }
 
 TEST_F(GmEffectFloaterTest, EmptyTracksEndAtOnceAndAnEmptyRectangleIsNotDrawn) {
-  GmEffectFloaterCreate create = {nullptr, 5, 5, 5, 9, 32, 32, nullptr, 0, nullptr, 0,
-                                  nullptr, 0};
+  GmEffectFloaterCreate create = {nullptr, 5, 5, 5, 9, 32, 32, nullptr, 0, nullptr, 0, nullptr, 0};
   const u32 f = FrameCreate(parent, 0, 3, &GmEffectFloaterProc, &create, nullptr);
   ASSERT_NE(f, 0u);
   const GmEffectFloaterState s = State(f);
@@ -229,12 +224,12 @@ TEST_F(GmStatusDotTest, StatusFlagsShowTheirMarks) {
     std::vector<u32> shown;
     float width;
   };
-  for (const Case& c : std::vector<Case>{
-           {0x80 | 0x8000, 0x80 | 0x8000, {1, 4}, 32},
-           {0x2 | 0x800, 0x8882, {2, 3}, 32},
-           {0x8882, 0x8882, {1, 2, 3, 4}, 64},
-           {0x8882, 0x1, {}, 0},  // a change of other flags leaves the marks
-           {0x10, 0x8882, {}, 0}}) {
+  for (const Case& c :
+       std::vector<Case>{{0x80 | 0x8000, 0x80 | 0x8000, {1, 4}, 32},
+                         {0x2 | 0x800, 0x8882, {2, 3}, 32},
+                         {0x8882, 0x8882, {1, 2, 3, 4}, 64},
+                         {0x8882, 0x1, {}, 0},  // a change of other flags leaves the marks
+                         {0x10, 0x8882, {}, 0}}) {
     SCOPED_TRACE(c.flags);
     const u32 d = Dot(7);
     EXPECT_TRUE(Shown(d).empty()) << "hidden at creation";

@@ -45,8 +45,8 @@ void Fill(u32 frameId, const GmUpkeepInfoCreate& create) {
     }
   }
   if (const u32 text = MakeText(frameId, GM_UPKEEP_INFO_CHILD_CASTER, COLOUR_TEXT)) {
-    const bool character = create.caster && AvValidate(create.caster) &&
-                           AvGetKind(create.caster) == AV_KIND_CHAR;
+    const bool character =
+        create.caster && AvValidate(create.caster) && AvGetKind(create.caster) == AV_KIND_CHAR;
     const char16_t* name = character ? CharCliAgentGetName(create.caster) : nullptr;
     if (name && name[0])
       CtlTextSetText(text, name);
