@@ -192,14 +192,11 @@ struct StatusMsg {
 
 class GmStatusDotTest : public GmEffectFloaterTest {
  protected:
+  // The agent as the create parameter; no agent view runs here, so it is
+  // not a character: the marks start hidden and follow the messages.
   u32 Dot(u32 agent) {
-    const u32 d = FrameCreate(parent, 0, 5, &GmAgentStatusDotProc,
-                              reinterpret_cast<void*>(unsigned_ptr(0)), nullptr);
-    // The agent comes through control message 70 as the status control
-    // gives it; no agent view runs here, so it is not a character yet.
-    if (agent)
-      FrameSendMessage(d, GM_STATUS_DOT_MSG_SET_AGENT, &agent, nullptr);
-    return d;
+    return FrameCreate(parent, 0, 5, &GmAgentStatusDotProc,
+                       reinterpret_cast<void*>(unsigned_ptr(agent)), nullptr);
   }
   static std::vector<u32> Shown(u32 d) {
     std::vector<u32> ids;
@@ -305,7 +302,10 @@ TEST_F(GmStatusDotTest, ComboMarkFollowsTheOwnAgentOnly) {
 }
 
 TEST_F(GmStatusDotTest, AnAgentWithoutACharacterViewShowsNothing) {
-  const u32 d = Dot(7);
+  // The status control names the agent with control message 70 too.
+  const u32 d = Dot(0);
+  const u32 seven = 7;
+  FrameSendMessage(d, GM_STATUS_DOT_MSG_SET_AGENT, const_cast<u32*>(&seven), nullptr);
   Status(7, 0x8882, 0x8882);
   Combo(7, 1);
   EXPECT_EQ(Shown(d).size(), 5u);
