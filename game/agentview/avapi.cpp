@@ -142,6 +142,11 @@ u32 AvCharGetStatusFlags(u32 agent) {
   return AvCharDataGetStatus(agent);
 }
 
+u32 AvCharGetComboState(u32 agent) {
+  CCharData* v = View(agent);
+  return v ? v->m_mark : 0;
+}
+
 u32 AvCharGetNameplateStyle(u32 agent) {
   CCharData* v = View(agent);
   return v ? v->m_nameplateStyle : 0;

@@ -44,6 +44,9 @@ u32 AvCharGetLinkedChar(u32 agent, u32* out = nullptr);
 void AvCharGetProfessions(u32 agent, u32* primary, u32* secondary);
 u32 AvCharGetAllegiance(u32 agent);
 u32 AvCharGetStatusFlags(u32 agent);
+// The character's combo state (its mark: 0 none, 1 to 3), 0 without a view;
+// UI_MSG_AGENT_MARK_CHANGED tells its changes.
+u32 AvCharGetComboState(u32 agent);
 // The nameplate style byte of a character view (0 without a view); skills
 // with target requirements test styles 1 to 3 of their target.
 u32 AvCharGetNameplateStyle(u32 agent);

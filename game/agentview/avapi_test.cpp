@@ -126,6 +126,9 @@ TEST_F(AvApiTest, AViewAnswersFromItsFields) {
   EXPECT_EQ(AvCharGetTeam(5), 2u);
   AvCharSetMark(5, 9);
   EXPECT_EQ(AvCharGetMark(5), 9u);
+  AvCharSetMark(5, 2);
+  EXPECT_EQ(AvCharGetComboState(5), 2u) << "the combo state is the mark";
+  EXPECT_EQ(AvCharGetComboState(999), 0u) << "no view: no combo, no assertion";
   AvCharSetModelHidden(5, true);
   EXPECT_TRUE(spirit->m_viewFlags & CHAR_VIEW_HIDDEN);
   AvCharSetModelHidden(5, false);

@@ -2,6 +2,7 @@
 // class data word; icons tell the monitor with notifications (6: sort me
 // again, 7: remove me), the monitor tells icons with control messages.
 #include "game/ui/game/controls/gmeffect.h"
+#include "game/ui/game/controls/gmeffectfloater.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,9 @@ constexpr u32 FRAME_MSG_SET_IMAGE_CELL = 80;
 // read-out of a skill effect icon.
 constexpr u32 ICON_MSG_UPDATE = 73;
 constexpr u32 ICON_MSG_GET_STATE = 90;
+// Private to the image children: param receives a new model of the image
+// over the unit square (null when it has none).
+constexpr u32 IMAGE_MSG_GET_MODEL = 81;
 enum ImageKind : u32 { IMAGE_FILE, IMAGE_ART_CELL };
 struct Image {
   u32 kind;
@@ -126,6 +130,35 @@ u32 ImageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         HandleClose(texture);
       }
       break;
+    }
+    case IMAGE_MSG_GET_MODEL: {
+      const Image* image = ImageOf(hdr);
+      auto* out = static_cast<HGrModel*>(param);
+      if (!image || !out)
+        return 0;
+      const float unit[4] = {0, 0, 1, 1};
+      char16_t name[3];
+      FileIdToName(image->id, name);
+      if (image->kind == IMAGE_ART_CELL) {
+        const float pos[2] = {float((image->cell % 2) * 56), 0};
+        const float size[2] = {56, 56};
+        *out = FrameArtQuadCreate(unit, name, Coord2u{128, 64}, pos, size, TEX_OP_BLEND, 0);
+        return 0;
+      }
+      HGrTexture texture = GrTextureCreateFromFile(name, ICON_TEXTURE_FLAGS);
+      if (!texture)
+        return 0;
+      const u32 texOp = TEX_OP_BLEND;
+      HGrMaterial material =
+          GrMaterialCreate(1, &texture, &texOp, nullptr, nullptr, nullptr, ICON_MATERIAL_FLAGS, 0);
+      HandleClose(texture);
+      if (material) {
+        const float uv[2] = {0, 0};
+        const float uvEnd[2] = {1, 1};
+        *out = FrameQuadCreate(unit, uv, uvEnd, material);
+        HandleClose(material);
+      }
+      return 0;
     }
     case FRAME_MSG_SET_IMAGE_CELL: {
       if (Image* image = ImageOf(hdr)) {
@@ -534,6 +567,104 @@ bool MakeIconObject(const FrameMsgHeader* hdr, Icon** out) {
   return true;
 }
 
+// ---- the appear animation ----
+
+// The icon's code under the monitor.
+u32 CodeOf(const Icon* icon) { return FrameGetChildId(icon->frameId); }
+
+// Skill effect icons keep their image in child 0 and the floater in 1; the
+// other icons the other way round.
+u32 FloaterChild(const Icon* icon) {
+  const u32 code = CodeOf(icon);
+  return code >= CTL_EFFECT_SKILL_FIRST && code < CTL_EFFECT_SKILL_TERM ? 1 : 0;
+}
+
+// The gauge's gauge and text children hide with its image.
+constexpr u32 GAUGE_CHILDREN[] = {2, 3};
+
+// The floater's tracks: a fade-in, the icon's centre, and a shrink onto
+// the icon (a longer one for the fixed-size monitor).
+constexpr GmFloaterScalarKey FLOATER_OPACITY[] = {{0, 0, 0}, {0.15f, 1, 1}};
+constexpr GmFloaterPointKey FLOATER_POSITION[] = {{0, 0, 0.5f, 0.5f}};
+constexpr GmFloaterScalarKey FLOATER_SCALE[] = {{0, 0, 2}, {0.25f, 3, 1}};
+constexpr GmFloaterScalarKey FLOATER_SCALE_FIXED[] = {{0, 0, 2.5f}, {0.4f, 3, 1}};
+constexpr u32 FLOATER_STYLES = 0x1080;
+
+HGrModel ImageModel(u32 image) {
+  if (FrameHasClass(image, &GmCtlSkImageProc)) {
+    GmCtlSkImageIconModel icon = {};
+    FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_GET_ICON_MODEL, nullptr, &icon);
+    return icon.model;
+  }
+  HGrModel model = nullptr;
+  FrameSendMessage(image, IMAGE_MSG_GET_MODEL, nullptr, &model);
+  return model;
+}
+
+void Activate(const Icon* icon) {
+  const u32 floaterChild = FloaterChild(icon);
+  if (FrameGetChild(icon->frameId, floaterChild))
+    return;
+  const u32 image =
+      FrameGetChild(icon->frameId, floaterChild ? IMAGE_CHILD : IMAGE_CHILD_SKILL_ICON);
+  if (!image)
+    return;
+  HGrModel model = ImageModel(image);
+  if (!model)
+    return;  // nothing to fly in: the image simply stays
+  const u32 code = CodeOf(icon);
+  const bool fixed = FrameTestStyles(FrameGetParent(icon->frameId), GM_EFFECT_STYLE_FIXED) != 0;
+  // The unit rectangle at its full size: the floater measures in fractions
+  // of the icon.
+  GmEffectFloaterCreate create = {};
+  create.model = model;
+  create.right = create.upper = 1;
+  create.width = create.height = 1;
+  create.opacity = FLOATER_OPACITY;
+  create.opacityCount = 2;
+  create.position = FLOATER_POSITION;
+  create.positionCount = 1;
+  create.scale = fixed ? FLOATER_SCALE_FIXED : FLOATER_SCALE;
+  create.scaleCount = 2;
+  const u32 floater = FrameCreate(icon->frameId, FLOATER_STYLES, floaterChild,
+                                  &GmEffectFloaterProc, &create, nullptr);
+  HandleClose(model);
+  if (!floater)
+    return;
+  FrameSetMouseFlags(floater, 0, u32(-1));
+  s32 layer = 1;
+  if (code == CTL_EFFECT_GAUGE)
+    layer = 3;
+  else if (code == CTL_EFFECT_TIMER || code == CTL_EFFECT_MORALE)
+    layer = 2;
+  FrameSetLayer(floater, layer);
+  float pos[2], size[2] = {0, 0}, parent[2];
+  u32 anchor = 0;
+  FrameGetGeometry(icon->frameId, pos, size, parent, &anchor);
+  const float origin[2] = {0, 0};
+  FrameSetRect(floater, origin, size);
+  FrameShow(image, false);
+  if (code == CTL_EFFECT_GAUGE)
+    for (u32 child : GAUGE_CHILDREN)
+      if (const u32 c = FrameGetChild(icon->frameId, child))
+        FrameShow(c, false);
+}
+
+void Landed(const Icon* icon, u32 floater) {
+  const u32 floaterChild = FloaterChild(icon);
+  if (const u32 image =
+          FrameGetChild(icon->frameId, floaterChild ? IMAGE_CHILD : IMAGE_CHILD_SKILL_ICON))
+    FrameShow(image, true);
+  FrameDestroy(floater);
+  if (CodeOf(icon) == CTL_EFFECT_GAUGE) {
+    for (u32 child : GAUGE_CHILDREN)
+      if (const u32 c = FrameGetChild(icon->frameId, child))
+        FrameShow(c, true);
+    // The gauge and its text show or hide by the state again.
+    FrameSendMessage(icon->frameId, ICON_MSG_UPDATE, nullptr, nullptr);
+  }
+}
+
 const void* CreateParam(void* msg) { return msg ? *static_cast<void* const*>(msg) : nullptr; }
 
 // What every icon does with a message; true when handled.
@@ -547,8 +678,18 @@ bool CommonIconMessage(const FrameMsgHeader* hdr, void* msg, u32* result) {
       *result = FrameCallBaseProc(hdr, msg, nullptr);
       return true;
     case GM_EFFECT_ICON_MSG_ACTIVATE:
-      // The appear animation belongs to the game view's effect floater.
+      if (const Icon* icon = IconOf(hdr))
+        Activate(icon);
       return true;
+    case FRAME_MSG_NOTIFY: {
+      const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+      const Icon* icon = IconOf(hdr);
+      if (!n || !icon || n->notifyId != GM_EFFECT_FLOATER_NOTIFY_DONE ||
+          n->childId != FloaterChild(icon) || !FrameHasClass(n->frameId, &GmEffectFloaterProc))
+        return false;
+      Landed(icon, n->frameId);
+      return true;
+    }
     case GM_EFFECT_ICON_MSG_ORIENTATION:
       TooltipPlacement(hdr->frameId, FrameMsgValueOf(msg));
       return true;
@@ -561,6 +702,11 @@ void LayoutImageAndText(const FrameMsgHeader* hdr, const void* msg, u32 imageChi
   if (!m)
     return;
   FillChild(hdr->frameId, imageChild, m->width, m->height);
+  // A floater in flight covers the icon too.
+  const u32 other = imageChild == IMAGE_CHILD ? IMAGE_CHILD_SKILL_ICON : IMAGE_CHILD;
+  if (const u32 floater = FrameGetChild(hdr->frameId, other);
+      floater && FrameHasClass(floater, &GmEffectFloaterProc))
+    FillChild(hdr->frameId, other, m->width, m->height);
   PlaceText(hdr->frameId, m->width, m->height);
 }
 
@@ -844,6 +990,8 @@ u32 GmEffectUpkeepProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       ASSERTMSG(icon->agentId, "m_sourceAgentId");
       ASSERTMSG(icon->buff.buff, "m_sourceBuff.buffId");
       MakeSkillImage(hdr->frameId, IMAGE_CHILD_SKILL_ICON, icon->buff.skill, 0x80);
+      GmUpkeepInfoCreate tip = {icon->buff.buff, icon->buff.skill, icon->buff.target};
+      FrameSetTooltip(hdr->frameId, 0, &GmUpkeepInfoProc, &tip, sizeof tip);
       FrameRegisterMessage(hdr->frameId, UI_MSG_AGENT_UPKEEP_REMOVED);
     }
     return FrameCallBaseProc(hdr, msg, param);

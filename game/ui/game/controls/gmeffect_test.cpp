@@ -12,6 +12,7 @@
 #include "engine/frame/framepriv.h"
 #include "game/char/chartest_util.h"
 #include "game/ui/game/controls/gmctllogtest_util.h"
+#include "game/ui/game/controls/gmeffectfloater.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -177,6 +178,18 @@ TEST_F(GmEffectTest, EachModeHearsOnlyItsOwnMessages) {
   EXPECT_EQ(Codes(effects), (std::vector<u32>{CTL_EFFECT_MORALE, CTL_EFFECT_TIMER,
                                                7 + CTL_EFFECT_SKILL_FIRST}));
   EXPECT_EQ(Codes(upkeep), std::vector<u32>{500 + CTL_EFFECT_UPKEEP_FIRST});
+  // Its tooltip is the upkeep information of {buff, skill, target}.
+  {
+    const u32 icon = FrameGetChild(upkeep, 500 + CTL_EFFECT_UPKEEP_FIRST);
+    ASSERT_TRUE(FrameHasTooltip(icon));
+    const IFrame::Tooltip* tip = IFrame::FromId(icon)->tooltip;
+    EXPECT_EQ(tip->frameProc, &GmUpkeepInfoProc);
+    ASSERT_EQ(tip->createBytes, sizeof(GmUpkeepInfoCreate));
+    const auto* record = static_cast<const GmUpkeepInfoCreate*>(tip->createParam);
+    EXPECT_EQ(record->buff, 500u);
+    EXPECT_EQ(record->skill, 9u);
+    EXPECT_EQ(record->caster, 13u);
+  }
   // The upkeep ends: its icon goes.
   ASSERT_EQ(Send(CharMsgUpkeep{CHARMSG_UPKEEP, 0, AGENT, 9, 0, 500, 13}), 1);
   EXPECT_TRUE(Codes(upkeep).empty());

@@ -15,6 +15,7 @@
 #include "game/const/consttest_util.h"
 #include "game/ui/controls/uictltest_util.h"
 #include "game/ui/game/controls/gmeffect.h"
+#include "game/ui/game/controls/gmeffectfloater.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 
@@ -96,6 +97,29 @@ TEST_F(GmEffectGoldenTest, MonitorsFillAwayFromTheirEdges) {
   Settle();
   ASSERT_TRUE(FrameIsValid(low));
   ASSERT_TRUE(FrameIsValid(high));
+  // A quarter second in, the icons still fly in, a little larger than
+  // their places; half a second later they have landed.
+  // Each skill icon flies in on its floater (child 1) while its image
+  // (child 0) waits hidden.
+  auto flying = [low](u32 skill) {
+    const u32 icon = FrameGetChild(low, skill + CTL_EFFECT_SKILL_FIRST);
+    const u32 floater = FrameGetChild(icon, 1);
+    const u32 image = FrameGetChild(icon, 0);
+    return floater && FrameHasClass(floater, &GmEffectFloaterProc) && image &&
+           !FrameIsVisible(image);
+  };
+  for (u32 skill : {1, 2, 3})
+    EXPECT_TRUE(flying(skill)) << skill;
+  FrameTick(250);
+  Settle();
+  ExpectPicture("effect_monitor_appearing", 160, 56);
+  FrameTick(500);
+  Settle();
+  for (u32 skill : {1, 2, 3}) {
+    const u32 icon = FrameGetChild(low, skill + CTL_EFFECT_SKILL_FIRST);
+    EXPECT_EQ(FrameGetChild(icon, 1), 0u) << "landed: the floater is gone";
+    EXPECT_TRUE(FrameIsVisible(FrameGetChild(icon, 0))) << skill;
+  }
   ExpectPicture("effect_monitor_bottom_left", 160, 56);
   ExpectPicture("effect_monitor_top_right", 160, 56, WIDTH - 160, HEIGHT - 56);
 }
@@ -453,3 +477,65 @@ TEST_F(GmSkCardGoldenTest, ProgressWideAndTall) {
 }
 
 }  // namespace gmskcard_golden
+
+#include "game/agentview/av.h"
+#include "game/agentview/avcharaction.h"
+
+namespace {
+
+// The agent status dot with every mark and the upkeep information of a
+// maintained skill without a known caster, over the content's art and words.
+class GmStatusGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    ConstTablesReset();
+    ConstTestLoad("skill", ReadContent("const/skill.tsv"));
+    uigolden::UiGoldenTest::SetUp();
+  }
+  void TearDown() override {
+    uigolden::UiGoldenTest::TearDown();
+    ConstTablesReset();
+  }
+};
+
+TEST_F(GmStatusGoldenTest, StatusDotAndUpkeepInformation) {
+  if (IsSkipped())
+    return;
+  const u32 dot = FrameCreate(root, 0, 78, &GmAgentStatusDotProc, nullptr, nullptr);
+  const float pos[2] = {40, 40};
+  const float size[2] = {80, 16};
+  FrameSetRect(dot, pos, size);
+  const u32 agent = 7;
+  FrameSendMessage(dot, GM_STATUS_DOT_MSG_SET_AGENT, const_cast<u32*>(&agent), nullptr);
+  struct {
+    u32 agent, flags, changed;
+  } status = {7, 0x8882, 0x8882};
+  FrameBroadcastMessage(UI_MSG_AGENT_STATUS_CHANGED, &status, nullptr);
+  UiMsgAgentMark combo = {7, 2};
+  FrameBroadcastMessage(UI_MSG_AGENT_MARK_CHANGED, &combo, nullptr);
+  Settle();
+  ExpectFrame(dot, "status_dot");
+  FrameDestroy(dot);
+
+  const u32 owner = FrameCreate(root, 0, 77, &ctltest::TestProc, nullptr, nullptr);
+  const float at[2] = {60, 200};
+  const float box[2] = {40, 40};
+  FrameSetRect(owner, at, box);
+  const GmUpkeepInfoCreate create = {500, 1, 0};
+  FrameSetTooltip(owner, 0, &GmUpkeepInfoProc, const_cast<GmUpkeepInfoCreate*>(&create),
+                  sizeof create);
+  const float none[2] = {0, 0};
+  FrameSetTooltipRect(owner, 12, 3, none);
+  FrameSetActiveTooltipFrame(owner);
+  Settle();
+  FrameSetActiveTooltipFrame(0);
+  FrameSetActiveTooltipFrame(owner);
+  Settle();
+  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  ASSERT_NE(tip, 0u);
+  ExpectFrame(tip, "upkeep_info");
+  FrameSetActiveTooltipFrame(0);
+  FrameDestroy(owner);
+}
+
+}  // namespace
