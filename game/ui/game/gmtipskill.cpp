@@ -23,8 +23,8 @@ constexpr u32 CHILD_STYLES = 0x300;
 constexpr u32 PREF_FLAG_CONCISE = 50;
 constexpr u32 KEY_ACTION_AI_TOGGLE = 208;
 constexpr u32 TEXT_PARAGRAPH = 7;
-constexpr u32 TEXT_HINT_ENABLE = 54515;
-constexpr u32 TEXT_HINT_DISABLE = 56680;
+constexpr u32 TEXT_HINT_DISABLE = 54515;
+constexpr u32 TEXT_HINT_ENABLE = 56680;
 constexpr u32 ENERGY_UPKEEP = 0x20000;
 constexpr u32 RECHARGE_NEVER = 0x7FFFFFFF;
 constexpr u32 NAME_FLAGS = 148;   // consume x, top, left
@@ -204,9 +204,9 @@ std::u16string GmTipSkillDescription(const TipSkillMsgCreate& rec) {
             "!(m_tipSkillFlags & FLAG_SHOW_DISABLE_AI_HINT) || !(m_tipSkillFlags & FLAG_SHOW_ENABLE_AI_HINT)");
   u32 hint = 0;
   if (flags == TipSkillMsgCreate::FLAG_SHOW_DISABLE_AI_HINT)
-    hint = TEXT_HINT_ENABLE;
-  else if (flags == TipSkillMsgCreate::FLAG_SHOW_ENABLE_AI_HINT)
     hint = TEXT_HINT_DISABLE;
+  else if (flags == TipSkillMsgCreate::FLAG_SHOW_ENABLE_AI_HINT)
+    hint = TEXT_HINT_ENABLE;
   if (hint) {
     u32 index = 0, osKey = 0;
     const u32 key = FrameFindKeyRemap(KEY_ACTION_AI_TOGGLE, &index, &osKey) ? osKey

@@ -11,6 +11,9 @@
 
 #include "engine/frame/framepriv.h"
 #include "game/char/chartest_util.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/game/controls/gmctllogtest_util.h"
 #include "tools/testing/qvtest.h"
 
@@ -23,12 +26,19 @@ constexpr u32 AGENT = 12;
 class GmEffectTest : public CharClientTest {
  protected:
   void SetUp() override {
+    // The icons read flag preference 51 (skill tooltips hidden): the store
+    // runs without a local section, as the client start-up makes it.
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
     CharClientTest::SetUp();
     m_log.Open();
   }
   void TearDown() override {
     m_log.Close();
     CharClientTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
   }
   bool Logged(const std::string& part) { return m_log.Logged(part); }
   // A monitor watching AGENT, at a place of the 1024 x 768 screen.
