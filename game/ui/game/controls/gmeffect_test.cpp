@@ -129,6 +129,13 @@ TEST_F(GmEffectTest, OneIconPerSkillAtItsStrongestLevel) {
   ASSERT_EQ(Effect(8, 1, 200), 1);
   ASSERT_EQ(Send(CharMsgEffectExtend{CHARMSG_EFFECT_EXTEND, 200, 104, 0.0f}), 1);
   EXPECT_EQ(State(m, 8).level, 4u);
+  // The icon shows the skill tooltip at its level; flag preference 51
+  // takes it away at the next change of level.
+  const u32 icon = FrameGetChild(m, 8 + CTL_EFFECT_SKILL_FIRST);
+  EXPECT_TRUE(FrameHasTooltip(icon));
+  PrefSetFlag(51, 1);
+  ASSERT_EQ(Send(CharMsgEffectExtend{CHARMSG_EFFECT_EXTEND, 200, 106, 0.0f}), 1);
+  EXPECT_FALSE(FrameHasTooltip(icon));
 }
 
 TEST_F(GmEffectTest, TimerOnlyWhileTheEffectLasts) {
