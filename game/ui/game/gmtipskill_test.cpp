@@ -297,9 +297,9 @@ TEST_F(GmCharActionTest, TextsNameTheCharacter) {
     EXPECT_EQ(GmCharActionTextId(a), expected[a]);
 }
 
-// Choosing by dragging onto an item needs measured item texts (the
-// tooltip picture's fonts); here a short move and a release away from the
-// items choose nothing and keep the menu.
+// Choosing by dragging onto an item needs measured item texts: the golden
+// test, with the content's fonts, drags onto one. Here a short move and a
+// release away from the items choose nothing and keep the menu.
 TEST_F(GmCharActionTest, AShortDragOrAReleaseAwayChoosesNothing) {
   const u32 b = Button(0b000110);  // actions 1 and 2
   Mouse(b, FRAME_MSG_MOUSE_DOWN, 5, 5);
