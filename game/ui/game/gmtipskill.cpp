@@ -91,12 +91,22 @@ float StatExtent(u32 frameId, const float avail[2], float* width) {
   return std::max(0.0f, tallest - 4);
 }
 
+// Keeps the margins a valid rectangle once a child took more than was left
+// (a layout smaller than the tooltip's measure).
+void Clamp(float margins[4]) {
+  margins[0] = std::min(margins[0], margins[2]);
+  margins[3] = std::max(margins[3], margins[1]);
+}
+
 void Layout(u32 frameId, float w, float h) {
+  w = std::max(0.0f, w);
+  h = std::max(0.0f, h);
   float margins[4] = {0, 0, w, h};
   float nameHeight = 0;
   if (const u32 name = FrameGetChild(frameId, GM_TIP_SKILL_CHILD_NAME)) {
     FrameMarginsParams p = {};
     FrameMarginsPlaceChild(name, NAME_FLAGS, margins, &p);
+    Clamp(margins);
     nameHeight = p.outHeight;
   }
   float tallest = 0;
@@ -108,14 +118,14 @@ void Layout(u32 frameId, float w, float h) {
     p.inputMask = FrameMarginsParams::INPUT_WIDTH_MIN;
     p.width = STAT_MIN_WIDTH;
     FrameMarginsPlaceChild(child, STAT_FLAGS, margins, &p);
+    Clamp(margins);
     tallest = std::max(tallest, p.outHeight);
   }
   // The description spans the whole width below the name row.
   float rest[4] = {0, 0, w, h};
   FrameMarginsApply(std::max(nameHeight, std::max(0.0f, tallest - 4)), FRAME_MARGINS_TOP, rest);
   FrameMarginsApply(GAP, FRAME_MARGINS_TOP, rest);
-  if (rest[3] < rest[1])
-    rest[3] = rest[1];
+  Clamp(rest);
   if (const u32 desc = FrameGetChild(frameId, GM_TIP_SKILL_CHILD_DESC)) {
     FrameMarginsParams p = {};
     FrameMarginsPlaceChild(desc, DESC_FLAGS, rest, &p);

@@ -205,6 +205,13 @@ TEST_F(GmTipSkillTest, MeasureMakesRoomForTheStatsAndTheDescription) {
   EXPECT_GE(stats[0], 7 * 35.0f);
   EXPECT_GT(stats[0], plain[0]);
   EXPECT_GT(plain[1], 0.0f);
+  // Laid out far smaller than measured: nothing asserts.
+  const u32 tip = FrameGetChild(m_frame, 2);
+  for (float side : {0.0f, 10.0f}) {
+    const float pos[2] = {0, 0}, size[2] = {side, side};
+    FrameSetRect(tip, pos, size);
+    FrameLayoutPass();
+  }
 }
 
 // ---- the character action menu ----
