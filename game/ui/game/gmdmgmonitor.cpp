@@ -18,6 +18,7 @@
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
+#include "game/ui/game/gmtipskill.h"
 #include "game/ui/uiicon.h"
 
 namespace gmdmgmonitor_impl {
@@ -186,8 +187,20 @@ void Set(Entry* e, const GmDmgMessage& message) {
     FrameDestroy(old);
   unsigned_ptr cell = e->cell;
   if (const u32 icon = FrameCreate(entry, ICON_STYLES, DMG_ENTRY_CHILD_ICON, &IconProc, &cell,
-                                   nullptr))
+                                   nullptr)) {
+    // The skill's tooltip over the level range, on the side away from the
+    // screen's edge.
+    float size[2] = {0, 0}, rect[4];
+    FrameGetRect(rect, entry);
+    size[0] = rect[2] - rect[0];
+    size[1] = rect[3] - rect[1];
+    const bool right = GmDmgEntryIsRightSide(entry, size);
+    TipSkillMsgCreate tip = {message.skill, 0, 1, 0, 0};
+    FrameSetTooltip(icon, 0, &GmTipSkillProc, &tip, sizeof tip);
+    const float none[2] = {0, 0};
+    FrameSetTooltipRect(icon, right ? 12 : 10, right ? 10 : 12, none);
     FrameSetMouseFlags(icon, FRAME_MOUSE_HOVER, ~FRAME_MOUSE_HOVER);
+  }
   SetCountText(e);
   FrameInvalidateLayout(entry);
 }

@@ -90,6 +90,7 @@ TEST_F(GmDmgMonitorTest, ASecondHitCountsSumsAndRestartsTheEntry) {
   const u32 entry = Entries()[0];
   EXPECT_EQ(GmDmgEntryHits(entry), 1u);
   EXPECT_FALSE(FrameIsShown(FrameGetChild(entry, DMG_ENTRY_CHILD_COUNT)));
+  EXPECT_TRUE(FrameHasTooltip(FrameGetChild(entry, DMG_ENTRY_CHILD_ICON))) << "the skill tooltip";
   Run(4.0f);
   Hit(1, 15);
   ASSERT_EQ(Entries().size(), 1u);

@@ -400,7 +400,7 @@ u32 GmCtlSkStatProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         const float avail[2] = {m->availWidth, m->availHeight};
         FrameMeasure(text, child, avail);
       }
-      m->outDims[0] = 16 + text[0];
+      m->outDims[0] = 16 + 4 + text[0];  // the icon, the gap and the figure
       m->outDims[1] = std::max(16.0f, text[1]);
       return 0;
     }

@@ -546,6 +546,7 @@ TEST_F(SkListTest, APressSelectsTheEntryAndDragsItOnlyWhenAllowed) {
   };
   const u32 entry = CtlFrameListGetItemFrameId(Entries(list, 1), GmSkListEntryCode(0, 3));
   ASSERT_TRUE(entry);
+  EXPECT_TRUE(FrameHasTooltip(entry)) << "the skill tooltip";
   for (const Case& c : cases) {
     TheHolder() = Holder{};
     TheHolder().allow = c.allow;

@@ -16,6 +16,7 @@
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmskhelpers.h"
+#include "game/ui/game/gmtipskill.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmctlsklistgroup_impl {
@@ -162,9 +163,14 @@ class CEntry : public CtlInstance {
   }
 
  private:
+  // The skill tooltip: at the agent's level, or over the level range when
+  // the list has no agent.
   void RegisterTooltip() {
-    // The skill tooltip belongs to the HUD; entries register it once it is
-    // part of the interface.
+    if (!Skill(m_skillId))
+      return;
+    TipSkillMsgCreate tip = {m_skillId, 0, m_agent ? 0u : 1u, m_agent, 0};
+    FrameSetTooltip(m_frameId, 0, &GmTipSkillProc, &tip, sizeof tip);
+    PlaceTooltip();
   }
 
   void PlaceTooltip() {

@@ -12,6 +12,7 @@
 #include "game/const/const.h"
 #include "game/ui/controls/uictlprogress.h"
 #include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/gmtipskill.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmctlskprogress_impl {
@@ -239,8 +240,15 @@ u32 GmCtlSkProgressProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (skill == p->skill)
         return 0;
       p->skill = skill;
-      if (const u32 icon = Child(p, GM_CTL_SK_PROGRESS_CHILD_ICON))
+      if (const u32 icon = Child(p, GM_CTL_SK_PROGRESS_CHILD_ICON)) {
         FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, FrameMsgValue(skill), nullptr);
+        // The skill tooltip over the level range (no agent).
+        TipSkillMsgCreate tip = {skill, 0, 1, 0, 0};
+        if (skill)
+          FrameSetTooltip(icon, 0, &GmTipSkillProc, &tip, sizeof tip);
+        else
+          FrameClearTooltip(icon);
+      }
       const ConstSkillData* d = skill ? ConstSkillGetData(skill) : nullptr;
       const char16_t* name = d ? TextEncode(d->name) : nullptr;
       if (const u32 bar = Child(p, GM_CTL_SK_PROGRESS_CHILD_BAR))

@@ -26,7 +26,9 @@
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
+#include "game/pref/pref.h"
 #include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/gmtipskill.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 
@@ -482,6 +484,8 @@ struct Instance {
   u32 level;
 };
 
+constexpr u32 PREF_FLAG_HIDE_EFFECT_TIPS = 51;
+
 struct Icon {
   u32 frameId = 0;
   u32 agentId = 0;
@@ -537,8 +541,22 @@ void Tick(Icon* icon, float dt) {
   }
 }
 
+// The shown level; when it changed (or the icon has no tooltip yet) the
+// skill tooltip is made again at that level, or removed while flag
+// preference 51 hides it.
 void UpdateLevel(Icon* icon) {
-  icon->level = icon->instances.empty() ? 0 : GmEffectShownLevel(icon->instances.back().level);
+  const u32 level =
+      icon->instances.empty() ? 0 : GmEffectShownLevel(icon->instances.back().level);
+  const bool changed = level != icon->level;
+  icon->level = level;
+  if (!changed && FrameHasTooltip(icon->frameId))
+    return;
+  if (PrefGetFlag(PREF_FLAG_HIDE_EFFECT_TIPS) || !icon->skillId || icon->skillId >= SKILLS) {
+    FrameClearTooltip(icon->frameId);
+    return;
+  }
+  TipSkillMsgCreate tip = {icon->skillId, 0, 2, 0, level};
+  FrameSetTooltip(icon->frameId, 0, &GmTipSkillProc, &tip, sizeof tip);
 }
 
 void AddInstance(Icon* icon, const CharBuffTarget* r) {

@@ -11,6 +11,9 @@
 
 #include "engine/frame/framepriv.h"
 #include "game/char/chartest_util.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/game/controls/gmctllogtest_util.h"
 #include "game/ui/game/controls/gmeffectfloater.h"
 #include "tools/testing/qvtest.h"
@@ -24,12 +27,19 @@ constexpr u32 AGENT = 12;
 class GmEffectTest : public CharClientTest {
  protected:
   void SetUp() override {
+    // The icons read flag preference 51 (skill tooltips hidden): the store
+    // runs without a local section, as the client start-up makes it.
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
     CharClientTest::SetUp();
     m_log.Open();
   }
   void TearDown() override {
     m_log.Close();
     CharClientTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
   }
   bool Logged(const std::string& part) { return m_log.Logged(part); }
   // A monitor watching AGENT, at a place of the 1024 x 768 screen.
@@ -120,6 +130,13 @@ TEST_F(GmEffectTest, OneIconPerSkillAtItsStrongestLevel) {
   ASSERT_EQ(Effect(8, 1, 200), 1);
   ASSERT_EQ(Send(CharMsgEffectExtend{CHARMSG_EFFECT_EXTEND, 200, 104, 0.0f}), 1);
   EXPECT_EQ(State(m, 8).level, 4u);
+  // The icon shows the skill tooltip at its level; flag preference 51
+  // takes it away at the next change of level.
+  const u32 icon = FrameGetChild(m, 8 + CTL_EFFECT_SKILL_FIRST);
+  EXPECT_TRUE(FrameHasTooltip(icon));
+  PrefSetFlag(51, 1);
+  ASSERT_EQ(Send(CharMsgEffectExtend{CHARMSG_EFFECT_EXTEND, 200, 106, 0.0f}), 1);
+  EXPECT_FALSE(FrameHasTooltip(icon));
 }
 
 TEST_F(GmEffectTest, TimerOnlyWhileTheEffectLasts) {

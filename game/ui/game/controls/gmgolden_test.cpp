@@ -13,6 +13,9 @@
 #include "engine/controls/ctltest_util.h"
 #include "game/char/charcli.h"
 #include "game/const/consttest_util.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/controls/uictltest_util.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/game/controls/gmeffectfloater.h"
@@ -47,10 +50,16 @@ class GmEffectGoldenTest : public ctltest::CtlGoldenTest {
     ASSERT_TRUE(m_art->Open());
     ConstTablesReset();
     ConstTestLoad("skill", ReadContent("const/skill.tsv"));
+    // The icons read flag preference 51 (skill tooltips hidden).
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
     ctltest::CtlGoldenTest::SetUp();
   }
   void TearDown() override {
     ctltest::CtlGoldenTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
     UiIconShutdown();
     ConstTablesReset();
     m_art.reset();
