@@ -17,6 +17,7 @@
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmskhelpers.h"
+#include "game/ui/game/gmtipskill.h"
 #include "game/uimsg/uimsg.h"
 
 namespace gmskbar_impl {
@@ -122,8 +123,13 @@ void UpdateTooltip(Slot* s) {
     FrameClearTooltip(s->frameId);
     return;
   }
-  // The skill tooltip registers here once its window exists.
-  FrameClearTooltip(s->frameId);
+  // Kind 0 on the character's bar; on a hero's bar 1, or 2 while the hot
+  // key's flag keeps the hero from using the skill.
+  u32 kind = 0;
+  if (s->agentId && CharCliHeroFindByAgent(s->agentId))
+    kind = CharCliSkillBarTestSlotFlag(s->agentId, Key(s)) ? 2 : 1;
+  TipSkillMsgCreate tip = {s->skillId, kind, 0, s->agentId, 0};
+  FrameSetTooltip(s->frameId, 0, &GmTipSkillProc, &tip, sizeof tip);
 }
 
 void UpdateTooltipRect(Slot* s) {

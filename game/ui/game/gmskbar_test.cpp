@@ -230,6 +230,8 @@ TEST_F(SkillBarClientTest, DragsAndPressesBecomeRequests) {
   float dims[2] = {0, 0};
   FrameSendMessage(m_bar, SKILL_BAR_MSG_GET_ICON_DIMS, nullptr, dims);
   EXPECT_FLOAT_EQ(dims[0], 50) << "one row of eight 50-unit slots";
+  EXPECT_TRUE(FrameHasTooltip(FrameGetChild(m_bar, 0))) << "a slot with a skill: its tooltip";
+  EXPECT_FALSE(FrameHasTooltip(FrameGetChild(m_bar, 5))) << "an empty slot: none";
 
   // In an outpost: a swap, and nothing for the same skill or bad records.
   IMissionGetState()->mapKind = 0;
