@@ -159,8 +159,14 @@ stop_child() {  # PID
 # the servers. They are taken from the shell's own list of children, not
 # only from the variables: a signal may come between a start and the line
 # that notes its process id.
+#
+# A TERM sent through timeout comes twice (to this script, then to its
+# group), and the second may arrive while this runs: further signals are
+# ignored here, or their trap would end the script before the servers are
+# stopped and said to be.
 stop_all() {
   local pids i
+  trap '' INT TERM
   rm -rf "$fifo_dir"
   pids=($(jobs -p))
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
