@@ -73,6 +73,12 @@ constexpr std::uint32_t SERVICE_BUY = 1;
 constexpr std::uint32_t SERVICE_SELL = 11;
 constexpr std::uint32_t DIALOG_ACCEPT = 1;
 constexpr std::uint32_t DIALOG_DECLINE = 2;
+constexpr std::uint32_t DIALOG_GUIDE = 3;
+// Dialogue button types: an answer in the column, a web page opened before
+// the answer, a button of the bottom row.
+constexpr std::uint32_t DIALOG_BUTTON_PLAIN = 1;
+constexpr std::uint32_t DIALOG_BUTTON_WEB_PAGE = 28;
+constexpr std::uint32_t DIALOG_BUTTON_BOTTOM_ROW = 12;
 constexpr std::uint32_t GADGET_OPEN = 1;
 constexpr std::uint32_t PROP_ANIM_OPEN = 1;
 constexpr std::uint32_t PROP_ANIM_CLOSE = 2;
@@ -1928,6 +1934,9 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       }
       if (npc.role == ESrvNpcRole::QUEST && scene.quest.id && scene.quest.giver == npc.key &&
           !s->questTaken) {
+        // The pieces, then "show" (the client opens its window), then the
+        // buttons, which the open window takes: accepting, the guide (a web
+        // page first) and declining in the bottom row.
         CharMsgDialog d{};
         d.id = CHARMSG_DIALOG;
         d.agent = t->id;
@@ -1936,18 +1945,24 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, text);
           Send(s, d);
         }
-        const std::uint32_t buttons[2][2] = {{DIALOG_ACCEPT, scene.quest.accept},
-                                             {DIALOG_DECLINE, scene.quest.decline}};
-        for (const auto& b : buttons) {
-          d.op = 1;
-          d.value = b[0];
-          Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, b[1]);
-          Send(s, d);
-        }
         d.op = 2;
-        d.value = 0;
         Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, 0);
         Send(s, d);
+        const SrvSceneQuest& q = scene.quest;
+        const std::uint32_t buttons[3][4] = {
+            {DIALOG_BUTTON_PLAIN, DIALOG_ACCEPT, q.accept, 0},
+            {DIALOG_BUTTON_WEB_PAGE, DIALOG_GUIDE, q.guide, q.guideUrl},
+            {DIALOG_BUTTON_BOTTOM_ROW, DIALOG_DECLINE, q.decline, 0}};
+        for (const auto& b : buttons) {
+          if (!b[2])
+            continue;
+          d.op = 1;
+          d.buttonType = b[0];
+          d.value = b[1];
+          d.extra = b[3];
+          Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, b[2]);
+          Send(s, d);
+        }
       } else if (npc.role == ESrvNpcRole::VENDOR) {
         for (std::uint32_t service : {SERVICE_BUY, SERVICE_SELL}) {
           CharMsgVendorOffer o{};
@@ -2082,16 +2097,17 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         GadgetMsgDialog d{};
         d.id = GADGETMSG_DIALOG;
         d.agent = t->id;
+        // The text, "show", then the button the open window takes.
         d.op = 0;
         Coded(d.text, GADGETMSG_DIALOG_CHARS, g.text);
         Send(s, d);
+        d.op = 2;
+        Coded(d.text, GADGETMSG_DIALOG_CHARS, 0);
+        Send(s, d);
         d.op = 1;
+        d.type = DIALOG_BUTTON_PLAIN;
         d.value = 1;
         Coded(d.text, GADGETMSG_DIALOG_CHARS, g.button);
-        Send(s, d);
-        d.op = 2;
-        d.value = 0;
-        Coded(d.text, GADGETMSG_DIALOG_CHARS, 0);
         Send(s, d);
       } else {
         t->open = !t->open;

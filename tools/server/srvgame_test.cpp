@@ -90,7 +90,8 @@ const std::string SCENE_0 = std::string(
                                 "gadget 1 chest 5000 5200 model=20482 name=3407 text=3408 button=3409\n"
                                 "gadget 2 door 5200 5200 model=20488 prop=7 layer=0 name=3410\n"
                                 "quest 9 giver=1 name=3411 location=3412 description=3413 "
-                                "objective=3414 goal=8000:8000:100 accept=3417 decline=3418\n"
+                                "objective=3414 goal=8000:8000:100 accept=3417 decline=3418 "
+                                "guide=3419:5\n"
                                 "pet 3430\n") +
                             NOTICES;
 const std::string SCENE_1 = std::string(
@@ -1250,11 +1251,20 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   ada.Take();
   ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
   Probe(ada);
-  std::vector<std::pair<u32, u32>> dialog;  // op, value
+  // The pieces, "show", then the buttons the open window takes: accept, the
+  // guide with its web page, decline in the bottom row.
+  std::vector<std::vector<u32>> dialog;  // op, type, value, extra
   for (const SrvTestMsg& m : ada.Msgs())
-    if (m.id == CHARMSG_DIALOG)
-      dialog.emplace_back(m.As<CharMsgDialog>().op, m.As<CharMsgDialog>().value);
-  EXPECT_EQ(dialog, (std::vector<std::pair<u32, u32>>{{0, 0}, {0, 0}, {1, 1}, {1, 2}, {2, 0}}));
+    if (m.id == CHARMSG_DIALOG) {
+      const auto d = m.As<CharMsgDialog>();
+      dialog.push_back({d.op, d.buttonType, d.value, d.extra});
+    }
+  EXPECT_EQ(dialog, (std::vector<std::vector<u32>>{{0, 0, 0, 0},
+                                                  {0, 0, 0, 0},
+                                                  {2, 0, 0, 0},
+                                                  {1, 1, 1, 0},
+                                                  {1, 28, 3, 5},
+                                                  {1, 12, 2, 0}}));
   ASSERT_NE(ada.Last(CHARMSG_SPEECH), nullptr);
   EXPECT_EQ(ada.Last(CHARMSG_SPEECH)->As<CharMsgSpeech>().kind, 11u);
   ada.Take();
@@ -1339,8 +1349,11 @@ TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
                                          GADGETMSG_DIALOG, COMMMSG_FORWARD}));
   EXPECT_EQ(bo.Count(GADGETMSG_STATE), 1u) << "everyone sees the chest open";
   EXPECT_EQ(bo.Count(GADGETMSG_DIALOG), 0u);
-  EXPECT_EQ(ada.Msgs()[5].As<GadgetMsgDialog>().op, 1u);
-  EXPECT_EQ(ada.Msgs()[5].As<GadgetMsgDialog>().value, 1u);
+  // The text, "show", then the button, which the window opened by "show" takes.
+  EXPECT_EQ(ada.Msgs()[5].As<GadgetMsgDialog>().op, 2u);
+  EXPECT_EQ(ada.Msgs()[6].As<GadgetMsgDialog>().op, 1u);
+  EXPECT_EQ(ada.Msgs()[6].As<GadgetMsgDialog>().type, 1u);
+  EXPECT_EQ(ada.Msgs()[6].As<GadgetMsgDialog>().value, 1u);
   ada.Take();
   ada.Send(GameMsgWord{CHARMSG_SEND_GADGET_ANSWER, 1});
   ada.Send(GameMsgWord{CHARMSG_SEND_GADGET_ANSWER, 1});  // the dialogue is closed

@@ -315,6 +315,10 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           ok = Text(v, &q.accept);
         else if (k == "decline")
           ok = Text(v, &q.decline);
+        else if (k == "guide") {
+          const std::vector<std::string> p = Split(v, ':');
+          ok = p.size() == 2 && Text(p[0], &q.guide) && Number(p[1], 1, 51, &q.guideUrl);
+        }
         else if (k == "goal") {
           const std::vector<std::string> p = Split(v, ':');
           ok = p.size() == 3 && Coord(p[0], &q.goal.x) && Coord(p[1], &q.goal.y) &&

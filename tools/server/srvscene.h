@@ -29,6 +29,7 @@
 //       prop=<prop id> layer=<0..15> (door only)
 //   quest <id> giver=<npc key> name= location= description= objective=
 //       goal=<x>:<y>:<radius> defeat=<npc key> accept=<text> decline=<text>
+//       guide=<text>:<web page 1..51> (a button that opens the page first)
 //   pet <text id>                            every player arrives with a pet of this name
 //   notice <reason> <text id>                texts of the service's notices:
 //       recharge, energy, range, map, target, opened
@@ -102,6 +103,8 @@ struct SrvSceneQuest {
   std::uint32_t defeat = 0;
   std::uint32_t accept = 0;
   std::uint32_t decline = 0;
+  std::uint32_t guide = 0;     // a button that opens a web page first; 0: none
+  std::uint32_t guideUrl = 0;  // the page's number (1..51)
 };
 
 struct SrvScene {

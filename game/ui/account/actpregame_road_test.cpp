@@ -88,6 +88,7 @@
 #include "game/ui/game/gmchatlog.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmitemsplit.h"
+#include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
@@ -958,6 +959,19 @@ u32 ActRoadSelectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+// The agent standing at a scene's point (a whole-unit place), 0 when none.
+u32 ActRoadAgentAt(float x, float y) {
+  for (u32 agent = 1; agent < 0x10000; ++agent) {
+    if (!AgentExists(agent) || !AvValidate(agent))
+      continue;
+    float at[2];
+    AgentGetPosition(at, agent);
+    if (std::fabs(at[0] - x) < 1.0f && std::fabs(at[1] - y) < 1.0f)
+      return agent;
+  }
+  return 0;
+}
+
 // The valley's game map (the character was last played there): the opening
 // scene skipped, the quest giver clicked through the frames' mouse, a skill
 // used on the own character whose effect the HUD's effect monitor shows
@@ -990,16 +1004,7 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
   // arriving character: the reverse view (held) turns the eye round.
   u32 giver = 0;
   ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      for (u32 agent = 1; agent < 0x10000 && !giver; ++agent) {
-        if (agent == self || !AgentExists(agent) || !AvValidate(agent))
-          continue;
-        float at[2];
-        AgentGetPosition(at, agent);
-        if (std::fabs(at[0] - 6100.0f) < 1.0f && std::fabs(at[1] - 5200.0f) < 1.0f)
-          giver = agent;
-      }
-    });
+    Within([&] { giver = ActRoadAgentAt(6100, 5200); });
     return giver != 0;
   })) << "the quest giver's agent view";
   Key(FRAME_MSG_KEY_DOWN, 144);
@@ -1127,15 +1132,7 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
 // The start outpost's companion (scene NPC 3 at 6500, 5500): her agent,
 // once its view stands, or 0.
 u32 ActRoadCompanion() {
-  for (u32 agent = 1; agent < 0x10000; ++agent) {
-    if (!AgentExists(agent) || !AvValidate(agent))
-      continue;
-    float at[2];
-    AgentGetPosition(at, agent);
-    if (std::fabs(at[0] - 6500.0f) < 1.0f && std::fabs(at[1] - 5500.0f) < 1.0f)
-      return agent;
-  }
-  return 0;
+  return ActRoadAgentAt(6500, 5500);
 }
 
 // Whispered to the companion: the text she answers with, empty when none
@@ -2835,6 +2832,64 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
   });
   EXPECT_TRUE(PumpLive([&] { return server.Log().find("game message 36 ") != std::string::npos; }))
       << server.Log();
+}
+
+// The quest giver talked to on the game map: the NPC dialogue opens with his
+// words, the server's buttons follow into it (accepting and the guide in
+// the column, "Not now" in the bottom row), and two quick clicks on
+// accepting give the quest with one answer.
+TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Dara Quill", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Dara Quill");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  u32 giver = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { giver = ActRoadAgentAt(6100, 5200); });
+    return giver != 0;
+  })) << "the quest giver's agent view";
+  Within([&] { CharCliWorldActionTalk(giver, 0); });
+  const u32 view = GameView();
+  u32 dialog = 0, accept = 0, bottom = 0, column = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      dialog = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_NPC_INTERACT);
+      const u32 page = dialog ? CtlViewGetPage(FrameGetChild(dialog, GM_NPC_CHILD_VIEW)) : 0;
+      column = 0;
+      for (u32 c = page ? FrameGetRelative(page, FRAME_RELATION_FIRST_CHILD, 0) : 0; c;
+           c = FrameGetRelative(page, FRAME_RELATION_NEXT_SIBLING, c))
+        if (FrameGetChildId(c) == GM_NPC_PAGE_CHILD_SERVER_BUTTON) {
+          if (FrameGetData(c) == 1)
+            accept = c;
+          ++column;
+        }
+      bottom = dialog ? FrameGetChild(dialog, GM_NPC_CHILD_BOTTOM_BUTTON) : 0;
+    });
+    return accept && bottom && column == 2;
+  })) << server.Log();
+  Within([&] {
+    EXPECT_EQ(FrameGetData(bottom), 2u) << "declining is in the bottom row";
+    u32 word = 1;
+    IFrame::Send(IFrame::FromId(accept), 15, &word, nullptr);
+    IFrame::Send(IFrame::FromId(accept), 15, &word, nullptr);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 quest = 0, iterator = 0;
+    Within([&] { quest = CharCliChallengeEnum(&iterator); });
+    return quest != CHAR_QUEST_NONE;
+  })) << server.Log();
+  Settle();
+  EXPECT_EQ(server.Log().find("no dialogue is open"), std::string::npos)
+      << "a second answer reached the server: " << server.Log();
 }
 
 }  // namespace
