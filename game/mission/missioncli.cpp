@@ -189,7 +189,7 @@ void IOnPostEvent(const EventHeader& header, const void* record) {
   u32 words[3];
   std::memcpy(words, record, sizeof(words));
   if (words[1] != NET_EVENT_MAP_TRANSFER && words[1] != NET_EVENT_GAME_CONNECT &&
-      words[1] != NET_EVENT_GAME_CLOSED)
+      words[1] != NET_EVENT_GAME_CLOSED && words[1] != NET_EVENT_ACCOUNT_UPDATE)
     return;
   const u32 bytes = header.bytes - 12 < words[2] ? header.bytes - 12 : words[2];
   IMissionOnPost(words[1], static_cast<const u8*>(record) + 12, bytes);
@@ -236,10 +236,6 @@ void IOnMapEnter(const MissionMsgMapEnter& m) {
   state->summaryMapParam = m.summaryMapParam;
   if (!m.subInstance)
     state->homeMission = m.mission;
-  if (state->chaptersDirty) {
-    state->chaptersDirty = false;
-    IMissionBroadcast(UI_MSG_CHAPTERS_CHANGED, nullptr);
-  }
   IMissionBroadcast(UI_MSG_PLAYER_FLAGS_CHANGED, nullptr);
   if (m.mapKind == MISSION_MAP_OUTPOST) {
     const UiMsgUpdateSummary summary{m.mission, 0, m.summaryMapParam};
@@ -405,7 +401,7 @@ const MissionNet* s_net = nullptr;
 const MissionNet& IMissionNetReal() {
   static const MissionNet s_real{&NetCliRequestMapTransfer, &NetCliRequestDefaultMapTransfer,
                                  &NetCliConnectGameServer, &NetCliCancelGameRequests,
-                                 &NetCliGetGameConn};
+                                 &NetCliGetGameConn, &NetCliGetAccountFeature};
   return s_real;
 }
 
@@ -486,6 +482,8 @@ void IMissionOnPost(u32 code, const void* data, u32 bytes) {
     IOnGameConnect(r, bytes);
   else if (code == NET_EVENT_GAME_CLOSED)
     IOnGameClosed(r, bytes);
+  else if (code == NET_EVENT_ACCOUNT_UPDATE)
+    MissionCliResetChapterMasks();
 }
 
 int IMissionMsgDispatch(const void* msg, void*) {
@@ -759,7 +757,10 @@ bool MissionCliIsAlternateContentTerritory() {
 }
 
 bool MissionCliIsChatRestricted() {
-  return IMissionGetState()->mapKind == MISSION_MAPS;
+  const MissionState* state = IMissionGetState();
+  if (state->mapKind >= MISSION_MAPS || state->districtLanguage >= MISSION_LANGUAGE_NONE)
+    return true;
+  return state->mapKind == MISSION_MAP_GAME && (MissionCliGetMapFlags() & MISSION_FLAG_TEAM_MATCH);
 }
 
 u32 MissionCliConfigGetValue(const char16_t* name, u32 defaultValue) {
@@ -894,7 +895,15 @@ bool MissionCliGetReconnectAddress(SockAddr* out) {
 // ---- character creation and the account ----
 
 void MissionCliResetChapterMasks() {
-  IMissionGetState()->chaptersDirty = true;
+  MissionState* state = IMissionGetState();
+  bool changed = false;
+  for (u32 i = 0; i < MISSION_CHAPTER_MASKS; ++i) {
+    const u32 mask = IMissionNet().GetAccountFeature(u16(MISSION_CHAPTER_MASK_FEATURE + i));
+    changed = changed || mask != state->chapterMasks[i];
+    state->chapterMasks[i] = mask;
+  }
+  if (changed)
+    IMissionBroadcast(UI_MSG_CHAPTERS_CHANGED, nullptr);
 }
 
 void MissionCliSendCharacterNameQuery(const char16_t* name, const u32 words[2]) {

@@ -43,6 +43,14 @@ constexpr u32 MISSION_TOURNAMENTS_MAX = 64;
 constexpr u32 MISSION_TOURNAMENT_ROUNDS_MAX = 64;  // rounds of party data kept per tournament
 constexpr u32 MISSION_FEAT_LISTS_MAX = 64;
 
+// The account's chapter masks (bit c: chapter c) travel in its feature list
+// as the features MISSION_CHAPTER_MASK_FEATURE to + 3.
+constexpr u32 MISSION_CHAPTER_MASKS = 4;
+constexpr u16 MISSION_CHAPTER_MASK_FEATURE = 128;
+// The mission flag of a match between teams: no chat is shared across the
+// sides there.
+constexpr u32 MISSION_FLAG_TEAM_MATCH = 0x40000;
+
 // Cache ages (ExeTimeGetMs).
 constexpr u32 MISSION_OBSERVE_FRESH_MS = 15000;
 constexpr u32 MISSION_FEATS_FRESH_MS = 60000;
@@ -148,6 +156,10 @@ bool MissionCliIsPlayerFlag1();
 bool MissionCliIsPlayerFlag2();
 bool MissionCliIsMapStateFlag();
 bool MissionCliIsAlternateContentTerritory();
+// True where the map shares no general chat: no map, a map outside every
+// district (no district language) and a game map of a team match. The chat
+// window then lets every script through on the general channels, since the
+// line reaches no common audience.
 bool MissionCliIsChatRestricted();
 // A value the server set by name, or the default.
 u32 MissionCliConfigGetValue(const char16_t* name, u32 defaultValue);
@@ -181,8 +193,10 @@ void MissionCliGetReconnectRecordMap(u8 out[24]);
 bool MissionCliGetReconnectAddress(SockAddr* out);
 
 // ---- character creation and the account ----
-// Marks the account's chapter masks for recomputation (after every log-in);
-// the next map entry announces them.
+// Marks the account's chapter masks for recomputation (after every log-in)
+// and reads them again from the account's features at once; the account's
+// update from the login server (event 26) reads them too. When one of the
+// four changed, UI_MSG_CHAPTERS_CHANGED tells the windows.
 void MissionCliResetChapterMasks();
 // Sends the create-character request: the name and {appearance word, 0}.
 void MissionCliSendCharacterNameQuery(const char16_t* name, const u32 words[2]);

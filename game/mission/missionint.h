@@ -102,7 +102,7 @@ struct MissionState {
   bool connected = false;    // the game connection answered (event 30 ok)
   bool expectClose = false;  // the next event 31 is the old connection's
   MissionReconnect reconnect;
-  bool chaptersDirty = false;
+  std::array<u32, MISSION_CHAPTER_MASKS> chapterMasks{};  // as last read
 
   // Progress and clocks.
   std::array<MissionProgressEntry, MISSION_PROGRESS_ENTRIES> progress;
@@ -139,6 +139,7 @@ struct MissionNet {
                             u32 value2, u32 value3);
   void (*CancelGameRequests)(bool closeGame);
   MsgConn* (*GetGameConn)();
+  u32 (*GetAccountFeature)(u16 id);
 };
 const MissionNet& IMissionNetReal();
 const MissionNet& IMissionNet();

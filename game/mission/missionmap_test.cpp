@@ -214,18 +214,88 @@ TEST_F(MissionClientTest, AMissionsGameTypeFollowsItsConstantType) {
   ConstTablesReset();
 }
 
+// The chapter masks are read from the account's features when the log-in
+// resets them and when the login server updates the account (event 26);
+// only a change is announced, and a feature outside the four is no mask.
+TEST_F(MissionClientTest, TheChapterMasksAreReadAgainAndAChangeAnnounced) {
+  struct Step {
+    const char* what;
+    std::map<u16, u32> features;
+    bool viaAccountEvent;  // else the log-in's reset
+    bool announced;
+  };
+  const Step steps[] = {
+      {"an account without masks", {{1, 3}}, false, false},
+      {"the first mask", {{MISSION_CHAPTER_MASK_FEATURE, 0x2}}, false, true},
+      {"the same again", {{MISSION_CHAPTER_MASK_FEATURE, 0x2}}, false, false},
+      {"the fourth mask by the account's update",
+       {{MISSION_CHAPTER_MASK_FEATURE, 0x2}, {MISSION_CHAPTER_MASK_FEATURE + 3, 0x8}},
+       true,
+       true},
+      {"a feature past the four",
+       {{MISSION_CHAPTER_MASK_FEATURE, 0x2},
+        {MISSION_CHAPTER_MASK_FEATURE + 3, 0x8},
+        {MISSION_CHAPTER_MASK_FEATURE + 4, 0xFF}},
+       true,
+       false},
+      {"every mask gone (another account)", {}, false, true},
+  };
+  for (const Step& step : steps) {
+    s_accountFeatures = step.features;
+    if (step.viaAccountEvent)
+      IMissionOnPost(NET_EVENT_ACCOUNT_UPDATE, nullptr, 0);
+    else
+      MissionCliResetChapterMasks();
+    EXPECT_EQ(UiIds(), step.announced ? std::vector<u32>{UI_MSG_CHAPTERS_CHANGED}
+                                      : std::vector<u32>{})
+        << step.what;
+  }
+  // Entering a map reads nothing of the account.
+  s_accountFeatures = {{MISSION_CHAPTER_MASK_FEATURE + 1, 0x4}};
+  Enter(0, MISSION_MAP_OUTPOST);
+  for (u32 id : UiIds())
+    EXPECT_NE(id, UI_MSG_CHAPTERS_CHANGED);
+}
+
+// General chat is shared on an outpost or game map of a district; no map,
+// no district language or a team match's game map share none.
+TEST_F(MissionClientTest, ChatIsRestrictedWhereTheMapSharesNoGeneralChat) {
+  ConstTablesReset();
+  ConstTestLoad("mission", "row\ttype\tflags\n1\t2\t0\n2\t2\t262144\n3\t2\t65536\n");
+  struct Case {
+    const char* what;
+    u32 mission, mapKind, language;
+    bool restricted;
+  };
+  const Case cases[] = {
+      {"an outpost of a district", 1, MISSION_MAP_OUTPOST, 2, false},
+      {"a game map of a district", 1, MISSION_MAP_GAME, 0, false},
+      {"a game map with other flags", 3, MISSION_MAP_GAME, 2, false},
+      {"a team match's game map", 2, MISSION_MAP_GAME, 2, true},
+      {"a team match's outpost", 2, MISSION_MAP_OUTPOST, 2, false},
+      {"no district language", 1, MISSION_MAP_OUTPOST, MISSION_LANGUAGE_NONE, true},
+      {"a language past every district's", 1, MISSION_MAP_GAME, 200, true},
+  };
+  EXPECT_TRUE(MissionCliIsChatRestricted()) << "no map yet";
+  for (const Case& c : cases) {
+    Enter(c.mission, c.mapKind, 0, c.language);
+    EXPECT_EQ(MissionCliIsChatRestricted(), c.restricted) << c.what;
+  }
+  MissionCliLeaveMap();
+  EXPECT_TRUE(MissionCliIsChatRestricted()) << "the map left";
+  ConstTablesReset();
+}
+
 TEST_F(MissionClientTest, EnteringAndLoadingAMap) {
   ConstTablesReset();
   ConstTestLoad("mission", "row\ttype\tmapFile\n1\t2\t32769\n");
-  MissionCliResetChapterMasks();
   Enter(0, MISSION_MAP_OUTPOST, (1u << 4) | (1u << 1));
   std::vector<UiMsg> msgs = UiMsgs();
-  ASSERT_EQ(msgs.size(), 3u);
-  EXPECT_EQ(msgs[0].id, UI_MSG_CHAPTERS_CHANGED);
-  EXPECT_EQ(msgs[1].id, UI_MSG_PLAYER_FLAGS_CHANGED);
-  EXPECT_EQ(msgs[2].id, UI_MSG_UPDATE_SUMMARY);
-  EXPECT_EQ(msgs[2].As<UiMsgUpdateSummary>().mission, 0u);
-  EXPECT_EQ(msgs[2].As<UiMsgUpdateSummary>().mapParam, 44u);
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0].id, UI_MSG_PLAYER_FLAGS_CHANGED);
+  EXPECT_EQ(msgs[1].id, UI_MSG_UPDATE_SUMMARY);
+  EXPECT_EQ(msgs[1].As<UiMsgUpdateSummary>().mission, 0u);
+  EXPECT_EQ(msgs[1].As<UiMsgUpdateSummary>().mapParam, 44u);
   EXPECT_EQ(MissionCliGetMissionId(), 0u);
   EXPECT_EQ(MissionCliGetHomeMissionId(), 0u);
   EXPECT_EQ(MissionCliGetMap(), MISSION_MAP_OUTPOST);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ using namespace GameTest;
 
 inline std::vector<std::string> s_netCalls;
 inline MsgConn* s_conn = nullptr;
+inline std::map<u16, u32> s_accountFeatures;  // what the login server gave
 
 inline const MissionNet& RecordingNet() {
   static const MissionNet net{
@@ -43,6 +45,10 @@ inline const MissionNet& RecordingNet() {
         s_netCalls.push_back(closeGame ? "CancelGameRequests(close)" : "CancelGameRequests()");
       },
       [] { return s_conn; },
+      [](u16 id) -> u32 {
+        const auto it = s_accountFeatures.find(id);
+        return it == s_accountFeatures.end() ? 0 : it->second;
+      },
   };
   return net;
 }
@@ -96,6 +102,7 @@ class MissionClientTest : public GameClientTest {
     GameClientTest::SetUp();
     s_conn = m_conn;
     s_netCalls.clear();
+    s_accountFeatures.clear();
     IMissionSetNet(&RecordingNet());
   }
   void TearDown() override {
@@ -135,14 +142,14 @@ class MissionClientTest : public GameClientTest {
   }
 
   // A map entered: the request, its answers, the entry and the load.
-  void Enter(u32 mission, u32 mapKind, u32 playerFlags = 0) {
+  void Enter(u32 mission, u32 mapKind, u32 playerFlags = 0, u32 districtLanguage = 2) {
     MissionMsgMapEnter m{};
     m.id = MISSIONMSG_MAP_ENTER;
     m.proto = QV_GAME_PROTO;
     m.mission = mission;
     m.mapKind = mapKind;
     m.district = 3;
-    m.districtLanguage = 2;
+    m.districtLanguage = u8(districtLanguage);
     m.player = 9;
     m.playerFlags = playerFlags;
     m.timeLo = 0x1000;

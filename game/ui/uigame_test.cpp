@@ -492,6 +492,7 @@ const MissionNet& CountingNet() {
       [](u32, u32, const SockAddr&, u32, u32, u32) { ++s_gameConnects; },
       [](bool) {},
       []() -> MsgConn* { return nullptr; },
+      [](u16) -> u32 { return 0; },
   };
   return net;
 }
