@@ -378,6 +378,8 @@ constexpr u32 UI_MSG_MISSION_PROGRESS_ADDED = 0x100000ac;    // UiMsgValue {entr
 constexpr u32 UI_MSG_MISSION_PROGRESS_REMOVED = 0x100000ad;  // UiMsgValue {entry}
 constexpr u32 UI_MSG_MISSION_PROGRESS_CHANGED = 0x100000ae;  // UiMsgValue {entry}
 constexpr u32 UI_MSG_HINT = 0x100000df;                   // UiMsgHint
+// Ours: a hint of that kind came into view (the hint window raises it).
+constexpr u32 UI_MSG_HINT_SHOWN = 0x100001c0;             // UiMsgValue {hint kind}
 constexpr u32 UI_MSG_GAME_DISCONNECTED = 0x1000010e;      // UiMsgValue {reason}
 constexpr u32 UI_MSG_LOADING_START = 0x1000010f;          // UiMsgLoadingStart
 constexpr u32 UI_MSG_MAP_REQUEST_RESULT = 0x10000110;     // UiMsgMapRequestResult

@@ -54,6 +54,8 @@
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmskbar.h"
+#include "game/ui/game/gmnotify.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/controls/uictllink.h"
@@ -149,8 +151,8 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_NPC_DIALOGUE_2, u"NpcDialogue2", nullptr, 0, 732, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 3},
     {CONTROL_BLURB, u"Blurb", nullptr, 0, 733, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_HINT, u"Hint", nullptr, 0, 741, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER, 2},
-    {CONTROL_NOTIFY_TEXT, u"NotifyText", nullptr, 0, 51771, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS,
+    {CONTROL_HINT, u"Hint", &UiFrameQueueProc, 0, 741, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER, 2},
+    {CONTROL_NOTIFY_TEXT, u"NotifyText", &UiFrameQueueProc, 0, 51771, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS,
      0},
     {CONTROL_SKILL_BAR, u"SkillBar", &GmSkillBarProc, 0xc000, 745, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER,
      0},
@@ -328,8 +330,8 @@ void CreateHudControl(u32 frame, const GmViewHudRow& row) {
   unsigned_ptr word = row.createParam;
   if (row.childId == CONTROL_BTN_TRADE)
     createParam = const_cast<char16_t*>(TextEncode(TEXT_TRADE_BUTTON));
-  else if (row.createParam)
-    createParam = &word;
+  else if (row.createParam || row.proc == &UiFrameQueueProc)
+    createParam = &word;  // a queue's priority, 0 included
   const u32 control = FrameCreate(frame, styles, row.childId, row.proc, createParam, row.name);
   if (!control)
     return;
@@ -495,6 +497,8 @@ void OnCreate(u32 frame, const u32* connectFlags) {
                                         s_childProcs.cinematicEffects, nullptr, nullptr))
       FrameSetLayer(effects, 5);
   NotifyHeroes();
+  if (!(s_state.flags & (GMVIEW_FLAG_TITLE_AFTER_CINEMATIC | GMVIEW_FLAG_TITLE_AFTER_GUILD)))
+    GmLabelGetMapTitle(frame, CONTROL_LABEL);
 }
 
 void OnDestroy(u32 frame) {
