@@ -308,6 +308,17 @@ struct UiMsgBlurbLine {
   const char16_t* text;  // coded
   u32 flags;
 };
+// A row of the animation monitor (texts coded) and its removal. Nothing in
+// this build raises them (the agent view keeps no monitor flag yet); tests
+// broadcast them.
+constexpr u32 UI_MSG_MONITORED_AGENT_UPDATE = 0x10000015;  // UiMsgMonitoredAgent
+constexpr u32 UI_MSG_MONITORED_AGENT_REMOVE = 0x10000016;  // UiMsgValue {agent}
+struct UiMsgMonitoredAgent {
+  u32 agent;
+  const char16_t* name;
+  const char16_t* sequence;
+  const char16_t* animation;
+};
 struct UiMsgCompletionRow {
   u32 kind;
   u32 v1;

@@ -1,13 +1,14 @@
 // Golden pictures of the HUD's notices over the content's words, art and
 // forms (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): a notify text and
-// a hint with its picture, each shown by a real frame queue, and a map
-// title label with its sub text.
+// a hint with its picture, each shown by a real frame queue, a map title
+// label with its sub text and a blurb of two bulleted lines.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/frame/framecontent.h"
 #include "engine/text/text.h"
+#include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/uigolden_util.h"
@@ -85,6 +86,22 @@ TEST_F(NoticeGoldenTest, MapTitle) {
     FrameContentTick(1.0f);
   }
   ExpectFrame(label, "map_title");
+}
+
+TEST_F(NoticeGoldenTest, BlurbOfTwoLines) {
+  if (IsSkipped())
+    return;
+  const u32 queue = Queue(40, 40, 420, 120);
+  const u32 blurb = Add(queue, &GmBlurbProc, nullptr);
+  ASSERT_TRUE(blurb);
+  for (const char16_t* line : {u"The gate of the Valley stands open.",
+                               u"Defeat the Warden to finish your quest."}) {
+    const std::u16string text = TextEncodeParams(8, TEXT_PARAM_STR1, line);
+    UiMsgBlurbLine record{text.c_str(), 0};
+    FrameBroadcastMessage(UI_MSG_BLURB_LINE_ADDED, &record, nullptr);
+  }
+  FadeIn();
+  ExpectFrame(blurb, "blurb_two_lines");
 }
 
 }  // namespace gmnotices_golden

@@ -38,6 +38,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmitemhelpers.h"
+#include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
@@ -666,6 +667,18 @@ u32 OnNotifyText(u32 frame, u32, void* msg, void*) {
   FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &child, nullptr);
   return 0;
 }
+u32 OnMonitoredAgent(u32 frame, u32 msgId, void* msg, void*) {
+  // While the monitor exists it hears the message itself.
+  if (FrameGetChild(frame, CONTROL_ANIM_MONITOR))
+    return 0;
+  const u32 monitor =
+      FrameCreate(frame, 0, CONTROL_ANIM_MONITOR, &GmAnimMonitorProc, nullptr, u"AnimMonitor");
+  if (!monitor)
+    return 0;
+  FrameSetForm(frame, u"GmView");
+  FrameSendMessage(monitor, msgId, msg, nullptr);
+  return 0;
+}
 u32 OnGuildNameLabel(u32 frame, u32, void* msg, void*) {
   GmLabelCreateGuildName(frame, CONTROL_LABEL, &Rec<GmGuildNameLabel>(msg));
   return 0;
@@ -1278,7 +1291,7 @@ const Row s_rows[] = {
     {0x10000191, OnExamine, 0},
     {0x10000192, OnExamineToggle, 0},
     // HUD controls and popups
-    {0x10000015, NoAction, 0},  // animation monitor: the HUD's
+    {UI_MSG_MONITORED_AGENT_UPDATE, OnMonitoredAgent, 1},
     {0x1000001f, NoAction, 0},  // overlay: the HUD's
     {0x10000097, NoAction, 0},
     {0x1000016b, NoAction, 0},

@@ -21,7 +21,9 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/game/agenttext/atbase.h"
+#include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmnotify.h"
+#include "engine/controls/ctlframelist.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/uiframequeue.h"
@@ -315,6 +317,13 @@ TEST_F(GmViewMsgTest, NoticesJoinTheirQueuesAndLabelsAreMade) {
   Send(0x10000029, &label);
   EXPECT_NE(FrameGetChild(view, CONTROL_LABEL), 0u);
   GmLabelShutdown();
+  // The animation monitor is made by its first row, and shown with it.
+  UiMsgMonitoredAgent row{5, text.c_str(), text.c_str(), text.c_str()};
+  Send(UI_MSG_MONITORED_AGENT_UPDATE, &row);
+  const u32 monitor = FrameGetChild(view, CONTROL_ANIM_MONITOR);
+  ASSERT_NE(monitor, 0u);
+  EXPECT_TRUE(FrameIsShown(monitor));
+  EXPECT_NE(CtlFrameListGetItemFrameId(GmAnimMonitorGetList(monitor), 5), 0u);
 }
 
 TEST_F(GmViewMsgTest, SpeechLinesReplaceTheAgentsMonologue) {
