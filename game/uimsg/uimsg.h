@@ -308,6 +308,17 @@ struct UiMsgBlurbLine {
   const char16_t* text;  // coded
   u32 flags;
 };
+// A row of the animation monitor (texts coded) and its removal. Nothing in
+// this build raises them (the agent view keeps no monitor flag yet); tests
+// broadcast them.
+constexpr u32 UI_MSG_MONITORED_AGENT_UPDATE = 0x10000015;  // UiMsgMonitoredAgent
+constexpr u32 UI_MSG_MONITORED_AGENT_REMOVE = 0x10000016;  // UiMsgValue {agent}
+struct UiMsgMonitoredAgent {
+  u32 agent;
+  const char16_t* name;
+  const char16_t* sequence;
+  const char16_t* animation;
+};
 struct UiMsgCompletionRow {
   u32 kind;
   u32 v1;
@@ -378,6 +389,8 @@ constexpr u32 UI_MSG_MISSION_PROGRESS_ADDED = 0x100000ac;    // UiMsgValue {entr
 constexpr u32 UI_MSG_MISSION_PROGRESS_REMOVED = 0x100000ad;  // UiMsgValue {entry}
 constexpr u32 UI_MSG_MISSION_PROGRESS_CHANGED = 0x100000ae;  // UiMsgValue {entry}
 constexpr u32 UI_MSG_HINT = 0x100000df;                   // UiMsgHint
+// Ours: a hint of that kind came into view (the hint window raises it).
+constexpr u32 UI_MSG_HINT_SHOWN = 0x100001c0;             // UiMsgValue {hint kind}
 constexpr u32 UI_MSG_GAME_DISCONNECTED = 0x1000010e;      // UiMsgValue {reason}
 constexpr u32 UI_MSG_LOADING_START = 0x1000010f;          // UiMsgLoadingStart
 constexpr u32 UI_MSG_MAP_REQUEST_RESULT = 0x10000110;     // UiMsgMapRequestResult

@@ -717,6 +717,7 @@ void GuildCliClear() {
 // ---- queries ----
 
 u32 GuildCliGetGuildId() { return IGuildState()->guild; }
+u32 GuildCliGetMemberOnlineCount() { return GuildCliGetGuildId(); }
 const u8* GuildCliGetOwnGuildGuid() { return IGuildState()->guildKey; }
 u32 GuildCliGetRank() { return IGuildState()->rank; }
 const char16_t* GuildCliGetName(u32 guild) {

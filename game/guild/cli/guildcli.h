@@ -101,6 +101,9 @@ void GuildCliClear();
 
 // ---- queries ----
 u32 GuildCliGetGuildId();
+// The map title's name of the same query: the id of the player's own guild,
+// 0 when none.
+u32 GuildCliGetMemberOnlineCount();
 const u8* GuildCliGetOwnGuildGuid();
 u32 GuildCliGetRank();
 const char16_t* GuildCliGetName(u32 guild);

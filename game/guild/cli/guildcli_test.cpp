@@ -156,6 +156,7 @@ TEST_F(GuildCliTest, ServerSequenceGivesStateAndUiLog) {
                        {UI_MSG_GUILD_MEMBER_UPDATE, 4},
                        {UI_MSG_GUILD_ROSTER_LOADED}}));
   EXPECT_EQ(GuildCliGetGuildId(), 3u);
+  EXPECT_EQ(GuildCliGetMemberOnlineCount(), 3u) << "the map title's query of the own guild";
   EXPECT_EQ(std::u16string(GuildCliGetName(0)), u"Demo Guild");
   EXPECT_EQ(std::u16string(GuildCliGetTag(0)), u"DEMO");
   EXPECT_EQ(GuildCliGetRankCount(), 2u);

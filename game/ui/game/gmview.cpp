@@ -54,6 +54,9 @@
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmskbar.h"
+#include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmnotify.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/controls/uictllink.h"
@@ -127,7 +130,7 @@ constexpr u32 CTL_MSG_SET_AGENT_BAR = 71;
 // and their rows are skipped; the issue that builds a window fills its row.
 GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_PERF, u"Perf", nullptr, 0, 0, 8, GMVIEW_HUD_PERF, 0},
-    {CONTROL_BUNDLE, u"Bundle", nullptr, 0, 734, 2, GMVIEW_HUD_PLAYER, 0},
+    {CONTROL_BUNDLE, u"Bundle", &GmBundleProc, 0, 734, 2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_CHAT, u"Chat", &GmChatProc, 0, 845, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_COMPASS, u"Compass", &CompassFrameProc, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", &GmDmgMonitorProc, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
@@ -148,9 +151,9 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
      GMVIEW_HUD_PLAYER, 3},
     {CONTROL_NPC_DIALOGUE_2, u"NpcDialogue2", nullptr, 0, 732, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 3},
-    {CONTROL_BLURB, u"Blurb", nullptr, 0, 733, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_HINT, u"Hint", nullptr, 0, 741, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER, 2},
-    {CONTROL_NOTIFY_TEXT, u"NotifyText", nullptr, 0, 51771, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS,
+    {CONTROL_BLURB, u"Blurb", &UiFrameQueueProc, 0, 733, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_HINT, u"Hint", &UiFrameQueueProc, 0, 741, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER, 2},
+    {CONTROL_NOTIFY_TEXT, u"NotifyText", &UiFrameQueueProc, 0, 51771, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS,
      0},
     {CONTROL_SKILL_BAR, u"SkillBar", &GmSkillBarProc, 0xc000, 745, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER,
      0},
@@ -328,8 +331,8 @@ void CreateHudControl(u32 frame, const GmViewHudRow& row) {
   unsigned_ptr word = row.createParam;
   if (row.childId == CONTROL_BTN_TRADE)
     createParam = const_cast<char16_t*>(TextEncode(TEXT_TRADE_BUTTON));
-  else if (row.createParam)
-    createParam = &word;
+  else if (row.createParam || row.proc == &UiFrameQueueProc)
+    createParam = &word;  // a queue's priority, 0 included
   const u32 control = FrameCreate(frame, styles, row.childId, row.proc, createParam, row.name);
   if (!control)
     return;
@@ -356,6 +359,12 @@ void CreateHudControl(u32 frame, const GmViewHudRow& row) {
       u32 words[4] = {MissionCliGetMissionId(), NetCliGetTerritory(),
                       MissionCliGetDistrictLanguage(), u32(MissionCliGetDistrict())};
       FrameSendMessage(control, CTL_MSG_SET, words, nullptr);
+      break;
+    }
+    case CONTROL_BLURB: {
+      // The queue's one notice: the blurb of the server's notice lines.
+      UiPlacementChild blurb{0, 0, &GmBlurbProc, nullptr};
+      FrameSendMessage(control, UI_FRAME_QUEUE_MSG_ADD, &blurb, nullptr);
       break;
     }
     case CONTROL_BTN_TRADE:
@@ -495,6 +504,8 @@ void OnCreate(u32 frame, const u32* connectFlags) {
                                         s_childProcs.cinematicEffects, nullptr, nullptr))
       FrameSetLayer(effects, 5);
   NotifyHeroes();
+  if (!(s_state.flags & (GMVIEW_FLAG_TITLE_AFTER_CINEMATIC | GMVIEW_FLAG_TITLE_AFTER_GUILD)))
+    GmLabelGetMapTitle(frame, CONTROL_LABEL);
 }
 
 void OnDestroy(u32 frame) {

@@ -5,6 +5,8 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmblurb.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
@@ -173,6 +175,10 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_COMPASS        ? &CompassFrameProc
                             : hud[i].childId == CONTROL_SKILL_MONITOR  ? &GmSkMonitorProc
                             : hud[i].childId == CONTROL_SKILL_WARMUP   ? &GmSkWarmupProc
+                            : hud[i].childId == CONTROL_HINT           ? &UiFrameQueueProc
+                            : hud[i].childId == CONTROL_BLURB          ? &UiFrameQueueProc
+                            : hud[i].childId == CONTROL_BUNDLE         ? &GmBundleProc
+                            : hud[i].childId == CONTROL_NOTIFY_TEXT    ? &UiFrameQueueProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }

@@ -38,6 +38,9 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmitemhelpers.h"
+#include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmnotify.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
@@ -395,6 +398,7 @@ u32 OnCinematicStarted(u32 frame, u32, void*, void*) {
   GmWalkStop();
   GmViewSetShowType(frame, GMVIEW_SHOW_CINEMATIC, false);
   AvHideMarkers();
+  GmLabelShutdown();
   return 0;
 }
 u32 OnCinematicStopped(u32 frame, u32, void*, void*) {
@@ -409,7 +413,11 @@ u32 OnCinematicStopped(u32 frame, u32, void*, void*) {
   // that the view asked for it once.
   s.flags |= GMVIEW_FLAG_MATCH_CREATED;
   AvShowMarkers();
-  s.flags &= ~GMVIEW_FLAG_TITLE_AFTER_CINEMATIC;
+  if (s.flags & GMVIEW_FLAG_TITLE_AFTER_CINEMATIC) {
+    s.flags &= ~GMVIEW_FLAG_TITLE_AFTER_CINEMATIC;
+    if (!(s.flags & GMVIEW_FLAG_TITLE_AFTER_GUILD))
+      GmLabelGetMapTitle(frame, CONTROL_LABEL);
+  }
   return 0;
 }
 
@@ -641,9 +649,38 @@ u32 OnHint(u32 frame, u32, void* msg, void*) {
   const u32 queue = FrameGetChild(frame, CONTROL_HINT);
   if (!queue)
     return 0;  // the hint queue belongs to the HUD; without it the hint is dropped
-  u32 queued = 0;
-  const u32 hint = Rec<UiMsgHint>(msg).hint;
-  FrameSendMessage(queue, 77, FrameMsgValue(hint), &queued);
+  auto& hint = const_cast<UiMsgHint&>(Rec<UiMsgHint>(msg));
+  // A hint already in line stays as it is (the id comes from the server:
+  // looked up, never asserted).
+  if (FrameGetChild(queue, hint.hint))
+    return 0;
+  UiPlacementChild child{0, hint.hint, &GmHintEntryProc, &hint};
+  FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &child, nullptr);
+  return 0;
+}
+u32 OnNotifyText(u32 frame, u32, void* msg, void*) {
+  const u32 queue = FrameGetChild(frame, CONTROL_NOTIFY_TEXT);
+  const auto& m = Rec<UiMsgText>(msg);
+  if (!queue || !m.text || !*m.text)
+    return 0;
+  UiPlacementChild child{0, 0, &GmNotifyEntryProc, const_cast<UiMsgText*>(&m)};
+  FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &child, nullptr);
+  return 0;
+}
+u32 OnMonitoredAgent(u32 frame, u32 msgId, void* msg, void*) {
+  // While the monitor exists it hears the message itself.
+  if (FrameGetChild(frame, CONTROL_ANIM_MONITOR))
+    return 0;
+  const u32 monitor =
+      FrameCreate(frame, 0, CONTROL_ANIM_MONITOR, &GmAnimMonitorProc, nullptr, u"AnimMonitor");
+  if (!monitor)
+    return 0;
+  FrameSetForm(frame, u"GmView");
+  FrameSendMessage(monitor, msgId, msg, nullptr);
+  return 0;
+}
+u32 OnGuildNameLabel(u32 frame, u32, void* msg, void*) {
+  GmLabelCreateGuildName(frame, CONTROL_LABEL, &Rec<GmGuildNameLabel>(msg));
   return 0;
 }
 u32 OnHintRemove(u32 frame, u32, void* msg, void*) {
@@ -705,11 +742,13 @@ u32 OnDistrict(u32 frame, u32, void* msg, void*) {
   FrameSendMessage(district, 70, record, nullptr);
   return 0;
 }
-u32 OnGuildArrived(u32, u32, void*, void*) {
+u32 OnGuildArrived(u32 frame, u32, void*, void*) {
   GmViewState& s = State();
-  // The map title itself is the label module's.
-  if (s.flags & GMVIEW_FLAG_TITLE_AFTER_GUILD)
+  if (s.flags & GMVIEW_FLAG_TITLE_AFTER_GUILD) {
     s.flags &= ~GMVIEW_FLAG_TITLE_AFTER_GUILD;
+    if (!(s.flags & GMVIEW_FLAG_TITLE_AFTER_CINEMATIC))
+      GmLabelGetMapTitle(frame, CONTROL_LABEL);
+  }
   return 0;
 }
 u32 OnBook(u32 frame, u32, void* msg, void*) {
@@ -1234,14 +1273,14 @@ const Row s_rows[] = {
     // chat and notices
     {UI_MSG_ACCOUNT_FEATURE_COUNT, OnAccountFeature, 1},
     {0x10000028, OnAnnouncement, 0},
-    {0x10000029, NoAction, 0},  // the guild-name label: the label module's
+    {0x10000029, OnGuildNameLabel, 1},
     {UI_MSG_HERO_ACTIVATED, OnHeroActivated, 2},
     {UI_MSG_HERO_AI_MODE_CHANGED, OnHeroMode, 4},
     {0x10000045, OnConfirmQuit, 0},
     {UI_MSG_CHAT_TEXT, OnChatText, 4},
     {UI_MSG_FRIEND_CHANGED, NoAction, 0},  // friend notices: the friends window's
     {0x10000090, OnChatControl, 0},
-    {MSG_NOTIFY_TEXT, NoAction, 0},  // "NotifyText" queue: the HUD's
+    {MSG_NOTIFY_TEXT, OnNotifyText, 1},
     {UI_MSG_GUILD_INVITE_ADD, OnGuildInvite, 2},
     {UI_MSG_GUILD_MEMBER_UPDATE, NoAction, 0},  // member notices: the guild window's
     {UI_MSG_HINT, OnHint, 1},
@@ -1252,7 +1291,7 @@ const Row s_rows[] = {
     {0x10000191, OnExamine, 0},
     {0x10000192, OnExamineToggle, 0},
     // HUD controls and popups
-    {0x10000015, NoAction, 0},  // animation monitor: the HUD's
+    {UI_MSG_MONITORED_AGENT_UPDATE, OnMonitoredAgent, 1},
     {0x1000001f, NoAction, 0},  // overlay: the HUD's
     {0x10000097, NoAction, 0},
     {0x1000016b, NoAction, 0},

@@ -21,8 +21,12 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/game/agenttext/atbase.h"
+#include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmnotify.h"
+#include "engine/controls/ctlframelist.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
+#include "game/ui/uiframequeue.h"
 #include "game/uimsg/uimsg.h"
 #include "tools/testing/qvlog.h"
 
@@ -288,6 +292,38 @@ TEST(GmViewScreenEffect, PresetsScaleByTheAmountSquaredExceptTheFirst) {
     EXPECT_FLOAT_EQ(e.blur[1], c.radius1) << c.preset;
     EXPECT_FLOAT_EQ(e.blur[2], c.radius2) << c.preset;
   }
+}
+
+// Hints and notify texts join their queues (a hint already in line once),
+// an empty notify text is dropped, a guild name makes its label.
+TEST_F(GmViewMsgTest, NoticesJoinTheirQueuesAndLabelsAreMade) {
+  UiFrameQueueParams priority{0};
+  const u32 hints = FrameCreate(view, 0, CONTROL_HINT, &UiFrameQueueProc, &priority, nullptr);
+  const u32 notices =
+      FrameCreate(view, 0, CONTROL_NOTIFY_TEXT, &UiFrameQueueProc, &priority, nullptr);
+  const std::u16string text = TextEncode(900);
+  UiMsgHint hint{0x10000000, text.c_str(), 0, 15000, 18};
+  Send(UI_MSG_HINT, &hint);
+  Send(UI_MSG_HINT, &hint);
+  const u32 first = FrameGetChild(hints, 0x10000000);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(FrameGetRelative(hints, FRAME_RELATION_NEXT_SIBLING, first), 0u) << "once";
+  UiMsgText empty{u""}, line{text.c_str()};
+  Send(0x100000a0, &empty);
+  EXPECT_EQ(FrameGetChild(notices, 0), 0u);
+  Send(0x100000a0, &line);
+  EXPECT_NE(FrameGetChild(notices, 0), 0u);
+  GmGuildNameLabel label{text.c_str(), u"", 0, 0, 0};
+  Send(0x10000029, &label);
+  EXPECT_NE(FrameGetChild(view, CONTROL_LABEL), 0u);
+  GmLabelShutdown();
+  // The animation monitor is made by its first row, and shown with it.
+  UiMsgMonitoredAgent row{5, text.c_str(), text.c_str(), text.c_str()};
+  Send(UI_MSG_MONITORED_AGENT_UPDATE, &row);
+  const u32 monitor = FrameGetChild(view, CONTROL_ANIM_MONITOR);
+  ASSERT_NE(monitor, 0u);
+  EXPECT_TRUE(FrameIsShown(monitor));
+  EXPECT_NE(CtlFrameListGetItemFrameId(GmAnimMonitorGetList(monitor), 5), 0u);
 }
 
 TEST_F(GmViewMsgTest, SpeechLinesReplaceTheAgentsMonologue) {

@@ -62,6 +62,7 @@ constexpr u32 CONTROL_CINEMATIC_EFFECTS = 1;
 constexpr u32 CONTROL_FEAT_NOTICE = 2;
 constexpr u32 CONTROL_FEAT_NOTICE_2 = 3;
 constexpr u32 CONTROL_ERROR_TEXT = 4;
+constexpr u32 CONTROL_LABEL = 6;  // the map title and guild-name labels (a free id)
 constexpr u32 CONTROL_PERF = 7;
 constexpr u32 CONTROL_QUEST_COMPLETE = 8;
 constexpr u32 CONTROL_OVERLAY = 9;
