@@ -89,6 +89,7 @@
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmitemsplit.h"
 #include "game/ui/game/gmnpc.h"
+#include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
@@ -2493,6 +2494,56 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
   });
   // The game connection closes and its end takes the interface back to
   // the login, with no error and no reconnect offered.
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
+  Within([&] {
+    EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_GAME_ERROR));
+    EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT));
+  });
+}
+
+// The start menu's Log Out (item 3): the start button opens the menu, its
+// row asks the log-out question and Log out leads back to the login.
+TEST_F(WorldRoadTest, LogOutThroughTheStartMenu) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Wren Aldous");
+  if (HasFatalFailure())
+    return;
+  Within([&] {
+    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
+    FrameAddClass(m_parent, &RootLeaveProc, 0);
+    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
+  });
+  LogInAndPlay(u"Wren Aldous");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  u32 dialog = 0;
+  Within([&] {
+    const u32 button = FrameGetChild(view, CONTROL_START_MENU_BAR);
+    ASSERT_TRUE(button) << "the start button";
+    FrameMouseMsg press = {};
+    press.x = 10;
+    press.y = 10;
+    press.over = 1;
+    IFrame::Send(IFrame::FromId(button), FRAME_MSG_MOUSE_DOWN, &press, nullptr);
+    const u32 menu = FrameGetChild(button, GM_START_MENU_CHILD_MENU);
+    ASSERT_TRUE(menu) << "the menu open";
+    const u32 row = FrameGetChild(menu, 3);
+    ASSERT_TRUE(row) << "its Log Out row";
+    FrameMouseMsg click = {};
+    click.over = 1;
+    IFrame::Send(IFrame::FromId(row), FRAME_MSG_CLICK, &click, nullptr);
+    EXPECT_FALSE(FrameGetChild(button, GM_START_MENU_CHILD_MENU)) << "closed by the choice";
+    dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
+  });
+  ASSERT_TRUE(dialog) << "the log-out question";
+  Within([&] {
+    FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_6), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; })) << server.Log();
   Within([&] {
     EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_GAME_ERROR));

@@ -1,6 +1,7 @@
 // The game view's frame: creation and destruction, the HUD table, the hide
 // mask, the world pass and the scene render, picking, the mouse, drag and
 // drop, child notifications, the world map and the customisable controls.
+#include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmgoldsplit.h"
 #include "game/ui/game/gmitemhelpers.h"
@@ -163,7 +164,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_SKILL_WARMUP, u"SkillWarmup", &GmSkWarmupProc, 0, 747, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_STAT_ENERGY, u"StatEnergy", nullptr, 0x92000, 738, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_STAT_HEALTH, u"StatHealth", nullptr, 0xa2000, 740, 1, GMVIEW_HUD_PLAYER, 0},
-    {CONTROL_START_MENU_BAR, u"StartMenuBar", nullptr, 0x20, 749, 7, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_START_MENU_BAR, u"StartMenuBar", &GmStartMenuButtonProc, 0x20, 749, 7, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_TARGET, u"Target", nullptr, 0, 750, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_BTN_TRADE, u"BtnTrade", &UiCtlFramedBtnProc, 0x20000, 39368, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
@@ -381,8 +382,13 @@ void CreateHud(u32 frame) {
   for (const GmViewHudRow& row : s_hud)
     if (HudRowWanted(row, observer))
       CreateHudControl(frame, row);
-  // The start-menu item buttons (children 114..130) come with the start
-  // menu's window; until then none is created.
+  // The shortcut icons of the start-menu items, from the last item down.
+  for (u32 item = START_MENU_ITEMS; item-- > 0;) {
+    const u32 child = CONTROL_START_MENU_ITEM_FIRST + item;
+    if (!FrameGetChild(frame, child) && GmStartMenuIsItemShown(item) &&
+        GmStartMenuIsItemWindowShown(item))
+      GmStartMenuCreateItem(item, frame, child);
+  }
 }
 
 void RestoreDialogs(u32 frame) {
@@ -391,10 +397,9 @@ void RestoreDialogs(u32 frame) {
     const GmFloatingDialog& row = rows[d];
     if (!(row.persist & GMVIEW_PERSIST_VISIBLE))
       continue;
-    // The start menu's availability check comes with its window: until then
-    // a row with an item counts as offered.
-    const bool offered = row.startMenuItem < START_MENU_ITEMS ||
-                         (row.persist & GMVIEW_PERSIST_ALWAYS) != 0;
+    const bool offered = row.startMenuItem < START_MENU_ITEMS
+                             ? GmStartMenuIsItemAvailable(row.startMenuItem)
+                             : (row.persist & GMVIEW_PERSIST_ALWAYS) != 0;
     if (!offered || row.windowPref >= GMVIEW_NO_WINDOW_PREF)
       continue;
     if (PrefIsWindowVisible(row.windowPref))
@@ -796,8 +801,15 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
     return;
   }
   if (child >= CONTROL_START_MENU_ITEM_FIRST && child <= CONTROL_START_MENU_ITEM_LAST) {
-    if (n->notifyId == 6)
-      GmViewRunStartMenuItem(frame, child - CONTROL_START_MENU_ITEM_FIRST);
+    const u32 item = child - CONTROL_START_MENU_ITEM_FIRST;
+    if (n->notifyId == GM_START_ICON_NOTIFY_CLICKED) {
+      GmViewRunStartMenuItem(frame, item);
+    } else if (n->notifyId == GM_START_ICON_NOTIFY_MOVED && n->param) {
+      // The icon is made again where it was dropped (the drop's record
+      // lives in the icon's message, so it is copied first).
+      const GmStartMenuDrop drop = *reinterpret_cast<const GmStartMenuDrop*>(n->param);
+      GmStartMenuCreateItemButton(item, frame, child, drop.point);
+    }
     return;
   }
   switch (child) {
@@ -862,10 +874,14 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
       }
       break;
     case CONTROL_START_MENU_BAR:
-      // Notify 9 (an item button to create) needs the start menu's own
-      // buttons, which come with its window.
-      if (n->notifyId == 10)
+      if (n->notifyId == GM_START_MENU_NOTIFY_CHOSEN) {
         GmViewRunStartMenuItem(frame, n->value);
+      } else if (n->notifyId == GM_START_MENU_NOTIFY_DROPPED && n->param) {
+        const GmStartMenuDrop drop = *reinterpret_cast<const GmStartMenuDrop*>(n->param);
+        if (drop.item < START_MENU_ITEMS)
+          GmStartMenuCreateItemButton(drop.item, frame, CONTROL_START_MENU_ITEM_FIRST + drop.item,
+                                      drop.point);
+      }
       break;
     case CONTROL_BTN_TRADE:
       if (n->notifyId == 6) {

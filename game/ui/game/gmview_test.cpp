@@ -4,6 +4,8 @@
 // the dialogs with their window preferences. The windows of the HUD and
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
+#include "game/party/cli/partyint.h"
+#include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/uiframequeue.h"
@@ -179,6 +181,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_BLURB          ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_BUNDLE         ? &GmBundleProc
                             : hud[i].childId == CONTROL_NOTIFY_TEXT    ? &UiFrameQueueProc
+                            : hud[i].childId == CONTROL_START_MENU_BAR ? &GmStartMenuButtonProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -726,13 +729,19 @@ TEST_F(GmViewTest, StartMenuItemsToggleTheirDialogs) {
   for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
     GiveDialogWindow(d);
   Create();
+  // In an outpost with a party (item 14 needs one); items 11 and 16 are
+  // for observers and score maps.
+  IMissionGetState()->mapKind = 0;
+  PartyRec party{};
+  party.partyId = 3;
+  IPartyState()->own = &party;
   struct Case {
     u32 item, dialog;
   };
   const Case cases[] = {{0, DLG_INV_AGGREGATE}, {1, DLG_ATTRIBUTES},   {2, DLG_DECK_BUILDER},
                         {4, DLG_FRIENDS},       {5, DLG_GUILD},        {6, DLG_HELP_GUIDE},
                         {7, DLG_INVENTORY},     {9, DLG_MAP_WINDOW},   {10, DLG_OBSERVE_SELECT},
-                        {14, DLG_PARTY_SEARCH}, {15, DLG_QUEST},       {16, DLG_SCORE_CHART}};
+                        {14, DLG_PARTY_SEARCH}, {15, DLG_QUEST}};
   for (const Case& c : cases) {
     GmViewRunStartMenuItem(view, c.item);
     EXPECT_NE(Child(CONTROL_DIALOG_FIRST + c.dialog), 0u) << "item " << c.item;
@@ -743,8 +752,51 @@ TEST_F(GmViewTest, StartMenuItemsToggleTheirDialogs) {
     GmViewRunStartMenuItem(view, c.item);
     EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + c.dialog), 0u) << "item " << c.item;
   }
+  // Items the mode does not offer do nothing.
+  for (u32 item : {11u, 13u, 16u}) {
+    GmViewRunStartMenuItem(view, item);
+    EXPECT_EQ(Child(CONTROL_RETURN_CONFIRM), 0u) << item;
+    EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_SCORE_CHART), 0u) << item;
+  }
+  IPartyState()->own = nullptr;
+  GmViewRunStartMenuItem(view, 14);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_PARTY_SEARCH), 0u) << "no party, no search";
+  // An observer's return question.
+  IMissionGetState()->playerFlags = 1u << 4;
   GmViewRunStartMenuItem(view, 11);
   EXPECT_NE(Child(CONTROL_RETURN_CONFIRM), 0u) << "the return question";
+  IMissionGetState()->playerFlags = 0;
+  IMissionGetState()->mapKind = MISSION_MAPS;
+}
+
+// The start button's choice runs its item; a row dropped out of the menu
+// leaves a shortcut icon, whose click runs the item too and which comes
+// back with the view.
+TEST_F(GmViewTest, StartMenuChoicesAndShortcutIcons) {
+  GiveDialogWindow(DLG_FRIENDS);
+  Create();
+  const u32 bar = Child(CONTROL_START_MENU_BAR);
+  ASSERT_NE(bar, 0u);
+  EXPECT_TRUE(FrameHasClass(bar, &GmStartMenuButtonProc));
+  FrameNotifyRecord chosen = {bar, CONTROL_START_MENU_BAR, GM_START_MENU_NOTIFY_CHOSEN, 4, 0};
+  Deliver(view, FRAME_MSG_NOTIFY, &chosen);
+  EXPECT_NE(Child(CONTROL_DIALOG_FIRST + DLG_FRIENDS), 0u);
+  Deliver(view, FRAME_MSG_NOTIFY, &chosen);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_FRIENDS), 0u);
+  GmStartMenuDrop drop = {4, {300, 200}};
+  FrameNotifyRecord dropped = {bar, CONTROL_START_MENU_BAR, GM_START_MENU_NOTIFY_DROPPED, 4,
+                               reinterpret_cast<unsigned_ptr>(&drop)};
+  Deliver(view, FRAME_MSG_NOTIFY, &dropped);
+  const u32 icon = Child(CONTROL_START_MENU_ITEM_FIRST + 4);
+  ASSERT_NE(icon, 0u);
+  EXPECT_TRUE(GmStartMenuIsItemWindowShown(4));
+  FrameNotifyRecord click = {icon, CONTROL_START_MENU_ITEM_FIRST + 4, GM_START_ICON_NOTIFY_CLICKED,
+                             0, 0};
+  Deliver(view, FRAME_MSG_NOTIFY, &click);
+  EXPECT_NE(Child(CONTROL_DIALOG_FIRST + DLG_FRIENDS), 0u);
+  Recreate();
+  EXPECT_NE(Child(CONTROL_START_MENU_ITEM_FIRST + 4), 0u) << "restored from its preference";
+  EXPECT_EQ(Child(CONTROL_START_MENU_ITEM_FIRST + 5), 0u);
 }
 
 // The map window is built: start-menu item 9 opens it with its own

@@ -14,6 +14,7 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmnpc.h"
+#include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/map/gmmapwindow.h"
 
@@ -213,8 +214,8 @@ void GmViewOnDialogMoved(u32 frame, u32 dialogFrame) {
 
 u32 GmViewRunStartMenuItem(u32 frame, u32 item) {
   using namespace gmviewdlg_impl;
-  // The start menu decides which items the current mode offers; it comes
-  // with its window, so until then every item counts as offered.
+  if (!GmStartMenuIsItemAvailable(item))
+    return 0;
   switch (item) {
     case 0:
       return GmViewToggleDialog(frame, DLG_INV_AGGREGATE, nullptr);

@@ -25,6 +25,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgdevsound.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/gmwalk.h"
@@ -390,10 +391,15 @@ void RunAction(u32 frame, u32 key, u32 modifiers) {
     case 306:
       AvSelectPrevious(mask);
       return;
+    case 303:
+      if (const u32 bar = FrameGetChild(frame, CONTROL_START_MENU_BAR))
+        if (FrameGetChild(bar, GM_START_MENU_CHILD_MENU))
+          GmStartMenuToggle(bar);
+      return;
     default:
       // Hero commanders and their skills (220..222, 224..226, 229..252,
-      // 254..257, 262..297), the start menu (303) and the walking keys
-      // belong to HUD windows still to come.
+      // 254..257, 262..297) and the walking keys belong to HUD windows
+      // still to come.
       return;
   }
 }
@@ -699,6 +705,16 @@ u32 GmViewOnKeyDown(u32 frame, const FrameKeyMsg* key) {
   }
   if (CinematicCliIsRunning())
     return 0;
+  // A key bound to start-menu items does nothing while none of them is
+  // offered; its own action below runs the item.
+  {
+    u32 index = 0, bound = 0;
+    bool offered = false;
+    for (u32 item; (item = GmStartMenuFindItemByKey(key->key, &index)) < START_MENU_ITEMS; ++bound)
+      offered = offered || GmStartMenuIsItemAvailable(item);
+    if (bound && !offered)
+      return 0;
+  }
   if (key->key == 140) {
     GmViewToggleWorldMap(frame);
     return 1;
