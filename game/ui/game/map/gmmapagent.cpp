@@ -49,7 +49,8 @@ HGrMaterial AgentArtMaterial(u32 file, u32 op, u32 flags, u32 sort) {
     LogPrintfAnsi(2, "Map agents: art %u cannot be read", file);
     return nullptr;
   }
-  HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, flags, sort);
+  // The flags are the layer's; the sort is the material's.
+  HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0, sort);
   HandleClose(texture);
   return material;
 }

@@ -158,9 +158,11 @@ void CMapMarkerLayer::UpdateMarker(u32 id) {
           GR_FORMAT_ARGB_8888, {GMMAP_MARKER_PAGE_PIXELS, GMMAP_MARKER_PAGE_PIXELS}, 0,
           MARKER_TEXTURE_FLAGS);
       if (page.texture) {
-        const u32 op = PAGE_OP;
+        // The page's flags are its layer's: the quads' colour fades a
+        // marker out.
+        const u32 op = PAGE_OP, layerFlags = PAGE_FLAGS;
         page.material =
-            GrMaterialCreate(1, &page.texture, &op, nullptr, nullptr, nullptr, PAGE_FLAGS, 0);
+            GrMaterialCreate(1, &page.texture, &op, &layerFlags, nullptr, nullptr, 0, 0);
       }
       m_pages.push_back(std::move(page));
       m_rebuildModel = true;

@@ -48,9 +48,8 @@ HGrModel CreateArrow(bool observer) {
     LogPrintfAnsi(2, "Map window: arrow art %u cannot be read", file);
     return nullptr;
   }
-  const u32 op = ARROW_OP;
-  HGrMaterial material =
-      GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, ARROW_FLAGS, 0);
+  const u32 op = ARROW_OP, layerFlags = ARROW_FLAGS;
+  HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, 0, 0);
   HandleClose(texture);
   if (!material)
     return nullptr;
