@@ -22,6 +22,7 @@ class CMapCamera {
   // What the layers read; zoom and centre are kept current by every call.
   const GmMapCamera& View() const { return m_view; }
   void SetSize(float width, float height);
+  void SetFrame(u32 frameId) { m_view.frameId = frameId; }
   void SetBounds(const GmMapRect& bounds) { m_bounds = bounds; }
   void SetMissionRect(const GmMapRect& rect) { m_view.missionRect = rect; }
   void SetWorldRect(const float rect[4]);

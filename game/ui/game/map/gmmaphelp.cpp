@@ -320,9 +320,10 @@ HGrModel GmMapCreateEdgeModel(const GmMapRect& rect, float width, const GmMapRec
   HGrTexture texture =
       GrTextureCreate(bits, GR_FORMAT_L_8, {GMMAP_EDGE_RAMP, GMMAP_EDGE_RAMP}, 1, 0);
   GrImageFree(bits);
-  const u32 op = EDGE_TEXOP;
+  // The flags are the layer's, the sort the material's.
+  const u32 op = EDGE_TEXOP, layerFlags = EDGE_MATERIAL_FLAGS;
   HGrMaterial material =
-      GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, EDGE_MATERIAL_FLAGS, EDGE_SORT);
+      GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, 0, EDGE_SORT);
   HandleClose(texture);
   HGrGeoset geoset = GmMapBuildEdgeGeoset(rect, width, outer);
   HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);

@@ -10,8 +10,10 @@
 // The window's camera as the layers read it: the zoom, the centre shown, the
 // window's size in frame pixels, the current map's rectangle on the world
 // map and its world rectangle (world units, MapGetRect when the window
-// opens), which places world points on the map.
+// opens), which places world points on the map; the window's frame, which
+// owns the layers' tooltips (0: none).
 struct GmMapCamera {
+  u32 frameId = 0;
   float zoom = 1;
   GmMapPoint centre{0, 0};
   float width = 0, height = 0;
@@ -32,6 +34,14 @@ struct GmMapMouse {
   u32 flags = 0;
   u32 modifiers = 0;
 };
+
+// A layer's tooltip at the pointer: `coded` (a coded markup text) is the
+// window's tooltip, anchored 32 frame pixels right of and below the
+// pointer; null removes a shown one. Nothing without a frame.
+void GmMapSetTooltip(const GmMapCamera& camera, const GmMapMouse& mouse, const char16_t* coded);
+// Where GmMapSetTooltip anchors the tooltip: the offset from the frame's
+// upper left corner (frame pixels, y up).
+void GmMapTooltipOffset(const GmMapCamera& camera, const GmMapMouse& mouse, float out[2]);
 
 class IMapLayer {
  public:

@@ -17,6 +17,7 @@
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/game/map/gmmapreveal.h"
+#include "game/ui/uitip.h"
 #include "game/uimsg/uimsg.h"
 
 namespace {
@@ -25,6 +26,10 @@ constexpr u32 MARKER_MODEL_LAYER = 6;
 constexpr u32 MARKER_TEXTURE_FLAGS = 112;
 constexpr u32 PAGE_OP = 7, PAGE_FLAGS = 66;
 constexpr u32 HIGHLIGHT_OP = 4, HIGHLIGHT_TEXTURE_FLAGS = 32;
+// The tooltip hangs from its upper left corner at the frame's upper left
+// corner plus the offset.
+constexpr u32 TIP_OWNER_POINT = 10, TIP_ALIGN = 10;
+constexpr float TIP_POINTER_OFFSET = 32;
 constexpr GR_FVF MARKER_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORDS(1);
 static_assert(MARKER_FVF == 0x109);
 
@@ -50,6 +55,28 @@ bool MarkerVisible(const MapMarker& marker, const GmMapCamera& camera) {
 GmMapPoint GmMapScreenToMap(const GmMapCamera& camera, float px, float py) {
   return {px * (camera.width / camera.zoom * 0.5f) + camera.centre.x,
           -py * (camera.height / camera.zoom * 0.5f) + camera.centre.y};
+}
+
+void GmMapTooltipOffset(const GmMapCamera& camera, const GmMapMouse& mouse, float out[2]) {
+  out[0] = (mouse.x + 1) * 0.5f * camera.width + TIP_POINTER_OFFSET;
+  out[1] = (mouse.y - 1) * 0.5f * camera.height - TIP_POINTER_OFFSET;
+}
+
+void GmMapSetTooltip(const GmMapCamera& camera, const GmMapMouse& mouse, const char16_t* coded) {
+  if (!camera.frameId || !FrameIsValid(camera.frameId))
+    return;
+  if (!coded) {
+    FrameClearTooltip(camera.frameId);
+    return;
+  }
+  u32 length = 0;
+  while (coded[length])
+    ++length;
+  FrameSetTooltip(camera.frameId, 0, &UiTipTextProc, const_cast<char16_t*>(coded),
+                  (length + 1) * u32(sizeof(char16_t)));
+  float offset[2];
+  GmMapTooltipOffset(camera, mouse, offset);
+  FrameSetTooltipRect(camera.frameId, TIP_OWNER_POINT, TIP_ALIGN, offset);
 }
 
 GmMapPoint GmMapCameraWorldToMap(const GmMapCamera& camera, float worldX, float worldY) {
@@ -131,9 +158,11 @@ void CMapMarkerLayer::UpdateMarker(u32 id) {
           GR_FORMAT_ARGB_8888, {GMMAP_MARKER_PAGE_PIXELS, GMMAP_MARKER_PAGE_PIXELS}, 0,
           MARKER_TEXTURE_FLAGS);
       if (page.texture) {
-        const u32 op = PAGE_OP;
+        // The page's flags are its layer's: the quads' colour fades a
+        // marker out.
+        const u32 op = PAGE_OP, layerFlags = PAGE_FLAGS;
         page.material =
-            GrMaterialCreate(1, &page.texture, &op, nullptr, nullptr, nullptr, PAGE_FLAGS, 0);
+            GrMaterialCreate(1, &page.texture, &op, &layerFlags, nullptr, nullptr, 0, 0);
       }
       m_pages.push_back(std::move(page));
       m_rebuildModel = true;
@@ -267,6 +296,17 @@ bool CMapMarkerLayer::OnMouseDown(const GmMapMouse& mouse) {
   if (MissionCliIsObserver())
     CharCliSendMsg65(u32(pick));
   return true;
+}
+
+void CMapMarkerLayer::OnMouseMove(const GmMapMouse& mouse) {
+  const s32 pick = Pick(GmMapScreenToMap(*m_camera, mouse.x, mouse.y));
+  if (pick == m_hovered)
+    return;
+  m_hovered = pick;
+  MapMarker marker;
+  const bool text = pick >= 0 && CharCliMarkerGet(u32(pick), &marker) && marker.tooltip &&
+                    *marker.tooltip;
+  GmMapSetTooltip(*m_camera, mouse, text ? marker.tooltip : nullptr);
 }
 
 void CMapMarkerLayer::OnUiMessage(u32 id, const void* payload) {

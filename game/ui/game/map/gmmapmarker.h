@@ -60,6 +60,9 @@ class CMapMarkerLayer : public IMapLayer {
 
   void Update(float seconds) override;
   bool OnMouseDown(const GmMapMouse& mouse) override;
+  // Over a marker with a text: that text as the window's tooltip.
+  void OnMouseMove(const GmMapMouse& mouse) override;
+  s32 GetHovered() const { return m_hovered; }
   void OnUiMessage(u32 id, const void* payload) override;
   void OnZoomChanged() override;
   void Render() override;
@@ -81,4 +84,5 @@ class CMapMarkerLayer : public IMapLayer {
   bool m_rebuildModel = false;
   HGrModel m_highlight = nullptr;
   u32 m_nextSlot = 0;
+  s32 m_hovered = -1;
 };

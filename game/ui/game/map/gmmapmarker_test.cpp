@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/frame/frame.h"
 #include "game/ui/game/map/gmmaptest_util.h"
 #include "game/uimsg/uimsg.h"
 
@@ -225,6 +226,38 @@ TEST_F(GmMapMarkerTest, PressOnMarkerIsTakenEvenOutsideObserving) {
     mouse.y = c.y;
     EXPECT_EQ(layer.OnMouseDown(mouse), c.taken);
   }
+}
+
+TEST_F(GmMapMarkerTest, HoverShowsTheMarkersText) {
+  FrameInitialize(1024, 768);
+  camera.frameId = FrameCreate(0, 0, 0, &FrameBaseProc, nullptr, nullptr);
+  camera.centre = {0, 0};
+  PlaceMarker(1, 0, 0);
+  ICharGetState()->progress.markers[1].tooltip = u"Gate";
+  PlaceMarker(2, 64, 0);  // no text
+  CMapMarkerLayer layer(&camera);
+  struct Case {
+    const char* name;
+    float x;  // the window's -1..1 spans 256 map pixels
+    s32 hovered;
+    bool tooltip;
+  };
+  const Case cases[] = {
+      {"over a marker with a text", 0, 1, true},
+      {"still over it", 0.02f, 1, true},
+      {"over a marker without one", 0.5f, 2, false},
+      {"back", 0, 1, true},
+      {"off every marker", -0.5f, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GmMapMouse mouse;
+    mouse.x = c.x;
+    layer.OnMouseMove(mouse);
+    EXPECT_EQ(layer.GetHovered(), c.hovered);
+    EXPECT_EQ(FrameHasTooltip(camera.frameId), c.tooltip);
+  }
+  FrameShutdown();
 }
 
 TEST_F(GmMapMarkerTest, ZoomRebuildsQuadsAtTheNewSize) {

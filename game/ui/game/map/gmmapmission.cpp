@@ -102,8 +102,10 @@ CMapMissionLayer::CMapMissionLayer(const CMapCamera* camera) : m_camera(camera) 
                         {GMMAP_MISSION_TILE_PIXELS, GMMAP_MISSION_TILE_PIXELS}, 1,
                         MISSION_TILE_TEXTURE_FLAGS);
     const u32 op = MISSION_TILE_OP;
-    materials.push_back(texture ? GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr,
-                                                   MISSION_TILE_FLAGS, 0)
+    // The tiles' flags are their layer's.
+    const u32 layerFlags = MISSION_TILE_FLAGS;
+    materials.push_back(texture ? GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr,
+                                                   nullptr, 0, 0)
                                 : nullptr);
     if (texture)
       HandleClose(texture);
@@ -156,5 +158,11 @@ void CMapMissionLayer::Render() {
     models[count++] = m_tiles;
   if (m_edge)
     models[count++] = m_edge;
+  // Both are built in map pixels already.
+  GrTransformPush(GR_TRANSFORM_WORLD);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  for (u32 i = 0; i < count; ++i)
+    GrModelSetWorldTransform(models[i], 0);
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
   GmMapRenderThroughCamera(m_camera->View(), count, models);
 }

@@ -1,5 +1,6 @@
 #include "game/ui/game/map/gmmapreveal.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 

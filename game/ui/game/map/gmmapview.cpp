@@ -68,10 +68,11 @@ HGrTexture FileTexture(u32 fileId, u32 flags) {
   return GrTextureCreateFromFile(name, flags);
 }
 
+// `flags` are the layer's, `sort` the material's.
 HGrMaterial OneLayer(HGrTexture texture, u32 op, u32 flags, u32 sort = 0) {
   if (!texture)
     return nullptr;
-  return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, flags, sort);
+  return GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0, sort);
 }
 
 void Close(HHandle* handle) {
@@ -673,31 +674,46 @@ const std::vector<GmMapDrawBatch>& CMapView::PrepareRender() {
   return m_batches;
 }
 
-void CMapView::Render() {
-  UpdateTrail();
-  PrepareRender();
+bool CMapView::PushRenderTransforms() const {
   const float width = m_renderRect.x1 - m_renderRect.x0;
   const float height = m_renderRect.y1 - m_renderRect.y0;
   if (!(width > 0) || !(height > 0))
-    return;
+    return false;
+  GrTransformPush(GR_TRANSFORM_WORLD);
   GrTransformPush(GR_TRANSFORM_VIEW);
   GrTransformPush(GR_TRANSFORM_PROJECTION);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
   GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
   GrTransformTranslate(GR_TRANSFORM_VIEW, {-m_renderRect.x0, m_renderRect.y1, 0});
   GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
   GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, width, height}, 1);
+  return true;
+}
+
+void CMapView::PopRenderTransforms() const {
+  GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+  GrTransformPop(GR_TRANSFORM_VIEW, 1);
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+}
+
+void CMapView::Render() {
+  UpdateTrail();
+  PrepareRender();
+  if (!PushRenderTransforms())
+    return;
+  // Every model is built in map pixels: world transform identity.
   std::vector<HGrModel> models;
   for (const GmMapDrawBatch& b : m_batches) {
     models.clear();
     for (const GmMapDrawItem& item : b.items) {
       GrModelSetColor(item.model, &item.colour);
+      GrModelSetWorldTransform(item.model, 0);
       models.push_back(item.model);
     }
     GrModelSetTransforms(u32(models.size()), models.data());
     GrDeviceRenderModels(nullptr, u32(models.size()), models.data(), 0);
   }
-  GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
-  GrTransformPop(GR_TRANSFORM_VIEW, 1);
+  PopRenderTransforms();
 }
 
 u32 CMapView::QuestMarkerAlpha() const {
@@ -721,12 +737,13 @@ void CMapView::RenderQuestMarker() {
     return;
   const u32 colour = QuestMarkerAlpha() << 24 | 0xFFFFFF;
   GrModelSetColor(quad, &colour);
-  GrTransformPush(GR_TRANSFORM_WORLD);
-  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  if (!PushRenderTransforms())
+    return;
   GrTransformTranslate(GR_TRANSFORM_WORLD, {p.x, -p.y, 0});
   GrTransformScaleUniform(GR_TRANSFORM_WORLD, m_markerScale * MARKER_PIXELS);
   GrTransformRotate(GR_TRANSFORM_WORLD, angle, {0, 0, -1});
+  GrModelSetWorldTransform(quad, 0);
   GrModelSetTransforms(1, &quad);
   GrDeviceRenderModels(nullptr, 1, &quad, 0);
-  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+  PopRenderTransforms();
 }

@@ -110,6 +110,10 @@ class CMapView {
     bool fading = false;
   };
   static u64 Key(s32 x, s32 y) { return u64(u32(x)) | u64(u32(y)) << 32; }
+  // The view and projection of the render rectangle, world identity;
+  // false (nothing pushed) for an empty rectangle.
+  bool PushRenderTransforms() const;
+  void PopRenderTransforms() const;
   void RequestChunks();
   bool BuildChunk(Chunk* chunk);
   void CloseChunk(Chunk* chunk);

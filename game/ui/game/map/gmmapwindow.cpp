@@ -3,7 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mathutil.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/framecontent.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grgeoset.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtexture.h"
+#include "engine/gr/grtrans.h"
 #include "game/agent/agent.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
@@ -11,6 +22,8 @@
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
+#include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/map/gmmapagent.h"
 #include "game/ui/game/map/gmmapflags.h"
 #include "game/ui/game/map/gmmapmarker.h"
 #include "game/ui/game/map/gmmapmission.h"
@@ -20,6 +33,44 @@
 namespace {
 
 constexpr float EXPLORE_REVEAL_PIXELS = 5000 / GMMAP_WORLD_UNITS_PER_PIXEL;
+constexpr u32 ARROW_TEXTURE_FLAGS = 16;
+constexpr u32 ARROW_OP = 7, ARROW_FLAGS = 402;
+constexpr GR_FVF ARROW_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORDS(1);
+static_assert(ARROW_FVF == 0x101);
+
+// The player arrow: a quad whose tip points along local y.
+HGrModel CreateArrow(bool observer) {
+  const u32 file = observer ? GMMAP_OBSERVER_ARROW_FILE : GMMAP_ARROW_FILE;
+  char16_t name[3];
+  FileIdToName(file, name);
+  HGrTexture texture = GrTextureCreateFromFile(name, ARROW_TEXTURE_FLAGS);
+  if (!texture) {
+    LogPrintfAnsi(2, "Map window: arrow art %u cannot be read", file);
+    return nullptr;
+  }
+  const u32 op = ARROW_OP, layerFlags = ARROW_FLAGS;
+  HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, 0, 0);
+  HandleClose(texture);
+  if (!material)
+    return nullptr;
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  constexpr float lo = 1.0f / 64, hi = 63.0f / 64;
+  Vertex v[4] = {{-16, 20.5f, 0, lo, lo},
+                       {16, 20.5f, 0, hi, lo},
+                       {-16, -11.5f, 0, lo, hi},
+                       {16, -11.5f, 0, hi, hi}};
+  u16 indices[6] = {0, 1, 2, 2, 1, 3};
+  HGrGeoset geoset = GrGeosetCreate(4, ARROW_FVF, v, 6, indices, 0);
+  HGrModel model = nullptr;
+  if (geoset) {
+    model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(geoset);
+  }
+  HandleClose(material);
+  return model;
+}
 
 bool Overlap(const GmMapRect& a, const GmMapRect& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
@@ -106,9 +157,64 @@ class CMapViewLayer : public IMapLayer {
 
 }  // namespace
 
-CMapWindow::CMapWindow(bool fixed, const float worldRect[4]) : m_camera(fixed) {
+bool GmMapRectHasArea(const GmMapRect& r) {
+  return r.x0 < r.x1 && r.y0 < r.y1;
+}
+
+GmMapArrowPose GmMapPlaceArrow(const GmMapCamera& camera, const GmMapPoint& p,
+                               const float direction[2]) {
+  float dx = direction[0], dy = direction[1];
+  const float squared = dx * dx + dy * dy;
+  if (!(squared > 0) || !std::isfinite(squared)) {
+    dx = 0;
+    dy = 1;
+  } else {
+    float r = squared;
+    MathFastRsqrt(&r);
+    dx *= r;
+    dy *= r;
+  }
+  GmMapArrowPose pose;
+  pose.point = p;
+  pose.axisX[0] = dy;
+  pose.axisX[1] = -dx;
+  pose.axisY[0] = dx;
+  pose.axisY[1] = dy;
+  pose.scale = 1 / camera.zoom;
+  return pose;
+}
+
+GmMapCallout GmMapBuildCallout(const float contentRect[4], const float anchor[2]) {
+  const float x0 = contentRect[0] + 5, y0 = contentRect[1] + 4;
+  const float x1 = contentRect[2] - 4, y1 = contentRect[3] + 3;
+  const float ax = anchor[0], ay = anchor[1];
+  // The nearer edge on each axis, and the other one.
+  const bool left = ax < (x0 + x1) / 2, below = ay < (y0 + y1) / 2;
+  const float xn = left ? x0 : x1, xo = left ? x1 : x0;
+  const float yn = below ? y0 : y1, yo = below ? y1 : y0;
+  GmMapCallout c{};
+  const float v[4][2] = {{ax, ay}, {xn, yn}, {xo, yn}, {xn, yo}};
+  for (u32 i = 0; i < 4; ++i) {
+    c.vertices[i][0] = v[i][0];
+    c.vertices[i][1] = v[i][1];
+    c.vertices[i][2] = 0;
+  }
+  if (ay < y0 || ay > y1) {
+    const u16 t[3] = {0, 1, 2};
+    std::copy(t, t + 3, c.indices + 3 * c.triangles++);
+  }
+  if (ax < x0 || ax > x1) {
+    const u16 t[3] = {0, 1, 3};
+    std::copy(t, t + 3, c.indices + 3 * c.triangles++);
+  }
+  return c;
+}
+
+CMapWindow::CMapWindow(bool fixed, const float worldRect[4], u32 frameId)
+    : m_camera(fixed), m_frameId(frameId) {
   std::copy(worldRect, worldRect + 4, m_worldRect);
   m_camera.SetWorldRect(worldRect);
+  m_camera.SetFrame(frameId);
   const u32 mission = MissionCliGetMissionId();
   const ConstMissionData* record = mission < MISSIONS ? ConstMissionGetData(mission) : nullptr;
   const u32 world = record ? record->world : 0;
@@ -155,10 +261,50 @@ CMapWindow::CMapWindow(bool fixed, const float worldRect[4]) : m_camera(fixed) {
   if (MissionCliGetMap() != MISSION_MAP_OUTPOST && (henchmen || CharCliHeroGetActiveCount()))
     m_layers.push_back(std::make_unique<CMapHeroFlagLayer>(&m_camera.View()));
   m_layers.push_back(std::make_unique<CMapMarkerLayer>(&m_camera.View()));
-  m_camera.SetCentre(PlayerPosition(), true);
+  if (MissionCliIsObserver())
+    m_layers.push_back(
+        std::make_unique<CMapAgentLayer>(&m_camera, [this] { return PlayerPosition(); }));
+  m_arrow = CreateArrow(MissionCliIsObserver());
+  const GmMapPoint player = PlayerPosition();
+  PlaceArrow(player);
+  m_camera.SetCentre(player, true);
 }
 
-CMapWindow::~CMapWindow() = default;
+CMapWindow::~CMapWindow() {
+  m_layers.clear();
+  if (m_arrow)
+    HandleClose(m_arrow);
+}
+
+void CMapWindow::SetAnchor(const float point[2]) {
+  m_anchor[0] = point[0];
+  m_anchor[1] = point[1];
+}
+
+void CMapWindow::PlaceArrow(const GmMapPoint& player) {
+  float eye[3] = {0, 0, 0}, look[3] = {0, 0, 0}, fov = 0;
+  GmCamGetView(eye, look, &fov);
+  float direction[3] = {0, 1, 0};
+  GmCamGetViewDirection(direction, false);
+  const GmMapPoint p =
+      MissionCliIsObserver() ? GmMapCameraWorldToMap(m_camera.View(), eye[0], eye[1]) : player;
+  m_arrowPose = GmMapPlaceArrow(m_camera.View(), p, direction);
+  if (!m_arrow)
+    return;
+  const GmMapArrowPose& a = m_arrowPose;
+  GrTransformPush(GR_TRANSFORM_WORLD);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  GrTransformTranslate(GR_TRANSFORM_WORLD, {a.point.x, -a.point.y, 0});
+  GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, {a.axisX[0], a.axisX[1], 0, 0},
+                          {a.axisY[0], a.axisY[1], 0, 0}, {0, 0, 1, 0});
+  GrTransformScaleUniform(GR_TRANSFORM_WORLD, a.scale);
+  GrModelSetWorldTransform(m_arrow, 0);
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+  const float opacity = m_frameId && FrameIsValid(m_frameId) ? FrameGetOpacity(m_frameId) : 1;
+  const u32 alpha = u32(std::clamp(opacity * m_arrowOpacity, 0.0f, 1.0f) * 255);
+  const u32 colour = (alpha << 24) | 0xFFFFFF;
+  GrModelSetColor(m_arrow, &colour);
+}
 
 void CMapWindow::Layout(float width, float height) {
   m_camera.SetSize(width, height);
@@ -247,6 +393,7 @@ void CMapWindow::PreRender(float seconds) {
       static_cast<CMapViewLayer*>(layer.get())->SetPlayer(p);
     layer->Update(seconds);
   }
+  PlaceArrow(p);
 }
 
 void CMapWindow::UiMessage(u32 id, const void* payload) {
@@ -259,4 +406,6 @@ void CMapWindow::Render() {
     layer->Render();
   for (auto& layer : m_layers)
     layer->RenderOverlay();
+  if (DrawsArrow())
+    GmMapRenderThroughCamera(m_camera.View(), 1, &m_arrow);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/gr/grmodel.h"
 #include "game/agent/agent.h"
 #include "game/ui/game/map/gmmapcamera.h"
 
@@ -21,11 +22,45 @@ constexpr u32 GMMAP_BUTTON_RIGHT = 0x2;
 constexpr float GMMAP_RESTRICTED_ZOOM = 2.5f;
 constexpr float GMMAP_DRAG_ZOOM_RATE = 0.25f;
 
+constexpr u32 GMMAP_ARROW_FILE = 23867;
+constexpr u32 GMMAP_OBSERVER_ARROW_FILE = 158487;
+
+// The player arrow's placement: its map point (drawn at (x, -y)), its axes
+// (local y along the view direction, x to its right) and its scale.
+struct GmMapArrowPose {
+  GmMapPoint point;
+  float axisX[2], axisY[2];
+  float scale;
+};
+// The arrow at map point `p` turned to the view direction `direction`
+// (world x and y; normalised here, a zero or broken one points north),
+// drawn at 1 / zoom so it keeps its screen size.
+GmMapArrowPose GmMapPlaceArrow(const GmMapCamera& camera, const GmMapPoint& p,
+                               const float direction[2]);
+// Whether a mission rectangle has an inside (the arrow is drawn only then).
+bool GmMapRectHasArea(const GmMapRect& rect);
+
+// The callout of an inset towards the point it stands for: the content
+// rectangle moved in by the border (+5, +4, -4, +3 on x0, y0, x1, y1) and
+// the anchor give four vertices (the anchor, the nearest corner and the
+// corners beside it); a triangle from the nearer horizontal edge when the
+// anchor lies above or below the rectangle, one from the nearer vertical
+// edge when it lies left or right. Answers the triangles (0..2).
+struct GmMapCallout {
+  float vertices[4][3];
+  u16 indices[6];
+  u32 triangles;
+};
+GmMapCallout GmMapBuildCallout(const float contentRect[4], const float anchor[2]);
+constexpr u32 GMMAP_CALLOUT_COLOUR = 0x60000000;
+
 class CMapWindow {
  public:
   // `fixed`: the world map's inset (zoom 1, always on the current map).
   // `worldRect`: the current map's world rectangle (world units).
-  CMapWindow(bool fixed, const float worldRect[4]);
+  // `frameId`: the window's frame, which shows the layers' tooltips (0:
+  // none).
+  CMapWindow(bool fixed, const float worldRect[4], u32 frameId = 0);
   ~CMapWindow();
   CMapWindow(const CMapWindow&) = delete;
   CMapWindow& operator=(const CMapWindow&) = delete;
@@ -51,9 +86,19 @@ class CMapWindow {
   // The player's map position: the controlled agent, else the current
   // marker, else the last one found.
   GmMapPoint PlayerPosition();
+  // The player arrow: its model (null when its art is missing), its last
+  // placement and whether Render draws it.
+  HGrModel GetArrowModel() const { return m_arrow; }
+  const GmMapArrowPose& GetArrowPose() const { return m_arrowPose; }
+  bool DrawsArrow() const { return m_arrow && GmMapRectHasArea(m_camera.View().missionRect); }
+  // Control message 70: the point (in the parent's coordinates) an inset's
+  // callout points at.
+  void SetAnchor(const float point[2]);
+  const float* GetAnchor() const { return m_anchor; }
 
  private:
   void ZoomChanged();
+  void PlaceArrow(const GmMapPoint& p);
   AgentPoint ToWorld(const GmMapPoint& p) const;
 
   CMapCamera m_camera;
@@ -64,6 +109,11 @@ class CMapWindow {
   GmMapMouse m_dragPoint;
   GmMapFollow m_follow;
   GmMapPoint m_lastPlayer{0, 0};
+  u32 m_frameId = 0;
+  HGrModel m_arrow = nullptr;
+  float m_arrowOpacity = 1;
+  GmMapArrowPose m_arrowPose{};
+  float m_anchor[2] = {0, 0};
 };
 
 // The map window's frame procedure (the floating dialog "MapWindow"; style
@@ -72,6 +122,8 @@ class CMapWindow {
 constexpr u32 GMMAP_WINDOW_STYLE_FIXED = 0x1000;
 constexpr u32 GMMAP_NOTIFY_DROP = 6;
 constexpr u32 GMMAP_WINDOW_TITLE = 699;
+constexpr u32 GMMAP_WINDOW_TITLE_NAMED = 55784;  // "%str1% - %str2%": the title and the map's name
+constexpr u32 GMMAP_MSG_SET_ANCHOR = 70;          // msg: float[2], the callout's point
 constexpr u32 GMMAP_DRAG_CURSOR_FILE = 89821;
 struct FrameMsgHeader;
 u32 GmMapWindowProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -1,6 +1,10 @@
 #include "game/ui/game/map/gmmapwindow.h"
 
+#include <cmath>
+#include <limits>
+
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/map/gmmapagent.h"
 #include "game/ui/game/map/gmmapflags.h"
 #include "game/ui/game/map/gmmapmarker.h"
 #include "game/ui/game/map/gmmapmission.h"
@@ -26,13 +30,15 @@ class GmMapWindowTest : public GmMapDeviceTest {
   }
 };
 
-TEST_F(GmMapWindowTest, RestrictedMapStacksMissionAndMarkers) {
+TEST_F(GmMapWindowTest, RestrictedMapStacksMissionMarkersAndAgents) {
   EnterMap(1, MISSION_MAP_GAME, kObserver);
   CMapWindow window(false, kMapRect);
   EXPECT_TRUE(window.IsRestricted());
-  ASSERT_EQ(window.Layers().size(), 2u);
+  // Observers' agents are topmost, so a press asks them before the markers.
+  ASSERT_EQ(window.Layers().size(), 3u);
   EXPECT_NE(dynamic_cast<CMapMissionLayer*>(window.Layers()[0].get()), nullptr);
   EXPECT_NE(dynamic_cast<CMapMarkerLayer*>(window.Layers()[1].get()), nullptr);
+  EXPECT_NE(dynamic_cast<CMapAgentLayer*>(window.Layers()[2].get()), nullptr);
   const GmMapCamera& view = window.Camera().View();
   EXPECT_FLOAT_EQ(view.zoom, GMMAP_RESTRICTED_ZOOM);
   EXPECT_FLOAT_EQ(view.missionRect.x1, 100);
@@ -59,7 +65,7 @@ TEST_F(GmMapWindowTest, HeroFlagsOnlyWithHeroesOutsideOutposts) {
     EnterMap(1, c.mapKind, kObserver);
     ICharGetState()->heroes.active.assign(c.heroes, CharActiveHero{1, 11, 0, 0, 0, 0, 0, 0, 0});
     CMapWindow window(false, kMapRect);
-    ASSERT_EQ(window.Layers().size(), c.flags ? 3u : 2u);
+    ASSERT_EQ(window.Layers().size(), c.flags ? 4u : 3u);
     EXPECT_EQ(dynamic_cast<CMapHeroFlagLayer*>(window.Layers()[1].get()) != nullptr, c.flags);
     ICharGetState()->heroes.active.clear();
   }
@@ -147,6 +153,107 @@ TEST_F(GmMapWindowTest, LeftDragPansRightDragZooms) {
   EXPECT_FLOAT_EQ(window.Camera().View().zoom, 2.75f);
   window.MouseUp();
   EXPECT_FALSE(window.IsDragging());
+}
+
+TEST_F(GmMapWindowTest, ArrowTurnsWithTheViewAndKeepsItsSize) {
+  struct Case {
+    const char* name;
+    float direction[2];
+    float zoom;
+    float axisY[2];  // where the arrow's tip points
+  };
+  const Case cases[] = {
+      {"north", {0, 1}, 1, {0, 1}},
+      {"east", {5, 0}, 2, {1, 0}},
+      {"normalised", {3, 4}, 3.5f, {0.6f, 0.8f}},
+      {"no direction points north", {0, 0}, 1, {0, 1}},
+      {"broken direction points north", {std::numeric_limits<float>::quiet_NaN(), 1}, 1, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GmMapCamera camera;
+    camera.zoom = c.zoom;
+    const GmMapArrowPose pose = GmMapPlaceArrow(camera, {10, 20}, c.direction);
+    EXPECT_FLOAT_EQ(pose.point.x, 10);
+    EXPECT_FLOAT_EQ(pose.point.y, 20);
+    EXPECT_NEAR(pose.axisY[0], c.axisY[0], 5e-3);
+    EXPECT_NEAR(pose.axisY[1], c.axisY[1], 5e-3);
+    // The x axis is the tip's right: a turn, never a mirror.
+    EXPECT_NEAR(pose.axisX[0], c.axisY[1], 5e-3);
+    EXPECT_NEAR(pose.axisX[1], -c.axisY[0], 5e-3);
+    EXPECT_FLOAT_EQ(pose.scale, 1 / c.zoom);
+  }
+}
+
+TEST_F(GmMapWindowTest, ArrowOnlyOnAMapWithArea) {
+  struct Case {
+    const char* name;
+    u32 mission;
+    u32 playerFlags;
+    bool arrow;
+  };
+  // Mission 10 has its rectangle on world 1; mission 11 only a point.
+  // Observers see the mission's own map, whose rectangle is the map's.
+  ConstTestLoad("mission",
+                "row\tworld\tmapX\tmapY\toutpostX0\toutpostY0\toutpostX1\toutpostY1\n"
+                "10\t1\t0\t0\t100\t200\t300\t400\n"
+                "11\t1\t640\t480\t0\t0\t0\t0\n");
+  const Case cases[] = {
+      {"outpost with a rectangle", 10, 0, true},
+      {"a location without a rectangle", 11, 0, false},
+      {"observer on the mission's map", 11, kObserver, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnterMap(c.mission, MISSION_MAP_OUTPOST, c.playerFlags);
+    CMapWindow window(false, kMapRect);
+    window.Layout(200, 200);
+    window.PreRender(0.1f);
+    ASSERT_NE(window.GetArrowModel(), nullptr);
+    EXPECT_EQ(window.DrawsArrow(), c.arrow);
+    if (c.playerFlags & kObserver)
+      continue;  // observers' arrow stands at the game camera
+    // Without a player the arrow stands where the view starts.
+    EXPECT_FLOAT_EQ(window.GetArrowPose().point.x, window.PlayerPosition().x);
+    EXPECT_FLOAT_EQ(window.GetArrowPose().point.y, window.PlayerPosition().y);
+  }
+}
+
+TEST_F(GmMapWindowTest, CalloutPointsFromTheNearerEdges) {
+  struct Case {
+    const char* name;
+    float anchor[2];
+    u32 triangles;
+    float corner[2];  // the nearest corner (vertex 1)
+  };
+  // The content rectangle (0, 0, 100, 100) moved in by the border: x from
+  // 5 to 96, y from 4 to 103.
+  const Case cases[] = {
+      {"inside: none", {50, 50}, 0, {5, 4}},
+      {"above", {60, 200}, 1, {96, 103}},
+      {"below", {20, -30}, 1, {5, 4}},
+      {"to the left", {-40, 70}, 1, {5, 103}},
+      {"to the right", {150, 10}, 1, {96, 4}},
+      {"below and left: both", {-40, -40}, 2, {5, 4}},
+  };
+  const float rect[4] = {0, 0, 100, 100};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GmMapCallout callout = GmMapBuildCallout(rect, c.anchor);
+    ASSERT_EQ(callout.triangles, c.triangles);
+    EXPECT_FLOAT_EQ(callout.vertices[0][0], c.anchor[0]);
+    EXPECT_FLOAT_EQ(callout.vertices[0][1], c.anchor[1]);
+    EXPECT_FLOAT_EQ(callout.vertices[1][0], c.corner[0]);
+    EXPECT_FLOAT_EQ(callout.vertices[1][1], c.corner[1]);
+    // Every triangle starts at the anchor and spans a whole edge.
+    for (u32 t = 0; t < c.triangles; ++t) {
+      EXPECT_EQ(callout.indices[3 * t], 0);
+      const float* a = callout.vertices[callout.indices[3 * t + 1]];
+      const float* b = callout.vertices[callout.indices[3 * t + 2]];
+      EXPECT_TRUE((a[0] == b[0] && std::fabs(a[1] - b[1]) == 99) ||
+                  (a[1] == b[1] && std::fabs(a[0] - b[0]) == 91));
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include <cstring>
 
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grgeoset.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grsolid.h"
+#include "game/const/const.h"
+#include "game/mission/missioncli.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framecontent.h"
 #include "engine/map/map.h"
@@ -34,16 +41,58 @@ void Create(const FrameMsgHeader* hdr) {
   if (MapGetContext())
     MapGetRect(worldRect);
   auto* window = new CMapWindow(FrameTestStyles(hdr->frameId, GMMAP_WINDOW_STYLE_FIXED) != 0,
-                                worldRect);
+                                worldRect, hdr->frameId);
   *hdr->param = reinterpret_cast<unsigned_ptr>(window);
   FrameSetMouseFlags(hdr->frameId, 34, 0);
   FrameSetMouseFlags(hdr->frameId, 8, 0);
-  FrameSetTitle(hdr->frameId, TextEncode(GMMAP_WINDOW_TITLE));
+  // The title names the map when its mission has a name.
+  const u32 mission = MissionCliGetMissionId();
+  const ConstMissionData* record = mission < MISSIONS ? ConstMissionGetData(mission) : nullptr;
+  if (record && record->name)
+    FrameSetTitle(hdr->frameId,
+                  TextEncodeParams(GMMAP_WINDOW_TITLE_NAMED, TEXT_PARAM_CODED1,
+                                   TextEncode(GMMAP_WINDOW_TITLE), TEXT_PARAM_CODED1 + 1,
+                                   TextEncode(record->name)));
+  else
+    FrameSetTitle(hdr->frameId, TextEncode(GMMAP_WINDOW_TITLE));
   for (u32 id : {FRAME_MSG_PRE_RENDER, UI_MSG_MAP_EXPLORED, UI_MSG_HERO_FLAG_SET,
                  UI_MSG_PARTY_FLAG_SET, UI_MSG_GUILD_HALL_LIST, UI_MSG_QUEST_ADDED,
                  UI_MSG_QUEST_ACTIVE_CLEARED, UI_MSG_QUEST_ACTIVE_SET, UI_MSG_QUEST_MARKER_UPDATED,
                  UI_MSG_QUEST_REMOVED, UI_MSG_QUEST_MARKER_SET, UI_MSG_MAP_MARKER_CHANGED})
     FrameRegisterMessage(hdr->frameId, id);
+}
+
+// The inset's callout towards its anchor, added to the content being
+// rebuilt.
+void AddCallout(u32 frame, const CMapWindow& window, const FramePaintDoneMsg& paint) {
+  if (!(paint.invalidLayers & 1))
+    return;
+  const u32 parent = FrameGetParent(frame);
+  float anchor[2];
+  if (!parent || !FrameConvertPoint(anchor, parent, window.GetAnchor(), frame))
+    return;
+  GmMapCallout callout = GmMapBuildCallout(paint.clientRect, anchor);
+  if (!callout.triangles)
+    return;
+  const u32 colour = GMMAP_CALLOUT_COLOUR;
+  HGrTexture texture = GrTextureCreateColor(&colour);
+  if (!texture)
+    return;
+  const u32 op = 7;
+  HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+  HandleClose(texture);
+  if (!material)
+    return;
+  HGrGeoset geoset = GrGeosetCreate(4, GR_FVF_POSITION, callout.vertices, 3 * callout.triangles,
+                                    callout.indices, 0);
+  if (geoset) {
+    if (HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr)) {
+      FrameAddModels(frame, 1, &model, 0);
+      HandleClose(model);
+    }
+    HandleClose(geoset);
+  }
+  HandleClose(material);
 }
 
 void Destroy(const FrameMsgHeader* hdr) {
@@ -138,6 +187,14 @@ u32 GmMapWindowProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_RENDER:
       w->Render();
       break;
+    case FRAME_MSG_PAINT_DONE:
+      if (msg && FrameTestStyles(frame, GMMAP_WINDOW_STYLE_FIXED))
+        AddCallout(frame, *w, *static_cast<const FramePaintDoneMsg*>(msg));
+      break;
+    case GMMAP_MSG_SET_ANCHOR:
+      if (msg)
+        w->SetAnchor(static_cast<const float*>(msg));
+      return 0;
   }
   if (hdr->msgId >= UI_MSG_FIRST && hdr->msgId <= UI_MSG_LAST) {
     w->UiMessage(hdr->msgId, msg);
