@@ -242,9 +242,9 @@ struct Layout {
 const Layout LAYOUTS[] = {
     {32, 32, 64, 32, 16, 16, 28, 28},     // 0: a place, plain and hovered
     {16, 16, 256, 16, 8, 8, 14, 14},      // 1: the compact variants
-    {48, 48, 96, 48, 24, 24, 40, 40},     // 2: the faction fill under a place
+    {48, 48, 128, 64, 24, 24, 40, 40},     // 2: the faction fill under a place
     {32, 32, 32, 32, 16, 16, 28, 28},     // 3: a mark beside a place
-    {40, 40, 80, 40, 20, 20, 36, 36},     // 4: a large place (the special locations)
+    {40, 40, 128, 64, 20, 20, 36, 36},     // 4: a large place (the special locations)
 };
 struct ListRow {
   u32 file;    // art file id
