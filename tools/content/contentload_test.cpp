@@ -242,7 +242,7 @@ TEST_F(ContentLoad, ScenesReadAndNameTextsThatExist) {
     for (u32 id : ids)
       EXPECT_TRUE(!id || texts.count(id)) << "text " << id << " has no English text";
   }
-  EXPECT_EQ(missions, (std::set<u32>{0, 1}));
+  EXPECT_EQ(missions, (std::set<u32>{0, 1, 3}));
   for (u32 mission : portals)
     EXPECT_TRUE(missions.count(mission)) << "a portal to mission " << mission;
 }
@@ -334,14 +334,21 @@ TEST_F(ContentLoad, ConstantTablesLoadAndTheirTextsExist) {
   for (u32 country = 0; country < CONST_COUNTRIES; ++country)
     expectText(CONST_TEXT_COUNTRY_FIRST + country, "country names");
 
-  // The demo's missions 0 to 2 on the built map, and skills 1 to 16: two for
-  // each of professions 1 to 8, one elite, instant and cast skills, effects.
-  for (u32 mission = 0; mission < 3; ++mission) {
+  // The demo's missions 0 to 3 on the built map, 4 to 6 on the contested
+  // world (named, no map of their own), and skills 1 to 16: two for each of
+  // professions 1 to 8, one elite, instant and cast skills, effects.
+  for (u32 mission = 0; mission < 4; ++mission) {
     const ConstMissionData* data = ConstMissionGetData(mission);
     EXPECT_EQ(data->mapFile, m_manifest.map) << mission;
     EXPECT_NE(data->name, TEXTSTRS) << mission;
   }
-  EXPECT_EQ(ConstMissionGetData(3)->name, TEXTSTRS);
+  for (u32 mission = 4; mission < 7; ++mission) {
+    const ConstMissionData* data = ConstMissionGetData(mission);
+    EXPECT_EQ(data->world, 2u) << mission;
+    EXPECT_NE(data->territory, 0u) << mission;
+    EXPECT_NE(data->name, TEXTSTRS) << mission;
+  }
+  EXPECT_EQ(ConstMissionGetData(7)->name, TEXTSTRS);
   u32 elites = 0, instant = 0, cast = 0, projectiles = 0;
   for (u32 skill = 1; skill <= 16; ++skill) {
     const ConstSkillData* data = ConstSkillGetData(skill);

@@ -22,6 +22,7 @@
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/guildmsg.h"
 #include "net/gamemsg/itemmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/server/srvdb.h"
@@ -272,6 +273,7 @@ struct SrvGameInstance {
   CSrvSocial social;  // parties, trades and the companion (srvsocial.h)
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
+  const std::vector<std::uint32_t>& Served() const { return game->m_served; }
   void At(std::uint64_t delay, std::function<void()> fire) {
     timers.emplace(Now() + delay, std::move(fire));
   }
@@ -437,11 +439,15 @@ std::uint32_t CSrvGame::LoadTables() {
   ConstSkillBuildTables();
   // The companions of every good scene, known even while their maps are down.
   m_companions.clear();
+  m_served.clear();
   for (std::uint32_t mission = 0; mission < MISSIONS; ++mission) {
     if (!m_files->Find(SRV_SCENE_BASE_ID + mission))
       continue;
     std::string error;
-    if (const SrvScene* scene = Scene(mission, &error))
+    const SrvScene* scene = Scene(mission, &error);
+    if (scene)
+      m_served.push_back(mission);
+    if (scene)
       for (const SrvSceneNpc& n : scene->npcs)
         if (n.role == ESrvNpcRole::COMPANION)
           m_companions[mission] = std::u16string(n.player.begin(), n.player.end());
@@ -1187,6 +1193,52 @@ bool DropBeside(SrvGameInstance* inst, SrvGameSession* s, SrvItem item) {
   return true;
 }
 
+// Every map the service has a scene for is unlocked (bit set 6, a bit per
+// mission): the world map travels to them.
+void SendUnlockedMaps(const SrvGameInstance* inst, SrvGameSession* s) {
+  std::uint32_t words[CHARMSG_BITS_WORDS] = {};
+  std::uint32_t count = 0;
+  for (std::uint32_t mission : inst->Served()) {
+    if (mission / 32 >= CHARMSG_BITS_WORDS)
+      continue;
+    words[mission / 32] |= 1u << (mission % 32);
+    count = std::max(count, mission / 32 + 1);
+  }
+  CharMsgBits bits{};
+  bits.id = CHARMSG_BITS;
+  bits.set = SRV_GAME_BITS_UNLOCKED;
+  bits.firstWord = 0;
+  bits.count = count;
+  std::copy(words, words + count, bits.words);
+  Send(s, bits);
+}
+
+// The contested world's guild halls: one per location of world 2 that
+// names a territory threshold, held by the side the list's value gives it
+// (the threshold above the value: side 1, else side 0), then the list's
+// end with that value.
+void SendGuildHalls(SrvGameSession* s) {
+  static const char16_t* const NAMES[2] = {u"Wardens of the Ford", u"Ember Pact"};
+  static const char16_t* const TAGS[2] = {u"WF", u"EP"};
+  std::uint32_t number = 0;
+  for (std::uint32_t mission = 0; mission < MISSIONS; ++mission) {
+    const ConstMissionData* record = ConstMissionGetData(mission);
+    if (!record || record->world != SRV_GAME_CONTESTED_WORLD || !record->territory)
+      continue;
+    const std::uint32_t side = SRV_GAME_HALL_VALUE < record->territory ? 1 : 0;
+    GuildMsgHallEntry e{};
+    e.id = GUILDMSG_HALL_ENTRY;
+    e.key = mission;
+    e.valueB = ++number;
+    e.kind = side;
+    Literal(e.name, GUILDMSG_GUILD_NAME_CHARS, NAMES[side]);
+    Literal(e.tag, GUILDMSG_TAG_CHARS, TAGS[side]);
+    e.tabard[0] = side;
+    Send(s, e);
+  }
+  Send(s, GameMsgTwoWords{GUILDMSG_HALL_END, SRV_GAME_HALL_VALUE, 0});
+}
+
 void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, AgentMsgClock{AGENT_CLOCK, std::uint32_t(inst->Now())});
   Send(s, PlayerMsg(s));
@@ -1320,6 +1372,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   SrvSendAccountRows(s->profession, ItemSender(s));
   for (std::uint32_t hero = 1; hero <= HEROES; ++hero)
     Send(s, HeroData(hero, 0));
+  SendUnlockedMaps(inst, s);
+  SendGuildHalls(s);
   s->spawned = true;
   // The others see the newcomer, dressed in its pieces (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);

@@ -58,6 +58,13 @@ constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
 constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
 constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by standing still
 constexpr std::uint32_t SRV_GAME_RESPAWN_MS = 10000;
+// Every character has unlocked the maps the service has scenes for (bit
+// set 6 of the character's progress, a bit per mission). The contested
+// world's locations with a territory threshold each have a guild hall; the
+// hall list's value decides their side (a threshold above it: side 1).
+constexpr std::uint32_t SRV_GAME_BITS_UNLOCKED = 6;
+constexpr std::uint32_t SRV_GAME_CONTESTED_WORLD = 2;
+constexpr std::uint32_t SRV_GAME_HALL_VALUE = 5;
 constexpr std::uint32_t SRV_GAME_ENERGY_MS = 3000;  // one point of energy
 constexpr std::uint32_t SRV_GAME_MAX_EFFECTS = 16;  // on one agent
 // The map's hostiles attack once every SRV_GAME_HOSTILE_ATTACK_S at the
@@ -237,5 +244,6 @@ class CSrvGame {
   std::uint64_t m_seed = 0;  // the generator's state
   bool m_npcsStill = false;
   std::map<std::uint32_t, std::u16string> m_companions;  // by mission
+  std::vector<std::uint32_t> m_served;  // the missions with a scene, ascending
   CompanionWatch m_companionWatch;
 };

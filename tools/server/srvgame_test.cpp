@@ -46,15 +46,20 @@ namespace {
 std::uint64_t s_clock = 5000000;
 
 // Missions 0 (an outpost), 1 (a game map) and 3 and 4 (game maps whose
-// scenes are damaged or missing).
+// scenes are damaged or missing); 7 to 9 lie on the contested world 2
+// without maps, 7 and 8 with territory thresholds (3 and 8), 9 without.
 const char* const MISSIONS_TSV =
-    "row\ttype\tkind\tgameX0\tgameY0\tgameX1\tgameY1\tmapFile\tprogressBit\n"
-    "0\t1\t0\t0\t0\t0\t0\t32769\t0\n"
-    "1\t2\t5\t0\t0\t10000\t10000\t32769\t33\n"
-    "3\t2\t5\t0\t0\t10000\t10000\t32769\t3\n"
-    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\n"
-    "5\t2\t5\t0\t0\t10000\t10000\t32769\t5\n"
-    "6\t1\t0\t0\t0\t0\t0\t32769\t0\n";
+    "row\ttype\tkind\tgameX0\tgameY0\tgameX1\tgameY1\tmapFile\tprogressBit\tworld\t"
+    "territory\n"
+    "0\t1\t0\t0\t0\t0\t0\t32769\t0\t0\t0\n"
+    "1\t2\t5\t0\t0\t10000\t10000\t32769\t33\t0\t0\n"
+    "3\t2\t5\t0\t0\t10000\t10000\t32769\t3\t0\t0\n"
+    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\t0\t0\n"
+    "5\t2\t5\t0\t0\t10000\t10000\t32769\t5\t0\t0\n"
+    "6\t1\t0\t0\t0\t0\t0\t32769\t0\t0\t0\n"
+    "7\t1\t0\t0\t0\t0\t0\t0\t7\t2\t3\n"
+    "8\t5\t0\t0\t0\t0\t0\t0\t8\t2\t8\n"
+    "9\t1\t0\t0\t0\t0\t0\t0\t9\t2\t0\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
 // 2 acts at once and shoots effect 3; 3 belongs to another profession.
 const char* const SKILLS_TSV =
@@ -592,6 +597,34 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
     if (m.id == CHARMSG_PLAYER)
       players.push_back(m.As<CharMsgPlayer>().agent);
   EXPECT_EQ(players, (std::vector<u32>{Agent(bo), Agent(ada)}));
+}
+
+TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  // The maps with a good scene (0, 1, 5, 6; 3's is damaged) are unlocked.
+  const SrvTestMsg* unlocked = nullptr;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_BITS && m.As<CharMsgBits>().set == SRV_GAME_BITS_UNLOCKED)
+      unlocked = &m;
+  ASSERT_NE(unlocked, nullptr);
+  const auto bits = unlocked->As<CharMsgBits>();
+  EXPECT_EQ(bits.firstWord, 0u);
+  EXPECT_EQ(bits.count, 1u);
+  EXPECT_EQ(bits.words[0], (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6));
+  // One hall per contested location with a threshold, its side by the
+  // list's value, then the list's end with that value.
+  std::vector<std::vector<u32>> halls;
+  std::vector<std::u16string> names;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == GUILDMSG_HALL_ENTRY) {
+      const auto e = m.As<GuildMsgHallEntry>();
+      halls.push_back({e.key, e.kind, e.valueB});
+      names.push_back(e.name);
+    }
+  EXPECT_EQ(halls, (std::vector<std::vector<u32>>{{7, 0, 1}, {8, 1, 2}}));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Wardens of the Ford", u"Ember Pact"}));
+  ASSERT_NE(ada.Last(GUILDMSG_HALL_END), nullptr);
+  EXPECT_EQ(ada.Last(GUILDMSG_HALL_END)->As<GameMsgTwoWords>().value1, SRV_GAME_HALL_VALUE);
 }
 
 TEST_F(SrvGame, TheCharacterPrefsAreStoredAndSentBeforeControlOnTheNextEntry) {
@@ -2330,8 +2363,10 @@ TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
   CSrvTestClient& ada = Enter(m_ada, 6);
   Probe(ada);
   std::vector<u32> ids;
+  // (The contested world's hall list has a case of its own.)
   for (u32 id : ada.Ids())
-    if (id >= GUILDMSG_ALLIANCE_ADD && id <= GUILDMSG_REFRESH)
+    if (id >= GUILDMSG_ALLIANCE_ADD && id <= GUILDMSG_REFRESH && id != GUILDMSG_HALL_ENTRY &&
+        id != GUILDMSG_HALL_END)
       ids.push_back(id);
   EXPECT_EQ(ids, (std::vector<u32>{GUILDMSG_INFO, GUILDMSG_OWN_GUILD, GUILDMSG_MEMBER_ADD,
                                    GUILDMSG_MEMBER_ADD, GUILDMSG_ROSTER_LOADED}))

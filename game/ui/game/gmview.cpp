@@ -60,6 +60,7 @@
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/game/map/gmmapworld.h"
 #include "game/ui/controls/uictllink.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/uiclock.h"
@@ -71,7 +72,7 @@
 namespace gmview_impl {
 
 GmViewState s_state;
-GmViewChildProcs s_childProcs = {nullptr, nullptr, &GmItemSplitProc, &GmGoldSplitProc};
+GmViewChildProcs s_childProcs = {&GmMapWorldProc, nullptr, &GmItemSplitProc, &GmGoldSplitProc};
 // The scene render hands the draw lists to post-processing in its own list
 // type; kept from frame to frame like the lists themselves.
 std::vector<HHandle> s_sceneModels;
