@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmagentstatus.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
@@ -173,6 +174,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_COMPASS        ? &CompassFrameProc
                             : hud[i].childId == CONTROL_SKILL_MONITOR  ? &GmSkMonitorProc
                             : hud[i].childId == CONTROL_SKILL_WARMUP   ? &GmSkWarmupProc
+                            : hud[i].childId == CONTROL_TARGET         ? &GmAgentSelectionProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
