@@ -40,7 +40,7 @@ constexpr u32 HIGHLIGHT_ART_HOVER = 265544;
 constexpr u32 HIGHLIGHT_LAYER = 26;
 constexpr float HIGHLIGHT_GROW = 4;
 
-u32 Word(const void* msg, u32 index) {
+u32 DollWord(const void* msg, u32 index) {
   u32 w = 0;
   if (msg)
     std::memcpy(&w, static_cast<const u8*>(msg) + 4 * index, sizeof w);
@@ -152,7 +152,7 @@ class CAgentDoll : public CtlInstance {
           RefreshModel();
         return 0;
       case UI_MSG_AGENT_MODEL_CHANGED:
-        if (m_agent && Word(msg, 1) == m_agent)
+        if (m_agent && DollWord(msg, 1) == m_agent)
           RefreshModel();
         return 0;
       case UI_MSG_VISIBILITY_CHANGED:
@@ -166,14 +166,14 @@ class CAgentDoll : public CtlInstance {
         return 0;
       case UI_MSG_ITEM_EQUIPPED:
       case UI_MSG_ITEM_UNEQUIPPED:
-        if (m_agent && msg && Word(msg, 0) == GmItemGetInventoryOfAgent(m_agent)) {
-          const u32 slot = Word(msg, 2);
+        if (m_agent && msg && DollWord(msg, 0) == GmItemGetInventoryOfAgent(m_agent)) {
+          const u32 slot = DollWord(msg, 2);
           if (slot >= DOLL_SLOTS) {
             LogPrintfAnsi(2, "Agent doll: equip slot %u of agent %u ignored", slot, m_agent);
             return 0;
           }
-          const bool on = hdr->msgId == UI_MSG_ITEM_EQUIPPED && Word(msg, 3) != 0;
-          SendSlot(Doll(), on ? Word(msg, 1) : 0, slot);
+          const bool on = hdr->msgId == UI_MSG_ITEM_EQUIPPED && DollWord(msg, 3) != 0;
+          SendSlot(Doll(), on ? DollWord(msg, 1) : 0, slot);
         }
         return 0;
       case FRAME_MSG_NOTIFY:

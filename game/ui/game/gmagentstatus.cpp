@@ -61,7 +61,7 @@ constexpr u32 TEX_OP_BLEND = 7;
 constexpr u32 READY_ART = 301080;
 constexpr u32 CLEAR_ART = 293019;
 
-u32 Word(const void* msg, u32 index) {
+u32 StatusWord(const void* msg, u32 index) {
   u32 w = 0;
   if (msg)
     std::memcpy(&w, static_cast<const u8*>(msg) + 4 * index, sizeof w);
@@ -158,13 +158,13 @@ class CAgentStatus : public CtlInstance {
         }
         return 0;
       case UI_MSG_AGENT_STATUS_CHANGED:
-        if (m_agent && Word(msg, 0) == m_agent && (Word(msg, 2) & CHAR_STATUS_DEAD_FLAG)) {
-          SetFlag(AGENT_STATUS_FLAG_DEAD, (Word(msg, 1) & CHAR_STATUS_DEAD_FLAG) != 0);
+        if (m_agent && StatusWord(msg, 0) == m_agent && (StatusWord(msg, 2) & CHAR_STATUS_DEAD_FLAG)) {
+          SetFlag(AGENT_STATUS_FLAG_DEAD, (StatusWord(msg, 1) & CHAR_STATUS_DEAD_FLAG) != 0);
           UpdateNameColor();
         }
         return 0;
       case UI_MSG_AGENT_SELECTION_CHANGED:
-        OnSelectionChanged(Word(msg, 4));
+        OnSelectionChanged(StatusWord(msg, 4));
         return 0;
       case UI_MSG_PARTY_PLAYER_READY_ID:
         if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg); m && m->party == 0) {
