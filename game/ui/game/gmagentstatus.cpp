@@ -142,8 +142,9 @@ class CAgentStatus : public CtlInstance {
           FrameSendMessage(name, AGENT_NAME_MSG_SET_NAME, msg, nullptr);
         return 0;
       case AGENT_STATUS_MSG_GET_FLAGS:
+      case AGENT_STATUS_MSG_GET_AGENT:
         if (param)
-          *static_cast<u32*>(param) = m_flags;
+          *static_cast<u32*>(param) = hdr->msgId == AGENT_STATUS_MSG_GET_FLAGS ? m_flags : m_agent;
         return 0;
       case AGENT_STATUS_MSG_SET_PROFESSIONS:
         if (const u32 name = Child(AGENT_STATUS_CHILD_NAME); name && msg)

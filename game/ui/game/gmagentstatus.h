@@ -42,8 +42,10 @@ constexpr u32 AGENT_STATUS_MSG_SET_PLAYER = 72;      // msg: player id
 constexpr u32 AGENT_STATUS_MSG_SET_SELECTED = 73;    // msg: flag
 constexpr u32 AGENT_STATUS_MSG_SET_NAME = 74;        // msg: coded text
 constexpr u32 AGENT_STATUS_MSG_SET_PROFESSIONS = 75;  // msg: const GmAgentNameProfessions*
-// The flags below (param: u32*), for windows and tests that read them back.
+// The flags below and the agent shown (param: u32*), for windows and
+// tests that read them back.
 constexpr u32 AGENT_STATUS_MSG_GET_FLAGS = 76;
+constexpr u32 AGENT_STATUS_MSG_GET_AGENT = 77;  // param: u32*
 
 // Flags of the shown agent.
 constexpr u32 AGENT_STATUS_FLAG_DEAD = 0x1;
