@@ -163,6 +163,15 @@ u32 AvCharGetTeam(u32 agent) {
   return v ? v->m_dataVisible.team : 0;
 }
 
+u32 AvCharGetVisualByte5(u32 agent) {
+  CCharData* v = View(agent);
+  return v ? v->m_dataVisible.team : 0;
+}
+
+void AvCharGetModels(u32 agent, HModel* first, HComposite* second) {
+  AvCharCloneAppearance(agent, first, second);
+}
+
 bool AvCharIsSpirit(u32 agent) {
   CCharData* v = View(agent);
   if (!v)

@@ -52,6 +52,12 @@ u32 AvCharGetComboState(u32 agent);
 u32 AvCharGetNameplateStyle(u32 agent);
 void AvCharSetNameplateStyle(u32 agent, u32 style);
 u32 AvCharGetTeam(u32 agent);
+// Byte 5 of the character's visible data (its team byte), 0 without a view.
+u32 AvCharGetVisualByte5(u32 agent);
+// The character's body model and its composite as a doll can show them:
+// copies the caller closes; both null without a view (a null composite
+// means nothing to show).
+void AvCharGetModels(u32 agent, HModel* first, HComposite* second);
 bool AvCharIsSpirit(u32 agent);
 bool AvCharIsPlayer(u32 agent);
 bool AvCharIsKnown(u32 agent);

@@ -124,6 +124,18 @@ TEST_F(AvApiTest, AViewAnswersFromItsFields) {
   EXPECT_EQ(AvCharFind(5), spirit);
   AvCharSetTeam(5, 2);
   EXPECT_EQ(AvCharGetTeam(5), 2u);
+  EXPECT_EQ(AvCharGetVisualByte5(5), 2u) << "byte 5 of the visible data is the team byte";
+  EXPECT_EQ(AvCharGetVisualByte5(999), 0u) << "no view: 0, no assertion";
+  // The models a doll shows: copies of the view's, none without a view.
+  HModel model = nullptr;
+  HComposite composite = nullptr;
+  AvCharGetModels(5, &model, &composite);
+  EXPECT_NE(composite, nullptr);
+  HandleCloseSafe(model);
+  HandleCloseSafe(composite);
+  AvCharGetModels(999, &model, &composite);
+  EXPECT_EQ(model, nullptr);
+  EXPECT_EQ(composite, nullptr);
   AvCharSetMark(5, 9);
   EXPECT_EQ(AvCharGetMark(5), 9u);
   AvCharSetMark(5, 2);

@@ -245,6 +245,15 @@ struct SrvGameSession {
   // inventory by its agent (the item client keys inventories by owner).
   std::map<std::uint32_t, std::uint32_t> heroes;
   std::map<std::uint32_t, CSrvItems> heroItems;
+  // What the player told each hero (by hero number): behaviour mode, locked
+  // target and flag.
+  struct HeroOrders {
+    std::uint32_t mode = 0;
+    std::uint32_t target = 0;
+    float flagX = INFINITY, flagY = INFINITY;
+    std::uint32_t plane = 0;
+  };
+  std::map<std::uint32_t, HeroOrders> heroOrders;
 };
 
 struct SrvGameInstance {
@@ -1106,13 +1115,16 @@ CharMsgHeroData HeroData(std::uint32_t hero, std::uint32_t agent) {
   Literal(m.name, CHARMSG_NAME_CHARS, HERO_NAMES[hero - 1]);
   return m;
 }
-CharMsgHeroActive HeroActive(std::uint32_t hero, std::uint32_t agent) {
+CharMsgHeroActive HeroActive(std::uint32_t hero, std::uint32_t agent,
+                             const SrvGameSession::HeroOrders& orders = {}) {
   CharMsgHeroActive m{};
   m.id = CHARMSG_HERO_ACTIVE;
   m.hero = hero;
   m.agent = agent;
   m.inventory = agent;  // the item client keys the hero's inventory by its agent
-  m.flag = {INFINITY, INFINITY, 0};
+  m.mode = orders.mode;
+  m.target = orders.target;
+  m.flag = {orders.flagX, orders.flagY, orders.plane};
   return m;
 }
 
@@ -1146,9 +1158,11 @@ void HeroAdd(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t hero) {
       SendCharacter(p, a, a.x, a.y);
       Send(p, HealthMsg(a));
     }
+  s->heroOrders[hero] = {};
   Send(s, HeroData(hero, a.id));
   Send(s, HeroActive(hero, a.id));
   s->heroItems[a.id].StartHero(a.id, SRV_HERO_ITEM_FIRST + hero, ItemSender(s));
+  inst->social.HeroJoined(s->player, a.id, hero);
 }
 
 // A hero leaves the party: its active row with agent 0, its inventory, its
@@ -1159,6 +1173,8 @@ void HeroRemove(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t hero) {
     return Ignore(s, CHARMSG_SEND_HERO_KICK, "not a hero of the party");
   const std::uint32_t agent = it->second;
   s->heroes.erase(it);
+  s->heroOrders.erase(hero);
+  inst->social.HeroLeft(s->player, agent);
   Send(s, HeroActive(hero, 0));
   Send(s, HeroData(hero, 0));
   if (auto items = s->heroItems.find(agent); items != s->heroItems.end()) {
@@ -1175,6 +1191,19 @@ std::uint32_t OwnHero(const SrvGameSession* s, std::uint32_t agent) {
     if (a == agent)
       return agent;
   return 0;
+}
+
+// The hero number of one of the sender's heroes by its agent, or 0.
+std::uint32_t OwnHeroNumber(const SrvGameSession* s, std::uint32_t agent) {
+  for (const auto& [hero, a] : s->heroes)
+    if (agent && a == agent)
+      return hero;
+  return 0;
+}
+
+// The orders of one of the sender's heroes changed: its active row again.
+void SendHeroOrders(SrvGameSession* s, std::uint32_t hero) {
+  Send(s, HeroActive(hero, s->heroes.at(hero), s->heroOrders[hero]));
 }
 
 // An item of the player's laid on the ground beside it (kind 4), seen by
@@ -2313,10 +2342,11 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     case CHARMSG_SEND_PET_MODE: {
       // The sender's own pet or hero.
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
-      if (OwnHero(s, m.value1)) {
+      if (const std::uint32_t hero = OwnHeroNumber(s, m.value1)) {
         if (m.value2 >= BEHAVIOUR_MODES)
           return Ignore(s, id, "no such behaviour mode");
-        return;
+        s->heroOrders[hero].mode = m.value2;
+        return SendHeroOrders(s, hero);
       }
       if (!s->pet || m.value1 != s->pet)
         return Ignore(s, id, "not a pet or hero of the sender");
@@ -2332,6 +2362,45 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       Coded(pet.name, CHARMSG_NAME_CHARS, scene.petName);
       Send(s, pet);
       return;
+    }
+    case CHARMSG_SEND_HERO_TARGET:
+    case CHARMSG_SEND_HERO_TARGET_CLEAR: {
+      // One of the sender's heroes locks on an agent of the map (never
+      // itself or a gadget), or lets go (target 0, or the clear row).
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const std::uint32_t hero = OwnHeroNumber(s, m.value1);
+      if (!hero)
+        return Ignore(s, id, "not a hero of the sender");
+      const std::uint32_t target = id == CHARMSG_SEND_HERO_TARGET ? m.value2 : 0;
+      if (target) {
+        const SrvGameAgent* a = inst->Agent(target);
+        if (!a || a->kind == SrvGameAgent::GADGET || target == m.value1)
+          return Ignore(s, id, "no agent to lock on");
+      }
+      s->heroOrders[hero].target = target;
+      return SendHeroOrders(s, hero);
+    }
+    case CHARMSG_SEND_HERO_FLAG: {
+      // A hero's flag on a game map: a point within the map, or both
+      // coordinates +infinity to take it away.
+      const auto m = GameMsgCopy<CharMsgHeroFlag>(msg);
+      const std::uint32_t hero = OwnHeroNumber(s, m.heroAgent);
+      if (!hero)
+        return Ignore(s, id, "not a hero of the sender");
+      if (inst->mapKind != MAP_GAME)
+        return Ignore(s, id, "a flag outside a game map");
+      const bool removed = std::isinf(m.point.x) && m.point.x > 0 && std::isinf(m.point.y) &&
+                           m.point.y > 0;
+      if (!removed && (!Finite(m.point.x) || !Finite(m.point.y) ||
+                       !scene.InBounds(m.point.x, m.point.y)))
+        return Ignore(s, id, "a flag outside the map");
+      if (m.point.plane > 0xFF)
+        return Ignore(s, id, "no such path plane");
+      SrvGameSession::HeroOrders& orders = s->heroOrders[hero];
+      orders.flagX = removed ? INFINITY : m.point.x;
+      orders.flagY = removed ? INFINITY : m.point.y;
+      orders.plane = removed ? 0 : m.point.plane;
+      return SendHeroOrders(s, hero);
     }
     case CINEMSG_SEND_SKIP: {
       if (!inst->cineRunning ||

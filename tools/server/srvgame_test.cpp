@@ -3182,3 +3182,77 @@ TEST_F(SrvGame, AHeroJoinsWithItsInventoryGivesUpItsPieceAndLeaves) {
   EXPECT_EQ(ada.Count(CHARMSG_HERO_ACTIVE), 1u) << "a hero not in the party";
   EXPECT_FALSE(ada.Closed());
 }
+
+// The player's orders to its heroes: behaviour mode, target lock and flag,
+// each answered with the hero's active row, each checked; the party hears
+// the hero join and leave.
+TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bob = Enter(m_bo, 0);
+  Probe(ada);
+  Probe(bob);
+  const u32 other = Agent(bob);
+  const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  ada.Take();
+  bob.Take();
+  auto send = [&](CSrvTestClient& who, std::vector<u32> request) {
+    const u32 id = request[0];
+    request.resize(16, 0);
+    who.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
+    Probe(ada);
+    Probe(bob);
+  };
+  send(ada, {CHARMSG_SEND_HERO_ADD, 1});
+  ASSERT_EQ(ada.Count(CHARMSG_HERO_ACTIVE), 1u);
+  const u32 hero = ada.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>().agent;
+  ASSERT_EQ(ada.Count(PARTYMSG_HERO_ADD), 1u) << "the party hears its new hero";
+  const auto joined = ada.Last(PARTYMSG_HERO_ADD)->As<PartyMsgHero>();
+  EXPECT_EQ(joined.agent, hero);
+  EXPECT_EQ(joined.heroId, 1u);
+  EXPECT_EQ(joined.owner, me);
+  EXPECT_EQ(bob.Count(PARTYMSG_HERO_ADD), 0u) << "another party's player hears nothing";
+  struct Case {
+    const char* what;
+    bool byBob;
+    std::vector<u32> request;
+    bool answered;
+    u32 mode, target;
+  } cases[] = {
+      {"defensive", false, {CHARMSG_SEND_PET_MODE, hero, 2}, true, 2, 0},
+      {"the same mode again", false, {CHARMSG_SEND_PET_MODE, hero, 2}, true, 2, 0},
+      {"no such mode", false, {CHARMSG_SEND_PET_MODE, hero, 3}, false, 0, 0},
+      {"another player's hero", true, {CHARMSG_SEND_PET_MODE, hero, 0}, false, 0, 0},
+      {"lock on the other player", false, {CHARMSG_SEND_HERO_TARGET, hero, other}, true, 2, other},
+      {"lock on itself", false, {CHARMSG_SEND_HERO_TARGET, hero, hero}, false, 0, 0},
+      {"lock on nothing there", false, {CHARMSG_SEND_HERO_TARGET, hero, 0xFFF0}, false, 0, 0},
+      {"lock for another player's hero", true, {CHARMSG_SEND_HERO_TARGET, hero, other}, false, 0, 0},
+      {"release by target 0", false, {CHARMSG_SEND_HERO_TARGET, hero, 0}, true, 2, 0},
+      {"lock again", false, {CHARMSG_SEND_HERO_TARGET, hero, other}, true, 2, other},
+      {"release by the clear row", false, {CHARMSG_SEND_HERO_TARGET_CLEAR, hero}, true, 2, 0},
+      {"clear for no hero", false, {CHARMSG_SEND_HERO_TARGET_CLEAR, other}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    send(c.byBob ? bob : ada, c.request);
+    ASSERT_EQ(ada.Count(CHARMSG_HERO_ACTIVE), c.answered ? 1u : 0u);
+    if (c.answered) {
+      const auto row = ada.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>();
+      EXPECT_EQ(row.hero, 1u);
+      EXPECT_EQ(row.agent, hero);
+      EXPECT_EQ(row.mode, c.mode);
+      EXPECT_EQ(row.target, c.target);
+    }
+    EXPECT_FALSE(ada.Closed());
+    EXPECT_FALSE(bob.Closed());
+  }
+  // A flag belongs to a game map; this is an outpost.
+  ada.Take();
+  CharMsgHeroFlag flag{CHARMSG_SEND_HERO_FLAG, hero, {0, 0, 0}, 0};
+  ada.SendBytes(&flag, u32(SrvTestRows(true).at(CHARMSG_SEND_HERO_FLAG).bytes));
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_HERO_ACTIVE), 0u);
+  send(ada, {CHARMSG_SEND_HERO_KICK, 1});
+  ASSERT_EQ(ada.Count(PARTYMSG_HERO_REMOVE), 1u);
+  EXPECT_EQ(ada.Last(PARTYMSG_HERO_REMOVE)->As<GameMsgThreeWords>().value3, hero);
+}

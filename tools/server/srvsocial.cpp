@@ -105,7 +105,38 @@ void CSrvSocial::SendParty(std::uint32_t party, const Send& send) const {
   }
   for (std::uint32_t p : members)
     SendRow(send, GameMsgThreeWords{PARTYMSG_PLAYER_ADD, party, p, MEMBER_FLAGS});
+  for (std::uint32_t p : members)
+    if (auto m = m_members.find(p); m != m_members.end())
+      for (const auto& [agent, hero] : m->second.heroes)
+        SendRow(send, PartyMsgHero{PARTYMSG_HERO_ADD, party, p, agent, hero, 0});
   SendRow(send, GameMsgWord{PARTYMSG_BUILD_END, party});
+}
+
+void CSrvSocial::HeroJoined(std::uint32_t player, std::uint32_t agent, std::uint32_t hero) {
+  auto found = m_members.find(player);
+  if (found == m_members.end())
+    return;
+  found->second.heroes.push_back({agent, hero});
+  const std::uint32_t party = found->second.party;
+  for (const auto& [p, m] : m_members)
+    if (m.party == party)
+      SendRow(m.send, PartyMsgHero{PARTYMSG_HERO_ADD, party, player, agent, hero, 0});
+}
+
+void CSrvSocial::HeroLeft(std::uint32_t player, std::uint32_t agent) {
+  auto found = m_members.find(player);
+  if (found == m_members.end())
+    return;
+  auto& heroes = found->second.heroes;
+  const auto it = std::find_if(heroes.begin(), heroes.end(),
+                               [agent](const auto& h) { return h.first == agent; });
+  if (it == heroes.end())
+    return;
+  heroes.erase(it);
+  const std::uint32_t party = found->second.party;
+  for (const auto& [p, m] : m_members)
+    if (m.party == party)
+      SendRow(m.send, GameMsgThreeWords{PARTYMSG_HERO_REMOVE, party, player, agent});
 }
 
 // Every member of a party hears it again, and which is theirs.

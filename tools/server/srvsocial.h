@@ -65,6 +65,10 @@ class CSrvSocial {
   // rows (handled, or logged and ignored under `who`).
   bool Handle(std::uint32_t player, std::uint32_t id, const std::uint8_t* msg, CSrvItems* items,
               const char* who);
+  // A hero (its agent and hero id) joins or leaves the player's party:
+  // every member hears it, and the party's later builds list it.
+  void HeroJoined(std::uint32_t player, std::uint32_t agent, std::uint32_t hero);
+  void HeroLeft(std::uint32_t player, std::uint32_t agent);
   // The player talked to the companion: it opens a trade and offers.
   void OpenTrade(std::uint32_t player, CSrvItems* items, const char* who);
 
@@ -84,6 +88,7 @@ class CSrvSocial {
     std::uint32_t party = 0;  // the party id it belongs to
     bool ready = false;
     Trade trade;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> heroes;  // agent, hero id
   };
   void SendParty(std::uint32_t party, const Send& send) const;
   void Rebuild(std::uint32_t party);

@@ -138,6 +138,9 @@
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/game/gmcoreaction.h"
 #include "game/ui/game/gmweaponbar.h"
+#include "game/ui/game/gmagentcommander.h"
+#include "game/ui/game/gmagentstatus.h"
+#include "game/ui/game/gmheroslots.h"
 
 namespace {
 
@@ -2941,6 +2944,115 @@ TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
   Settle();
   EXPECT_EQ(server.Log().find("no dialogue is open"), std::string::npos)
       << "a second answer reached the server: " << server.Log();
+}
+
+// In the start outpost a hero joins the party: the game view gives it a
+// commander slot from the party's row, the commander opens on it, and its
+// third behaviour button sets the hero's mode, which the game service
+// answers with the hero's row.
+TEST_F(WorldRoadTest, AHeroJoinsAndItsCommanderSetsItsBehaviour) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Tam Holt");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Tam Holt");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  const u32 view = GameView();
+  Within([] { CharCliHeroAddToParty(1); });
+  u32 hero = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      u32 it = 0;
+      const CharActiveHero* active = CharCliHeroEnumActive(&it);
+      hero = active && GmHeroCommanderFindSlot(active->agent) ? active->agent : 0;
+    });
+    return hero != 0;
+  })) << "the hero and its commander slot\n" << server.Log();
+  Within([&] {
+    EXPECT_EQ(PartyCliGetHeroCount(0), 1u) << "the party's row";
+    EXPECT_EQ(GmHeroCommanderFindSlot(hero)->slot, 0u);
+    FrameBroadcastMessage(0x10000198, FrameMsgValue(1), nullptr);  // open hero 1's commander
+  });
+  u32 commander = 0;
+  Within([&] {
+    commander = DialogGetFrame(view, DLG_AGENT_COMMANDER_0);
+    ASSERT_NE(commander, 0u);
+    u32 shown = 0;
+    FrameSendMessage(commander, AGENT_COMMANDER_MSG_GET_AGENT, nullptr, &shown);
+    EXPECT_EQ(shown, hero);
+    EXPECT_EQ(CharCliHeroFindByAgent(hero)->mode, 0u);
+    FrameMouseMsg press{0, 0, 5, 5, 1, 1, 0};
+    IFrame::Send(IFrame::FromId(FrameGetChild(commander, AGENT_COMMANDER_CHILD_MODE_FIRST + 2)),
+                 FRAME_MSG_MOUSE_DOWN, &press, nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    u32 mode = 0;
+    Within([&] {
+      const CharActiveHero* active = CharCliHeroFindByAgent(hero);
+      mode = active ? active->mode : 0;
+    });
+    return mode == 2;
+  })) << "the service answered the new mode\n" << server.Log();
+  // Closing it tells the party windows.
+  Within([&] {
+    GmCommanderQuery q{hero, 0};
+    FrameBroadcastMessage(UI_MSG_HERO_COMMANDER_QUERY, &q, nullptr);
+    EXPECT_EQ(q.open, 1u);
+    FrameClose(commander);
+    EXPECT_EQ(DialogGetFrame(view, DLG_AGENT_COMMANDER_0), 0u);
+  });
+}
+
+// On the valley's game map the next-target key picks the prowler: the
+// game view's target frame shows it, tinted as a hostile.
+TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bryn Dale", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Bryn Dale");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  const u32 view = GameView();
+  u32 target = 0;
+  Within([&] {
+    target = FrameGetChild(view, CONTROL_TARGET);
+    ASSERT_NE(target, 0u) << "the HUD's target frame";
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(target, AGENT_SELECTION_CHILD_STATUS)))
+        << "nothing chosen yet";
+  });
+  u32 prowler = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Key(FRAME_MSG_KEY_DOWN, 149);
+    Key(FRAME_MSG_KEY_UP, 149);
+    Within([&] { prowler = AvSelectGetManual(); });
+    return prowler != 0;
+  })) << server.Log();
+  Within([&] {
+    EXPECT_EQ(AvCharGetAllegiance(prowler), 3u) << "the hostile";
+    const u32 status = FrameGetChild(target, AGENT_SELECTION_CHILD_STATUS);
+    EXPECT_TRUE(FrameIsShown(status));
+    u32 shown = 0;
+    FrameSendMessage(status, AGENT_STATUS_MSG_GET_AGENT, nullptr, &shown);
+    EXPECT_EQ(shown, prowler);
+    EXPECT_EQ(GmAgentSelectionTint(prowler) >> 24, 0x80u) << "tinted with its name colour";
+    // The clear button lets go of it.
+    FrameNotify(FrameGetChild(target, AGENT_SELECTION_CHILD_CLEAR), 6, 0, 0);
+    EXPECT_EQ(AvSelectGetManual(), 0u);
+    EXPECT_FALSE(FrameIsShown(status));
+  });
 }
 
 }  // namespace

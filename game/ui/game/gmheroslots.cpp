@@ -6,6 +6,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
+#include "game/char/charcli.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/pref/pref.h"
@@ -149,8 +150,10 @@ void GmHeroCommanderRebuild() {
     if (!entry)
       continue;
     entry->rosterIndex = s32(j);
-    if (PrefIsWindowVisible(GmHeroCommanderWindowPref(entry->slot)))
-      Broadcast(UI_MSG_HERO_COMMANDER_OPEN, heroes[j]);
+    // The game view opens a hero's commander by its hero id.
+    const CharActiveHero* hero = CharCliHeroFindByAgent(heroes[j]);
+    if (hero && PrefIsWindowVisible(GmHeroCommanderWindowPref(entry->slot)))
+      FrameBroadcastMessage(UI_MSG_HERO_COMMANDER_OPEN, FrameMsgValue(hero->hero), nullptr);
   }
 }
 

@@ -13,7 +13,7 @@
 #include "game/ui/game/context/gmcontext.h"
 
 constexpr u32 UI_MSG_HERO_COMMANDER_REFRESH = 0x10000184;  // {hero agent}
-constexpr u32 UI_MSG_HERO_COMMANDER_OPEN = 0x10000198;     // {hero agent}
+constexpr u32 UI_MSG_HERO_COMMANDER_OPEN = 0x10000198;     // the hero id as the value
 // Window preferences of the seven windows: 51 + slot for slots 0..2,
 // 91 + slot for slots 3..6.
 u32 GmHeroCommanderWindowPref(u32 slot);

@@ -59,6 +59,7 @@
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmxpbar.h"
+#include "game/ui/game/gmagentstatus.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/map/gmmapworld.h"
 #include "game/ui/controls/uictllink.h"
@@ -166,7 +167,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_STAT_ENERGY, u"StatEnergy", nullptr, 0x92000, 738, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_STAT_HEALTH, u"StatHealth", nullptr, 0xa2000, 740, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_START_MENU_BAR, u"StartMenuBar", &GmStartMenuButtonProc, 0x20, 749, 7, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_TARGET, u"Target", nullptr, 0, 750, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_TARGET, u"Target", &GmAgentSelectionProc, 0, 750, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_BTN_TRADE, u"BtnTrade", &UiCtlFramedBtnProc, 0x20000, 39368, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
     {CONTROL_WEAPON_BAR, u"WeaponBar", &GmWeaponBarProc, 0, 752, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_WEAPON_BAR,

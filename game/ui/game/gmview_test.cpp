@@ -9,6 +9,7 @@
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/uiframequeue.h"
+#include "game/ui/game/gmagentstatus.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
@@ -182,6 +183,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_BUNDLE         ? &GmBundleProc
                             : hud[i].childId == CONTROL_NOTIFY_TEXT    ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_START_MENU_BAR ? &GmStartMenuButtonProc
+                            : hud[i].childId == CONTROL_TARGET         ? &GmAgentSelectionProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }

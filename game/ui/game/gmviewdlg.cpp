@@ -15,6 +15,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmstartmenu.h"
+#include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/map/gmmapwindow.h"
 
@@ -35,13 +36,13 @@ constexpr u32 VENDOR_KIND_NPC = 6;
 // Procedures of dialogs whose windows are still to come stay null and
 // their rows are never opened; the issue that builds a window fills its row.
 GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
-    {nullptr, u"AgentCommander0", 0x63, 0x20, 0x1, NONE_TITLE, 220, NO_ITEM, 51},
-    {nullptr, u"AgentCommander1", 0x63, 0x20, 0x1, NONE_TITLE, 221, NO_ITEM, 52},
-    {nullptr, u"AgentCommander2", 0x63, 0x20, 0x1, NONE_TITLE, 222, NO_ITEM, 53},
-    {nullptr, u"AgentCommander3", 0x63, 0x20, 0x1, NONE_TITLE, 294, NO_ITEM, 94},
-    {nullptr, u"AgentCommander4", 0x63, 0x20, 0x1, NONE_TITLE, 295, NO_ITEM, 95},
-    {nullptr, u"AgentCommander5", 0x63, 0x20, 0x1, NONE_TITLE, 296, NO_ITEM, 96},
-    {nullptr, u"AgentCommander6", 0x63, 0x20, 0x1, NONE_TITLE, 297, NO_ITEM, 97},
+    {&GmAgentCommanderProc, u"AgentCommander0", 0x63, 0x20, 0x1, NONE_TITLE, 220, NO_ITEM, 51},
+    {&GmAgentCommanderProc, u"AgentCommander1", 0x63, 0x20, 0x1, NONE_TITLE, 221, NO_ITEM, 52},
+    {&GmAgentCommanderProc, u"AgentCommander2", 0x63, 0x20, 0x1, NONE_TITLE, 222, NO_ITEM, 53},
+    {&GmAgentCommanderProc, u"AgentCommander3", 0x63, 0x20, 0x1, NONE_TITLE, 294, NO_ITEM, 94},
+    {&GmAgentCommanderProc, u"AgentCommander4", 0x63, 0x20, 0x1, NONE_TITLE, 295, NO_ITEM, 95},
+    {&GmAgentCommanderProc, u"AgentCommander5", 0x63, 0x20, 0x1, NONE_TITLE, 296, NO_ITEM, 96},
+    {&GmAgentCommanderProc, u"AgentCommander6", 0x63, 0x20, 0x1, NONE_TITLE, 297, NO_ITEM, 97},
     {nullptr, u"Announcement", 0x59, 0x20, 0x0, 823, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"Attributes", 0x59, 0x20, 0x1, 706, 138, 1, 54},
     {nullptr, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},

@@ -26,6 +26,7 @@
 #include "game/ui/dialog/dlgdevsound.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmstartmenu.h"
+#include "game/ui/game/gmheroslots.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/gmwalk.h"
@@ -50,6 +51,7 @@ constexpr u32 MSG_TEMPLATE_LOAD = 0x100001b6;
 constexpr u32 MSG_TEMPLATE_MANAGE = 0x100001b7;
 constexpr u32 MSG_TEMPLATE_SAVE = 0x100001b8;
 constexpr u32 MSG_PET_COMMANDER = 0x100001af;
+constexpr u32 MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 
 const GmViewCoreActions* s_coreActions = nullptr;
 // The developer switches that have no query of their own.
@@ -134,6 +136,37 @@ void TemplateKey(u32 kind) {
 }
 
 // The pet whose owner is the controlled character (key 223).
+// The hero in a hero commander slot (0..6), 0 for none.
+u32 SlotAgent(u32 slot) {
+  const GmHeroCommanderEntry* entry = GmHeroCommanderGetBySlot(slot);
+  return entry ? entry->agent : 0;
+}
+
+// Keys 220..222 and 294..297: toggle the commander of the slot's hero.
+void HeroCommanderKey(u32 slot) {
+  const CharActiveHero* hero = CharCliHeroFindByAgent(SlotAgent(slot));
+  if (hero)
+    FrameBroadcastMessage(MSG_HERO_COMMANDER_TOGGLE, FrameMsgValue(hero->hero), nullptr);
+}
+
+// The pet owned by `owner` (the controlled character, or a slot's hero):
+// toggle its commander.
+void PetCommanderKeyOf(u32 owner) {
+  if (!owner)
+    return;
+  u32 iterator = 0;
+  for (u32 guard = 0; guard < 0x10000; ++guard) {
+    const u32 pet = CharCliPetFind(&iterator);
+    if (!pet)
+      return;
+    CharPetInfo info{};
+    if (CharCliPetGetInfo(pet, &info) && info.owner == owner) {
+      FrameBroadcastMessage(MSG_PET_COMMANDER, FrameMsgValue(pet), nullptr);
+      return;
+    }
+  }
+}
+
 void PetCommanderKey() {
   const u32 own = CharCliAgentGetControlled();
   u32 iterator = 0;
@@ -343,8 +376,20 @@ void RunAction(u32 frame, u32 key, u32 modifiers) {
       if (CharCliIsPvpCharacter() && IsOutpost())
         GmViewToggleDialog(frame, DLG_PVP_ITEM_CREATE, nullptr);
       return;
+    case 220: case 221: case 222:
+      HeroCommanderKey(key - 220);
+      return;
+    case 294: case 295: case 296: case 297:
+      HeroCommanderKey(key - 291);
+      return;
     case 223:
       PetCommanderKey();
+      return;
+    case 224: case 225: case 226:
+      PetCommanderKeyOf(SlotAgent(key - 224));
+      return;
+    case 254: case 255: case 256: case 257:
+      PetCommanderKeyOf(SlotAgent(key - 251));
       return;
     case 227:
       AvSelectSetManual(0);
@@ -397,9 +442,8 @@ void RunAction(u32 frame, u32 key, u32 modifiers) {
           GmStartMenuToggle(bar);
       return;
     default:
-      // Hero commanders and their skills (220..222, 224..226, 229..252,
-      // 254..257, 262..297) and the walking keys belong to HUD windows
-      // still to come.
+      // Hero skills (229..252, 262..293) and the walking keys belong to
+      // HUD windows still to come.
       return;
   }
 }

@@ -37,6 +37,7 @@
 #include "game/trade/cli/tradecli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/gmheroslots.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmnotify.h"
@@ -60,6 +61,8 @@ constexpr u32 MSG_SKILL_EVENT_LAST = 0x10000027;
 constexpr u32 MSG_SPEECH_UPDATE = 0x1000001c;
 constexpr u32 MSG_NOTIFY_TEXT = 0x100000a0;
 constexpr u32 MSG_HERO_COMMANDER_CLOSE = 0x10000197;
+constexpr u32 MSG_HERO_COMMANDER_OPEN = 0x10000198;
+constexpr u32 MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 constexpr u32 MSG_PET_COMMANDER_QUERY = 0x100001ac;
 
 // Texts and sounds.
@@ -951,12 +954,33 @@ u32 OnHelpGuide(u32 frame, u32, void*, void*) {
   GmViewShowDialog(frame, DLG_HELP_GUIDE, true, nullptr);
   return 0;
 }
-// The hero commanders' slots belong to the hero commander; the hero id
-// from the message is still checked.
-u32 OnHeroCommander(u32, u32 msgId, void* msg, void*) {
-  constexpr u32 HEROES = 38;
-  if (u32(Value(msg)) >= HEROES)
-    Drop(msgId, "hero", u32(Value(msg)));
+// The hero commander of a hero (by hero id, as a value): the dialog of its
+// agent's commander slot. 0x10000198 opens it and tells it the agent,
+// 0x10000197 closes it, 0x10000199 toggles. A hero without an agent or a
+// slot is logged and left.
+u32 OnHeroCommander(u32 frame, u32 msgId, void* msg, void*) {
+  const u32 hero = u32(Value(msg));
+  const CharHeroData* data =
+      hero >= CHAR_HERO_FIRST && hero <= CHAR_HERO_LAST ? CharCliHeroGetData(hero) : nullptr;
+  if (!data || !data->agent) {
+    Drop(msgId, "hero", hero);
+    return 0;
+  }
+  const GmHeroCommanderEntry* entry = GmHeroCommanderFindSlot(data->agent);
+  if (!entry || entry->slot >= DLG_AGENT_COMMANDERS) {
+    Drop(msgId, "hero without a commander slot", hero);
+    return 0;
+  }
+  const u32 dialog = DLG_AGENT_COMMANDER_0 + entry->slot;
+  const u32 open = DialogGetFrame(frame, dialog);
+  const bool show = msgId == MSG_HERO_COMMANDER_OPEN || (msgId == MSG_HERO_COMMANDER_TOGGLE && !open);
+  if (!show) {
+    if (open)
+      FrameClose(open);
+    return 0;
+  }
+  if (const u32 window = GmViewShowDialog(frame, dialog, true, nullptr))
+    FrameSendMessage(window, 70, FrameMsgValue(data->agent), nullptr);
   return 0;
 }
 u32 OnPartyBattleShow(u32 frame, u32, void* msg, void*) {
@@ -1060,6 +1084,7 @@ u32 OnPartyFormed(u32 frame, u32, void*, void*) {
   if (FrameGetChild(frame, CONTROL_PARTY_MAIN))
     FrameDestroy(FrameGetChild(frame, CONTROL_PARTY_MAIN));
   GmViewShowParty(frame, true);
+  GmHeroCommanderRebuild();
   return 0;
 }
 u32 OnPartyLocked(u32 frame, u32, void* msg, void*) {
@@ -1067,9 +1092,13 @@ u32 OnPartyLocked(u32 frame, u32, void* msg, void*) {
     DestroyDialog(frame, DLG_PARTY_BATTLE);
   return 0;
 }
+// A hero of the local player left: its commander closes and its slot is
+// freed.
 u32 OnHeroLeftParty(u32, u32, void* msg, void*) {
-  if (Word(msg, 2) == MissionCliGetPlayerId())
+  if (Word(msg, 2) == MissionCliGetPlayerId()) {
     FrameBroadcastMessage(MSG_HERO_COMMANDER_CLOSE, FrameMsgValue(Word(msg, 3)), nullptr);
+    GmHeroCommanderRemove(Word(msg, 1));
+  }
   return 0;
 }
 u32 OnMembershipLock(u32 frame, u32, void* msg, void*) {
@@ -1204,10 +1233,17 @@ u32 OnAttribChanged(u32, u32, void* msg, void*) {
     SkillListContextSyncAttribute(m->agent, m->record->attribute);
   return 0;
 }
-// A hero joined: the skill lists' states of a local player's hero. Its
-// hero commander slot is the HUD's.
+// A hero joined: the skill lists' states of a local player's hero, and
+// its hero commander slot.
 u32 OnHeroAdded(u32, u32, void* msg, void*) {
-  SkillListContextSyncAgent(static_cast<const UiMsgPartyRecord*>(msg));
+  const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+  SkillListContextSyncAgent(m);
+  if (m && m->record) {
+    PartyHero hero;
+    std::memcpy(&hero, m->record, sizeof(hero));
+    if (hero.owner == MissionCliGetPlayerId() && hero.agent)
+      GmHeroCommanderAddHero(hero.agent);
+  }
   return 0;
 }
 
@@ -1348,8 +1384,8 @@ const Row s_rows[] = {
     {0x10000190, OnDye, 0},
     {0x10000196, OnHelpGuide, 0},
     {MSG_HERO_COMMANDER_CLOSE, OnHeroCommander, 0},
-    {0x10000198, OnHeroCommander, 0},
-    {0x10000199, OnHeroCommander, 0},
+    {MSG_HERO_COMMANDER_OPEN, OnHeroCommander, 0},
+    {MSG_HERO_COMMANDER_TOGGLE, OnHeroCommander, 0},
     {0x100001a3, OnPartyBattleShow, 0},
     {0x100001a8, OnPartySearchToggle, 0},
     {0x100001aa, OnPetCommanderClose, 0},

@@ -5,6 +5,9 @@
 // chat, the target-call query, preferences and the cinematic's registration
 // of the monologue message.
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/gmheroslots.h"
+#include "net/gamemsg/charmsg.h"
 
 #include <gtest/gtest.h>
 
@@ -135,8 +138,10 @@ TEST_F(GmViewMsgTest, RegisteredAtCreationExceptTheRunTimeMessages) {
 
 TEST_F(GmViewMsgTest, AMessageWithoutItsRecordIsDroppedNotRead) {
   // Some messages open floating dialogs; the windows themselves need the
-  // preference store and the game view context this fixture does not set
-  // up, and they are not what is under test here.
+  // preference store this fixture does not set up, and they are not what
+  // is under test here. The party's messages keep the hero commander slots
+  // of the game view context, which exists while a game view does.
+  GmContextCreate();
   GmFloatingDialog* dialogs = GmViewFloatingDialogs();
   std::vector<FrameProc> procs;
   for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d) {
@@ -151,6 +156,7 @@ TEST_F(GmViewMsgTest, AMessageWithoutItsRecordIsDroppedNotRead) {
   }
   for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
     dialogs[d].proc = procs[d];
+  GmContextDestroy();
 }
 
 TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
@@ -496,6 +502,74 @@ TEST_F(GmViewMsgTest, MonologuesAreHeardOnlyOutsideCinematics) {
   EXPECT_TRUE(heard());
   EXPECT_FALSE(GmViewIsHiddenBy(CONTROL_CHAT, GMVIEW_SHOW_CINEMATIC));
   EXPECT_TRUE(GmViewHasFlag(GMVIEW_FLAG_MATCH_CREATED));
+}
+
+}  // namespace
+
+// The character client's receive path (game/char/charint.h, whose
+// constants the agent view's test headers define as well).
+int ICharMsgDispatch(const void* msg, void* param);
+
+namespace {
+
+std::vector<std::pair<u32, u32>>& CommanderLog() {
+  static std::vector<std::pair<u32, u32>> s;
+  return s;
+}
+// Stands in for the commander window: records the agent it is told.
+u32 CommanderStandIn(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 70) {
+    CommanderLog().push_back({FrameGetChildId(hdr->frameId), FrameMsgValueOf(msg)});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The hero commander messages carry the hero id; the view opens, closes
+// and toggles the dialog of its agent's commander slot.
+TEST_F(GmViewMsgTest, HeroCommandersFollowTheirHerosSlot) {
+  GmContextCreate();
+  GmFloatingDialog* dialogs = GmViewFloatingDialogs();
+  // Without their window preferences, which need the event context.
+  std::vector<GmFloatingDialog> rows(dialogs, dialogs + DLG_AGENT_COMMANDERS);
+  for (u32 d = 0; d < DLG_AGENT_COMMANDERS; ++d) {
+    dialogs[d].proc = &CommanderStandIn;
+    dialogs[d].persist = 0;
+    dialogs[d].windowPref = GMVIEW_NO_WINDOW_PREF;
+  }
+  CommanderLog().clear();
+  constexpr u32 HERO = 2, AGENT = 40;
+  CharMsgHeroData data{};
+  data.id = CHARMSG_HERO_DATA;
+  data.hero = HERO;
+  ICharMsgDispatch(&data, nullptr);
+  CharMsgHeroActive active{};
+  active.id = CHARMSG_HERO_ACTIVE;
+  active.hero = HERO;
+  active.agent = AGENT;
+  active.inventory = AGENT;
+  ICharMsgDispatch(&active, nullptr);
+  GmHeroCommanderAdd(39);  // slot 0 is another agent's
+  GmHeroCommanderAdd(AGENT);
+  const u32 dialog = DLG_AGENT_COMMANDER_0 + 1;
+  Send(0x10000198, FrameMsgValue(HERO));
+  EXPECT_NE(DialogGetFrame(view, dialog), 0u);
+  EXPECT_EQ(CommanderLog(), (std::vector<std::pair<u32, u32>>{{CONTROL_DIALOG_FIRST + dialog, AGENT}}));
+  Send(0x10000199, FrameMsgValue(HERO));
+  EXPECT_EQ(DialogGetFrame(view, dialog), 0u) << "the toggle closes an open commander";
+  Send(0x10000199, FrameMsgValue(HERO));
+  EXPECT_NE(DialogGetFrame(view, dialog), 0u) << "and opens a closed one";
+  Send(0x10000197, FrameMsgValue(HERO));
+  EXPECT_EQ(DialogGetFrame(view, dialog), 0u);
+  QvLogCapture log;
+  Send(0x10000198, FrameMsgValue(7));    // no such hero in the pool
+  Send(0x10000198, FrameMsgValue(900));  // no hero id at all
+  EXPECT_TRUE(Logged(log, "dropped"));
+  for (u32 d = 0; d < DLG_AGENT_COMMANDER_0 + DLG_AGENT_COMMANDERS; ++d)
+    EXPECT_EQ(DialogGetFrame(view, d), 0u) << d;
+  for (u32 d = 0; d < DLG_AGENT_COMMANDERS; ++d)
+    dialogs[d] = rows[d];
+  GmContextDestroy();
 }
 
 }  // namespace

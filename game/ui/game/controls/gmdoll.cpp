@@ -843,7 +843,9 @@ u32 GmDollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_MOUSE_DOWN: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (m && d->rotate && m->button <= 2)
+      // Every press is told to the parent, whether or not the doll turns
+      // (rosters select by it).
+      if (m && m->button <= 2)
         FrameNotify(d->frameId, NOTIFY_PRESS, m->button, reinterpret_cast<unsigned_ptr>(m));
       break;
     }
