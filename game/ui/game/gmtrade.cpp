@@ -827,11 +827,12 @@ bool CTradeFrame::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u
     case GM_TRADE_MSG_IS_OFFER_OPEN:
     case GM_TRADE_MSG_GET_PARTNER: {
       CTradeFrame* self = UiCtlInstanceGetAs<CTradeFrame>(hdr);
-      if (param)
-        *static_cast<u32*>(param) =
-            !self ? 0
-            : hdr->msgId == GM_TRADE_MSG_GET_PARTNER ? self->m_partner
-                                                     : self->m_tradeState != GM_TRADE_STATE_NONE;
+      const u32 value = !self                                  ? 0
+                        : hdr->msgId == GM_TRADE_MSG_GET_PARTNER ? self->m_partner
+                                                                 : self->m_tradeState != GM_TRADE_STATE_NONE;
+      if (u32* out = static_cast<u32*>(param ? param : msg))
+        *out = value;
+      *result = value;
       return true;
     }
   }

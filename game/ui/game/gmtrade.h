@@ -37,10 +37,11 @@ constexpr u32 GM_TRADE_CHILD_TXT_PROMPT = 12;
 constexpr u32 GM_TRADE_CHILD_BTN_DECLINE = 13;
 constexpr u32 GM_TRADE_CHILD_BTN_VIEW = 14;
 
-// Control messages.
+// Control messages. The queries write their word to param, or to msg when
+// param is null (as the game view asks), and also return it.
 constexpr u32 GM_TRADE_MSG_VIEW = 70;            // clicks View when the prompt shows
-constexpr u32 GM_TRADE_MSG_IS_OFFER_OPEN = 71;   // param: u32* (1 once the offer view is open)
-constexpr u32 GM_TRADE_MSG_GET_PARTNER = 72;     // param: u32* (the partner player id)
+constexpr u32 GM_TRADE_MSG_IS_OFFER_OPEN = 71;   // u32*: 1 once the offer view is open
+constexpr u32 GM_TRADE_MSG_GET_PARTNER = 72;     // u32*: the partner player id
 
 // Trade states.
 constexpr u32 GM_TRADE_STATE_NONE = 0;       // the prompt shows
