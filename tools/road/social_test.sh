@@ -6,8 +6,8 @@
 # demo guild and a party of its own; then it moves a stack between bags
 # and takes its weapon off (each taken out, then put in), invites Wren, the
 # companion, into its party (she joins: two players), talks to her to
-# trade (she offers 100 gold and an item; the player offers 100 gold and
-# the book, submits and accepts: the trade completes and closes, the gold
+# trade (she offers 100 gold and an item at once; the player puts the book
+# in, offers 100 gold and accepts: the trade completes and closes, the gold
 # and items move), sets the guild's announcement (answered, and heard back),
 # says a line, prints its items' names (decoded in English), whispers to
 # Wren twice, the second time with tabs (she answers through the login
@@ -58,11 +58,9 @@ wait PARTY_OWN_PARTY 5000
 party
 talk Wren
 wait TRADE_OPENED 5000
-offer-gold 100
-wait TRADE_DONE 5000
 offer-item 7 1
 wait TRADE_DONE 5000
-submit
+offer-gold 100
 wait TRADE_DONE 5000
 accept
 wait TRADE_DONE 5000
@@ -112,7 +110,6 @@ expected=(
   '^party 2$'
   '^ui TRADE_OPENED 1 [0-9]+$'
   '^ui TRADE_PARTNER_GOLD$'
-  '^ui TRADE_DONE$'
   '^ui TRADE_DONE$'
   '^ui TRADE_DONE$'
   '^ui TRADE_DONE$'

@@ -1994,6 +1994,23 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       Send(s, CharMsgSkillActive{CHARMSG_SKILL_ACTIVE, s->agent, HOT_KEY_NONE, 0, 0, 0});
       return;
     }
+    case CHARMSG_SEND_TRADE_REQUEST: {
+      // A trade with another player of the map, or with the companion.
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      SrvGameAgent* t = inst->Agent(m.value);
+      if (!t)
+        return Ignore(s, id, "not an agent of the map");
+      if (t->id == inst->social.CompanionAgent()) {
+        inst->social.OpenTrade(s->player, &s->items, s->link->Name());
+        return;
+      }
+      SrvGameSession* other = t->kind == SrvGameAgent::PLAYER ? inst->BySerial(t->session) : nullptr;
+      if (!other || other == s)
+        return Ignore(s, id, "not another player");
+      inst->social.RequestTrade(s->player, &s->items, other->player, &other->items,
+                                s->link->Name());
+      return;
+    }
     case CHARMSG_SEND_ACT_TALK: {
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       SrvGameAgent* t = inst->Agent(m.value1);

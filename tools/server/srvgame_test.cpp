@@ -2298,8 +2298,9 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
   Probe(ada);
   EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
             (Rows{{TRADEMSG_OPENED_BY_PARTNER, COMPANION},
-                  {TRADEMSG_PARTNER_GOLD, SRV_COMPANION_GOLD},
-                  {TRADEMSG_PARTNER_ITEM, SRV_COMPANION_ITEM, 1}}));
+                  {TRADEMSG_PARTNER_ITEM, SRV_COMPANION_ITEM, 1},
+                  {TRADEMSG_PARTNER_GOLD, SRV_COMPANION_GOLD}}))
+      << "her offer submitted at once: the gold last";
   ASSERT_NE(ada.Last(ITEMMSG_FULL), nullptr) << "the offered item is named";
   EXPECT_EQ(ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>().item, SRV_COMPANION_ITEM);
   const std::vector<u32> done = {TRADEMSG_RESULT, SRV_TRADE_DONE};
@@ -2317,12 +2318,15 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
       {"the book", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_BOOK, 1}, done},
       {"the book taken back", {TRADEMSG_SEND_REMOVE_ITEM, SRV_ITEM_BOOK, 1}, done},
       {"taken back twice", {TRADEMSG_SEND_REMOVE_ITEM, SRV_ITEM_BOOK, 1}, refused},
+      {"accepting before offering", {TRADEMSG_SEND_SUBMIT}, refused},
+      {"withdrawing an acceptance never made", {TRADEMSG_SEND_ACCEPT}, refused},
       {"more gold than carried", {TRADEMSG_SEND_GOLD, SRV_GAME_START_GOLD + 1}, refused},
-      {"100 gold", {TRADEMSG_SEND_GOLD, 100}, done},
+      {"100 gold: the offer submitted", {TRADEMSG_SEND_GOLD, 100}, done},
       {"gold twice", {TRADEMSG_SEND_GOLD, 50}, refused},
-      {"accepting before submitting", {TRADEMSG_SEND_ACCEPT}, refused},
-      {"submitting", {TRADEMSG_SEND_SUBMIT}, done},
       {"adding after submitting", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_BOOK, 1}, refused},
+      {"the gold retracted", {TRADEMSG_SEND_RETRACT_GOLD}, done},
+      {"retracted twice", {TRADEMSG_SEND_RETRACT_GOLD}, refused},
+      {"100 gold again", {TRADEMSG_SEND_GOLD, 100}, done},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2333,10 +2337,11 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
     Probe(ada);
     EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED), Rows{c.result});
   }
-  // Accepted: the stack shrinks, the gold changes hands, the companion's
-  // item joins the backpack in place of the offer's record, the trade ends.
+  // Accepted (she has accepted already): the stack shrinks, the gold
+  // changes hands, the companion's item joins the backpack in place of the
+  // offer's record, the trade ends.
   ada.Take();
-  ada.Send(GameMsgEmpty{TRADEMSG_SEND_ACCEPT});
+  ada.Send(GameMsgEmpty{TRADEMSG_SEND_SUBMIT});
   Probe(ada);
   const u32 received = SRV_ITEM_STARTER_END;
   EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
@@ -2348,15 +2353,116 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
                                  {ITEMMSG_ADD_REMOVE, received, SRV_COMPANION_ITEM}}));
   ASSERT_NE(ada.Last(ITEMMSG_FULL_NEW), nullptr);
   EXPECT_EQ(ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>().item, received);
-  // A second trade ends by cancelling; nothing moves.
+  // A second trade, asked for by the trade request, ends by cancelling;
+  // nothing moves.
   ada.Take();
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COMPANION, 0});
+  ada.Send(GameMsgWord{CHARMSG_SEND_TRADE_REQUEST, COMPANION});
   ada.Send(GameMsgEmpty{TRADEMSG_SEND_CANCEL});
   Probe(ada);
   const Rows rows = RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED);
   ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows.front(), (std::vector<u32>{TRADEMSG_OPENED_BY_PARTNER, COMPANION}));
   EXPECT_EQ(Rows(rows.end() - 2, rows.end()), (Rows{done, {TRADEMSG_CLOSED}}));
   EXPECT_TRUE(ItemRows(ada).empty());
+}
+
+// Two players trade: the request opens it for both, offers are relayed,
+// an acceptance withdrawn or annulled by a change, and the exchange once
+// both have accepted.
+TEST_F(SrvGame, TwoPlayersTradeOnceBothHaveAccepted) {
+  CSrvTestClient& ada = Enter(m_ada, 6);
+  CSrvTestClient& bo = Enter(m_bo, 6);
+  Probe(ada);
+  Probe(bo);
+  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 adaAgent = Agent(ada), boAgent = Agent(bo);
+  using Rows = std::vector<std::vector<u32>>;
+  const std::vector<u32> done = {TRADEMSG_RESULT, SRV_TRADE_DONE};
+  const std::vector<u32> refused = {TRADEMSG_RESULT, SRV_TRADE_REFUSED};
+  const u32 shown = SRV_COMPANION_ITEM + 1;  // the first offered item, as the other sees it
+  struct Case {
+    const char* what;
+    CSrvTestClient* from;
+    std::vector<u32> request;
+    Rows toAda, toBo;
+  } cases[] = {
+      {"a request for oneself", &ada, {CHARMSG_SEND_TRADE_REQUEST, adaAgent}, {}, {}},
+      {"a request for an agent of no one", &ada, {CHARMSG_SEND_TRADE_REQUEST, 0xFFF0}, {}, {}},
+      {"Ada asks Bo", &ada, {CHARMSG_SEND_TRADE_REQUEST, boAgent},
+       {{TRADEMSG_OPENED, b}}, {{TRADEMSG_OPENED_BY_PARTNER, a}}},
+      {"asked again while trading", &bo, {CHARMSG_SEND_TRADE_REQUEST, adaAgent}, {}, {}},
+      {"Bo's answer is the opening's echo", &bo, {TRADEMSG_SEND_ANSWER, a}, {}, {}},
+      {"Ada puts the book in: Bo hears the count", &ada,
+       {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_BOOK, 1}, {done}, {{TRADEMSG_STATUS, 0, 1}}},
+      {"Ada accepts before offering", &ada, {TRADEMSG_SEND_SUBMIT}, {refused}, {}},
+      {"Ada offers 100 gold: Bo sees the book and the gold", &ada, {TRADEMSG_SEND_GOLD, 100},
+       {done}, {{TRADEMSG_PARTNER_ITEM, shown, 1}, {TRADEMSG_PARTNER_GOLD, 100}}},
+      {"Ada accepts before Bo offered", &ada, {TRADEMSG_SEND_SUBMIT}, {refused}, {}},
+      {"Bo offers 30 gold", &bo, {TRADEMSG_SEND_GOLD, 30}, {{TRADEMSG_PARTNER_GOLD, 30}}, {done}},
+      {"Ada accepts: Bo is told", &ada, {TRADEMSG_SEND_SUBMIT}, {done},
+       {{TRADEMSG_PARTNER_NOTICE}}},
+      {"Ada withdraws the acceptance and the offer", &ada, {TRADEMSG_SEND_ACCEPT}, {done},
+       {{TRADEMSG_PARTNER_WITHDRAWN}}},
+      {"withdrawn twice", &ada, {TRADEMSG_SEND_ACCEPT}, {refused}, {}},
+      {"Ada offers again", &ada, {TRADEMSG_SEND_GOLD, 100}, {done},
+       {{TRADEMSG_PARTNER_ITEM, shown, 1}, {TRADEMSG_PARTNER_GOLD, 100}}},
+      {"Bo accepts", &bo, {TRADEMSG_SEND_SUBMIT}, {{TRADEMSG_PARTNER_NOTICE}}, {done}},
+      {"Ada retracts her gold: Bo's acceptance is annulled", &ada, {TRADEMSG_SEND_RETRACT_GOLD},
+       {done}, {{TRADEMSG_PARTNER_RESET}}},
+      {"Ada offers once more", &ada, {TRADEMSG_SEND_GOLD, 100}, {done},
+       {{TRADEMSG_PARTNER_ITEM, shown, 1}, {TRADEMSG_PARTNER_GOLD, 100}}},
+      {"Bo accepts again", &bo, {TRADEMSG_SEND_SUBMIT}, {{TRADEMSG_PARTNER_NOTICE}}, {done}},
+      {"Ada accepts: the trade completes", &ada, {TRADEMSG_SEND_SUBMIT},
+       {done, {TRADEMSG_CLOSED}}, {{TRADEMSG_PARTNER_NOTICE}, {TRADEMSG_CLOSED}}},
+      {"no trade any more", &bo, {TRADEMSG_SEND_SUBMIT}, {}, {}},
+  };
+  Rows adaItems, boItems;  // the item rows each heard along the way
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    std::vector<u32> request = c.request;
+    request.resize(8, 0);
+    c.from->SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED), c.toAda);
+    EXPECT_EQ(RowsIn(bo, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED), c.toBo);
+    for (auto [client, rows] : {std::pair{&ada, &adaItems}, std::pair{&bo, &boItems}}) {
+      const Rows heard = ItemRows(*client);
+      rows->insert(rows->end(), heard.begin(), heard.end());
+    }
+  }
+  // The book moved from Ada to Bo (named by the offer's record it
+  // replaces), the gold both ways.
+  EXPECT_NE(std::find(adaItems.begin(), adaItems.end(),
+                      std::vector<u32>{ITEMMSG_ADD_REMOVE, 0, SRV_ITEM_BOOK}),
+            adaItems.end());
+  EXPECT_NE(std::find(adaItems.begin(), adaItems.end(),
+                      std::vector<u32>{ITEMMSG_GOLD_CARRIED_SUB, adaAgent, 100}),
+            adaItems.end());
+  EXPECT_NE(std::find(adaItems.begin(), adaItems.end(),
+                      std::vector<u32>{ITEMMSG_GOLD_CARRIED_ADD, adaAgent, 30}),
+            adaItems.end());
+  bool bookArrived = false;
+  for (const std::vector<u32>& r : boItems)
+    bookArrived = bookArrived || (r.size() == 3 && r[0] == ITEMMSG_ADD_REMOVE && r[2] == shown);
+  EXPECT_TRUE(bookArrived);
+  EXPECT_NE(std::find(boItems.begin(), boItems.end(),
+                      std::vector<u32>{ITEMMSG_GOLD_CARRIED_SUB, boAgent, 30}),
+            boItems.end());
+  // A new trade ends for Bo when Ada cancels, and when Ada leaves.
+  ada.Take();
+  bo.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_TRADE_REQUEST, boAgent});
+  ada.Send(GameMsgEmpty{TRADEMSG_SEND_CANCEL});
+  Probe(ada);
+  Probe(bo);
+  EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
+            (Rows{{TRADEMSG_OPENED, b}, done}));
+  EXPECT_EQ(RowsIn(bo, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
+            (Rows{{TRADEMSG_OPENED_BY_PARTNER, a}, {TRADEMSG_RESULT, SRV_TRADE_ENDED}}));
 }
 
 TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {

@@ -448,6 +448,14 @@ void CSrvItems::Give(std::uint32_t item, std::uint32_t quantity, const Send& sen
   SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, item});
 }
 
+std::uint32_t CSrvItems::FreeSlots() const {
+  std::uint32_t n = 0;
+  for (std::uint32_t b : {SRV_BAG_BACKPACK, SRV_BAG_POUCH})
+    for (std::uint32_t i = 0; i < BagSize(b); ++i)
+      n += At(b, i) ? 0 : 1;
+  return n;
+}
+
 bool CSrvItems::HasRoom() const {
   std::uint32_t bag = 0, slot = 0;
   return FreeSlot(&bag, &slot);

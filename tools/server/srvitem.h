@@ -182,6 +182,8 @@ class CSrvItems {
   void Give(std::uint32_t item, std::uint32_t quantity, const Send& send);
   // Whether a basic bag has an empty slot.
   bool HasRoom() const;
+  // The empty slots of the basic bags.
+  std::uint32_t FreeSlots() const;
   // Takes an item (its data; the id and place are the inventory's) into
   // the first empty slot of the basic bags: 353, 317, then 348 naming the
   // new id and `replaces` (a record the client held for the offer, or 0).

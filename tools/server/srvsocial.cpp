@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "net/gamemsg/guildmsg.h"
 #include "net/gamemsg/itemmsg.h"
@@ -255,6 +256,12 @@ void CSrvSocial::Leave(std::uint32_t player) {
   if (found == m_members.end())
     return;
   const std::uint32_t party = found->second.party;
+  if (found->second.trade.open) {
+    if (Member* partner = PartnerOf(found->second)) {
+      partner->trade = Trade{};
+      SendRow(partner->send, GameMsgWord{TRADEMSG_RESULT, SRV_TRADE_ENDED});
+    }
+  }
   GuildMsgName left{};
   left.id = GUILDMSG_MEMBER_REMOVE;
   Copy(left.name, found->second.name);
@@ -507,23 +514,133 @@ void CSrvSocial::OpenTrade(std::uint32_t player, CSrvItems* items, const char* w
     return;
   Member& m = found->second;
   if (m.trade.open) {
-    Log("%s: a trade with the companion is open already", who);
+    Log("%s: a trade is open already", who);
     return;
   }
-  (void)items;
   m.trade = Trade{};
   m.trade.open = true;
-  // The companion opens it and offers gold and an item (sent whole first,
-  // so the trade window can name it).
+  m.trade.partner = SRV_COMPANION_PLAYER;
+  m.trade.items = items;
+  // The companion opens it and submits gold and an item at once (the item
+  // sent whole first, so the trade window can name it; the gold last, as
+  // it submits the offer).
   SendRow(m.send, GameMsgWord{TRADEMSG_OPENED_BY_PARTNER, m_companion});
-  SendRow(m.send, GameMsgWord{TRADEMSG_PARTNER_GOLD, SRV_COMPANION_GOLD});
   CSrvItems::SendFull(CompanionItem(), ITEMMSG_FULL, m.send);
   SendRow(m.send, GameMsgTwoWords{TRADEMSG_PARTNER_ITEM, SRV_COMPANION_ITEM, 1});
+  SendRow(m.send, GameMsgWord{TRADEMSG_PARTNER_GOLD, SRV_COMPANION_GOLD});
+}
+
+bool CSrvSocial::RequestTrade(std::uint32_t player, CSrvItems* items, std::uint32_t other,
+                              CSrvItems* otherItems, const char* who) {
+  auto a = m_members.find(player);
+  auto b = m_members.find(other);
+  if (a == m_members.end() || b == m_members.end() || player == other) {
+    Log("%s: trade request ignored: not another player of the map", who);
+    return false;
+  }
+  if (a->second.trade.open || b->second.trade.open) {
+    Log("%s: trade request ignored: one of the two trades already", who);
+    return false;
+  }
+  for (auto [m, partner, mine] : {std::tuple{&a->second, other, items},
+                                  std::tuple{&b->second, player, otherItems}}) {
+    m->trade = Trade{};
+    m->trade.open = true;
+    m->trade.partner = partner;
+    m->trade.items = mine;
+  }
+  SendRow(a->second.send, GameMsgWord{TRADEMSG_OPENED, other});
+  SendRow(b->second.send, GameMsgWord{TRADEMSG_OPENED_BY_PARTNER, player});
+  return true;
+}
+
+CSrvSocial::Member* CSrvSocial::PartnerOf(const Member& m) {
+  if (m.trade.partner == SRV_COMPANION_PLAYER)
+    return nullptr;
+  auto found = m_members.find(m.trade.partner);
+  return found == m_members.end() ? nullptr : &found->second;
+}
+
+// An offered item shows on the other side under an id of the offer's
+// own (its place in the offer), never one of the other's inventory.
+static std::uint32_t OfferedItemId(std::size_t index) {
+  return SRV_COMPANION_ITEM + 1 + std::uint32_t(index);
+}
+
+void CSrvSocial::SendOffer(const Member& from, const Member& to) const {
+  for (std::size_t i = 0; i < from.trade.offer.size(); ++i) {
+    const auto& [item, quantity] = from.trade.offer[i];
+    const SrvItem* found = from.trade.items ? from.trade.items->Find(item) : nullptr;
+    if (!found)
+      continue;
+    SrvItem shown = *found;
+    shown.id = OfferedItemId(i);
+    shown.quantity = quantity;
+    CSrvItems::SendFull(shown, ITEMMSG_FULL, to.send);
+    SendRow(to.send, GameMsgTwoWords{TRADEMSG_PARTNER_ITEM, shown.id, quantity});
+  }
+  SendRow(to.send, GameMsgWord{TRADEMSG_PARTNER_GOLD, from.trade.gold});
+}
+
+// The player's offer goes back to composing; the partner's acceptance of
+// it goes too (7 when it had accepted, else 8).
+void CSrvSocial::Withdraw(Member& m, Member* partner) {
+  m.trade.offered = false;
+  m.trade.accepted = false;
+  m.trade.gold = 0;
+  if (!partner)
+    return;
+  const bool annulled = partner->trade.accepted;
+  partner->trade.accepted = false;
+  SendRow(partner->send,
+          GameMsgEmpty{annulled ? TRADEMSG_PARTNER_RESET : TRADEMSG_PARTNER_WITHDRAWN});
+}
+
+// Both accepted: each side's items and gold go to the other. Checked
+// first, nothing moves when a side cannot give or take.
+bool CSrvSocial::Exchange(Member& m, Member& partner, const char* who) {
+  for (Member* side : {&m, &partner}) {
+    Member* other = side == &m ? &partner : &m;
+    CSrvItems* mine = side->trade.items;
+    CSrvItems* theirs = other->trade.items;
+    if (!mine || !theirs)
+      return false;
+    for (const auto& [item, quantity] : side->trade.offer)
+      if (!mine->CanGive(item, quantity)) {
+        Log("%s: trade not completed: an offered item is gone", who);
+        return false;
+      }
+    if (side->trade.gold > mine->GoldCarried() ||
+        std::uint64_t(theirs->GoldCarried()) + side->trade.gold > SRV_GOLD_CARRIED_MAX) {
+      Log("%s: trade not completed: the gold does not fit", who);
+      return false;
+    }
+    if (side->trade.offer.size() > theirs->FreeSlots()) {
+      Log("%s: trade not completed: no room for the offer", who);
+      return false;
+    }
+  }
+  for (Member* side : {&m, &partner}) {
+    Member* other = side == &m ? &partner : &m;
+    for (std::size_t i = 0; i < side->trade.offer.size(); ++i) {
+      const auto& [item, quantity] = side->trade.offer[i];
+      const SrvItem* found = side->trade.items->Find(item);
+      if (!found)
+        continue;
+      SrvItem moved = *found;
+      moved.quantity = quantity;
+      side->trade.items->Give(item, quantity, side->send);
+      other->trade.items->Take(moved, OfferedItemId(i), other->send);
+    }
+    side->trade.items->Spend(side->trade.gold, side->send);
+    other->trade.items->Earn(side->trade.gold, other->send);
+  }
+  return true;
 }
 
 void CSrvSocial::EndTrade(Member& m, bool completed, CSrvItems* items) {
   if (completed) {
-    for (const auto& [item, quantity] : m.trade.items)
+    for (const auto& [item, quantity] : m.trade.offer)
       items->Give(item, quantity, m.send);
     items->Spend(m.trade.gold, m.send);
     items->Earn(SRV_COMPANION_GOLD, m.send);
@@ -547,76 +664,122 @@ bool CSrvSocial::HandleTrade(Member& m, std::uint32_t id, const std::uint8_t* ms
   };
   if (!t.open)
     return refuse("no trade is open");
+  const bool companion = t.partner == SRV_COMPANION_PLAYER;
+  Member* partner = PartnerOf(m);
+  if (!companion && !partner) {
+    // The partner left without the trade ending here: it ends now.
+    m.trade = Trade{};
+    SendRow(m.send, GameMsgWord{TRADEMSG_RESULT, SRV_TRADE_ENDED});
+    Log("%s: trade request %u: the partner is gone", who, id);
+    return true;
+  }
+  // The partner hears how many items the player is choosing.
+  auto composing = [&] {
+    if (partner)
+      SendRow(partner->send, GameMsgTwoWords{TRADEMSG_STATUS, 0, std::uint32_t(t.offer.size())});
+  };
   switch (id) {
     case TRADEMSG_SEND_ANSWER:
       return true;  // the echo of the opening
     case TRADEMSG_SEND_CANCEL:
       answer(SRV_TRADE_DONE);
+      if (partner) {
+        partner->trade = Trade{};
+        SendRow(partner->send, GameMsgWord{TRADEMSG_RESULT, SRV_TRADE_ENDED});
+        m.trade = Trade{};
+        return true;
+      }
       EndTrade(m, false, items);
       return true;
     case TRADEMSG_SEND_ADD_ITEM: {
       const auto r = GameMsgCopy<GameMsgTwoWords>(msg);
-      if (t.submitted)
+      if (t.offered)
         return refuse("the offer is submitted");
-      if (t.items.size() >= SRV_TRADE_ITEMS)
+      if (t.offer.size() >= SRV_TRADE_ITEMS)
         return refuse("the offer is full");
-      for (const auto& [item, quantity] : t.items)
+      for (const auto& [item, quantity] : t.offer)
         if (item == r.value1)
           return refuse("the item is offered already");
       if (!items->CanGive(r.value1, r.value2))
         return refuse("not an item the player may give");
-      t.items.emplace_back(r.value1, r.value2);
+      t.offer.emplace_back(r.value1, r.value2);
       answer(SRV_TRADE_DONE);
+      composing();
       return true;
     }
     case TRADEMSG_SEND_REMOVE_ITEM: {
       const auto r = GameMsgCopy<GameMsgTwoWords>(msg);
-      auto it = std::find(t.items.begin(), t.items.end(), std::make_pair(r.value1, r.value2));
-      if (t.submitted || it == t.items.end())
+      auto it = std::find(t.offer.begin(), t.offer.end(), std::make_pair(r.value1, r.value2));
+      if (t.offered || it == t.offer.end())
         return refuse("not in the offer, or the offer is submitted");
-      t.items.erase(it);
+      t.offer.erase(it);
       answer(SRV_TRADE_DONE);
+      composing();
       return true;
     }
     case TRADEMSG_SEND_GOLD: {
+      // The gold submits the offer; 0 offers the items alone.
       const auto r = GameMsgCopy<GameMsgWord>(msg);
-      if (t.submitted || t.gold)
-        return refuse("gold is offered already, or the offer is submitted");
-      if (r.value == 0 || r.value > items->GoldCarried())
+      if (t.offered)
+        return refuse("the offer is submitted already");
+      if (r.value > items->GoldCarried())
         return refuse("more gold than the player carries");
       t.gold = r.value;
+      t.offered = true;
       answer(SRV_TRADE_DONE);
+      if (partner)
+        SendOffer(m, *partner);
       return true;
     }
     case TRADEMSG_SEND_RETRACT_GOLD:
-      if (t.submitted || !t.gold)
-        return refuse("no gold offered, or the offer is submitted");
-      t.gold = 0;
+      if (!t.offered || t.accepted)
+        return refuse("no offer submitted, or it is accepted");
       answer(SRV_TRADE_DONE);
-      return true;
-    case TRADEMSG_SEND_SUBMIT:
-      if (t.submitted)
-        return refuse("submitted already");
-      t.submitted = true;
-      answer(SRV_TRADE_DONE);
+      Withdraw(m, partner);
       return true;
     case TRADEMSG_SEND_ACCEPT:
-      if (!t.submitted)
-        return refuse("the offer is not submitted");
-      // The offer may have changed under it (a destroyed item, gold spent).
-      for (const auto& [item, quantity] : t.items)
-        if (!items->CanGive(item, quantity))
-          return refuse("an offered item is gone");
-      if (t.gold > items->GoldCarried() ||
-          std::uint64_t(items->GoldCarried()) - t.gold + SRV_COMPANION_GOLD >
-              SRV_GOLD_CARRIED_MAX)
-        return refuse("the gold does not fit");
-      if (!items->HasRoom())
-        return refuse("no room for the companion's item");
-      // The companion accepts whatever it is offered.
+      // Withdraws the acceptance, and with it the submitted offer.
+      if (!t.accepted)
+        return refuse("the trade is not accepted");
       answer(SRV_TRADE_DONE);
-      EndTrade(m, true, items);
+      Withdraw(m, partner);
       return true;
+    case TRADEMSG_SEND_SUBMIT: {
+      if (!t.offered || t.accepted)
+        return refuse("no offer submitted, or accepted already");
+      if (partner && !partner->trade.offered)
+        return refuse("the partner has not submitted an offer");
+      if (companion) {
+        // The offer may have changed under it (a destroyed item, gold spent).
+        for (const auto& [item, quantity] : t.offer)
+          if (!items->CanGive(item, quantity))
+            return refuse("an offered item is gone");
+        if (t.gold > items->GoldCarried() ||
+            std::uint64_t(items->GoldCarried()) - t.gold + SRV_COMPANION_GOLD >
+                SRV_GOLD_CARRIED_MAX)
+          return refuse("the gold does not fit");
+        if (!items->HasRoom())
+          return refuse("no room for the companion's item");
+        // The companion has accepted whatever it is offered.
+        answer(SRV_TRADE_DONE);
+        EndTrade(m, true, items);
+        return true;
+      }
+      t.accepted = true;
+      answer(SRV_TRADE_DONE);
+      SendRow(partner->send, GameMsgEmpty{TRADEMSG_PARTNER_NOTICE});
+      if (!partner->trade.accepted)
+        return true;
+      const bool exchanged = Exchange(m, *partner, who);
+      for (Member* side : {&m, partner}) {
+        side->trade = Trade{};
+        if (exchanged)
+          SendRow(side->send, GameMsgEmpty{TRADEMSG_CLOSED});
+        else
+          SendRow(side->send, GameMsgWord{TRADEMSG_RESULT, SRV_TRADE_ENDED});
+      }
+      return true;
+    }
     default:
       return false;
   }

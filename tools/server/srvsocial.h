@@ -2,7 +2,13 @@
 // companion: a
 // server-side player of the map (a scene NPC of role "companion", with a
 // player id and a name of its own) that accepts every party invitation and
-// trades with whoever talks to it. Rows: net/gamemsg/partymsg.h and
+// trades with whoever talks to it. Two players of the map trade with each
+// other too: a request (character row 71) opens it for both (5 to the one
+// who asked, 0 to the other), each side composes its offer (items, then
+// its gold, which submits it: the other hears the items and the gold),
+// and the trade completes once both have accepted (7); withdrawing the
+// acceptance (4) or the gold (6) takes the offer back and annuls the
+// other's acceptance. Rows: net/gamemsg/partymsg.h and
 // trademsg.h; items and gold of a trade move through the player's
 // inventory (srvitem.h) and its item rows. Everyone on the map belongs to
 // one demo guild with the companion (net/gamemsg/guildmsg.h): its info, the
@@ -39,6 +45,7 @@ constexpr std::uint32_t SRV_COMPANION_ITEM_NAME = 30108;
 // Trade results (message 1).
 constexpr std::uint32_t SRV_TRADE_DONE = 0;
 constexpr std::uint32_t SRV_TRADE_REFUSED = 1;
+constexpr std::uint32_t SRV_TRADE_ENDED = 2;  // the other side cancelled or left
 
 // The demo guild.
 constexpr std::uint32_t SRV_GUILD_INDEX = 1;
@@ -71,6 +78,10 @@ class CSrvSocial {
   void HeroLeft(std::uint32_t player, std::uint32_t agent);
   // The player talked to the companion: it opens a trade and offers.
   void OpenTrade(std::uint32_t player, CSrvItems* items, const char* who);
+  // A player asked another player of the map to trade (false, logged,
+  // when either is unknown, is the other or trades already).
+  bool RequestTrade(std::uint32_t player, CSrvItems* items, std::uint32_t other,
+                    CSrvItems* otherItems, const char* who);
 
   // The members of a player's party in order (leader first).
   std::vector<std::uint32_t> PartyOf(std::uint32_t player) const;
@@ -78,9 +89,12 @@ class CSrvSocial {
  private:
   struct Trade {
     bool open = false;
-    bool submitted = false;
+    std::uint32_t partner = 0;  // a player id; SRV_COMPANION_PLAYER for the companion
+    CSrvItems* items = nullptr;  // the player's own inventory
+    bool offered = false;   // its items and gold went to the partner
+    bool accepted = false;  // it accepted the exchange (7)
     std::uint32_t gold = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> items;  // item, quantity
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> offer;  // item, quantity
   };
   struct Member {
     Send send;
@@ -98,6 +112,10 @@ class CSrvSocial {
   bool HandleTrade(Member& m, std::uint32_t id, const std::uint8_t* msg, CSrvItems* items,
                    const char* who);
   void EndTrade(Member& m, bool completed, CSrvItems* items);
+  Member* PartnerOf(const Member& m);
+  void SendOffer(const Member& from, const Member& to) const;
+  void Withdraw(Member& m, Member* partner);
+  bool Exchange(Member& m, Member& partner, const char* who);
   std::uint32_t PlayersIn(std::uint32_t party) const;
   bool InvitePlayer(std::uint32_t player, Member& m, std::uint32_t invited, const char* who);
   bool AcceptInvite(std::uint32_t player, Member& m, std::uint32_t party, const char* who);

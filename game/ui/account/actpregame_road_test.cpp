@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <sstream>
 #include <fstream>
+#include <regex>
 #include <unistd.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -91,6 +92,9 @@
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmtrade.h"
+#include "game/ui/game/gmtradecart.h"
+#include "game/ui/game/gmgoldedit.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
 #include "game/ui/loading/ldframe.h"
@@ -3056,3 +3060,137 @@ TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
 }
 
 }  // namespace
+
+// Two players trade through the trade window: the client asks the headless
+// player (qvplayer, "Road Trader") to trade, puts its costume robe in and
+// offers 200 gold, the other puts its book in and offers 50; the client
+// accepts, withdraws the acceptance (the trade stays open, back to
+// composing), offers and accepts again, and the other's acceptance
+// completes it: the robe and 200 gold go over, the book and 50 come back.
+TEST_F(WorldRoadTest, TwoPlayersTradeAnItemAndGoldThroughTheTradeWindow) {
+  constexpr u32 ROBE = 5;      // the starter kit's costume robe, in the backpack
+  constexpr u32 TRADE_WITH = 0x100001a0;
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("trader@example.org", "second player password"));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Hale Brook");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Brook");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  CQvPlayerProcess player(server, m_dir, "trader@example.org", "second player password",
+                          "Road Trader",
+                          "wait PLAYER_AGENT_SET\n"
+                          "wait TRADE_OPENED 30000\n"
+                          "wait TRADE_PARTNER_GOLD 30000\n"
+                          "offer-item 7 1\n"
+                          "wait TRADE_DONE 5000\n"
+                          "offer-gold 50\n"
+                          "wait TRADE_DONE 5000\n"
+                          "wait TRADE_PARTNER_NOTICE 30000\n"
+                          "wait TRADE_PARTNER_RESET 30000\n"
+                          "wait TRADE_PARTNER_GOLD 30000\n"
+                          "wait TRADE_PARTNER_NOTICE 30000\n"
+                          "accept\n"
+                          "wait TRADE_CLOSED 30000\n"
+                          "sleep 1000\n"
+                          "leave\n");
+  ASSERT_TRUE(player.Started());
+  u32 gold = 0;
+  Within([&] { gold = ItemCliGetGold(); });
+  // The other player's agent, once its view stands.
+  u32 other = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !other; ++agent)
+        if (agent != self && AgentExists(agent) && AvValidate(agent) &&
+            AvCharGetPlayerId(agent) != 0 && AvCharGetPlayerId(agent) != 0xFFFE)
+          other = agent;
+    });
+    return other != 0;
+  })) << player.Output() << server.Log();
+  const u32 view = GameView();
+  u32 window = 0;
+  auto state = [&] {
+    u32 s = 0;
+    Within([&] { s = GmTradeGetState(window); });
+    return s;
+  };
+  auto idle = [&] {
+    u32 t = 1;
+    Within([&] { t = GmTradeGetTransaction(window); });
+    return t == GM_TRADE_TRANSACT_NONE;
+  };
+  auto click = [&](u32 child) {
+    Within([&] { FrameNotify(FrameGetChild(window, child), CTLBTN_NOTIFY_CLICK, 0, 0); });
+  };
+  // Asked through the game view: the window opens on the offer.
+  Within([&] { FrameBroadcastMessage(TRADE_WITH, reinterpret_cast<void*>(unsigned_ptr(other)), nullptr); });
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_TRADE); });
+    return window != 0;
+  })) << player.Output() << server.Log();
+  ASSERT_EQ(state(), GM_TRADE_STATE_COMPOSING);
+  // The robe put in, 200 gold offered.
+  Within([&] {
+    u32 words[2] = {ROBE, 1};
+    FrameNotify(FrameGetChild(window, GM_TRADE_CHILD_CART_PLAYER), GM_TRADE_CART_NOTIFY_ADDED, ROBE,
+                reinterpret_cast<unsigned_ptr>(words));
+  });
+  ASSERT_TRUE(PumpLive(idle)) << server.Log();
+  Within([&] {
+    FrameSendMessage(FrameGetChild(window, GM_TRADE_CHILD_GOLD_EDIT_PLAYER),
+                     GM_GOLD_EDIT_MSG_SET_VALUE, FrameMsgValue(200), nullptr);
+  });
+  click(GM_TRADE_CHILD_BTN_MODIFY);
+  ASSERT_TRUE(PumpLive([&] { return idle() && state() == GM_TRADE_STATE_OFFERED; })) << server.Log();
+  // The other's offer arrives; accepted, then withdrawn.
+  auto acceptable = [&] {
+    bool enabled = false;
+    Within([&] { enabled = FrameIsEnabled(FrameGetChild(window, GM_TRADE_CHILD_BTN_ACCEPT)); });
+    return enabled;
+  };
+  ASSERT_TRUE(PumpLive(acceptable)) << player.Output() << server.Log();
+  click(GM_TRADE_CHILD_BTN_ACCEPT);
+  ASSERT_TRUE(PumpLive([&] { return idle() && state() == GM_TRADE_STATE_ACCEPTED; }))
+      << server.Log();
+  click(GM_TRADE_CHILD_BTN_MODIFY);
+  ASSERT_TRUE(PumpLive([&] { return idle() && state() == GM_TRADE_STATE_COMPOSING; }))
+      << server.Log();
+  Within([&] {
+    EXPECT_TRUE(TradeCliIsOpen()) << "the reopened trade stays open";
+    EXPECT_TRUE(FrameIsValid(window));
+  });
+  // Offered and accepted again; the other's acceptance completes it.
+  click(GM_TRADE_CHILD_BTN_MODIFY);
+  ASSERT_TRUE(PumpLive([&] { return idle() && state() == GM_TRADE_STATE_OFFERED; })) << server.Log();
+  ASSERT_TRUE(PumpLive(acceptable)) << player.Output() << server.Log();
+  click(GM_TRADE_CHILD_BTN_ACCEPT);
+  ASSERT_TRUE(PumpLive([&] {
+    bool gone = false;
+    Within([&] { gone = !FrameIsValid(window); });
+    return gone;
+  })) << player.Output() << server.Log();
+  // Both inventories changed.
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    Within([&] { now = ItemCliGetGold(); });
+    return now == gold - 200 + 50;
+  })) << server.Log();
+  Within([&] {
+    EXPECT_FALSE(ItemCliValidate(ROBE)) << "the robe went over";
+    EXPECT_FALSE(TradeCliIsOpen());
+  });
+  ASSERT_TRUE(PumpLive([&] { return player.Printed("end "); })) << player.Output();
+  const std::string out = player.Output();
+  EXPECT_NE(out.find("ui TRADE_CLOSED"), std::string::npos) << out;
+  // Both started with the same gold.
+  EXPECT_TRUE(std::regex_search(out, std::regex("ui ITEM_GOLD_CARRIED [0-9]+ " +
+                                                std::to_string(gold - 50 + 200))))
+      << out;
+  EXPECT_TRUE(player.Printed("end 0")) << out;
+}

@@ -10,6 +10,7 @@
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmagentstatus.h"
+#include "game/ui/game/gmtrade.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
@@ -820,6 +821,35 @@ TEST_F(GmViewTest, StartMenuOpensTheMapWindow) {
   view = 0;
   IMissionGetState()->playerFlags = 0;
   GmContextDestroy();
+}
+
+// The trade window is built: a trade the partner asked for opens it on
+// its prompt, one the player asked for on the offer; the view's questions
+// (the partner, whether the offer is open) reach it, and asking to trade
+// with the same partner again clicks its View.
+TEST_F(GmViewTest, ATradeOpensTheTradeWindowOnItsPromptOrItsOffer) {
+  Create();
+  constexpr u32 PARTNER = 7;
+  u32 prompt[2] = {1, PARTNER};
+  FrameBroadcastMessage(UI_MSG_TRADE_OPENED, prompt, nullptr);
+  u32 window = Child(CONTROL_DIALOG_FIRST + DLG_TRADE);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(FrameHasClass(window, &GmTradeProc));
+  EXPECT_EQ(GmTradeGetState(window), GM_TRADE_STATE_NONE);
+  u32 partner = 0, open = 9;
+  FrameSendMessage(window, GM_TRADE_MSG_GET_PARTNER, &partner, nullptr);
+  FrameSendMessage(window, GM_TRADE_MSG_IS_OFFER_OPEN, &open, nullptr);
+  EXPECT_EQ(partner, PARTNER);
+  EXPECT_EQ(open, 0u);
+  FrameSendMessage(window, GM_TRADE_MSG_VIEW, nullptr, nullptr);
+  EXPECT_EQ(GmTradeGetState(window), GM_TRADE_STATE_COMPOSING);
+  FrameDestroy(window);
+  u32 offer[2] = {0, PARTNER};
+  FrameBroadcastMessage(UI_MSG_TRADE_OPENED, offer, nullptr);
+  window = Child(CONTROL_DIALOG_FIRST + DLG_TRADE);
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(GmTradeGetState(window), GM_TRADE_STATE_COMPOSING);
+  EXPECT_NE(FrameGetChild(window, GM_TRADE_CHILD_CART_PLAYER), 0u);
 }
 
 // Control messages 70 that reach the vendor windows.

@@ -30,7 +30,7 @@
 //                            (default 10000)
 //   quests                   print the quest log, one line a quest
 //   leave                    leave the map; the run ends
-//   move, unequip, invite, offer-gold, offer-item, submit, accept, announce,
+//   move, unequip, invite, offer-gold, offer-item, accept, reopen, announce,
 //   say                      the social actions (playersocial.h)
 //
 // A target is the nearest agent of a class (`hostile`, `npc` or `gadget`)

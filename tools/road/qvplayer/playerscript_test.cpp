@@ -90,6 +90,7 @@ TEST(PlayerScript, SocialActionsAreRead) {
       {"offer-item 7 1\n", {7, 1}, PLAYER_TARGET_NONE, ""},
       {"announce Meet at the gate\n", {}, PLAYER_TARGET_NONE, "Meet at the gate"},
       {"accept\n", {}, PLAYER_TARGET_NONE, ""},
+      {"reopen\n", {}, PLAYER_TARGET_NONE, ""},
       {"whisper Ada Friend, Meet me at the gate\n", {}, PLAYER_TARGET_NONE,
        "Ada Friend, Meet me at the gate"},
       {"items\n", {}, PLAYER_TARGET_NONE, ""},
@@ -206,7 +207,7 @@ TEST(PlayerScript, FaultsNameTheLine) {
       {"invite\n", "s.txt:1: 'invite' takes 0 number(s) and a target or a text"},
       {"whisper Wren\n", "s.txt:1: 'whisper' takes a name, a comma and a text"},
       {"items all\n", "s.txt:1: 'items' takes 0 number(s)"},
-      {"submit now\n", "s.txt:1: 'submit' takes 0 number(s)"},
+      {"accept now\n", "s.txt:1: 'accept' takes 0 number(s)"},
       {"draw\n", "s.txt:1: 'draw' takes 1 number(s)"},
   };
   for (const Case& c : cases) {

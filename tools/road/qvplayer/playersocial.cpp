@@ -29,8 +29,8 @@ enum ESocialAction : u32 {
   SOCIAL_INVITE,
   SOCIAL_OFFER_GOLD,
   SOCIAL_OFFER_ITEM,
-  SOCIAL_SUBMIT,
   SOCIAL_ACCEPT,
+  SOCIAL_REOPEN,
   SOCIAL_ANNOUNCE,
   SOCIAL_SAY,
   SOCIAL_PARTY,
@@ -52,7 +52,7 @@ struct Action {
 const Action kActions[] = {
     {"move", SOCIAL_MOVE, 3, false},     {"unequip", SOCIAL_UNEQUIP, 1, false},
     {"invite", SOCIAL_INVITE, 0, true},  {"offer-gold", SOCIAL_OFFER_GOLD, 1, false},
-    {"offer-item", SOCIAL_OFFER_ITEM, 2, false}, {"submit", SOCIAL_SUBMIT, 0, false},
+    {"offer-item", SOCIAL_OFFER_ITEM, 2, false}, {"reopen", SOCIAL_REOPEN, 0, false},
     {"accept", SOCIAL_ACCEPT, 0, false}, {"announce", SOCIAL_ANNOUNCE, 0, true},
     {"say", SOCIAL_SAY, 1, false},       {"party", SOCIAL_PARTY, 0, false},
     {"friend", SOCIAL_FRIEND, 0, true},  {"friends", SOCIAL_FRIENDS, 0, false},
@@ -73,7 +73,8 @@ const UiName kNames[] = {
     UI(PARTY_PLAYER_REMOVE, 2), UI(GUILD_OWN_GUILD, 0),   UI(GUILD_ROSTER_LOADED, 0),
     UI(GUILD_MOTD, 0),        UI(GUILD_TRANSACTION, 2),   UI(TRADE_OPENED, 2),
     UI(TRADE_DONE, 0),        UI(TRADE_REFUSED, 0),       UI(TRADE_CLOSED, 0),
-    UI(TRADE_PARTNER_GOLD, 0), UI(FRIEND_ADDED, 1),       UI(FRIEND_ADD_FAILED, 0),
+    UI(TRADE_PARTNER_GOLD, 0), UI(TRADE_PARTNER_RESET, 0), UI(TRADE_PARTNER_NOTICE, 0),
+    UI(TRADE_ENDED_BY_RESULT, 0), UI(TRADE_STATUS, 1), UI(FRIEND_ADDED, 1),       UI(FRIEND_ADD_FAILED, 0),
     UI(FRIEND_CHANGED, 0),    UI(CHAT_TEXT, 1),
     UI(PARTY_INVITE_IN_ADD, 1), UI(COMPASS_DRAWING, 3),   UI(COMPASS_PING, 3),
 };
@@ -239,10 +240,10 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out) {
     case SOCIAL_OFFER_ITEM:
       TradeCliAddItem(n[0], n[1]);
       break;
-    case SOCIAL_SUBMIT:
+    case SOCIAL_ACCEPT:
       TradeCliSubmitOffer();
       break;
-    case SOCIAL_ACCEPT:
+    case SOCIAL_REOPEN:
       TradeCliAccept();
       break;
     case SOCIAL_ANNOUNCE:

@@ -5,10 +5,14 @@
 //   move <item> <bag slot> <slot>   move an item (the item client's request)
 //   unequip <item>                  take an equipped item off
 //   invite <target>                 invite an agent into the party
-//   offer-gold <gold>               offer gold in the open trade
-//   offer-item <item> <quantity>    offer an item in the open trade
-//   submit                          submit the own offer
-//   accept                          accept the trade
+//   offer-item <item> <quantity>    put an item into the open trade's offer
+//   offer-gold <gold>               offer gold in the open trade: this
+//                                   submits the offer (0 offers the items
+//                                   alone)
+//   accept                          accept the trade (row 7; it completes
+//                                   once both sides have accepted)
+//   reopen                          withdraw the acceptance and the
+//                                   submitted offer (row 4)
 //   announce <text...>              set the guild's announcement
 //   say <text id>                   a chat line (one string of the texts)
 //   party                           print "party N": the own party's players
@@ -34,7 +38,8 @@
 // Every chat line (UI_MSG_CHAT_TEXT) is kept in the chat log, as the
 // interface root keeps it, and printed decoded: "chat COMMTYPE TEXT".
 //
-// A trade opens when the companion is talked to (`talk Wren`).
+// A trade opens when the companion is talked to (`talk Wren`) or when
+// another player asks for one (the trade client answers by itself).
 #pragma once
 
 #include <string>
