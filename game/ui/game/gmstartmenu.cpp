@@ -711,7 +711,7 @@ u32 GmStartMenuProc(const FrameMsgHeader* hdr, void* msg, void* param) {
             FrameSetMouseFlags(line, 0, 0xFFFFFFFF);
         } else if (GmStartMenuIsItemShown(entry)) {
           unsigned_ptr item = entry;
-          FrameCreate(frame, ROW_STYLES, entry, &GmStartMenuRowProc, &item, nullptr);
+          FrameCreate(frame, gmstartmenu_impl::ROW_STYLES, entry, &GmStartMenuRowProc, &item, nullptr);
         }
       }
       return 0;
