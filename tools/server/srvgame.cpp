@@ -75,6 +75,7 @@ constexpr std::uint32_t SERVICE_SELL = 11;
 constexpr std::uint32_t DIALOG_ACCEPT = 1;
 constexpr std::uint32_t DIALOG_DECLINE = 2;
 constexpr std::uint32_t DIALOG_GUIDE = 3;
+constexpr std::uint32_t VOTE_REASONS = 6;
 // Dialogue button types: an answer in the column, a web page opened before
 // the answer, a button of the bottom row.
 constexpr std::uint32_t DIALOG_BUTTON_PLAIN = 1;
@@ -2230,6 +2231,33 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return Ignore(s, id, "a target that is not on the map");
       Log("%s: targets agent %u (secondary %u)", s->link->Name(), m.value1, m.value2);
       return;
+    }
+    case CHARMSG_SEND_VOTE: {
+      // A report about another player of the map by name: logged with the
+      // reported player's number, answered with nothing.
+      const auto m = GameMsgCopy<CharMsgVote>(msg);
+      if (m.reason >= VOTE_REASONS)
+        return Ignore(s, id, "a vote's reason out of range");
+      const std::u16string name(m.name, std::find(m.name, m.name + CHARMSG_NAME_CHARS, u'\0'));
+      if (name.empty() || name.size() >= CHARMSG_NAME_CHARS)
+        return Ignore(s, id, "a vote without a whole name");
+      const auto found = std::find_if(inst->players.begin(), inst->players.end(), [&](const SrvGameSession* p) {
+        return SameName(p->name, name);
+      });
+      if (found != inst->players.end()) {
+        if (*found == s)
+          return Ignore(s, id, "a vote about oneself");
+        Log("%s: reports player %u for reason %u", s->link->Name(), (*found)->player, m.reason);
+        return;
+      }
+      // The map's companion plays as a player too.
+      for (const SrvSceneNpc& n : scene.npcs)
+        if (n.role == ESrvNpcRole::COMPANION &&
+            SameName(std::u16string(n.player.begin(), n.player.end()), name)) {
+          Log("%s: reports the companion for reason %u", s->link->Name(), m.reason);
+          return;
+        }
+      return Ignore(s, id, "a vote about nobody on the map");
     }
     case CHARMSG_SEND_GADGET_ANSWER: {
       const auto m = GameMsgCopy<GameMsgWord>(msg);

@@ -1668,6 +1668,58 @@ TEST_F(SrvGame, AThousandRandomMessagesCloseOnlyTheirOwnConnection) {
   EXPECT_NE(c3.Last(CHARMSG_CONTROLLED), nullptr);
 }
 
+// A report about a player (190) is logged when it names another player of
+// the map with a reason below 6, and ignored with its reason otherwise;
+// nothing is answered and nobody else hears of it.
+TEST_F(SrvGame, AVoteNamesAnotherPlayerOfTheMap) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  CSrvTestClient& bo = Enter(m_bo, 1);
+  struct Case {
+    const char16_t* name;
+    u32 reason;
+    const char* line;  // the log line it leaves
+  } cases[] = {
+      {u"Bo Two", 3, "reports player "},
+      {u"bo two", 0, "reports player "},
+      {u"Bo Two", 6, "game message 190 ignored: a vote's reason out of range"},
+      {u"Cy Three", 1, "game message 190 ignored: a vote about nobody on the map"},
+      {u"Ada One", 1, "game message 190 ignored: a vote about oneself"},
+      {u"", 1, "game message 190 ignored: a vote without a whole name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ada.Take();
+    bo.Take();
+    CharMsgVote vote{};
+    vote.id = CHARMSG_SEND_VOTE;
+    for (u32 i = 0; c.name[i]; ++i)
+      vote.name[i] = c.name[i];
+    vote.reason = c.reason;
+    testing::internal::CaptureStderr();
+    ada.Send(vote);
+    Probe(ada);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_EQ(ada.Ids(), (std::vector<u32>{COMMMSG_FORWARD})) << "answered with nothing";
+    std::vector<u32> seen = bo.Ids();
+    std::erase(seen, u32(AGENT_MOVE_TO));  // the hostile's patrol
+    EXPECT_EQ(seen, std::vector<u32>{});
+  }
+  EXPECT_FALSE(ada.Closed());
+  // The outpost's companion plays as a player: she may be reported too.
+  Character cy = AddCharacter(u"cy@example.org", u"Cy Three", 1);
+  CSrvTestClient& c3 = Enter(cy, 6);
+  CharMsgVote vote{};
+  vote.id = CHARMSG_SEND_VOTE;
+  std::memcpy(vote.name, u"Wren", 8);
+  vote.reason = 5;
+  testing::internal::CaptureStderr();
+  c3.Send(vote);
+  Probe(c3);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("reports the companion for reason 5"), std::string::npos) << log;
+}
+
 // Messages with fields out of range or of another agent change nothing and
 // answer nothing; the connection stays.
 // The client's target (191) is logged and answered with nothing; a target

@@ -90,6 +90,7 @@
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmitemsplit.h"
 #include "game/ui/game/gmnpc.h"
+#include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmtrade.h"
@@ -3057,6 +3058,38 @@ TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
     EXPECT_EQ(AvSelectGetManual(), 0u);
     EXPECT_FALSE(FrameIsShown(status));
   });
+}
+
+// A report about the outpost's companion, as the chat window's "report"
+// raises it: the vote window opens, keeps the chosen reason and its vote
+// reaches the game service, which logs it.
+TEST_F(WorldRoadTest, TheVoteWindowReportsTheCompanion) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  u32 vote = 0;
+  Within([&] {
+    UiMsgReportPlayer report{0, u"Wren"};
+    FrameBroadcastMessage(UI_MSG_REPORT_PLAYER, &report, nullptr);
+    vote = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VOTE);
+    ASSERT_NE(vote, 0u) << "the vote window";
+    // The fifth reason button is reason 5; then the vote.
+    FrameNotify(FrameGetChild(vote, 4), CTLBTN_NOTIFY_CLICK, 0, 0);
+    FrameNotify(FrameGetChild(vote, GM_VOTE_CHILD_VOTE), CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(vote)) << "the vote closes the window";
+    EXPECT_EQ(PrefGetValue(GM_VOTE_PREF_REASON), 5u);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    return server.Log().find("reports the companion for reason 5") != std::string::npos;
+  })) << server.Log();
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ constexpr float ICON_GAP = 4;
 constexpr float SKILL_SIDE = 32;
 constexpr float BARE_LABEL_HEIGHT = 16;
 constexpr u32 BUTTON_LAYER = 1;
+constexpr u32 TEX_OP_BLEND = 7;
 constexpr u32 LARGE_IMAGES = 26;
 constexpr u32 SMALL_IMAGES = 22;
 
@@ -87,7 +88,8 @@ u32 s_buttonClassUsers = 0;
 HFrameImageList MakeList(u32 file, u32 cell, const Coord2u& art, u32 count) {
   char16_t name[3];
   FileIdToName(file, name);
-  return FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{cell, cell}, art, name, count);
+  return FrameImageListCreate(GR_FORMAT_ARGB_8888, TEX_OP_BLEND, 0, Coord2u{cell, cell}, art, name,
+                              count);
 }
 
 HFrameImageList ListOf(GmNpcIconList list) {
@@ -635,9 +637,8 @@ class CInteract : public CtlInstance {
 
 }  // namespace gmnpc_impl
 
-using namespace gmnpc_impl;
-
 GmNpcIcon GmNpcButtonIcon(u32 type) {
+  using namespace gmnpc_impl;
   if (type >= std::size(ICONS))
     return {GmNpcIconList::NONE, 0};
   return ICONS[type];
@@ -657,14 +658,15 @@ u32 GmNpcLinkButtonType(u32 linkValue) {
 }
 
 u32 GmNpcInteractProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  return CtlInstanceProc<CInteract>(hdr, msg, param);
+  return CtlInstanceProc<gmnpc_impl::CInteract>(hdr, msg, param);
 }
 
 u32 GmNpcDialogPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  return CtlInstanceProc<CDialogPage>(hdr, msg, param);
+  return CtlInstanceProc<gmnpc_impl::CDialogPage>(hdr, msg, param);
 }
 
 u32 GmNpcChoiceButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace gmnpc_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT:
       // The icon lists live while any answer button class is started.

@@ -1,7 +1,8 @@
-// Golden picture of the NPC interaction window over the content's words,
-// art and forms (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites it): a body text
-// whose two links became answer buttons above the server's two (one with a
-// web page), and a bottom-row button.
+// Golden pictures of the NPC interaction and vote windows over the
+// content's words, art and forms (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites
+// them): a body text whose two links became answer buttons above the
+// server's two (one with a web page), and a bottom-row button; the vote
+// window with leeching not allowed (its button greyed).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmnpc.h"
+#include "game/ui/game/gmvote.h"
 #include "game/ui/uigolden_util.h"
 #include "game/uimsg/uimsg.h"
 
@@ -64,6 +66,23 @@ TEST_F(NpcGoldenTest, DialogueWithLinksServerButtonsAndABottomRow) {
   Place(frame, 40, 40, size[0], size[1]);
   Settle();
   ExpectFrame(frame, "npc_dialogue");
+}
+
+TEST_F(NpcGoldenTest, VoteWithLeechingNotAllowed) {
+  if (IsSkipped())
+    return;
+  UiMsgReportPlayer report{0, u"Bo Two"};
+  const u32 frame = FrameCreate(root, 0x30, 91, &GmVoteProc, &report, u"Vote");
+  ASSERT_NE(frame, 0u);
+  FrameAddClass(frame, &UiCtlDlgProc, 0);
+  Settle();
+  float size[2] = {0, 0};
+  const float avail[2] = {1024, 768};
+  FrameMeasure(size, frame, avail);
+  EXPECT_GE(size[0], 450.0f);
+  Place(frame, 40, 40, size[0], size[1]);
+  Settle();
+  ExpectFrame(frame, "vote");
 }
 
 }  // namespace gmnpc_golden

@@ -15,6 +15,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmstartmenu.h"
+#include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/map/gmmapwindow.h"
@@ -93,7 +94,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmTradeProc, u"DlgTrade", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 90},
     {nullptr, u"Vendor", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"NPCInteract", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
-    {nullptr, u"Vote", 0x0, 0x30, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {&GmVoteProc, u"Vote", 0x0, 0x30, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
 };
 
 const u32 s_templateToDialogMap[7] = {

@@ -817,9 +817,11 @@ u32 OnStatChanged(u32 frame, u32, void* msg, void*) {
     GmViewShowDialog(frame, DLG_DECK_BUILDER, true, nullptr);
   return 0;
 }
+// The report's record goes to the vote window whole: its name is a pointer.
 u32 OnVote(u32 frame, u32, void* msg, void*) {
-  u32 words[2] = {Word(msg, 0), Word(msg, 1)};
-  GmViewShowDialog(frame, DLG_VOTE, true, words);
+  const auto& report = Rec<UiMsgReportPlayer>(msg);
+  if (report.name && *report.name)
+    GmViewShowDialog(frame, DLG_VOTE, true, msg);
   return 0;
 }
 u32 OnSkillPlace(u32 frame, u32, void* msg, void*) {
@@ -1356,7 +1358,7 @@ const Row s_rows[] = {
     {0x10000044, OnMercenaries, 0},
     {0x10000052, OnSkillCapture, 0},
     {UI_MSG_CHAR_STAT_CHANGED, OnStatChanged, 1},
-    {0x1000006d, OnVote, 2},
+    {UI_MSG_REPORT_PLAYER, OnVote, 2},
     {0x100000a2, NoAction, 0},
     {0x100000a3, OnSkillPlace, 2},
     {UI_MSG_NPC_DIALOG, OnNpcDialog, 4},
