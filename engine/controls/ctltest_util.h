@@ -140,11 +140,11 @@ class CtlGoldenTest : public DxCoreTest {
     DxCoreTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    CreateDevice(WIDTH, HEIGHT);
+    CreateDevice(m_width, m_height);
     Handlers().clear();
     RecordNotifications();
     LogReader() = LogQueueCreate(0);
-    FrameInitialize(WIDTH, HEIGHT);
+    FrameInitialize(m_width, m_height);
     float screen[2];
     FrameGetScreenDims(screen);
     desk = FrameCreate(0, 0, 0, &PaintedProc, nullptr, nullptr);
@@ -173,17 +173,21 @@ class CtlGoldenTest : public DxCoreTest {
       FrameLayoutPass();
       IFrame::SysDrawFrame(0.016f);
     }
-    std::vector<u32> pixels(WIDTH * HEIGHT);
-    ASSERT_TRUE(
-        GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {WIDTH, HEIGHT}, pixels.data()));
+    std::vector<u32> pixels(m_width * m_height);
+    ASSERT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {m_width, m_height},
+                                       pixels.data()));
     std::vector<u32> corner;
     corner.reserve(pictureW * pictureH);
-    for (u32 y = HEIGHT - bottom - pictureH; y < HEIGHT - bottom; ++y)
-      corner.insert(corner.end(), pixels.begin() + y * WIDTH + left,
-                    pixels.begin() + y * WIDTH + left + pictureW);
+    for (u32 y = m_height - bottom - pictureH; y < m_height - bottom; ++y)
+      corner.insert(corner.end(), pixels.begin() + y * m_width + left,
+                    pixels.begin() + y * m_width + left + pictureW);
     DxExpectGolden(corner, pictureW, pictureH, name);
   }
   u32 desk = 0;
+  // The screen the test draws on: a test of what a player's window shows
+  // sets another size in its constructor.
+  u32 m_width = WIDTH;
+  u32 m_height = HEIGHT;
 };
 
 }  // namespace ctltest

@@ -405,7 +405,8 @@ void CCardSelect::BuildCaption(Card* card) {
       std::memcpy(last, glyph, sizeof(last));
       sum += extent[1];
     }
-    card->captionOrigin = {-(last[2] + last[0]) / 2, sum - last[3] - 0.46875f * bh, 0};
+    card->captionOrigin = {-(last[2] + last[0]) / 2, sum - last[3] - 0.46875f * bh,
+                           -UI_CARD_CAPTION_LIFT};
   } else {
     const float box[4] = {0, 0, vertical ? bh : bw, vertical ? bw : bh};
     FrameBuildText(m_frame, card->decoded.c_str(), u32(card->decoded.size()), box, 1, u32(-1), 64,
@@ -415,9 +416,9 @@ void CCardSelect::BuildCaption(Card* card) {
                      u32(-1), 64, &params);
     const float left = 0, right = extent[0], top = 0;
     if (!vertical)
-      card->captionOrigin = {-(right + left) / 2, -top - 0.46875f * bh, 0};
+      card->captionOrigin = {-(right + left) / 2, -top - 0.46875f * bh, -UI_CARD_CAPTION_LIFT};
     else
-      card->captionOrigin = {-left - 0.46875f * bh, -top - 0.46875f * bw, 0};
+      card->captionOrigin = {-left - 0.46875f * bh, -top - 0.46875f * bw, -UI_CARD_CAPTION_LIFT};
   }
   for (u32 i = 0; i < card->captions.Count(); ++i)
     HandleCloseSafe(card->captions[i]);
@@ -848,8 +849,11 @@ bool UiCardSelectGetView(u32 frameId, UiCardSelectView* out) {
     out->params = carousel->m_params;
     out->selected = carousel->m_selected;
     out->cardFlags.clear();
-    for (const Card* card : carousel->m_cards)
+    out->captionDepths.clear();
+    for (const Card* card : carousel->m_cards) {
       out->cardFlags.push_back(card ? card->flags : 0);
+      out->captionDepths.push_back(card ? card->captionOrigin.z : 0);
+    }
     return true;
   }
   return false;

@@ -87,7 +87,11 @@ struct UiCardSelectView {
   UiCardSelectParams params;
   s32 selected;
   std::vector<u32> cardFlags;
+  std::vector<float> captionDepths;  // each card's caption origin z (0 before it is built)
 };
+// A caption stands this far before its card's face, toward the camera, so
+// that the face never hides it whatever the device's depth compare.
+constexpr float UI_CARD_CAPTION_LIFT = 0.002f;
 bool UiCardSelectGetView(u32 frameId, UiCardSelectView* out);
 
 // ---- Geometry -----------------------------------------------------------

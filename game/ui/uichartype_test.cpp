@@ -156,6 +156,13 @@ TEST_F(UiCharTypeTest, PageWithItsTwoCards) {
     return;
   Settle();
   ExpectPicture("ui_char_type", 400, 300);
+  // Each caption stands before its card (the camera looks along +z), so
+  // the face hides none of it on any device.
+  UiCardSelectView view;
+  ASSERT_TRUE(UiCardSelectGetView(FrameGetChild(page, UI_CHAR_TYPE_CHILD_CARDS), &view));
+  ASSERT_EQ(view.captionDepths.size(), 2u);
+  for (float z : view.captionDepths)
+    EXPECT_LT(z, 0);
 }
 
 }  // namespace uichartype_test

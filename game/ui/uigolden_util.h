@@ -234,7 +234,7 @@ class UiGoldenTest : public CtlGoldenTest {
     ASSERT_LE(rect[2] + MARGIN, screen[0]) << name;
     ASSERT_LE(rect[3] + MARGIN, screen[1]) << name;
     const auto Pixel = [&](float v, u32 axis) {
-      return u32(v / screen[axis] * float(axis ? HEIGHT : WIDTH));
+      return u32(v / screen[axis] * float(axis ? m_height : m_width));
     };
     const u32 m = u32(MARGIN);
     const u32 left = Pixel(rect[0], 0) - m, bottom = Pixel(rect[1], 1) - m;

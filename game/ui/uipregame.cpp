@@ -58,6 +58,7 @@ constexpr u32 CAMERA_MODEL = 6;  // drawn last, with the camera
 constexpr u32 STAGE_MODEL = 5;   // stands at the anchor
 constexpr u32 RIM_MODEL = 1;     // lights the framed character
 constexpr u32 POOL_MODEL = 4;    // mirrors the scene
+constexpr u32 PLAIN_STAGE_MODEL = 3;  // the stage without the device's capability
 constexpr u32 REFLECTION_TARGET = 3;
 constexpr u32 REFLECTION_BLIT = 5;
 constexpr u32 SCENE_SOUND_FLAGS = 0x41;
@@ -233,6 +234,20 @@ void UiPregameCameraEye(const UiPregameCamera& c, float eye[3], float target[3])
   eye[0] = target[0] + std::sin(c.yaw.value) * cp * c.distance.value;
   eye[1] = target[1] - std::cos(c.yaw.value) * cp * c.distance.value;
   eye[2] = target[2] - sp * c.distance.value;
+}
+
+std::vector<u32> UiPregameSceneModelOrder(u32 caps, u32 shaderQuality, bool framed) {
+  using namespace uipregame_impl;
+  const bool stage =
+      (caps & UI_PREGAME_STAGE_CAPS) && shaderQuality >= UI_PREGAME_STAGE_SHADER_QUALITY;
+  std::vector<u32> order = {0, POOL_MODEL, 7, 8, stage ? STAGE_MODEL : PLAIN_STAGE_MODEL};
+  // A framed character always stands on the stage, lit by the rim.
+  if (framed) {
+    if (!stage)
+      order.push_back(STAGE_MODEL);
+    order.push_back(RIM_MODEL);
+  }
+  return order;
 }
 
 void UiPregameReferencePoint(float time, float out[3]) {
@@ -899,12 +914,13 @@ void Render(SPregame* p) {
     ModelRender(p->models[i], 0, &list, 0);
     models.insert(models.end(), list.begin(), list.end());
   };
-  for (u32 i : {0u, POOL_MODEL, 7u, 8u, STAGE_MODEL})
+  UiChModel* framed = SlotModel(p, p->highlighted);
+  for (u32 i : UiPregameSceneModelOrder(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS),
+                                        GrDeviceGetMetric(nullptr, GR_METRIC_SHADER_QUALITY),
+                                        framed != nullptr))
     add(i);
-  if (UiChModel* model = SlotModel(p, p->highlighted)) {
-    add(RIM_MODEL);
-    UiChModelGetModels(model, &models);
-  }
+  if (framed)
+    UiChModelGetModels(framed, &models);
   // The shell travels with the camera and is drawn over everything else.
   if (p->models[CAMERA_MODEL]) {
     const Coord3f at = {eye[0], eye[1], eye[2]};

@@ -145,6 +145,16 @@ constexpr u32 UI_PREGAME_NOTIFY_CREATE_CHARACTER = 14;
 // The scene: nine models and the key points read from them.
 constexpr u32 UI_PREGAME_SCENE_MODELS = 9;
 extern const u32 UI_PREGAME_SCENE_FILES[UI_PREGAME_SCENE_MODELS];
+// The device capability that lets the scene draw its stage (the sixth
+// model) at a shader quality of at least 2; otherwise the fourth model, the
+// pool's plainer companion, stands in for it.
+constexpr u32 UI_PREGAME_STAGE_CAPS = 0x10000;
+constexpr u32 UI_PREGAME_STAGE_SHADER_QUALITY = 2;
+// The scene models drawn before the framed character, in order, for the
+// device's capability word and shader quality; with a character framed the
+// stage and the second model (its rim light) are drawn whatever the device. The seventh (the shell travelling
+// with the camera) always comes last, after the character.
+std::vector<u32> UiPregameSceneModelOrder(u32 caps, u32 shaderQuality, bool framed);
 constexpr u32 UI_PREGAME_KEY_ANCHOR = 0x8EBF;
 constexpr u32 UI_PREGAME_KEY_STAGE_LIGHT = 0x9A20;
 constexpr u32 UI_PREGAME_SOUND_SCENE = 96693;

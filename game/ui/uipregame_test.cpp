@@ -400,6 +400,30 @@ TEST(UiPregameScene, TheReferenceVectorSwingsAtAFixedLength) {
   EXPECT_NEAR(v[1], 0, 1e-4f);
 }
 
+// The stage (the sixth model) needs the device's capability and a shader
+// quality of 2; else the fourth stands in, unless a character is framed,
+// who always stands on the stage under the rim light. The shell is not in
+// the list: it is drawn after the character.
+TEST(UiPregameScene, TheStageNeedsTheDevicesCapability) {
+  constexpr u32 CAPS = UI_PREGAME_STAGE_CAPS;
+  struct Case {
+    u32 caps, quality;
+    bool framed;
+    std::vector<u32> order;
+  } cases[] = {
+      {CAPS, 2, false, {0, 4, 7, 8, 5}},
+      {CAPS | 0x3, 3, false, {0, 4, 7, 8, 5}},
+      {CAPS, 1, false, {0, 4, 7, 8, 3}},
+      {0xFFFF, 2, false, {0, 4, 7, 8, 3}},
+      {0, 0, false, {0, 4, 7, 8, 3}},
+      {CAPS, 2, true, {0, 4, 7, 8, 5, 1}},
+      {0, 0, true, {0, 4, 7, 8, 3, 5, 1}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UiPregameSceneModelOrder(c.caps, c.quality, c.framed), c.order)
+        << std::hex << c.caps << " quality " << c.quality << " framed " << c.framed;
+}
+
 // Each drawn frame hands the wind to the models and puts the listener at
 // the camera, looking at its target.
 TEST_F(UiPregameTest, TheListenerAndTheWindFollowTheScene) {

@@ -120,6 +120,10 @@ constexpr u32 UI_MSG_QUEST_MISSION_TEXT = 0x10000157;       // UiMsgQuestObjecti
 // Ours, above every id the windows use: 0x10000154 is the completion
 // message above and 0x10000158 the score summary below.
 constexpr u32 UI_MSG_MISSION_SETS_CHANGED = 0x100001ba;     // no payload
+// Ours too: the help guide's lists of the missions and skills seen last
+// changed (HelpGuideRecordMission, HelpGuideRecordSkill).
+constexpr u32 UI_MSG_HELP_RECENT_MISSIONS = 0x100001e0;     // no payload
+constexpr u32 UI_MSG_HELP_RECENT_SKILLS = 0x100001e1;       // no payload
 
 // ---- scores ----
 constexpr u32 UI_MSG_SCORE_BOX_SET = 0x100000af;      // UiMsgScoreBox

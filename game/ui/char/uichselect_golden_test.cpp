@@ -22,6 +22,12 @@
 #include "engine/text/text.h"
 #include "engine/text/text_testutil.h"
 #include "game/char/charcli.h"
+#include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
+#include "game/const/constqct.h"
+#include "game/const/consttest_util.h"
+#include "game/const/schema/consttables.h"
+#include "game/ui/char/uichmodel.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/uicardselect.h"
 #include "game/ui/char/uichselector.h"
@@ -36,6 +42,7 @@
 #include "net/cli/netcli.h"
 #include "platform/sys/shell.h"
 #include "tools/content/contentsrc.h"
+#include "tools/content/contenttest_util.h"
 #include "tools/formwrite/formwrite.h"
 
 namespace {
@@ -139,6 +146,67 @@ TEST_F(UiChGoldenScreenTest, SelectionWithTwoCharactersAndTheInfoCard) {
     IFrame::SysDrawFrame(0.1f);
   ASSERT_TRUE(FrameGetChild(screen, UI_CHAR_SELECT_INFO));
   ExpectPicture("uichselect_screen", WIDTH, HEIGHT);
+}
+
+// The previews the screen hands its parent, which the pre-game screen
+// animates every frame (one reference each while the test holds them).
+std::vector<UiChModel*>& SlotPreviews() {
+  static std::vector<UiChModel*> s_previews;
+  return s_previews;
+}
+u32 SlotPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_NOTIFY && msg) {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    const auto* pair = reinterpret_cast<const UiCharSlotPair*>(n->param);
+    if (n->notifyId == UI_CHAR_SELECT_NOTIFY_SLOT_ADDED && pair && pair->preview) {
+      UiChModelAddRef(pair->preview);
+      SlotPreviews().push_back(pair->preview);
+    }
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// With the content's characters in the archive each card shows its
+// character, rendered into the card's picture: the selected Al in front.
+TEST_F(UiChGoldenScreenTest, ACharacterStandsInItsCard) {
+  if (IsSkipped())
+    return;
+  ASSERT_TRUE(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & 0x80000) << "render targets";
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind == "table")
+                         ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
+                                        u32(data.size()));
+                       content.Store(f.baseId, data);
+                     });
+  ASSERT_TRUE(CompositeDataLoad());
+  // In the pre-game screen's place: a parent that animates the previews.
+  const u32 owner =
+      FrameCreate(game, FRAME_STYLE_FILL_PARENT, 91, &SlotPreviewProc, nullptr, nullptr);
+  SlotPreviews().clear();
+  const u32 screen = UiCharSelectCreate(owner, 30);
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(SlotPreviews().size(), 2u);
+  for (int i = 0; i < 40; ++i) {
+    content.Finish();
+    CompositeUpdatePending();
+    for (UiChModel* preview : SlotPreviews())
+      UiChModelUpdate(preview, 0.1f);
+    FrameLayoutPass();
+    IFrame::SysDrawFrame(0.1f);
+  }
+  ExpectPicture("uichselect_card_character", WIDTH, HEIGHT);
+  FrameDestroy(owner);
+  for (UiChModel* preview : SlotPreviews())
+    UiChModelRelease(preview);
+  SlotPreviews().clear();
+  Settle();
+  CompositeShutdown();
+  CompositeUpdatePending();
+  CompositeDataClear();
+  ConstTablesReset();
 }
 
 // What the selector hands its carousel as card pictures, in order.

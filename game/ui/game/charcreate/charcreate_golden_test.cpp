@@ -10,13 +10,27 @@
 
 #include "game/composite/data/compositedata.h"
 #include "game/ui/game/charcreate/charcreate.h"
+#include "game/ui/game/charcreate/crbodyscale.h"
 #include "game/ui/game/charcreate/crcontext.h"
 #include "game/ui/uigolden_util.h"
+#include "game/ui/uipregame.h"
 #include "tools/content/contentsrc.h"
 
 namespace charcreate_golden_test {
 
 using namespace uigolden;
+
+// The creation model's extent on the screen as the pre-game screen gives
+// it: from a little below the middle to near the top.
+u32 ExtentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_PREGAME_MSG_CREATION_SCREEN && param) {
+    auto* out = static_cast<float*>(param);
+    out[0] = -0.55f;
+    out[1] = 0.35f;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
 
 class CharCreateGoldenTest : public UiGoldenTest {
  protected:
@@ -36,10 +50,16 @@ class CharCreateGoldenTest : public UiGoldenTest {
     box = FrameCreate(desk, 0, 31, &TestProc, nullptr, nullptr);
     // The whole screen, near the forms' own size: the steps stand where the
     // forms put them.
+    if (m_windowPixels) {
+      // From another size first: the same size again changes nothing.
+      FrameSetScreenPixels(m_width / 2, m_height / 2);
+      FrameSetScreenPixels(m_width, m_height);
+    }
     float screen[2];
     FrameGetScreenDims(screen);
     Place(box, 0, 0, screen[0], screen[1]);
-    CharCreateParams params = {0, 0};
+    pregame = FrameCreate(desk, FRAME_STYLE_HIDDEN, 90, &ExtentProc, nullptr, nullptr);
+    CharCreateParams params = {0, pregame};
     create = FrameCreate(box, FRAME_STYLE_FILL_PARENT, 3, &CharCreateProc, &params, nullptr);
     ASSERT_TRUE(create);
     context = CharCreateGetContext(create);
@@ -57,8 +77,11 @@ class CharCreateGoldenTest : public UiGoldenTest {
     Settle();
     for (int i = 0; i < 30; ++i)
       IFrame::SysDrawFrame(0.1f);
-    ExpectPicture(name, WIDTH, HEIGHT);
+    ExpectPicture(name, m_width, m_height);
   }
+  // The screen in units as the program's window sets it from its pixels.
+  bool m_windowPixels = false;
+  u32 pregame = 0;
   u32 box = 0;
   u32 create = 0;
   CrContext* context = nullptr;
@@ -80,6 +103,43 @@ TEST_F(CharCreateGoldenTest, TheNameStep) {
   if (IsSkipped())
     return;
   Picture(CR_STATE_NAME, "charcreate_state_name");
+}
+
+// A new player's window: 1024 x 768.
+class CharCreateWindowGoldenTest : public CharCreateGoldenTest {
+ protected:
+  CharCreateWindowGoldenTest() {
+    m_width = 1024;
+    m_height = 768;
+    m_windowPixels = true;
+  }
+  // Every control of a step inside the screen.
+  void ExpectOnScreen(u32 frame, const char* what) {
+    float rect[4], screen[2];
+    FrameGetRect(rect, frame);
+    FrameGetScreenDims(screen);
+    EXPECT_GE(rect[0], 0) << what;
+    EXPECT_LE(rect[2], screen[0]) << what;
+    EXPECT_GE(rect[1], 0) << what;
+    EXPECT_LE(rect[3], screen[1]) << what;
+  }
+};
+
+// The height slider, its marker and label stand on the right half of the
+// screen, inside it, beside the model.
+TEST_F(CharCreateWindowGoldenTest, TheBodyStep) {
+  if (IsSkipped())
+    return;
+  Picture(CR_STATE_BODY, "charcreate_state_body_1024");
+  const u32 body = FrameGetChild(create, 1);
+  ASSERT_TRUE(body);
+  for (u32 child : {CR_BODY_SCALE_CHILD_LABEL, CR_BODY_SCALE_CHILD_SLIDER,
+                    CR_BODY_SCALE_CHILD_MARKER}) {
+    const u32 f = FrameGetChild(body, child);
+    ASSERT_TRUE(f) << child;
+    ExpectOnScreen(f, child == CR_BODY_SCALE_CHILD_SLIDER ? "slider" : "marker or label");
+  }
+  EXPECT_FLOAT_EQ(FrameGetOpacity(FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER)), 1);
 }
 
 }  // namespace charcreate_golden_test

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/os/errdump/ederror.h"
+#include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 
 namespace {
@@ -25,14 +26,29 @@ void GmContextCreate() {
   context->heroCommanderEntries.ReserveMore(GM_HERO_COMMANDER_SLOTS);
   GmContextClear(context);
   s_context = context;
+  AtnContextCreate();
+  GuildContextCreate();
+  HelpGuideCreate();
+  ObContextCreate();
+  PersonCreate();
 }
 
 void GmContextDestroy() {
+  AtnContextDestroy();
+  GuildContextDestroy();
+  HelpGuideDestroy();
+  ObContextDestroy();
+  PersonDestroy();
   delete s_context;
   s_context = nullptr;
 }
 
 void GmContextReset() {
+  AtnContextReset();
+  GuildContextReset();
+  HelpGuideReset();
+  ObContextReset();
+  PersonReset();
   ASSERTMSG(s_context, "s_context");
   SkillListContextReset();
   if (s_context)
