@@ -9,10 +9,10 @@
 #pragma once
 
 #include "base/rtl/types.h"
+#include "game/char/charcli.h"  // CHAR_STATUS_DEAD
 
 constexpr u32 AV_CHAR_STAT_ENERGY = 0;
 constexpr u32 AV_CHAR_STAT_HEALTH = 1;
-constexpr u32 CHAR_STATUS_DEAD = 0x10;
 constexpr u32 AV_CHAR_STATUS_UI_MASK = 0x80008892;
 constexpr u8 AV_CHAR_LEVEL_UNKNOWN = 255;
 

@@ -54,6 +54,10 @@ constexpr u32 CHAR_LOOK_SEX = 6;
 constexpr u32 CHAR_LOOK_SKIN = 7;
 constexpr u32 CHAR_LOOK_FIELDS = 8;
 
+// Bit of an agent's status word as the server reports it: the agent is
+// dead. The character client and the agent view read the same word.
+constexpr u32 CHAR_STATUS_DEAD = 0x10;
+
 // Player flags word bit of a PvP-only character.
 constexpr u32 CHAR_PLAYER_FLAG_PVP = 1u << 11;
 

@@ -191,7 +191,6 @@ struct CharVendor {
 // cut-scene plays.
 constexpr u32 CHAR_CONTROL_AUTO_RUN = 0x4;
 constexpr u32 CHAR_CONTROL_LOCKED = 0x10;
-constexpr u32 CHAR_STATUS_DEAD = 0x10;
 constexpr u32 CHAR_VALUE_KNOCKDOWN = 35;    // agent value type of a knockdown
 constexpr u32 CHAR_KNOCKDOWN_MS = 400;      // how long it keeps the character down
 constexpr u32 CHAR_DRAG_KIND_AGENT = 15;    // a thing dropped onto an agent (sent 80)

@@ -231,6 +231,10 @@ struct SrvGameSession {
   bool casting = false;
   std::uint32_t castKey = 0, castTarget = 0, castSkill = 0;
   std::uint64_t castId = 0;
+  // A use asked for while casting waits (its hot key pending) until the
+  // cast ends; a later one takes its place.
+  bool queued = false;
+  std::uint32_t queuedKey = 0, queuedTarget = 0;
   std::uint32_t chatCount = 0;
   std::uint64_t floodStart = 0;
   std::uint32_t floodCount = 0;
@@ -967,7 +971,22 @@ void ShootArrow(SrvGameInstance* inst, const SrvGameAgent& from, const SrvGameAg
 }
 
 // The end of a skill's activation: executed, recharged, applied.
+void UseSkill(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key, std::uint32_t aim);
+void SendPending(SrvGameSession* s, std::uint32_t key, bool pending, std::uint64_t now);
+
+// The cast's end: its execution, then the use that waited for it.
+void ExecuteSkill(SrvGameInstance* inst, SrvGameSession* s);
 void FinishSkill(SrvGameInstance* inst, SrvGameSession* s) {
+  ExecuteSkill(inst, s);
+  if (!s->queued || s->casting)
+    return;
+  s->queued = false;
+  SendPending(s, s->queuedKey, false, inst->Now());
+  if (s->bar[s->queuedKey])
+    UseSkill(inst, s, s->queuedKey, s->queuedTarget);
+}
+
+void ExecuteSkill(SrvGameInstance* inst, SrvGameSession* s) {
   s->casting = false;
   const ConstSkillData* skill = ConstSkillGetData(s->castSkill);
   const std::uint64_t now = inst->Now();
@@ -1660,6 +1679,64 @@ bool InRange(SrvGameInstance* inst, SrvGameSession* s, const SrvGameAgent& a) {
   return Distance(s->x, s->y, x, y) <= SRV_GAME_RANGE;
 }
 
+// A use of the skill on the hot key at the target (0: the user): checked,
+// then cast, or at once executed.
+void UseSkill(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key, std::uint32_t aim) {
+  const SrvScene& scene = *inst->scene;
+  const std::uint64_t now = inst->Now();
+  const SrvGameAgent* own = inst->Agent(s->agent);
+  const ConstSkillData* skill = ConstSkillGetData(s->bar[key]);
+  if (s->casting || !own || own->dead)
+    return SendNotice(s, scene.Notice("target"));
+  if (now < s->rechargeUntil[key])
+    return SendNotice(s, scene.Notice("recharge"));
+  const std::uint32_t target = aim ? aim : s->agent;
+  SrvGameAgent* t = inst->Agent(target);
+  // Players, pets and hostiles; not gadgets, the dead, nor the map's
+  // peaceful NPCs (the quest giver, the vendor).
+  if (!t || t->kind == SrvGameAgent::GADGET || t->dead ||
+      (t->kind == SrvGameAgent::NPC && !Hostile(*t)))
+    return SendNotice(s, scene.Notice("target"));
+  if (!InRange(inst, s, *t))
+    return SendNotice(s, scene.Notice("range"));
+  Regenerate(s, now);
+  const float cost = float(ConstSkillGetEnergy(std::min<std::uint32_t>(skill->energy, 18)));
+  if (s->energy < cost)
+    return SendNotice(s, scene.Notice("energy"));
+  s->energy -= cost;
+  s->casting = true;
+  s->castKey = key;
+  s->castSkill = s->bar[key];
+  s->castTarget = target;
+  const std::uint64_t castId = ++s->castId;
+  const float seconds = Finite(skill->activation) ? std::clamp(skill->activation, 0.0f, 60.0f)
+                                                   : 0.0f;
+  const std::uint32_t activationMs = std::uint32_t(std::lround(seconds * 1000.0f));
+  Send(s, CharMsgSkillActive{CHARMSG_SKILL_ACTIVE, s->agent, key, s->castSkill, 0,
+                             activationMs});
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE,
+                                    activationMs ? VALUE_CAST : VALUE_INSTANT, s->agent, target,
+                                    s->castSkill});
+  if (!activationMs)
+    return FinishSkill(inst, s);
+  const std::uint64_t serial = s->serial;
+  inst->At(activationMs, [inst, serial, castId] {
+    SrvGameSession* t = inst->BySerial(serial);
+    if (t && t->casting && t->castId == castId)
+      FinishSkill(inst, t);
+  });
+  return;
+}
+
+// Hot key state 69 with the pending flag: the time left of its recharge,
+// pending while a use waits for the cast before it.
+void SendPending(SrvGameSession* s, std::uint32_t key, bool pending, std::uint64_t now) {
+  const std::uint64_t until = s->rechargeUntil[key];
+  const std::uint32_t left =
+      until > now ? std::uint32_t(std::min<std::uint64_t>(until - now, 0x7FFFFFFE)) : 0;
+  Send(s, CharMsgSkillbarSlot{CHARMSG_SKILLBAR_SLOT, s->agent, key, left, 0, 0, pending ? 1u : 0u});
+}
+
 }  // namespace
 
 void CSrvGame::OnMessage(ISrvGameLink* link, const void* data) {
@@ -1939,54 +2016,29 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const auto m = GameMsgCopy<CharMsgSkillUse>(msg);
       if (m.agent != s->agent || m.hotKey >= CHARMSG_SKILLBAR_KEYS || !s->bar[m.hotKey])
         return Ignore(s, id, "not the sender's agent or no skill on the key");
-      const ConstSkillData* skill = ConstSkillGetData(s->bar[m.hotKey]);
       if (inst->mapKind != MAP_GAME)
         return SendNotice(s, scene.Notice("map"));
-      if (s->casting || own->dead)
-        return SendNotice(s, scene.Notice("target"));
-      if (now < s->rechargeUntil[m.hotKey])
-        return SendNotice(s, scene.Notice("recharge"));
-      const std::uint32_t target = m.target ? m.target : s->agent;
-      SrvGameAgent* t = inst->Agent(target);
-      // Players, pets and hostiles; not gadgets, the dead, nor the map's
-      // peaceful NPCs (the quest giver, the vendor).
-      if (!t || t->kind == SrvGameAgent::GADGET || t->dead ||
-          (t->kind == SrvGameAgent::NPC && !Hostile(*t)))
-        return SendNotice(s, scene.Notice("target"));
-      if (!InRange(inst, s, *t))
-        return SendNotice(s, scene.Notice("range"));
-      Regenerate(s, now);
-      const float cost = float(ConstSkillGetEnergy(std::min<std::uint32_t>(skill->energy, 18)));
-      if (s->energy < cost)
-        return SendNotice(s, scene.Notice("energy"));
-      s->energy -= cost;
-      s->casting = true;
-      s->castKey = m.hotKey;
-      s->castSkill = s->bar[m.hotKey];
-      s->castTarget = target;
-      const std::uint64_t castId = ++s->castId;
-      const float seconds = Finite(skill->activation) ? std::clamp(skill->activation, 0.0f, 60.0f)
-                                                       : 0.0f;
-      const std::uint32_t activationMs = std::uint32_t(std::lround(seconds * 1000.0f));
-      Send(s, CharMsgSkillActive{CHARMSG_SKILL_ACTIVE, s->agent, m.hotKey, s->castSkill, 0,
-                                 activationMs});
-      inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE,
-                                        activationMs ? VALUE_CAST : VALUE_INSTANT, s->agent, target,
-                                        s->castSkill});
-      if (!activationMs)
-        return FinishSkill(inst, s);
-      const std::uint64_t serial = s->serial;
-      inst->At(activationMs, [inst, serial, castId] {
-        SrvGameSession* t = inst->BySerial(serial);
-        if (t && t->casting && t->castId == castId)
-          FinishSkill(inst, t);
-      });
-      return;
+      if (s->casting && !own->dead) {
+        if (now < s->rechargeUntil[m.hotKey])
+          return SendNotice(s, scene.Notice("recharge"));
+        if (s->queued && s->queuedKey != m.hotKey)
+          SendPending(s, s->queuedKey, false, now);
+        s->queued = true;
+        s->queuedKey = m.hotKey;
+        s->queuedTarget = m.target;
+        return SendPending(s, m.hotKey, true, now);
+      }
+      return UseSkill(inst, s, m.hotKey, m.target);
     }
     case CHARMSG_SEND_SKILL_CANCEL: {
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       if (m.value1 != s->agent || m.value2 >= CHARMSG_SKILLBAR_KEYS)
         return Ignore(s, id, "not the sender's agent or hot key");
+      // The waiting use goes with the cast it waited for, or by its own key.
+      if (s->queued && (s->queuedKey == m.value2 || (s->casting && s->castKey == m.value2))) {
+        s->queued = false;
+        SendPending(s, s->queuedKey, false, now);
+      }
       if (!s->casting || s->castKey != m.value2)
         return;
       s->casting = false;

@@ -1067,6 +1067,82 @@ TEST_F(SrvGame, ACancelInterruptsTheActivationAndAnInstantSkillEndsAtOnce) {
   EXPECT_EQ(ada.Last(CHARMSG_SKILL_RECHARGE)->As<CharMsgSkillActive>().ms, 2000u);
 }
 
+// A use asked for during a cast waits for it, its hot key pending (69
+// with the flag), and starts as the cast ends; a cancel of the cast takes
+// the waiting use with it; a key still recharging is refused at once.
+TEST_F(SrvGame, AUseDuringACastWaitsPendingUntilTheCastEnds) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  ada.Take();
+  const u32 agent = Agent(ada);
+  // Hot key 1's state rows: their pending flags.
+  auto pendingRows = [&] {
+    std::vector<u32> rows;
+    for (const SrvTestMsg& m : ada.Msgs())
+      if (m.id == CHARMSG_SKILLBAR_SLOT && m.As<CharMsgSkillbarSlot>().hotKey == 1)
+        rows.push_back(m.As<CharMsgSkillbarSlot>().pending);
+    return rows;
+  };
+  auto activeKeys = [&] {
+    std::vector<u32> keys;
+    for (const SrvTestMsg& m : ada.Msgs())
+      if (m.id == CHARMSG_SKILL_ACTIVE)
+        keys.push_back(m.As<CharMsgSkillActive>().hotKey);
+    return keys;
+  };
+  using Rows = std::vector<u32>;
+
+  // Skill 1 casts for a second; skill 2 on itself waits.
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, HOSTILE, 0});
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 1, 0, 0});
+  Probe(ada);
+  EXPECT_EQ(activeKeys(), std::vector<u32>{0});
+  EXPECT_EQ(pendingRows(), (Rows{1}));
+  EXPECT_EQ(ada.Count(CHARMSG_NOTICE), 0u);
+  ada.Take();
+  Advance(1000);
+  // The cast's end, then the waiting key no longer pending and its use
+  // (instant: the end and its recharge in the same turn).
+  EXPECT_EQ(activeKeys(), (std::vector<u32>{255, 1, 255}));
+  EXPECT_EQ(pendingRows(), (Rows{0}));
+  std::vector<u32> recharged;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_SKILL_RECHARGE)
+      recharged.push_back(m.As<CharMsgSkillActive>().hotKey);
+  EXPECT_EQ(recharged, (std::vector<u32>{0, 1}));
+
+  // During the next cast (at 5 s, on herself: the hostile is spared)
+  // skill 2 recharges from a use at 4 s: refused with a notice, nothing
+  // waits.
+  Advance(3000);
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 1, 0, 0});
+  Probe(ada);
+  Advance(1000);
+  ada.Take();
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, agent, 0});
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 1, 0, 0});
+  Probe(ada);
+  EXPECT_EQ(activeKeys(), std::vector<u32>{0});
+  EXPECT_EQ(pendingRows(), Rows{});
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3421));
+
+  // A cancel of the cast (at 10 s, skill 1 recharged) takes the waiting
+  // use along: its key no longer pending, and it never starts.
+  Advance(1000);
+  Advance(4000);
+  ada.Take();
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, agent, 0});
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 1, 0, 0});
+  Probe(ada);
+  EXPECT_EQ(pendingRows(), (Rows{1}));
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_SKILL_CANCEL, agent, 0});
+  Probe(ada);
+  EXPECT_EQ(pendingRows(), (Rows{1, 0}));
+  Advance(2000);
+  EXPECT_EQ(activeKeys(), (std::vector<u32>{0, 255})) << "the waiting use never started";
+  EXPECT_EQ(ada.Count(CHARMSG_SKILL_RECHARGE), 0u);
+}
+
 TEST_F(SrvGame, SkillTargetsOutOfRangeAndEnergyRunOutAreRefused) {
   CSrvTestClient& ada = Enter(m_ada, 1);
   const u32 agent = Agent(ada);

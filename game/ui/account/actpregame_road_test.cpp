@@ -146,6 +146,9 @@
 #include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmagentstatus.h"
 #include "game/ui/game/gmheroslots.h"
+#include "game/ui/game/gmskbar.h"
+#include "game/ui/game/gmskmonitor.h"
+#include "game/ui/game/controls/gmctlskimage.h"
 
 namespace {
 
@@ -3090,6 +3093,289 @@ TEST_F(WorldRoadTest, TheVoteWindowReportsTheCompanion) {
   EXPECT_TRUE(PumpLive([&] {
     return server.Log().find("reports the companion for reason 5") != std::string::npos;
   })) << server.Log();
+}
+
+// On the game map, next to the prowler: skill 2 (hot key 1, a second's
+// cast) and at once skill 1 (hot key 0) used on it. The game service casts
+// skill 2 and keeps skill 1 waiting: slot 0 shows it pending, slot 1 its
+// cast active; then skill 1 goes (instant: active and over in one turn)
+// and both slots show their recharge sweeps.
+TEST_F(WorldRoadTest, SkillsUsedOnTheProwlerShowPendingActiveAndRechargeOnTheBar) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bree Tallow", 1);
+  if (HasFatalFailure())
+    return;
+  ActRoadKeys().clear();
+  Within([&] {
+    const u32 recorder = FrameCreate(m_parent, 0, 12, &ActRoadKeyProc, nullptr, nullptr);
+    for (u32 id : {UI_MSG_SKILLBAR_PENDING_CHANGED, UI_MSG_SKILLBAR_ACTIVE_CHANGED,
+                   UI_MSG_SKILLBAR_RECHARGE_STARTED})
+      FrameRegisterMessage(recorder, id);
+  });
+  LogInAndPlay(u"Bree Tallow");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  const u32 view = GameView();
+  Within([&] {
+    const u32 bar = FrameGetChild(view, CONTROL_SKILL_BAR);
+    ASSERT_NE(bar, 0u) << "the HUD's skill bar";
+    u32 skill = 0, copy = 0;
+    CharCliSkillBarGetSlot(self, 0, &skill, &copy);
+    EXPECT_EQ(skill, 1u);
+    CharCliSkillBarGetSlot(self, 1, &skill, &copy);
+    EXPECT_EQ(skill, 2u);
+  });
+  if (HasFatalFailure())
+    return;
+  // Within the skills' reach of the prowler's whole patrol.
+  Within([] { CharCliMoveToPoint({6900.0f, 5500.0f, 0, 0}); });
+  ASSERT_TRUE(PumpLive([&] {
+    float at[2] = {};
+    Within([&] { AgentGetPosition(at, self); });
+    return std::hypot(at[0] - 6900.0f, at[1] - 5500.0f) < 10.0f;
+  })) << "the walk's end " << server.Log();
+  u32 prowler = 0;
+  Within([&] {
+    for (u32 agent = 1; agent < 256 && !prowler; ++agent)
+      if (agent != self && AvValidate(agent) && AvGetKind(agent) == AV_KIND_CHAR &&
+          AvCharGetAllegiance(agent) == 3)
+        prowler = agent;
+  });
+  ASSERT_NE(prowler, 0u) << "the prowler";
+
+  // What each slot showed at some frame, sampled as the frames update.
+  struct Seen {
+    bool pending = false, active = false, recharge = false;
+  } seen[2];
+  auto sample = [&] {
+    Within([&] {
+      FrameUpdateMsg update = {0.02f, 0.02f, 1};
+      IFrame::Broadcast(FRAME_MSG_UPDATE, &update, nullptr);
+      for (u32 key = 0; key < 2; ++key) {
+        seen[key].pending |= ActRoadSlotShows(view, key, GM_CTL_SKILL_IMAGE_CHILD_CYCLING);
+        seen[key].active |= ActRoadSlotShows(view, key, GM_CTL_SKILL_IMAGE_CHILD_OVERLAY_C);
+        seen[key].recharge |= ActRoadSlotShows(view, key, GM_CTL_SKILL_IMAGE_CHILD_SWEEP);
+      }
+    });
+  };
+  Within([&] {
+    EXPECT_FALSE(ActRoadSlotShows(view, 0, GM_CTL_SKILL_IMAGE_CHILD_SWEEP)) << "ready";
+    CharCliSkillUse(self, 1, prowler, 0);
+    CharCliSkillUse(self, 0, prowler, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    sample();
+    return seen[0].recharge && seen[1].recharge;
+  })) << "both recharging; " << server.Log();
+  EXPECT_TRUE(seen[0].pending) << "skill 1 waited for the cast";
+  EXPECT_TRUE(seen[1].active) << "skill 2's cast";
+  EXPECT_FALSE(seen[1].pending);
+  // Skill 1's messages in their order, as its slot took them.
+  std::vector<std::vector<u32>> first;
+  for (const ActRoadKeyMsg& k : ActRoadKeys())
+    if (k.skill == 1)
+      first.push_back({k.id, k.flag});
+  const std::vector<std::vector<u32>> expected = {
+      {UI_MSG_SKILLBAR_PENDING_CHANGED, 1}, {UI_MSG_SKILLBAR_PENDING_CHANGED, 0},
+      {UI_MSG_SKILLBAR_ACTIVE_CHANGED, 1},  {UI_MSG_SKILLBAR_ACTIVE_CHANGED, 0},
+      {UI_MSG_SKILLBAR_RECHARGE_STARTED, 1}};
+  EXPECT_EQ(first, expected) << server.Log();
+}
+
+// The second player's skill use shows in the party skill monitor: the
+// client and the headless player meet on the game map, the client invites
+// the other into its party and selects it; the other's skill 2 (a second's
+// cast) on the client's character appears as an activation in the
+// other's agent monitor, shown while the other is selected.
+TEST_F(WorldRoadTest, ThePartyMembersSkillShowsInTheSkillMonitor) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("caster@example.org", "second player password"));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Tamsin Reed", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Tamsin Reed");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  CQvPlayerProcess player(server, m_dir, "caster@example.org", "second player password",
+                          "Road Caster",
+                          "wait PLAYER_AGENT_SET\n"
+                          "travel 1\n"
+                          "wait PLAYER_AGENT_SET\n"
+                          "wait CINEMATIC 20000\n"
+                          "skip\n"
+                          "wait CINE_ENDED 20000\n"
+                          "wait PARTY_INVITE_IN_ADD 30000\n"
+                          "join\n"
+                          "sleep 2000\n"
+                          "use 1 Tamsin Reed\n"
+                          "sleep 4000\n"
+                          "leave\n");
+  ASSERT_TRUE(player.Started());
+  // Invited once the other waits for it (past its cut-scene), by name
+  // until it takes it.
+  u32 asked = 0;
+  ASSERT_TRUE(PumpLive([&] { return ++asked % 100 == 0 && player.Printed("step 7"); }))
+      << player.Output() << server.Log();
+  asked = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 players = 0;
+    Within([&] {
+      players = PartyCliGetPlayerCount(0);
+      if (players < 2 && ++asked % 200 == 1)
+        PartyCliInviteByName(u"Road Caster");
+    });
+    return players == 2;
+  })) << player.Output() << server.Log();
+  u32 other = 0;
+  Within([&] { other = CharCliPlayerGetAgent(CharCliFindPlayerByName(u"Road Caster")); });
+  ASSERT_NE(other, 0u) << "the other's agent";
+  ASSERT_NE(other, self);
+  const u32 view = GameView();
+  u32 monitor = 0;
+  Within([&] {
+    monitor = FrameGetChild(view, CONTROL_SKILL_MONITOR);
+    AvSelectSetManual(other);
+  });
+  ASSERT_NE(monitor, 0u) << "the HUD's skill monitor";
+  u32 agentMonitor = 0, bar = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      FrameUpdateMsg update = {0.02f, 0.02f, 1};
+      IFrame::Broadcast(FRAME_MSG_UPDATE, &update, nullptr);
+      agentMonitor = FrameGetChild(monitor, SKMON_CHILD_MONITOR_FIRST + other);
+      bar = agentMonitor ? FrameGetChild(agentMonitor, SKMON_CHILD_WARMUP_FIRST) : 0;
+    });
+    return bar != 0;
+  })) << "the other's activation; " << player.Output() << server.Log();
+  EXPECT_TRUE(player.Printed("step 10")) << "the use step ran; " << player.Output();
+  // Faded in over a tenth of a second as the selected agent's monitor.
+  ASSERT_TRUE(PumpLive([&] {
+    float opacity = 0;
+    Within([&] {
+      FrameContentTick(0.05f);
+      opacity = FrameGetOpacity(agentMonitor);
+    });
+    return opacity == 1.0f;
+  })) << "the selected member's monitor shows";
+  Within([&] {
+    EXPECT_EQ(FrameGetChild(monitor, SKMON_CHILD_MONITOR_FIRST + self), 0u)
+        << "the client used no skill";
+  });
+}
+
+// Double-clicking the quest giver talks to it: the pointer over the
+// giver's middle, projected with the game camera as the view loads it,
+// pressed twice (the second press a double click); the core actions'
+// default for an NPC is to talk, and the game service answers with the
+// giver's speech and the quest's dialogue.
+TEST_F(WorldRoadTest, DoubleClickingTheQuestGiverTalksToIt) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Orrin Vale", 1);
+  if (HasFatalFailure())
+    return;
+  ActRoadDialogs().clear();
+  ActRoadSelections().clear();
+  Within([&] {
+    const u32 recorder = FrameCreate(m_parent, 0, 12, &ActRoadDialogProc, nullptr, nullptr);
+    FrameRegisterMessage(recorder, UI_MSG_NPC_DIALOG);
+    const u32 selections = FrameCreate(m_parent, 0, 9, &ActRoadSelectionProc, nullptr, nullptr);
+    FrameRegisterMessage(selections, UI_MSG_GAME_SELECT);
+  });
+  LogInAndPlay(u"Orrin Vale");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  u32 giver = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !giver; ++agent) {
+        if (agent == self || !AgentExists(agent) || !AvValidate(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6100.0f) < 1.0f && std::fabs(at[1] - 5200.0f) < 1.0f)
+          giver = agent;
+      }
+    });
+    return giver != 0;
+  })) << "the quest giver's agent view";
+  // The giver stands behind the arriving character: the reverse view
+  // (held) turns the eye round; frames drawn so the world pass finds the
+  // agents in view, which picking takes.
+  Key(FRAME_MSG_KEY_DOWN, 144);
+  Settle();
+  Within([] {
+    for (u32 i = 0; i < 4; ++i) {
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.05f);
+    }
+  });
+  Settle();
+  const u32 view = GameView();
+  float point[2] = {0, 0};
+  Within([&] {
+    // The frames' drawing leaves their own transforms loaded: the game
+    // camera first, as the game view loads it before each message it
+    // handles, then the giver's middle projected with it.
+    const GmViewState* state = GmViewGetState();
+    GmViewSetCamera(view, state->cameraPosition, state->cameraTarget, state->cameraFov);
+    float at[2];
+    AgentGetPosition(at, giver);
+    Coord3f p = {at[0], at[1], MapQueryTerrainAltitude(at[0], at[1], 0.0f) - 60.0f};
+    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
+    float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
+    GrTransformProjectPoints(1, clip);
+    ASSERT_GT(clip[0][3], 0.0f) << "in front of the eye";
+    point[0] = clip[0][0] / clip[0][3];
+    point[1] = clip[0][1] / clip[0][3];
+    EXPECT_LT(std::fabs(point[0]), 1.0f);
+    EXPECT_LT(std::fabs(point[1]), 1.0f);
+  });
+  if (HasFatalFailure())
+    return;
+  float fractions[2];
+  Within([&] { ActRoadViewFractions(view, point, fractions); });
+  auto mouse = [&](u32 code, u32 held, u32 second) {
+    u32 record[6] = {0, second, 0, 0, held, 0};
+    std::memcpy(&record[2], &fractions[0], 4);
+    std::memcpy(&record[3], &fractions[1], 4);
+    Within([&] { IFrame::MouseDispatch(code, record); });
+  };
+  mouse(EVENT_MOUSE_MOVE, 0, 0);
+  mouse(EVENT_BUTTON_DOWN, 1, 0);
+  mouse(EVENT_BUTTON_UP, 0, 0);
+  mouse(EVENT_BUTTON_DOWN, 1, 1);
+  mouse(EVENT_BUTTON_UP, 0, 1);
+  Key(FRAME_MSG_KEY_UP, 144);
+  Within([&] { EXPECT_EQ(AvSelectGetTarget(), giver) << "the quest giver is selected"; });
+  ASSERT_EQ(ActRoadSelections().size(), 2u) << "a click, then a double click";
+  EXPECT_EQ(ActRoadSelections()[1].agentId, giver);
+  EXPECT_EQ(ActRoadSelections()[1].selectFlags,
+            UiMsgGameSelect::FLAG_DUE_TO_CLICK | UiMsgGameSelect::FLAG_DBL_CLICK);
+  EXPECT_TRUE(PumpLive([&] {
+    return std::find(ActRoadDialogs().begin(), ActRoadDialogs().end(), giver) !=
+           ActRoadDialogs().end();
+  })) << "the giver's dialogue; " << server.Log();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/game/gmchat.h"
+#include "game/ui/game/gmwalk.h"
 
 namespace gmcoreaction_impl {
 
@@ -195,7 +196,7 @@ void GmCoreActionDoWorld(u32 worldAction, u32 target, u32 noCall) {
       if (AvGetKind(target) != AV_KIND_CHAR || (AvCharGetStatusFlags(target) & STATUS_DEAD)) {
         AgentPoint point{};
         AgentGetPoint(&point, target);
-        CharCliMoveToPoint(point);
+        GmWalkToPoint(point);
       } else {
         CharCliWorldActionInteract(target);
       }

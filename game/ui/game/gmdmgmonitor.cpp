@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
@@ -18,6 +19,8 @@
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
+#include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/controls/gmeffectfloater.h"
 #include "game/ui/game/gmtipskill.h"
 #include "game/ui/uiicon.h"
 
@@ -153,22 +156,31 @@ u32 MakeText(u32 entry, u32 id, u32 styles) {
   return text;
 }
 
-// The icon: the entry's cell of the shared list, drawn over the child.
-u32 IconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  switch (hdr->msgId) {
-    case FRAME_MSG_CREATE:
-      *hdr->param = msg && *static_cast<unsigned_ptr* const*>(msg)
-                         ? **static_cast<unsigned_ptr* const*>(msg)
-                         : 0;
-      return 0;
-    case FRAME_MSG_PAINT_DONE:
-      if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg); done && s_icons) {
-        const float rect[4] = {0, 0, done->width, done->height};
-        FrameAddImageListContent(hdr->frameId, rect, s_icons, u32(*hdr->param), 0, nullptr);
-      }
-      return 0;
-  }
-  return FrameCallBaseProc(hdr, msg, param);
+// The icon floater's tracks: nine keys 0.05 s apart that hold the icon's
+// centre, a fade-in, and a shrink from 1 / 0.45 of the icon onto it.
+constexpr GmFloaterPointKey FLOATER_POSITION[] = {
+    {0, 2, ICON_SIDE / 2, ICON_SIDE / 2},     {0.05f, 2, ICON_SIDE / 2, ICON_SIDE / 2},
+    {0.05f, 2, ICON_SIDE / 2, ICON_SIDE / 2}, {0.05f, 2, ICON_SIDE / 2, ICON_SIDE / 2},
+    {0.05f, 2, ICON_SIDE / 2, ICON_SIDE / 2}, {0.05f, 2, ICON_SIDE / 2, ICON_SIDE / 2},
+    {0.05f, 2, ICON_SIDE / 2, ICON_SIDE / 2}, {0.05f, 2, ICON_SIDE / 2, ICON_SIDE / 2},
+    {0.05f, 2, ICON_SIDE / 2, ICON_SIDE / 2}};
+constexpr float FLOATER_SCALE_START = 1 / 0.45f;
+constexpr GmFloaterScalarKey FLOATER_OPACITY[] = {{0, 0, 0}, {0.15f, 1, 1}};
+constexpr GmFloaterScalarKey FLOATER_SCALE[] = {{0, 0, FLOATER_SCALE_START}, {0.4f, 3, 1}};
+
+// The icon: the entry's cell of the shared list as a skill icon model,
+// flown in by an effect floater. Null when the list or its page is missing.
+HGrModel IconModel(u32 cell) {
+  if (!s_icons)
+    return nullptr;
+  float texDims[2], texPos[2];
+  const HGrMaterial material = FrameImageListGetImage(s_icons, cell, texDims, texPos);
+  if (!material)
+    return nullptr;
+  const float unit[4] = {0, 0, 1, 1};
+  HGrModel model = SkillImageDrawIcon(unit, material, texPos, texDims);
+  HandleClose(material);
+  return model;
 }
 
 void Set(Entry* e, const GmDmgMessage& message) {
@@ -185,9 +197,20 @@ void Set(Entry* e, const GmDmgMessage& message) {
     UiIconAddOverlay(s_icons, e->cell, message.skill, 0);
   if (const u32 old = FrameGetChild(entry, DMG_ENTRY_CHILD_ICON))
     FrameDestroy(old);
-  unsigned_ptr cell = e->cell;
-  if (const u32 icon = FrameCreate(entry, ICON_STYLES, DMG_ENTRY_CHILD_ICON, &IconProc, &cell,
-                                   nullptr)) {
+  GmEffectFloaterCreate create = {};
+  create.model = IconModel(e->cell);
+  create.right = create.upper = 1;
+  create.width = create.height = ICON_SIDE;
+  create.opacity = FLOATER_OPACITY;
+  create.opacityCount = u32(std::size(FLOATER_OPACITY));
+  create.position = FLOATER_POSITION;
+  create.positionCount = u32(std::size(FLOATER_POSITION));
+  create.scale = FLOATER_SCALE;
+  create.scaleCount = u32(std::size(FLOATER_SCALE));
+  const u32 icon = FrameCreate(entry, ICON_STYLES, DMG_ENTRY_CHILD_ICON, &GmEffectFloaterProc,
+                               &create, nullptr);
+  HandleCloseSafe(create.model);
+  if (icon) {
     // The skill's tooltip over the level range, on the side away from the
     // screen's edge.
     float size[2] = {0, 0}, rect[4];

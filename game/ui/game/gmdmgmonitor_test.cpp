@@ -13,6 +13,7 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "game/agentview/avchartest_util.h"
+#include "game/ui/game/controls/gmeffectfloater.h"
 #include "game/ui/uiicon.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/gamemsg.h"
@@ -107,6 +108,36 @@ TEST_F(GmDmgMonitorTest, ASecondHitCountsSumsAndRestartsTheEntry) {
   ASSERT_EQ(Entries().size(), 1u) << "the free entry is taken";
   EXPECT_EQ(Data(entry).skill, 2u);
   EXPECT_EQ(GmDmgEntryHits(entry), 1u);
+}
+
+// Each hit flies the skill's icon in: an effect floater as the icon child,
+// faded in and shrunk onto the icon's centre in 0.4 s; the next hit of the
+// skill starts a new one.
+TEST_F(GmDmgMonitorTest, EachHitFliesTheIconIn) {
+  Make(3);
+  Hit(1);
+  ASSERT_EQ(Entries().size(), 1u);
+  const u32 entry = Entries()[0];
+  GmEffectFloaterState state = {};
+  const u32 first = FrameGetChild(entry, DMG_ENTRY_CHILD_ICON);
+  ASSERT_TRUE(GmEffectFloaterGetState(first, &state)) << "the icon is a floater";
+  EXPECT_FLOAT_EQ(state.duration, 0.4f);
+  EXPECT_FLOAT_EQ(state.opacity, 0.0f);
+  EXPECT_NEAR(state.scale, 1 / 0.45f, 1e-4f);
+  EXPECT_FLOAT_EQ(state.position[0], 16.0f);
+  EXPECT_FLOAT_EQ(state.position[1], 16.0f);
+  for (int i = 0; i < 20; ++i)
+    FrameTick(50);  // a second of frames, the tick smoothed
+  ASSERT_TRUE(GmEffectFloaterGetState(first, &state));
+  EXPECT_TRUE(state.done);
+  EXPECT_FLOAT_EQ(state.opacity, 1.0f);
+  EXPECT_FLOAT_EQ(state.scale, 1.0f);
+  EXPECT_TRUE(FrameHasTooltip(first)) << "the landed icon keeps the tooltip";
+  Hit(1);
+  const u32 second = FrameGetChild(entry, DMG_ENTRY_CHILD_ICON);
+  ASSERT_TRUE(GmEffectFloaterGetState(second, &state));
+  EXPECT_FALSE(state.done) << "flown in again";
+  EXPECT_FLOAT_EQ(state.elapsed, 0.0f);
 }
 
 TEST_F(GmDmgMonitorTest, TheNextNewSkillReusesTheOldestEntry) {

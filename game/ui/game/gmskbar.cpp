@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/frame/framecontent.h"
 #include "engine/text/text.h"
@@ -201,6 +202,9 @@ void SetMode(u32 bar, u32 edge, u32 type) {
     if (const u32 slot = FrameGetChild(bar, i))
       FrameSendMessage(slot, SKILL_SLOT_MSG_SET_MODE, mode, nullptr);
   FrameClearContent(bar);
+  // The background's insets are the bar's borders (below).
+  if (FrameTestStyles(bar, SKILL_BAR_STYLE_BACKGROUND))
+    FrameInvalidateLayout(bar);
 }
 
 void DrawBackground(const Bar* b, const float client[4]) {
@@ -213,8 +217,10 @@ void DrawBackground(const Bar* b, const float client[4]) {
     std::swap(rect[0], rect[2]);
   if (row.mirror & 2)
     std::swap(rect[1], rect[3]);
-  FrameAddArtBorder(b->frameId, rect, row.art, Coord2u{row.artDims[0], row.artDims[1]},
-                    BORDER_TEX_OP, BORDER_VALUE, 0, nullptr);
+  char16_t art[FILE_ID_MAX_PATH];
+  FileIdToName(row.artId, art);
+  FrameAddArtBorder(b->frameId, rect, art, Coord2u{row.artDims[0], row.artDims[1]}, BORDER_TEX_OP,
+                    BORDER_VALUE, 0, nullptr);
 }
 
 // Allowed copies of a skill placed from outside on the agent's bar.
@@ -349,22 +355,22 @@ void OnBarChanged(Slot* s) {
 
 const SkillBarModeEntry& GmSkillBarModeEntry(u32 type, u32 edge) {
   static const SkillBarModeEntry s_modes[MODE_TYPES * MODE_EDGES] = {
-      {u"/Art/Ui/Game/SkillBar/SkillBarLockedHorz.tga", {64, 64}, {16, 11, 16, 7}, {10, 3},
-       {0, 18}, 0},
-      {u"/Art/Ui/Game/SkillBar/SkillBarLockedVert.tga", {64, 64}, {11, 16, 7, 16}, {12, 10},
-       {18, 0}, 0},
-      {u"/Art/Ui/Game/SkillBar/SkillBarLockedVert.tga", {64, 64}, {7, 16, 11, 16}, {10, 12},
-       {-18, 0}, 1},
-      {u"/Art/Ui/Game/SkillBar/SkillBarLockedHorz.tga", {64, 64}, {16, 7, 16, 11}, {3, 10},
-       {0, -18}, 2},
-      {u"/Art/Ui/Game/SkillBar/SkillBarUnlockedHorz.tga", {64, 64}, {16, 11, 16, 7}, {10, 3},
-       {0, 18}, 0},
-      {u"/Art/Ui/Game/SkillBar/SkillBarUnlockedVert.tga", {64, 64}, {11, 16, 7, 16}, {12, 10},
-       {18, 0}, 0},
-      {u"/Art/Ui/Game/SkillBar/SkillBarUnlockedVert.tga", {64, 64}, {7, 16, 11, 16}, {10, 12},
-       {-18, 0}, 1},
-      {u"/Art/Ui/Game/SkillBar/SkillBarUnlockedHorz.tga", {64, 64}, {16, 7, 16, 11}, {3, 10},
-       {0, -18}, 2},
+      {SKILL_BAR_ART_LOCKED_HORZ, u"/Art/Ui/Game/SkillBar/SkillBarLockedHorz.tga",
+       {64, 64}, {16, 11, 16, 7}, {10, 3}, {0, 18}, 0},
+      {SKILL_BAR_ART_LOCKED_VERT, u"/Art/Ui/Game/SkillBar/SkillBarLockedVert.tga",
+       {64, 64}, {11, 16, 7, 16}, {12, 10}, {18, 0}, 0},
+      {SKILL_BAR_ART_LOCKED_VERT, u"/Art/Ui/Game/SkillBar/SkillBarLockedVert.tga",
+       {64, 64}, {7, 16, 11, 16}, {10, 12}, {-18, 0}, 1},
+      {SKILL_BAR_ART_LOCKED_HORZ, u"/Art/Ui/Game/SkillBar/SkillBarLockedHorz.tga",
+       {64, 64}, {16, 7, 16, 11}, {3, 10}, {0, -18}, 2},
+      {SKILL_BAR_ART_UNLOCKED_HORZ, u"/Art/Ui/Game/SkillBar/SkillBarUnlockedHorz.tga",
+       {64, 64}, {16, 11, 16, 7}, {10, 3}, {0, 18}, 0},
+      {SKILL_BAR_ART_UNLOCKED_VERT, u"/Art/Ui/Game/SkillBar/SkillBarUnlockedVert.tga",
+       {64, 64}, {11, 16, 7, 16}, {12, 10}, {18, 0}, 0},
+      {SKILL_BAR_ART_UNLOCKED_VERT, u"/Art/Ui/Game/SkillBar/SkillBarUnlockedVert.tga",
+       {64, 64}, {7, 16, 11, 16}, {10, 12}, {-18, 0}, 1},
+      {SKILL_BAR_ART_UNLOCKED_HORZ, u"/Art/Ui/Game/SkillBar/SkillBarUnlockedHorz.tga",
+       {64, 64}, {16, 7, 16, 11}, {3, 10}, {0, -18}, 2},
   };
   ASSERT(type < MODE_TYPES && edge < MODE_EDGES);
   return s_modes[(type % MODE_TYPES) * MODE_EDGES + edge % MODE_EDGES];
@@ -533,6 +539,18 @@ u32 GmSkillBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           }
         }
       break;
+    case FRAME_MSG_GET_BORDERS:
+      // The background art lies round the slots, inside the placed frame:
+      // a frame draws nothing outside its rectangle.
+      if (auto* out = static_cast<float*>(param)) {
+        const Bar* b = Object<Bar>(hdr);
+        if (b && FrameTestStyles(frame, SKILL_BAR_STYLE_BACKGROUND) && b->modeEdge < MODE_EDGES &&
+            b->modeType < MODE_TYPES) {
+          const SkillBarModeEntry& row = GmSkillBarModeEntry(b->modeType, b->modeEdge);
+          std::copy(row.insets, row.insets + 4, out);
+        }
+      }
+      return 0;
     case FRAME_MSG_PAINT_DONE:
       if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg))
         if (Bar* b = Object<Bar>(hdr); b && FrameTestStyles(frame, SKILL_BAR_STYLE_BACKGROUND)) {

@@ -53,9 +53,18 @@ constexpr s32 SKILL_DRAG_TAKEN = 5;  // a target's result: the source empties it
 constexpr u32 SKILL_KEY_LABEL_NONE = 117;
 constexpr u32 SKILL_KEY_ACTION_FIRST = 164;  // key actions 164..171 use hot keys 0..7
 
-// One row of the mode table (type × 4 + edge).
+// The background art of the mode rows: a bar along the bottom or top edge,
+// a bar at a side; in a game map and in an outpost.
+constexpr u32 SKILL_BAR_ART_LOCKED_HORZ = 330102;
+constexpr u32 SKILL_BAR_ART_LOCKED_VERT = 330103;
+constexpr u32 SKILL_BAR_ART_UNLOCKED_HORZ = 330104;
+constexpr u32 SKILL_BAR_ART_UNLOCKED_VERT = 330105;
+
+// One row of the mode table (type × 4 + edge). The bar draws the archive's
+// art file `artId`; `artPath` is the art's name.
 struct SkillBarModeEntry {
-  const char16_t* art;
+  u32 artId;
+  const char16_t* artPath;
   u32 artDims[2];
   float insets[4];  // left, lower, right, upper
   u32 tipCodes[2];

@@ -187,7 +187,9 @@ class SkillBarClientTest : public CharTest::CharClientTest {
     bar.key[1].skill = 10;
     ASSERT_EQ(Send(bar), 1);
     m_bar = FrameCreate(m_frame, 0xC000, 101, &GmSkillBarProc, nullptr, u"SkillBar");
-    const float pos[2] = {0, 0}, size[2] = {400, 50};
+    // Eight slots of 50 inside the background's borders (16 at the
+    // sides, 11 below, 7 above).
+    const float pos[2] = {0, 0}, size[2] = {432, 68};
     FrameSetRect(m_bar, pos, size);
     FrameLayoutPass();
     u32 agent = AGENT;

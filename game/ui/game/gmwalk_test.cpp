@@ -14,11 +14,13 @@
 #include "engine/frame/frameinputtest.h"
 #include "engine/gr/grtrans.h"
 #include "game/agent/agentcontrol.h"
+#include "game/agent/agenttest_util.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avtest_util.h"
 #include "game/char/chartest_net.h"
 #include "game/ui/game/camera/camtest_util.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/gmcoreaction.h"
 #include "net/gamemsg/agentmsg.h"
 
 namespace gmwalk_test {
@@ -417,6 +419,30 @@ TEST_F(WalkTest, SteeringWalksRelativeToTheViewAtMostEvery16Ms) {
 // The walking keys through the real key routing: a physical key remapped
 // to a walking action reaches the bound frame without the focus, and the
 // action counts as held while that key is down.
+// The core actions' approach of a target that cannot be acted on (a
+// gadget, the dead) walks there while walking runs, and does nothing once
+// it stopped.
+TEST_F(WalkTest, TheCoreActionsApproachWalksToTheTarget) {
+  constexpr u32 GADGET = 30;
+  // Gadget agents as the gadget client would make them.
+  AgentRegisterDef(AGENT_KIND_GADGET, &AgentTest::RecordingFactory);
+  ASSERT_EQ(Send(AgentMsgAdd{AGENT_ADD, GADGET, AGENT_KIND_GADGET, 0, {0, 300, 0}, {1, 0}, 0.0f, 0}),
+            1);
+  ManagerAddAgent(new AvTest::CTestView(GADGET, AV_KIND_GADGET));
+  GmCoreActionDoWorld(WORLD_ACTION_INTERACT, GADGET, 1);
+  const auto sent = Requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id, u32(CHARMSG_SEND_MOVE_TO_POINT));
+  EXPECT_FLOAT_EQ(sent[0].point[0], 0.0f);
+  EXPECT_FLOAT_EQ(sent[0].point[1], 300.0f);
+  GmWalkStop();
+  AvTest::Place(GADGET, 200, 300);
+  GmCoreActionDoWorld(WORLD_ACTION_INTERACT, GADGET, 1);
+  EXPECT_TRUE(Requests().empty()) << "walking stopped";
+  GmWalkStart(PLAYER);
+  AgentRegisterDef(AGENT_KIND_GADGET, nullptr);
+}
+
 class WalkKeyTest : public frameinput::FrameInputTest {};
 
 TEST_F(WalkKeyTest, RemappedWalkingKeysReachTheBoundFrame) {

@@ -1,7 +1,8 @@
 // Golden pictures of the combat HUD's core pieces over the content's words,
 // art and forms (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): the weapon
 // bar with its third set active, the damage monitor with two entries (one
-// hit twice), and the core-action menu of a target that offers nothing.
+// hit twice, their icons landed), and the core-action menu of a target that
+// offers nothing.
 #include <gtest/gtest.h>
 
 #include "engine/frame/framecontent.h"
@@ -88,6 +89,8 @@ TEST_F(HudGoldenTest, DamageMonitorWithTwoEntries) {
     FrameBroadcastMessage(UI_MSG_DAMAGE, &hit, nullptr);
   for (int i = 0; i < 4; ++i)
     Settle();
+  for (int i = 0; i < 20; ++i)
+    FrameTick(50);  // the icons' floaters land in 0.4 s (the tick smoothed)
   ExpectFrame(monitor, "damage_monitor");
   FrameDestroy(monitor);
   SkillImageIconCacheRelease();
