@@ -780,6 +780,13 @@ struct UiMsgDistrictCounts {
   u32 mission;
   s32 territory;
 };
+// The mission status lines' buttons: button 0 and button 2 pressed (the
+// line id), whether button 2 starts disabled (u32* reply, preset to 0) and
+// its enabling (0 enables, anything else disables).
+constexpr u32 UI_MSG_MISSION_STATUS_BUTTON = 0x100001a2;          // UiMsgValue {line}
+constexpr u32 UI_MSG_MISSION_STATUS_BUTTON2 = 0x10000187;         // UiMsgValue {line}
+constexpr u32 UI_MSG_MISSION_STATUS_BUTTON2_QUERY = 0x10000186;   // param u32*
+constexpr u32 UI_MSG_MISSION_STATUS_BUTTON2_ENABLE = 0x10000188;  // UiMsgValue {0 enables}
 struct UiMsgPartyWait {
   const char16_t* text;  // coded; empty or null removes the line
   u32 options;

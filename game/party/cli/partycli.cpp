@@ -477,6 +477,7 @@ const PartyPlayer* PartyCliGetArrivedPlayer(u32 n) {
 }
 
 bool PartyCliIsLeader() { return IPartyState()->flags & PARTY_BIT_LEADER; }
+bool PartyCliHasPendingJoin() { return IPartyState()->flags & PARTY_BIT_BATTLE_PENDING; }
 bool PartyCliIsStateBit4() { return IPartyState()->flags & PARTY_BIT_SEARCH; }
 bool PartyCliIsStateBit6() { return IPartyState()->flags & PARTY_BIT_LOCKED; }
 bool PartyCliIsStateBit8() { return IPartyState()->flags & PARTY_BIT_OBSERVED; }

@@ -113,6 +113,8 @@ const PartyBattleEntry* PartyCliEnumBattleEntries(u32* cursor);
 const PartyBattleEntry* PartyCliGetBattleEntry(u32 index);
 const PartyPlayer* PartyCliGetArrivedPlayer(u32 n);
 bool PartyCliIsLeader();
+// True while a request to start or join a battle waits for its answer.
+bool PartyCliHasPendingJoin();
 bool PartyCliIsStateBit4();
 bool PartyCliIsStateBit6();
 bool PartyCliIsStateBit8();

@@ -155,8 +155,10 @@ TEST_F(PartyCliTest, BuiltPartyBecomesTheOwnParty) {
 TEST_F(PartyCliTest, GatesRefuseWithTheirCodes) {
   OwnParty(false);
   PartyCliBattleStart();  // not the leader
+  EXPECT_FALSE(PartyCliHasPendingJoin());
   Rx(GameMsgWord{PARTYMSG_LEADER, 1});
   PartyCliBattleStart();  // sent, now pending
+  EXPECT_TRUE(PartyCliHasPendingJoin());
   PartyCliBattleStart();  // pending: code 2, which shows text 2599
   PartyCliJoinBattle(0, u"");
   EXPECT_EQ(s_ui, (Log{{UI_MSG_PARTY_ERROR, 55},
@@ -167,6 +169,7 @@ TEST_F(PartyCliTest, GatesRefuseWithTheirCodes) {
   EXPECT_EQ(m_link.Sent(), (Log{{PARTYMSG_SEND_BATTLE_START}}));
   // Locked, the start answered: joining slot 0 is still refused with 42.
   Rx(GameMsgEmpty{PARTYMSG_LOCK});
+  EXPECT_FALSE(PartyCliHasPendingJoin()) << "answered";
   PartyMsgBattleEntry entry{};
   entry.id = PARTYMSG_BATTLE_ENTRY;
   Rx(entry);

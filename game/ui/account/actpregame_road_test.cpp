@@ -85,6 +85,7 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/compass/compass.h"
 #include "game/ui/game/controls/gmeffect.h"
+#include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmchatlog.h"
 #include "game/ui/game/gmitemhelpers.h"
@@ -2795,6 +2796,74 @@ TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
   };
   EXPECT_TRUE(PumpLive(said)) << lines().size() << " lines on channel 3; the server's log:\n"
                               << server.Log();
+}
+
+// A notice line of the game server: on the game map the chest opened and
+// its dialogue answered bring the scene's notice, which the blurb of the
+// game view's "Blurb" queue shows (with its sound, the pending flag gone).
+TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ivy Lark", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ivy Lark");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  u32 blurb = 0;
+  Within([&] {
+    const u32 queue = FrameGetChild(GameView(), CONTROL_BLURB);
+    blurb = queue ? FrameGetChild(queue, 0) : 0;
+  });
+  ASSERT_NE(blurb, 0u) << "the queue's one notice";
+  Within([&] { EXPECT_FALSE(FrameIsShown(blurb)) << "no notice yet"; });
+  // The chest beside the spawn (the scene's gadget 1 at 6600, 5100).
+  u32 chest = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !chest; ++agent) {
+        if (agent == self || !AgentExists(agent) || !IAgentView::AvGadgetFindView(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6600.0f) < 1.0f && std::fabs(at[1] - 5100.0f) < 1.0f)
+          chest = agent;
+      }
+    });
+    return chest != 0;
+  })) << "the chest's agent view";
+  // The answer follows the opening on the same connection.
+  Within([&] {
+    CharCliWorldActionGadget(chest, 0);
+    CharCliSendMsg81(1);
+  });
+  auto shown = [&] {
+    bool yes = false;
+    Within([&] {
+      const u32 list = FrameGetChild(blurb, BLURB_CHILD_LIST);
+      u32 empty = 1;
+      if (list)
+        FrameSendMessage(list, CTL_FRAMELIST_MSG_IS_EMPTY, nullptr, &empty);
+      yes = FrameIsShown(blurb) && !empty &&
+            (GmBlurbGetFlags(blurb) & BLURB_SOUND_PENDING) == 0;
+    });
+    return yes;
+  };
+  const bool ok = PumpLive(shown);
+  u32 lines = 0;
+  Within([&] {
+    u32 index = 0;
+    CharNoticeLine line{};
+    while (CharCliEnumNoticeLines(&index, &line))
+      ++lines;
+  });
+  EXPECT_TRUE(ok) << lines << " notice lines; the server's log:\n" << server.Log();
 }
 
 // The combat HUD's core on the game map: the weapon bar switches to the

@@ -1,7 +1,8 @@
 // Golden pictures of the HUD's notices over the content's words, art and
 // forms (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): a notify text and
 // a hint with its picture, each shown by a real frame queue, a map title
-// label with its sub text and a blurb of two bulleted lines.
+// label with its sub text, a blurb of two bulleted lines and a mission
+// status panel with two lines, one with a pulsing button.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/frame/framecontent.h"
 #include "engine/text/text.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/uigolden_util.h"
@@ -102,6 +104,25 @@ TEST_F(NoticeGoldenTest, BlurbOfTwoLines) {
   }
   FadeIn();
   ExpectFrame(blurb, "blurb_two_lines");
+}
+
+TEST_F(NoticeGoldenTest, StatusPanelWithTwoLines) {
+  if (IsSkipped())
+    return;
+  const u32 panel = FrameCreate(root, 0, 202, &GmMissionStatusProc, nullptr, nullptr);
+  const float pos[2] = {40, 40}, size[2] = {560, 150};
+  FrameSetRect(panel, pos, size);
+  const std::u16string clock = TextEncodeParams(8, TEXT_PARAM_STR1, u"Mission time");
+  UiMsgMissionClock time{0, 0, clock.c_str()};
+  FrameBroadcastMessage(UI_MSG_MISSION_CLOCK_SET, &time, nullptr);
+  const std::u16string wait = TextEncodeParams(8, TEXT_PARAM_STR1, u"The battle begins soon");
+  UiMsgPartyWait line{wait.c_str(), 1, 4, 25};
+  FrameBroadcastMessage(UI_MSG_PARTY_WAIT, &line, nullptr);
+  MissionStatusLineState state;
+  ASSERT_TRUE(GmMissionStatusLineGetState(FrameGetChild(panel, MISSION_STATUS_LINE_WAIT), &state));
+  EXPECT_NE(state.flags & MISSION_STATUS_FLAG_PULSE, 0u) << "25 s left: the button pulses";
+  Settle();
+  ExpectFrame(panel, "status_panel");
 }
 
 }  // namespace gmnotices_golden

@@ -56,6 +56,7 @@
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmxpbar.h"
@@ -144,9 +145,9 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_DN_STAT, u"DnStat", &DnStatProc, 0, 57883, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_LEVEL_PROGRESS, u"LevelProgress", &GmLevelProgressProc, 0, 739, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
-    {CONTROL_MISSION_PROGRESS, u"MissionProgress", nullptr, 0, 742, GMVIEW_HUD_NO_LAYER,
+    {CONTROL_MISSION_PROGRESS, u"MissionProgress", &GmMissionProgressProc, 0, 742, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
-    {CONTROL_MISSION_STATUS, u"MissionStatus", nullptr, 0, 59866, 4, GMVIEW_HUD_ALWAYS, 0},
+    {CONTROL_MISSION_STATUS, u"MissionStatus", &UiPlacementContainerProc, 0, 59866, 4, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_OBSERVE_AUTO, u"ObserveAuto", nullptr, 0, 743, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_OBSERVER, 0},
     {CONTROL_OBSERVED_PARTIES, u"ObservedPartiesHud", nullptr, 0, 744, -3, GMVIEW_HUD_OBSERVER, 0},
@@ -362,6 +363,12 @@ void CreateHudControl(u32 frame, const GmViewHudRow& row) {
       u32 words[4] = {MissionCliGetMissionId(), NetCliGetTerritory(),
                       MissionCliGetDistrictLanguage(), u32(MissionCliGetDistrict())};
       FrameSendMessage(control, CTL_MSG_SET, words, nullptr);
+      break;
+    }
+    case CONTROL_MISSION_STATUS: {
+      // The container's one child: the status panel.
+      UiPlacementChild status{0, 0, &GmMissionStatusProc, nullptr};
+      FrameSendMessage(control, UI_PLACEMENT_MSG_CREATE_CHILD, &status, nullptr);
       break;
     }
     case CONTROL_BLURB: {

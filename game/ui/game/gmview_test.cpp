@@ -8,6 +8,8 @@
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmmissionpanels.h"
+#include "game/ui/uiplacementcontainer.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmagentstatus.h"
 #include "game/ui/game/gmtrade.h"
@@ -182,6 +184,8 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_HINT           ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_BLURB          ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_BUNDLE         ? &GmBundleProc
+                            : hud[i].childId == CONTROL_MISSION_PROGRESS ? &GmMissionProgressProc
+                            : hud[i].childId == CONTROL_MISSION_STATUS ? &UiPlacementContainerProc
                             : hud[i].childId == CONTROL_NOTIFY_TEXT    ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_START_MENU_BAR ? &GmStartMenuButtonProc
                             : hud[i].childId == CONTROL_TARGET         ? &GmAgentSelectionProc
@@ -230,6 +234,9 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   ASSERT_TRUE(Child(CONTROL_SKILL_UPKEEP));
   EXPECT_FALSE(FrameTestStyles(Child(CONTROL_EFFECTS), GM_EFFECT_STYLE_UPKEEP));
   EXPECT_TRUE(FrameTestStyles(Child(CONTROL_SKILL_UPKEEP), GM_EFFECT_STYLE_UPKEEP));
+  // The status container holds the status panel, the blurb queue its blurb.
+  EXPECT_TRUE(FrameHasClass(FrameGetChild(Child(CONTROL_MISSION_STATUS), 0), &GmMissionStatusProc));
+  EXPECT_TRUE(FrameHasClass(FrameGetChild(Child(CONTROL_BLURB), 0), &GmBlurbProc));
   // The experience bar with its progress bar.
   ASSERT_TRUE(Child(CONTROL_LEVEL_PROGRESS));
   EXPECT_TRUE(FrameGetChild(Child(CONTROL_LEVEL_PROGRESS), GM_XPBAR_CHILD_BAR));
