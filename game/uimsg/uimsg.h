@@ -688,6 +688,10 @@ constexpr u32 UI_MSG_CHAT_INSERT_TEXT = 0x10000189;    // const char16_t* the te
 constexpr u32 UI_MSG_EXAMINE_TARGET = 0x10000191;      // no payload (game masters)
 constexpr u32 UI_MSG_EXAMINE_TOGGLE = 0x10000192;      // no payload (game masters)
 constexpr u32 UI_MSG_HELP_OPEN = 0x10000196;           // no payload: the help guide
+// The help guide's recent lists changed (no payload). The missions' message
+// takes the free id before the skills' one.
+constexpr u32 UI_MSG_HELP_RECENT_MISSIONS = 0x10000194;
+constexpr u32 UI_MSG_HELP_RECENT_SKILLS = 0x10000195;
 // A template link clicked in the chat log (ours: above every id named).
 constexpr u32 UI_MSG_TEMPLATE_LINK_OPEN = 0x100001bb;  // UiMsgTemplateLink
 struct UiMsgTemplateLink {

@@ -18,6 +18,7 @@
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
+#include "game/ui/game/gmhelpguide.h"
 #include "game/ui/game/gmtipskill.h"
 #include "game/ui/uiicon.h"
 
@@ -291,6 +292,7 @@ void GmDmgMonitorOnDamage(u32 monitor, const GmDmgMessage& message) {
     LogPrintfAnsi(1, "damage monitor: skill %u past the skill table, ignored", message.skill);
     return;
   }
+  HelpGuideNoteSkill(message.skill);
   const u32 list = List(monitor);
   if (!list)
     return;

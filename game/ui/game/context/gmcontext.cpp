@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
+#include "game/ui/game/gmhelpguide.h"
 
 namespace {
 
@@ -25,9 +26,12 @@ void GmContextCreate() {
   context->heroCommanderEntries.ReserveMore(GM_HERO_COMMANDER_SLOTS);
   GmContextClear(context);
   s_context = context;
+  HelpGuideCreate();
 }
 
 void GmContextDestroy() {
+  if (s_context)
+    HelpGuideDestroy();
   delete s_context;
   s_context = nullptr;
 }
@@ -35,6 +39,7 @@ void GmContextDestroy() {
 void GmContextReset() {
   ASSERTMSG(s_context, "s_context");
   SkillListContextReset();
+  HelpGuideReset();
   if (s_context)
     GmContextClear(s_context);
 }
