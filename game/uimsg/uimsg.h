@@ -120,10 +120,6 @@ constexpr u32 UI_MSG_QUEST_MISSION_TEXT = 0x10000157;       // UiMsgQuestObjecti
 // Ours, above every id the windows use: 0x10000154 is the completion
 // message above and 0x10000158 the score summary below.
 constexpr u32 UI_MSG_MISSION_SETS_CHANGED = 0x100001ba;     // no payload
-// Ours too: the help guide's lists of the missions and skills seen last
-// changed (HelpGuideRecordMission, HelpGuideRecordSkill).
-constexpr u32 UI_MSG_HELP_RECENT_MISSIONS = 0x100001e0;     // no payload
-constexpr u32 UI_MSG_HELP_RECENT_SKILLS = 0x100001e1;       // no payload
 
 // ---- scores ----
 constexpr u32 UI_MSG_SCORE_BOX_SET = 0x100000af;      // UiMsgScoreBox
@@ -705,6 +701,10 @@ constexpr u32 UI_MSG_CHAT_INSERT_TEXT = 0x10000189;    // const char16_t* the te
 constexpr u32 UI_MSG_EXAMINE_TARGET = 0x10000191;      // no payload (game masters)
 constexpr u32 UI_MSG_EXAMINE_TOGGLE = 0x10000192;      // no payload (game masters)
 constexpr u32 UI_MSG_HELP_OPEN = 0x10000196;           // no payload: the help guide
+// The help guide's recent lists changed (no payload). The missions' message
+// takes the free id before the skills' one.
+constexpr u32 UI_MSG_HELP_RECENT_MISSIONS = 0x10000194;
+constexpr u32 UI_MSG_HELP_RECENT_SKILLS = 0x10000195;
 // A template link clicked in the chat log (ours: above every id named).
 constexpr u32 UI_MSG_TEMPLATE_LINK_OPEN = 0x100001bb;  // UiMsgTemplateLink
 struct UiMsgTemplateLink {

@@ -3164,6 +3164,42 @@ TEST_F(WorldRoadTest, TheVoteWindowReportsTheCompanion) {
   })) << server.Log();
 }
 
+
+
+
+// The skill bar's slots, as the game view's HUD holds them: whether the
+// skill image of hot key `key` shows the child effect `child` (a child
+// exists only while it shows).
+bool ActRoadSlotShows(u32 view, u32 key, u32 child) {
+  const u32 bar = FrameGetChild(view, CONTROL_SKILL_BAR);
+  const u32 slot = bar ? FrameGetChild(bar, key) : 0;
+  const u32 image = slot ? FrameGetChild(slot, SKILL_SLOT_CHILD_IMAGE) : 0;
+  return image && FrameGetChild(image, child) != 0;
+}
+
+// What the character client told the slots of the own bar: each key
+// message's id, skill and flag (the recharge's flag 1).
+struct ActRoadKeyMsg {
+  u32 id, skill, flag;
+};
+std::vector<ActRoadKeyMsg>& ActRoadKeys() {
+  static std::vector<ActRoadKeyMsg> s_keys;
+  return s_keys;
+}
+u32 ActRoadKeyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  const u32 id = hdr->msgId;
+  if (msg && (id == UI_MSG_SKILLBAR_PENDING_CHANGED || id == UI_MSG_SKILLBAR_ACTIVE_CHANGED)) {
+    const auto* k = static_cast<const UiMsgSkillbarKey*>(msg);
+    ActRoadKeys().push_back({id, k->skill, k->flag});
+    return 0;
+  }
+  if (msg && id == UI_MSG_SKILLBAR_RECHARGE_STARTED) {
+    ActRoadKeys().push_back({id, static_cast<const UiMsgSkillbarRecharge*>(msg)->skill, 1});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 // On the game map, next to the prowler: skill 2 (hot key 1, a second's
 // cast) and at once skill 1 (hot key 0) used on it. The game service casts
 // skill 2 and keeps skill 1 waiting: slot 0 shows it pending, slot 1 its
@@ -3344,6 +3380,19 @@ TEST_F(WorldRoadTest, ThePartyMembersSkillShowsInTheSkillMonitor) {
     EXPECT_EQ(FrameGetChild(monitor, SKMON_CHILD_MONITOR_FIRST + self), 0u)
         << "the client used no skill";
   });
+}
+
+// The agents whose dialogue the character client opened.
+std::vector<u32>& ActRoadDialogs() {
+  static std::vector<u32> s_dialogs;
+  return s_dialogs;
+}
+u32 ActRoadDialogProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_NPC_DIALOG && msg) {
+    ActRoadDialogs().push_back(static_cast<const UiMsgDialog*>(msg)->agent);
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
 }
 
 // Double-clicking the quest giver talks to it: the pointer over the

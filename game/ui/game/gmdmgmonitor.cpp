@@ -21,6 +21,7 @@
 #include "game/mission/missioncli.h"
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/controls/gmeffectfloater.h"
+#include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/gmtipskill.h"
 #include "game/ui/uiicon.h"
 
@@ -314,6 +315,7 @@ void GmDmgMonitorOnDamage(u32 monitor, const GmDmgMessage& message) {
     LogPrintfAnsi(1, "damage monitor: skill %u past the skill table, ignored", message.skill);
     return;
   }
+  HelpGuideNoteSkill(message.skill);
   const u32 list = List(monitor);
   if (!list)
     return;

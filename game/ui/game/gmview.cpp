@@ -1,6 +1,7 @@
 // The game view's frame: creation and destruction, the HUD table, the hide
 // mask, the world pass and the scene render, picking, the mouse, drag and
 // drop, child notifications, the world map and the customisable controls.
+#include "game/ui/game/gmhelpguide.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmgoldsplit.h"
@@ -177,6 +178,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
 
 constexpr u32 SKILL_BAR_STYLES_OUTPOST = 0xe000;
 constexpr u32 TEXT_TRADE_BUTTON = 1094;
+constexpr u32 MISSION_TYPE_NO_HELP = 14;
 constexpr u32 TEXT_UNKNOWN_NAME = 3;
 
 // ---- the customisable controls ----------------------------------------------------
@@ -520,6 +522,9 @@ void OnCreate(u32 frame, const u32* connectFlags) {
   NotifyHeroes();
   if (!(s_state.flags & (GMVIEW_FLAG_TITLE_AFTER_CINEMATIC | GMVIEW_FLAG_TITLE_AFTER_GUILD)))
     GmLabelGetMapTitle(frame, CONTROL_LABEL);
+  // The help guide remembers the map among the places visited.
+  if (record && record->type != MISSION_TYPE_NO_HELP)
+    HelpGuideRecordMission(mission, OnGameMap() ? 1 : 0);
 }
 
 void OnDestroy(u32 frame) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "game/ui/game/gmhelpguide.h"
+
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -46,6 +50,22 @@ TEST(GmContext, CreatedClearAndClearedOnReset) {
 
   GmContextDestroy();
   GmContextDestroy();  // nothing left to free
+}
+
+// The help guide's recent lists live and are emptied with the context.
+TEST(GmContext, TheHelpGuidesListsComeAndGoWithIt) {
+  HelpGuideNoteSkill(4);
+  EXPECT_TRUE(HelpGuideGetRecentSkills().empty()) << "no context, nothing kept";
+  GmContextCreate();
+  HelpGuideNoteSkill(4);
+  HelpGuideRecordMission(1, 1);
+  EXPECT_EQ(HelpGuideGetRecentSkills(), std::vector<u32>{4});
+  GmContextReset();
+  EXPECT_TRUE(HelpGuideGetRecentSkills().empty());
+  EXPECT_TRUE(HelpGuideGetRecentMissions().empty());
+  HelpGuideNoteSkill(5);
+  GmContextDestroy();
+  EXPECT_TRUE(HelpGuideGetRecentSkills().empty());
 }
 
 TEST(GmContext, MisuseIsCaught) {

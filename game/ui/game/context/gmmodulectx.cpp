@@ -6,6 +6,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/frame/frame.h"
+#include "game/const/schema/consttables.h"
 #include "game/uimsg/uimsg.h"
 
 namespace {
@@ -150,10 +151,17 @@ void HelpGuideReset() {
     *s_helpGuide = HelpGuideContext();
 }
 
+// Called whenever a map is entered or a skill shown, with ids from the
+// server: without a context nothing is kept; ids past their tables and map
+// kinds other than 0 and 1 are logged and left out.
 void HelpGuideRecordMission(u32 mission, u32 mapKind) {
-  ASSERTMSG(s_helpGuide, "s_context");
-  if (s_helpGuide &&
-      RecordRecent<HelpRecentMission>(
+  if (!s_helpGuide)
+    return;
+  if (mission >= MISSIONS || mapKind > 1) {
+    LogPrintfAnsi(2, "Help guide: mission %u on map kind %u ignored", mission, mapKind);
+    return;
+  }
+  if (RecordRecent<HelpRecentMission>(
           &s_helpGuide->missions, {mission, mapKind}, HELP_RECENT_MISSIONS_MAX,
           [](const HelpRecentMission& a, const HelpRecentMission& b) {
             return a.mission == b.mission && a.mapKind == b.mapKind;
@@ -162,21 +170,28 @@ void HelpGuideRecordMission(u32 mission, u32 mapKind) {
 }
 
 void HelpGuideRecordSkill(u32 skill) {
-  ASSERTMSG(s_helpGuide, "s_context");
-  if (s_helpGuide && RecordRecent<u32>(&s_helpGuide->skills, skill, HELP_RECENT_SKILLS_MAX,
-                                       [](const u32& a, const u32& b) { return a == b; }))
+  if (!s_helpGuide)
+    return;
+  if (skill >= SKILLS) {
+    LogPrintfAnsi(2, "Help guide: skill %u ignored", skill);
+    return;
+  }
+  if (RecordRecent<u32>(&s_helpGuide->skills, skill, HELP_RECENT_SKILLS_MAX,
+                        [](const u32& a, const u32& b) { return a == b; }))
     FrameBroadcastMessage(UI_MSG_HELP_RECENT_SKILLS, nullptr, nullptr);
+}
+
+void HelpGuideNoteSkill(u32 skill) {
+  HelpGuideRecordSkill(skill);
 }
 
 const std::vector<HelpRecentMission>& HelpGuideGetRecentMissions() {
   static const std::vector<HelpRecentMission> s_none;
-  ASSERTMSG(s_helpGuide, "s_context");
   return s_helpGuide ? s_helpGuide->missions : s_none;
 }
 
 const std::vector<u32>& HelpGuideGetRecentSkills() {
   static const std::vector<u32> s_none;
-  ASSERTMSG(s_helpGuide, "s_context");
   return s_helpGuide ? s_helpGuide->skills : s_none;
 }
 

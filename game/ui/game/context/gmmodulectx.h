@@ -45,7 +45,10 @@ constexpr u32 HELP_RECENT_MISSIONS_MAX = 5;
 constexpr u32 HELP_RECENT_SKILLS_MAX = 18;
 struct HelpRecentMission {
   u32 mission;
-  u32 mapKind;
+  u32 mapKind;  // 0 outpost, 1 game map
+  bool operator==(const HelpRecentMission& o) const {
+    return mission == o.mission && mapKind == o.mapKind;
+  }
 };
 void HelpGuideCreate();
 void HelpGuideDestroy();
@@ -53,9 +56,13 @@ void HelpGuideReset();
 // Notes a visited mission or a skill shown: one already first changes
 // nothing; one further down moves to the front; a new one goes to the front
 // and, with the list full, the oldest goes. A change broadcasts
-// UI_MSG_HELP_RECENT_MISSIONS or UI_MSG_HELP_RECENT_SKILLS.
+// UI_MSG_HELP_RECENT_MISSIONS or UI_MSG_HELP_RECENT_SKILLS. Without a
+// context nothing is kept; ids past their tables (they come from the
+// server) and map kinds other than 0 and 1 are logged and left out.
 void HelpGuideRecordMission(u32 mission, u32 mapKind);
 void HelpGuideRecordSkill(u32 skill);
+// The same as HelpGuideRecordSkill, under the name the HUD's monitors use.
+void HelpGuideNoteSkill(u32 skill);
 // Most recent first.
 const std::vector<HelpRecentMission>& HelpGuideGetRecentMissions();
 const std::vector<u32>& HelpGuideGetRecentSkills();

@@ -28,6 +28,7 @@
 #include "game/const/schema/consttables.h"
 #include "game/pref/pref.h"
 #include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/gmtipskill.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
@@ -44,6 +45,7 @@ constexpr u32 TEXT_NUMBER = 4;
 constexpr u32 TEXT_LITERAL = 8;
 constexpr u32 TEXT_STYLES = 0x94080;
 constexpr u32 TEXT_STYLE = 8;
+constexpr u32 SKILL_TYPE_HIDDEN_EFFECT = 8;  // not noted in the help guide
 // The selection message of the game view: {flags, agent}.
 constexpr u32 UI_MSG_SELECT = 0x100000B1;
 constexpr u32 SELECT_FLAGS = 6;
@@ -342,14 +344,19 @@ void AddEffect(Monitor* m, const CharBuffTarget* r) {
     return;
   if (r->skill == GM_EFFECT_GAUGE_SKILL) {
     EnsureIcon(m, CTL_EFFECT_GAUGE, &GmEffectGaugeProc);
-    return;
+  } else {
+    const u32 code = r->skill + CTL_EFFECT_SKILL_FIRST;
+    // An existing icon adds the records it hears itself.
+    if (!FrameGetChild(m->frameId, code)) {
+      AgentRecord create = {m->agentId, r->skill};
+      if (u32 icon = AddIcon(m, code, &GmEffectSkillProc, &create))
+        FrameSendMessage(icon, GM_EFFECT_ICON_MSG_ADD, const_cast<CharBuffTarget*>(r), nullptr);
+    }
   }
-  const u32 code = r->skill + CTL_EFFECT_SKILL_FIRST;
-  if (FrameGetChild(m->frameId, code))
-    return;  // the icon adds the records it hears itself
-  AgentRecord create = {m->agentId, r->skill};
-  if (u32 icon = AddIcon(m, code, &GmEffectSkillProc, &create))
-    FrameSendMessage(icon, GM_EFFECT_ICON_MSG_ADD, const_cast<CharBuffTarget*>(r), nullptr);
+  // The help guide's skills seen: every effect but the hidden kind.
+  const ConstSkillData* skill = ConstSkillGetData(r->skill);
+  if (skill && skill->type != SKILL_TYPE_HIDDEN_EFFECT)
+    HelpGuideNoteSkill(r->skill);
 }
 
 void AddUpkeep(Monitor* m, const CharBuffSource* r) {

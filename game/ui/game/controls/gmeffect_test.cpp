@@ -3,6 +3,7 @@
 // timer, the morale icon, the modes, the checks of server values and the
 // fill directions of the four screen quarters.
 #include "game/ui/game/controls/gmeffect.h"
+#include "game/ui/game/gmhelpguide.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,19 @@ TEST_F(GmEffectTest, OneIconPerSkillAtItsStrongestLevel) {
   PrefSetFlag(51, 1);
   ASSERT_EQ(Send(CharMsgEffectExtend{CHARMSG_EFFECT_EXTEND, 200, 106, 0.0f}), 1);
   EXPECT_FALSE(FrameHasTooltip(icon));
+}
+
+// Every effect the monitor hears goes to the help guide's skills seen,
+// also one whose icon exists already.
+TEST_F(GmEffectTest, EffectsAreNotedAmongTheSkillsSeen) {
+  HelpGuideCreate();
+  Monitor(GM_EFFECT_STYLE_FIXED);
+  ASSERT_EQ(Effect(7, 3, 100), 1);
+  ASSERT_EQ(Effect(9, 3, 101), 1);
+  EXPECT_EQ(HelpGuideGetRecentSkills(), (std::vector<u32>{9, 7}));
+  ASSERT_EQ(Effect(7, 4, 102), 1);
+  EXPECT_EQ(HelpGuideGetRecentSkills(), (std::vector<u32>{7, 9}));
+  HelpGuideDestroy();
 }
 
 TEST_F(GmEffectTest, TimerOnlyWhileTheEffectLasts) {
