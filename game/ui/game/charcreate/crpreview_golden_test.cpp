@@ -201,6 +201,28 @@ TEST_F(CrPreviewWindowGoldenTest, TheAppearanceStepInAPlayersWindow) {
   EXPECT_LE(extent[1], 1.0f) << "the head is on the screen";
   EXPECT_GT(extent[1], 0.5f) << "the head stands in the screen's upper part";
   ExpectPicture("crappearance_window_1024", m_width, m_height);
+  CrContextSetState(ctx, CR_STATE_BODY);
+  Settle();
+  for (int i = 0; i < 20; ++i)
+    IFrame::SysDrawFrame(0.5f);
+  // The body step next: the height slider, its marker and label beside
+  // the model, inside the screen.
+  const u32 body = FrameGetChild(create, CHAR_CREATE_CHILD_BODY_SCALE);
+  ASSERT_TRUE(body);
+  FrameLayoutPass();
+  IFrame::SysDrawFrame(0.1f);
+  FrameLayoutPass();
+  float screen[2];
+  FrameGetScreenDims(screen);
+  for (u32 child : {0u, 1u, 2u}) {
+    float r[4];
+    FrameGetRect(r, FrameGetChild(body, child));
+    EXPECT_GE(r[0], screen[0] / 2) << child;
+    EXPECT_LE(r[2], screen[0]) << child;
+    EXPECT_GE(r[1], 0) << child;
+    EXPECT_LE(r[3], screen[1]) << child;
+    EXPECT_FLOAT_EQ(FrameGetOpacity(FrameGetChild(body, child)), 1) << child;
+  }
   FrameDestroy(create);
   FrameDestroy(pregame);
   Settle();
