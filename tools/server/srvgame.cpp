@@ -241,6 +241,7 @@ struct SrvGameSession {
   // Heroes in the party: hero number -> its agent, and each hero's
   // inventory by its agent (the item client keys inventories by owner).
   std::map<std::uint32_t, std::uint32_t> heroes;
+  std::map<std::uint32_t, std::uint32_t> heroModes;  // hero agent -> behaviour mode asked for
   std::map<std::uint32_t, CSrvItems> heroItems;
 };
 
@@ -1166,6 +1167,7 @@ void HeroRemove(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t hero) {
     return Ignore(s, CHARMSG_SEND_HERO_KICK, "not a hero of the party");
   const std::uint32_t agent = it->second;
   s->heroes.erase(it);
+  s->heroModes.erase(agent);
   Send(s, HeroActive(hero, 0));
   Send(s, HeroData(hero, 0));
   if (auto items = s->heroItems.find(agent); items != s->heroItems.end()) {
@@ -2292,12 +2294,40 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
             Send(p, flag);
       return;
     }
+    case CHARMSG_SEND_HERO_FLAG: {
+      // A hero's own flag, on a game map, as the party flag's (a point
+      // within the map, or both coordinates +infinity to take it away):
+      // the owner hears it in the hero's active row.
+      const auto m = GameMsgCopy<CharMsgHeroFlag>(msg);
+      std::uint32_t hero = 0;
+      for (const auto& [number, agent] : s->heroes)
+        if (m.heroAgent && agent == m.heroAgent)
+          hero = number;
+      if (!hero)
+        return Ignore(s, id, "not a hero of the sender");
+      const bool removed = std::isinf(m.point.x) && m.point.x > 0 && std::isinf(m.point.y) &&
+                           m.point.y > 0;
+      if (inst->mapKind != MAP_GAME)
+        return Ignore(s, id, "a flag outside a game map");
+      if (!removed && (!Finite(m.point.x) || !Finite(m.point.y) ||
+                       !scene.InBounds(m.point.x, m.point.y)))
+        return Ignore(s, id, "a flag outside the map");
+      if (m.point.plane > 0xFF)
+        return Ignore(s, id, "no such path plane");
+      CharMsgHeroActive active = HeroActive(hero, m.heroAgent);
+      if (auto mode = s->heroModes.find(m.heroAgent); mode != s->heroModes.end())
+        active.mode = mode->second;
+      active.flag = {m.point.x, m.point.y, removed ? 0u : m.point.plane};
+      active.flagWord = removed ? 0 : m.word;
+      return Send(s, active);
+    }
     case CHARMSG_SEND_PET_MODE: {
       // The sender's own pet or hero.
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       if (OwnHero(s, m.value1)) {
         if (m.value2 >= BEHAVIOUR_MODES)
           return Ignore(s, id, "no such behaviour mode");
+        s->heroModes[m.value1] = m.value2;
         return;
       }
       if (!s->pet || m.value1 != s->pet)
