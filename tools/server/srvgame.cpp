@@ -257,6 +257,7 @@ struct SrvGameSession {
     std::uint32_t target = 0;
     float flagX = INFINITY, flagY = INFINITY;
     std::uint32_t plane = 0;
+    std::uint32_t flagWord = 0;
   };
   std::map<std::uint32_t, HeroOrders> heroOrders;
 };
@@ -1145,6 +1146,7 @@ CharMsgHeroActive HeroActive(std::uint32_t hero, std::uint32_t agent,
   m.mode = orders.mode;
   m.target = orders.target;
   m.flag = {orders.flagX, orders.flagY, orders.plane};
+  m.flagWord = orders.flagWord;
   return m;
 }
 
@@ -2497,6 +2499,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       orders.flagX = removed ? INFINITY : m.point.x;
       orders.flagY = removed ? INFINITY : m.point.y;
       orders.plane = removed ? 0 : m.point.plane;
+      orders.flagWord = removed ? 0 : m.word;
       return SendHeroOrders(s, hero);
     }
     case CINEMSG_SEND_SKIP: {

@@ -2415,6 +2415,67 @@ TEST_F(SrvGame, CompassDrawingsAndThePartyFlagReachTheParty) {
   EXPECT_EQ(outpost.Last(CHARMSG_PARTY_FLAG), nullptr);
 }
 
+// A hero's flag (24) on a game map comes back to its owner in the hero's
+// active row (75) with the flag, the behaviour mode asked for kept; a bad
+// point, another's hero or an outpost answer nothing.
+TEST_F(SrvGame, AHerosFlagComesBackInItsActiveRow) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  Probe(ada);
+  ada.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_HERO_ADD, 2});
+  Probe(ada);
+  ASSERT_NE(ada.Last(CHARMSG_HERO_ACTIVE), nullptr);
+  const u32 hero = ada.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>().agent;
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_PET_MODE, hero, 1});
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  struct Flag {
+    const char* what;
+    u32 agent;
+    float x, y;
+    u32 plane;
+    bool answered;
+  } flags[] = {
+      {"within the map", hero, 5200, 5400, 2, true},
+      {"outside the map", hero, -5, 5400, 0, false},
+      {"not a number", hero, std::nanf(""), 5400, 0, false},
+      {"no such plane", hero, 5200, 5400, 4096, false},
+      {"not the sender's hero", Agent(ada), 5200, 5400, 0, false},
+      {"no agent", 0, 5200, 5400, 0, false},
+      {"taken away", hero, INF, INF, 0, true},
+      {"half infinite", hero, INF, 5400, 0, false},
+  };
+  for (const Flag& f : flags) {
+    SCOPED_TRACE(f.what);
+    ada.Take();
+    ada.Send(CharMsgHeroFlag{CHARMSG_SEND_HERO_FLAG, f.agent, {f.x, f.y, f.plane}, 7});
+    Probe(ada);
+    const SrvTestMsg* got = ada.Last(CHARMSG_HERO_ACTIVE);
+    ASSERT_EQ(got != nullptr, f.answered);
+    if (!got)
+      continue;
+    const auto m = got->As<CharMsgHeroActive>();
+    EXPECT_EQ(m.hero, 2u);
+    EXPECT_EQ(m.agent, hero);
+    EXPECT_EQ(m.inventory, hero);
+    EXPECT_EQ(m.mode, 1u) << "the mode asked for";
+    EXPECT_EQ(m.flag.x, f.x);
+    EXPECT_EQ(m.flag.y, f.y);
+    EXPECT_EQ(m.flag.plane, f.plane);
+    EXPECT_EQ(m.flagWord, std::isinf(f.x) ? 0u : 7u);
+  }
+  // In an outpost a hero has no flag.
+  CSrvTestClient& outpost = Enter(m_bo, 6);
+  Probe(outpost);
+  outpost.Send(GameMsgWord{CHARMSG_SEND_HERO_ADD, 1});
+  Probe(outpost);
+  ASSERT_NE(outpost.Last(CHARMSG_HERO_ACTIVE), nullptr);
+  const u32 other = outpost.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>().agent;
+  outpost.Take();
+  outpost.Send(CharMsgHeroFlag{CHARMSG_SEND_HERO_FLAG, other, {5, 5, 0}, 0});
+  Probe(outpost);
+  EXPECT_EQ(outpost.Last(CHARMSG_HERO_ACTIVE), nullptr);
+}
+
 TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
   CSrvTestClient& ada = Enter(m_ada, 6);
   Probe(ada);
