@@ -46,20 +46,30 @@ namespace {
 std::uint64_t s_clock = 5000000;
 
 // Missions 0 (an outpost), 1 (a game map) and 3 and 4 (game maps whose
-// scenes are damaged or missing); 7 to 9 lie on the contested world 2
-// without maps, 7 and 8 with territory thresholds (3 and 8), 9 without.
+// scenes are damaged or missing), on world 0. World 1's places for the
+// map's markers and exploration: 7 an outpost at map pixels (100, 200)-(228,
+// 328), 8 a game map of the same world, 9 an outpost with a location only;
+// 10 a game map of world 2 (9's quest points there and its scene is
+// refused). 11 to 13 lie on the contested world 2 without maps, 11 and 12
+// with territory thresholds (3 and 8), 13 without.
 const char* const MISSIONS_TSV =
-    "row\ttype\tkind\tgameX0\tgameY0\tgameX1\tgameY1\tmapFile\tprogressBit\tworld\t"
-    "territory\n"
-    "0\t1\t0\t0\t0\t0\t0\t32769\t0\t0\t0\n"
-    "1\t2\t5\t0\t0\t10000\t10000\t32769\t33\t0\t0\n"
-    "3\t2\t5\t0\t0\t10000\t10000\t32769\t3\t0\t0\n"
-    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\t0\t0\n"
-    "5\t2\t5\t0\t0\t10000\t10000\t32769\t5\t0\t0\n"
-    "6\t1\t0\t0\t0\t0\t0\t32769\t0\t0\t0\n"
-    "7\t1\t0\t0\t0\t0\t0\t0\t7\t2\t3\n"
-    "8\t5\t0\t0\t0\t0\t0\t0\t8\t2\t8\n"
-    "9\t1\t0\t0\t0\t0\t0\t0\t9\t2\t0\n";
+    "row\tworld\ttype\tkind\toutpostX0\toutpostY0\toutpostX1\toutpostY1\tgameX0\tgameY0"
+    "\tgameX1\tgameY1\tmapX\tmapY\tmapFile\tprogressBit\tterritory\n"
+    "0\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t0\t0\n"
+    "1\t0\t2\t5\t0\t0\t0\t0\t0\t0\t10000\t10000\t0\t0\t32769\t33\t0\n"
+    "3\t0\t2\t5\t0\t0\t0\t0\t0\t0\t10000\t10000\t0\t0\t32769\t3\t0\n"
+    "4\t0\t2\t5\t0\t0\t0\t0\t0\t0\t10000\t10000\t0\t0\t32769\t4\t0\n"
+    "5\t0\t2\t5\t0\t0\t0\t0\t0\t0\t10000\t10000\t0\t0\t32769\t5\t0\n"
+    "6\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t0\t0\n"
+    "7\t1\t1\t0\t100\t200\t228\t328\t0\t0\t0\t0\t0\t0\t32769\t7\t0\n"
+    "8\t1\t2\t5\t0\t0\t0\t0\t400\t400\t528\t528\t0\t0\t32769\t8\t0\n"
+    "9\t1\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t300\t300\t32769\t9\t0\n"
+    "10\t2\t2\t5\t0\t0\t0\t0\t0\t0\t100\t100\t0\t0\t32769\t10\t0\n"
+    "11\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t11\t3\n"
+    "12\t2\t5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t12\t8\n"
+    "13\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t13\t0\n";
+// Worlds 1 and 2, 1024 map pixels a side: 32 x 32 blocks.
+const char* const WORLDS_TSV = "row\tx0\ty0\tx1\ty1\n1\t0\t0\t1024\t1024\n2\t0\t0\t1024\t1024\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
 // 2 acts at once and shoots effect 3; 3 belongs to another profession.
 const char* const SKILLS_TSV =
@@ -133,6 +143,29 @@ const std::string SCENE_6 = std::string(
                             NOTICES;
 constexpr u32 COMPANION = 1;
 
+// Mission 7, an outpost of world 1 whose map is laid on its rectangle: two
+// markers (one always shown, in a team colour) and the quest of a goal on
+// mission 8's map. Mission 9's quest points to another world.
+const std::string SCENE_7 = std::string(
+                                "scene 7\n"
+                                "bounds 0 0 12288 12288\n"
+                                "spawn 5000 5000 0\n"
+                                "map 0 0 12288 12288\n"
+                                "npc 1 quest 5100 5000 name=3401 dialogue=3402\n"
+                                "quest 4 giver=1 name=3411 location=3412 description=3413 "
+                                "objective=3414 goal=6000:6000:200 goalMission=8 accept=3417 "
+                                "decline=3418\n"
+                                "marker 2 5200 5400 image=265536 tip=3419\n"
+                                "marker 3 9000 9000 shown team=3 image=8957\n") +
+                            NOTICES;
+const std::string SCENE_9 = std::string(
+                                "scene 9\n"
+                                "bounds 0 0 12288 12288\n"
+                                "spawn 5000 5000 0\n"
+                                "npc 1 quest 5100 5000 name=3401\n"
+                                "quest 4 giver=1 goal=6000:6000:200 goalMission=10\n") +
+                            NOTICES;
+
 // Agent ids in the instances: NPCs first, then gadgets, then players (on
 // mission 0 each followed by the pet).
 constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5, FIRST_PET_0 = 6;
@@ -164,6 +197,9 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
         {SRV_SCENE_BASE_ID + 3, SrvTestBytes("scene 3\nbounds 0 0 10\n")},
         {SRV_SCENE_BASE_ID + 6, SrvTestBytes(SCENE_6)},
+        {SRV_SCENE_BASE_ID + 7, SrvTestBytes(SCENE_7)},
+        {SRV_SCENE_BASE_ID + 9, SrvTestBytes(SCENE_9)},
+        {ConstTableFileId(CONST_TABLE_WORLD), SrvTestTable("world", WORLDS_TSV)},
     };
     for (const auto& [id, bytes] : files)
       ASSERT_FALSE(bytes.empty()) << id;
@@ -601,7 +637,8 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
 
 TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   CSrvTestClient& ada = Enter(m_ada, 0);
-  // The maps with a good scene (0, 1, 5, 6; 3's is damaged) are unlocked.
+  // The maps with a good scene (0, 1, 5, 6, 7; 3's is damaged, 9's quest
+  // points to another world) are unlocked.
   const SrvTestMsg* unlocked = nullptr;
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == CHARMSG_BITS && m.As<CharMsgBits>().set == SRV_GAME_BITS_UNLOCKED)
@@ -610,7 +647,7 @@ TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   const auto bits = unlocked->As<CharMsgBits>();
   EXPECT_EQ(bits.firstWord, 0u);
   EXPECT_EQ(bits.count, 1u);
-  EXPECT_EQ(bits.words[0], (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6));
+  EXPECT_EQ(bits.words[0], (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6) | (1u << 7));
   // One hall per contested location with a threshold, its side by the
   // list's value, then the list's end with that value.
   std::vector<std::vector<u32>> halls;
@@ -621,7 +658,7 @@ TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
       halls.push_back({e.key, e.kind, e.valueB});
       names.push_back(e.name);
     }
-  EXPECT_EQ(halls, (std::vector<std::vector<u32>>{{7, 0, 1}, {8, 1, 2}}));
+  EXPECT_EQ(halls, (std::vector<std::vector<u32>>{{11, 0, 1}, {12, 1, 2}}));
   EXPECT_EQ(names, (std::vector<std::u16string>{u"Wardens of the Ford", u"Ember Pact"}));
   ASSERT_NE(ada.Last(GUILDMSG_HALL_END), nullptr);
   EXPECT_EQ(ada.Last(GUILDMSG_HALL_END)->As<GameMsgTwoWords>().value1, SRV_GAME_HALL_VALUE);
@@ -1400,6 +1437,134 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   const auto bits = ada.Last(CHARMSG_BITS)->As<CharMsgBits>();
   EXPECT_EQ(bits.set, 0u);
   EXPECT_EQ(bits.words[0], 1u) << "mission 0's progress bit 0";
+}
+
+// ---- the map: markers, exploration, a quest on another map ----
+
+TEST_F(SrvGame, TheScenesMarkersArriveAfterControlWithFlagsTeamsAndTexts) {
+  CSrvTestClient& ada = Enter(m_ada, 7);
+  Probe(ada);
+  struct Case {
+    u32 marker;
+    float x, y;
+    u32 flags, team, image;
+    char16_t tip;  // the coded text's first unit, 0 for none
+  };
+  const Case cases[] = {
+      {2, 5200, 5400, 0, 0, 265536, char16_t(0x100 + 3419)},
+      {3, 9000, 9000, SRV_SCENE_MARKER_SHOWN, 3, 8957, 0},
+  };
+  std::vector<CharMsgMarker> markers;
+  bool controlled = false;
+  for (const SrvTestMsg& m : ada.Msgs()) {
+    controlled |= m.id == CHARMSG_CONTROLLED;
+    if (m.id == CHARMSG_MARKER) {
+      EXPECT_TRUE(controlled) << "markers follow the controlled agent";
+      markers.push_back(m.As<CharMsgMarker>());
+    }
+  }
+  ASSERT_EQ(markers.size(), std::size(cases));
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    SCOPED_TRACE(cases[i].marker);
+    EXPECT_EQ(markers[i].op, 1u);
+    EXPECT_EQ(markers[i].marker, cases[i].marker);
+    EXPECT_EQ(markers[i].pos[0], cases[i].x);
+    EXPECT_EQ(markers[i].pos[1], cases[i].y);
+    EXPECT_EQ(markers[i].flags, cases[i].flags);
+    EXPECT_EQ(markers[i].teamColour, cases[i].team);
+    EXPECT_EQ(markers[i].imageFile, cases[i].image);
+    EXPECT_EQ(markers[i].tooltip[0], cases[i].tip);
+  }
+  // A map without markers sends none.
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  EXPECT_EQ(bo.Count(CHARMSG_MARKER), 0u);
+  EXPECT_EQ(bo.Count(CHARMSG_EXPLORE), 0u) << "a scene without its map explores nothing";
+}
+
+// World 1 is 32 x 32 blocks of 32 map pixels, one word a row; mission 7's
+// map lies on map pixels (100, 200)-(228, 328), so the spawn (5000, 5000)
+// is map pixel (152.1, 275.9), in block 4 of row 8. Block 5 begins 5760
+// units east, row 7 6912 units north.
+TEST_F(SrvGame, ExplorationGrowsAsThePlayerWalksAndIsKeptForTheCharacter) {
+  std::vector<u32> grid;  // the client's copy, row by row
+  u32 messages = 0;
+  auto apply = [&](const CSrvTestClient& c) {
+    messages = 0;
+    for (const SrvTestMsg& m : c.Msgs()) {
+      if (m.id != CHARMSG_EXPLORE)
+        continue;
+      const auto e = m.As<CharMsgExplore>();
+      EXPECT_EQ(e.across, 32u);
+      EXPECT_EQ(e.across % 32, 0u);
+      EXPECT_EQ(e.down, 32u);
+      ASSERT_LE(e.firstWord + e.count, 32u);
+      if (grid.size() != 32)
+        grid.assign(32, 0);
+      std::copy(e.words, e.words + e.count, grid.begin() + e.firstWord);
+      ++messages;
+    }
+  };
+  CSrvTestClient& ada = Enter(m_ada, 7);
+  Probe(ada);
+  apply(ada);
+  EXPECT_EQ(messages, 1u) << "the whole grid on entry";
+  std::vector<u32> want(32, 0);
+  want[8] = 0x10;
+  EXPECT_EQ(grid, want);
+  struct Case {
+    const char* what;
+    float x, y;
+    std::vector<std::pair<u32, u32>> rows;  // row, its word after the walk
+    bool message;
+  };
+  const Case cases[] = {
+      {"a step within the explored block", 5500, 5000, {{7, 0}, {8, 0x10}}, false},
+      {"east into block 5", 8000, 5000, {{7, 0}, {8, 0x30}}, true},
+      {"north into row 7", 8000, 8000, {{7, 0x20}, {8, 0x30}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    WalkTo(ada, c.x, c.y);
+    apply(ada);
+    EXPECT_EQ(messages, c.message ? 1u : 0u);
+    for (const auto& [row, word] : c.rows)
+      EXPECT_EQ(grid[row], word) << "row " << row;
+    // Only the row that changed travels.
+    for (const SrvTestMsg& m : ada.Msgs())
+      if (m.id == CHARMSG_EXPLORE)
+        EXPECT_EQ(m.As<CharMsgExplore>().count, 1u);
+  }
+  // The character keeps what it explored on its next entry.
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  grid.clear();
+  CSrvTestClient& again = Enter(m_ada, 7);
+  Probe(again);
+  apply(again);
+  EXPECT_EQ(grid[7], 0x20u);
+  EXPECT_EQ(grid[8], 0x30u);
+}
+
+TEST_F(SrvGame, AQuestsGoalOnAnotherMapOfTheWorldIsItsMarkerMission) {
+  CSrvTestClient& ada = Enter(m_ada, 7);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, 1, 0});
+  Probe(ada);
+  ada.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+  Probe(ada);
+  ASSERT_NE(ada.Last(CHARMSG_QUEST), nullptr);
+  const auto quest = ada.Last(CHARMSG_QUEST)->As<CharMsgQuest>();
+  EXPECT_EQ(quest.quest, 4u);
+  EXPECT_EQ(quest.markerMission, 8u);
+  EXPECT_EQ(quest.marker.x, 6000.0f);
+  EXPECT_EQ(ada.Count(CHARMSG_MARKER), 0u) << "no marker for a goal on another map";
+  // Its goal point on this map is no goal.
+  WalkTo(ada, 6000, 6000);
+  EXPECT_EQ(ada.Count(CHARMSG_COMPLETION), 0u);
+  // A quest that points to another world's map refuses its scene.
+  CSrvTestClient& bo = Connect(Hello(m_bo, 9));
+  EXPECT_EQ(bo.Refused(), SRV_GAME_REFUSE_MISSION);
 }
 
 TEST_F(SrvGame, TheVendorOffersQuotesAndSellsWhileTheGoldLasts) {

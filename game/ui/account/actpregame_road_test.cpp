@@ -150,6 +150,9 @@
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/map/gmmapmarker.h"
+#include "game/ui/game/map/gmmapreveal.h"
+#include "game/ui/game/map/gmmapwindow.h"
 
 namespace {
 
@@ -3494,6 +3497,112 @@ TEST_F(WorldRoadTest, DoubleClickingTheQuestGiverTalksToIt) {
     return std::find(ActRoadDialogs().begin(), ActRoadDialogs().end(), giver) !=
            ActRoadDialogs().end();
   })) << "the giver's dialogue; " << server.Log();
+}
+
+}  // namespace
+
+namespace {
+
+// UI_MSG_MAP_EXPLORED as the frames broadcast it.
+u32 s_roadExplored = 0;
+u32 ActRoadExploredProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_MAP_EXPLORED) {
+    ++s_roadExplored;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The demo outpost's map: the game service's markers (the trader's, the
+// way out's, always shown) reach the map window opened by start-menu item
+// 9; the explored grid of the world map arrives on entry (world 0: 384 x
+// 384 blocks, the spawn's block (98, 98)), and walking west across the
+// block's edge (x 6144) makes the service send the row, which the client
+// announces with UI_MSG_MAP_EXPLORED and the window's layers take.
+TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  s_roadExplored = 0;
+  Within([&] {
+    const u32 recorder = FrameCreate(m_parent, 0, 11, &ActRoadExploredProc, nullptr, nullptr);
+    FrameRegisterMessage(recorder, UI_MSG_MAP_EXPLORED);
+  });
+  LogInAndPlay(u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  auto explored = [&](s32 bx, s32 by) {
+    bool on = false;
+    Within([&] {
+      const GmMapExploreGrid grid = GmMapGetExploreGrid();
+      on = grid.across == 384 && GmMapIsExplored(grid, bx, by);
+    });
+    return on;
+  };
+  ASSERT_TRUE(PumpLive([&] {
+    bool both = false;
+    Within([&] {
+      MapMarker m;
+      both = CharCliMarkerGet(2, &m) && CharCliMarkerGet(3, &m);
+    });
+    return both && explored(98, 98);
+  })) << "the markers and the explored grid\n" << server.Log();
+  EXPECT_FALSE(explored(97, 98));
+
+  // The map window: the world map's view under the markers, both in view.
+  u32 window = 0;
+  const u32 view = GameView();
+  Within([&] {
+    GmViewRunStartMenuItem(view, 9);
+    window = DialogGetFrame(view, DLG_MAP_WINDOW);
+  });
+  ASSERT_NE(window, 0u);
+  CMapMarkerLayer* markers = nullptr;
+  Within([&] {
+    CMapWindow* w = GmMapWindowOf(window);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->IsRestricted()) << "the outpost shows the world map";
+    for (const auto& layer : w->Layers())
+      if (auto* m = dynamic_cast<CMapMarkerLayer*>(layer.get()))
+        markers = m;
+  });
+  ASSERT_NE(markers, nullptr);
+  Within([&] {
+    for (u32 id : {2u, 3u}) {
+      const CMapMarkerLayer::Entry* e = markers->GetEntry(id);
+      ASSERT_NE(e, nullptr) << id;
+      EXPECT_TRUE(e->used) << id;
+      EXPECT_TRUE(e->visible) << id << ": on the explored block";
+    }
+  });
+
+  // The walk west, with the frames ticked and drawn as the client runs
+  // them, until the block beside comes in.
+  const u32 before = s_roadExplored;
+  Within([] { CharCliMoveToPoint({5950.0f, 5400.0f, 0, 0}); });
+  float due = 0;
+  auto last = FakeClock::RealMs();
+  EXPECT_TRUE(PumpLive([&] {
+    const u32 now = FakeClock::RealMs();
+    due += float(now - last) * 0.001f;
+    last = now;
+    if (due >= 0.02f) {
+      Within([&] {
+        FrameContentTick(due);
+        FrameLayoutPass();
+        IFrame::SysDrawFrame(due);
+      });
+      due = 0;
+    }
+    return explored(97, 98);
+  })) << "the block west of the spawn\n" << server.Log();
+  EXPECT_GT(s_roadExplored, before) << "announced to the windows";
+  Within([&] { EXPECT_NE(GmMapWindowOf(window), nullptr) << "the window stays open"; });
 }
 
 }  // namespace
