@@ -607,7 +607,7 @@ void TagCreate(const FrameMsgHeader* hdr, void* msg) {
     if (name) {
       FrameSetLayer(name, 1);
       FrameSetTextStyle(name, (travel & GMMAP_EXPLORABLE) ? TEXT_STYLE_TRAVEL : TEXT_STYLE_NO_TRAVEL);
-      CtlTextSetText(name, TextEncode(record->name));
+      CtlTextSetCodedText(name, TextEncode(record->name));
       UpdateNameColour(tag);
     }
   }
