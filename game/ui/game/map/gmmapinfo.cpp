@@ -76,11 +76,9 @@ void Refresh(Panel* p) {
   if (const u32 district = FrameGetChild(p->frame, GMMAP_INFO_CHILD_DISTRICT)) {
     u32 mission = p->destination.mission;
     const ConstMissionData* dest = ConstMissionGetData(mission);
-    if (dest && (dest->flags & GMMAP_FLAG_HAS_SUCCESSOR)) {
-      ASSERTMSG(dest->successor < MISSIONS_NONE, "successor != MISSIONS");
-      if (dest->successor < MISSIONS_NONE)
-        mission = dest->successor;
-    }
+    // A record whose successor is missing (archive data) is shown itself.
+    if (dest && (dest->flags & GMMAP_FLAG_HAS_SUCCESSOR) && dest->successor < MISSIONS_NONE)
+      mission = dest->successor;
     UiDistrict d{mission, s32(p->destination.territory), s32(p->destination.language),
                  p->destination.district};
     FrameSendMessage(district, UI_DISTRICT_MSG_SET, &d, nullptr);
@@ -122,9 +120,12 @@ void OnCreate(const FrameMsgHeader* hdr, void* msg) {
   p->point[1] = create->y;
   *hdr->param = reinterpret_cast<unsigned_ptr>(p);
   const u32 frame = hdr->frameId;
-  const bool port = (record->flags & FLAG_PORT) != 0;
   const bool hall = record->type == GMMAP_TYPE_GUILD_HALL;
-  ASSERTMSG(!(port && hall), "!(port && guildHall)");
+  // The record comes from the archive: a guild hall marked as a port is
+  // shown as a guild hall.
+  const bool port = (record->flags & FLAG_PORT) != 0 && !hall;
+  if ((record->flags & FLAG_PORT) && hall)
+    LogPrintfAnsi(2, "Map info: mission %u is a guild hall and a port", p->mission);
 
   if (const u32 border = Create(frame, 0, GMMAP_INFO_CHILD_BORDER, &UiCtlPanelProc, nullptr,
                                 u"BorderThumb", 2))

@@ -26,6 +26,7 @@
 #include "game/agentview/avapi.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/guild/cli/guildcli.h"
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
@@ -104,7 +105,19 @@ GmMapRect GmMapWorldVisibleRect(const GmMapRect& w, const GmMapPoint& c, float w
   return {cx - hx, cy - hy, cx + hx, cy + hy};
 }
 
-CMapWorld::CMapWorld(u32 frame, u32 world) : m_frame(frame), m_world(world) {
+namespace {
+// The world comes from the home mission's record (the archive): one the
+// tables do not have shows world 0.
+u32 CheckedWorld(u32 world) {
+  if (world < WORLDS)
+    return world;
+  LogPrintfAnsi(2, "World map: no world %u; world 0 shown", world);
+  return 0;
+}
+}  // namespace
+
+CMapWorld::CMapWorld(u32 frame, u32 world) : m_frame(frame), m_world(CheckedWorld(world)) {
+  world = m_world;
   m_press = {Infinite(), Infinite()};
   m_last = m_press;
   m_view = std::make_unique<CMapView>(world, GMMAP_VIEW_WORLD_MAP_STYLE);
@@ -322,7 +335,7 @@ void CMapWorld::ApplyTagState() {
 
 void CMapWorld::RebuildTags(bool visibleOnly) {
   std::vector<u32> ports;
-  GmMapGetPortList(m_world < 9 ? m_world : 0, &ports);
+  GmMapGetPortList(m_world, &ports);
   const bool hasPorts = !ports.empty();
   const bool hallsOnly = m_world == WORLD_HALLS_ONLY && !CharCliIsPvpCharacter() && !hasPorts;
   GmMapRect reach = VisibleRect();

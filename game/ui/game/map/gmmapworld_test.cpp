@@ -144,6 +144,14 @@ TEST_F(GmMapWorldTest, SmallWorldNeverShowsTheOverview) {
   EXPECT_FLOAT_EQ(w->Zoom(), 1);
 }
 
+TEST_F(GmMapWorldTest, AWorldTheTablesLackShowsWorldZero) {
+  Enter(20);
+  CMapWorld* w = Open(99);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->IsLarge());
+  EXPECT_EQ(w->State(), GMMAP_WORLD_DETAIL);
+}
+
 TEST_F(GmMapWorldTest, LargeWorldZoomsInAnimatedAndIgnoresPressesMeanwhile) {
   Enter(10, kObserver);  // no player point: the overview
   CMapWorld* w = Open(kLarge);
