@@ -5,7 +5,10 @@
 // overview and zoomed in on the current outpost, with the location tags,
 // the frontier lines and the quest marker of a quest on another location;
 // and the info panel of a port with the other world's port listed and its
-// wedge pointing at the location.
+// wedge pointing at the location. (The map view's own models, parchment,
+// chunks, satellite and frontier strips, do not show on this device yet:
+// the pictures hold the frames drawn over it; the wedge lies outside the
+// panel's rectangle, where its content is clipped.)
 #include <gtest/gtest.h>
 
 #include <string>
