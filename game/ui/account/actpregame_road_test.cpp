@@ -153,6 +153,8 @@
 #include "game/ui/game/map/gmmapmarker.h"
 #include "game/ui/game/map/gmmapreveal.h"
 #include "game/ui/game/map/gmmapwindow.h"
+#include "game/ui/game/map/gmmaptag.h"
+#include "game/ui/game/map/gmmapworld.h"
 
 namespace {
 
@@ -3603,6 +3605,48 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
   })) << "the block west of the spawn\n" << server.Log();
   EXPECT_GT(s_roadExplored, before) << "announced to the windows";
   Within([&] { EXPECT_NE(GmMapWindowOf(window), nullptr) << "the window stays open"; });
+}
+
+// The world map opened in the outpost shows the second outpost of the
+// valley, which the service unlocked at entry; a double click on its tag
+// travels there, closes the map and the second outpost is entered.
+TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 view = 0;
+  Within([&] {
+    EXPECT_EQ(MissionCliGetMissionId(), 0u);
+    // The game view over the test's screen: the world map fills it.
+    view = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW);
+    Place(view, 0, 0, 1024, 768);
+    GmViewToggleWorldMap(view);
+  });
+  ASSERT_NE(view, 0u);
+  u32 image = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] {
+      FrameLayoutPass();  // the test's loop draws no frames
+      const u32 map = FrameGetChild(view, 133);
+      const u32 tag = map ? FrameGetChild(map, GMMAP_WORLD_CHILD_TAG_FIRST + 3) : 0;
+      image = tag ? FrameGetChild(tag, 0) : 0;
+    });
+    return image != 0;
+  })) << "the second outpost's tag\n" << server.Log();
+  Within([&] { FrameNotify(image, GMMAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_NE(AwaitGameView(server), 0u);
+  Within([&] {
+    EXPECT_EQ(MissionCliGetMissionId(), 3u);
+    EXPECT_EQ(MapGetMissionId(), 3u);
+  });
 }
 
 }  // namespace
