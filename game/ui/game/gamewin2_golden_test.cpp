@@ -7,8 +7,14 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "game/agent/agent.h"
+#include "game/agent/agentint.h"
+#include "game/agent/agenttest_util.h"
+#include "engine/model/mdltest_fixture.h"
+#include "engine/text/text.h"
+#include "game/const/const.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
+#include "game/agentview/avchardata.h"
 #include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
 #include "game/const/consttest_util.h"
@@ -95,6 +101,66 @@ TEST_F(AgentsGoldenTest, TheAgentCommanderOfAHero) {
   for (int i = 0; i < 3; ++i)
     Settle();
   ExpectFrame(m_window, "agent_commander");
+}
+
+// The target frame over the agent view: a hostile's character view (a
+// one-triangle body stored in the test's archive), selected by hand.
+TEST_F(AgentsGoldenTest, TheTargetFrameShowsTheSelectedHostile) {
+  if (IsSkipped())
+    return;
+  constexpr u32 BODY = 7400, CLASS = CHAR_CLASS_MONSTER + 4, HOSTILE = 3;
+  IAgentWorldReset();
+  AgentTest::Register();
+  {
+    char16_t name[FILE_ID_MAX_PATH];
+    FileIdStreamToName(BODY, 2, name);
+    const std::vector<u8> body = MdlTestFile(MdlTestGeometry({MdlTestTriangle()}), MdlTestSkeleton());
+    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(file, nullptr);
+    FileWrite(file, body.data(), u32(body.size()));
+    HandleClose(file);
+    content.Store(BODY, {1});
+  }
+  AvInit();
+  AvSetCamera({0, 0, -1000}, {0, 0, 0});
+  IMissionGetState()->mapKind = 1;
+  CharMsgClassDef def{};
+  def.id = CHARMSG_CLASS_DEF;
+  def.classId = CLASS;
+  def.modelFile = BODY;
+  def.profession = 1;
+  def.level = 8;
+  TextBuffer buffer;
+  TextEncodeToBufferParams(&buffer, CONST_TEXT_TIME_LITERAL, TEXT_PARAM_STR1, u"Prowler");
+  std::copy(buffer.Ptr(), buffer.Ptr() + buffer.words.size(), def.name);
+  ICharMsgDispatch(&def, nullptr);
+  CharMsgCharAgent agent{};
+  agent.id = CHARMSG_CHAR_AGENT;
+  agent.agent = HOSTILE;
+  agent.classId = CLASS;
+  agent.allegiance = 3;
+  agent.level = 8;
+  agent.primary = 1;
+  ICharMsgDispatch(&agent, nullptr);
+  AgentTest::Add(HOSTILE, AGENT_KIND_CHARACTER, CLASS, {0, 0, 0});
+  AvCharCreateEx(HOSTILE, CLASS, 0);
+  ASSERT_TRUE(AvValidate(HOSTILE));
+  AvCharSetStatMax(HOSTILE, AV_CHAR_STAT_HEALTH, 480);
+  AvCharSetStatCurrent(HOSTILE, AV_CHAR_STAT_HEALTH, 0.6f);
+  m_window = FrameCreate(root, 0, 201, &GmAgentSelectionProc, nullptr, nullptr);
+  const float pos[2] = {100, 300}, size[2] = {300, 60};
+  FrameSetRect(m_window, pos, size);
+  AvSelectSetManual(HOSTILE);
+  FrameTick(16);
+  for (int i = 0; i < 3; ++i)
+    Settle();
+  ExpectFrame(m_window, "target_frame");
+  FrameDestroy(m_window);
+  m_window = 0;
+  AvShutdown();
+  for (u32 kind : {AGENT_KIND_CHARACTER, AGENT_KIND_GADGET, AGENT_KIND_ITEM})
+    AgentRegisterDef(kind, nullptr);
+  IAgentWorldReset();
 }
 
 }  // namespace gamewin2_golden
