@@ -56,8 +56,11 @@ class CPosseRoster : public CtlInstance {
   void OnCreate(void*) {
     GmContext* c = GmContextGet();
     if (s_instances++ == 0) {
+      // The controlled character comes with the server's rows; a roster
+      // made before it starts without a selection.
       c->posseSelectedAgent = CharCliAgentGetControlled();
-      ASSERTMSG(c->posseSelectedAgent, "CharCliAgentGetControlled()");
+      if (!c->posseSelectedAgent)
+        LogPrintfAnsi(1, "Posse roster: no controlled character yet");
     }
     m_selected = c->posseSelectedAgent;
     Rebuild();
