@@ -1136,6 +1136,8 @@ CharMsgClassDef HeroClassDef(std::uint32_t hero) {
   def.profession = HERO_PROFESSION[hero - 1];
   def.level = 1;
   def.appearance = HERO_PROFESSION[hero - 1] << 20;
+  // The hero's name, as its windows and name plate show it.
+  TypedLineText(def.name, CHARMSG_SHORT_TEXT_CHARS, HERO_NAMES[hero - 1]);
   return def;
 }
 CharMsgHeroData HeroData(std::uint32_t hero, std::uint32_t agent) {

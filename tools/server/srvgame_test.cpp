@@ -3653,6 +3653,10 @@ TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
   Probe(bob);
   const u32 other = Agent(bob);
   const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  std::vector<CharMsgClassDef> classes;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_CLASS_DEF)
+      classes.push_back(m.As<CharMsgClassDef>());
   ada.Take();
   bob.Take();
   auto send = [&](CSrvTestClient& who, std::vector<u32> request) {
@@ -3671,6 +3675,13 @@ TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
   EXPECT_EQ(joined.heroId, 1u);
   EXPECT_EQ(joined.owner, me);
   EXPECT_EQ(bob.Count(PARTYMSG_HERO_ADD), 0u) << "another party's player hears nothing";
+  // The hero's class carries its name (a literal coded text).
+  ASSERT_EQ(AgentsOf(ada, AGENT_ADD), std::vector<u32>{hero});
+  const u32 heroClass = ada.Last(CHARMSG_CHAR_AGENT)->As<CharMsgCharAgent>().classId;
+  bool named = false;
+  for (const CharMsgClassDef& c : classes)
+    named = named || (c.classId == heroClass && std::u16string(c.name).find(u"Brannoc") != std::u16string::npos);
+  EXPECT_TRUE(named) << "hero 1 is Brannoc";
   struct Case {
     const char* what;
     bool byBob;

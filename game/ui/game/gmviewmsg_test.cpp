@@ -573,3 +573,57 @@ TEST_F(GmViewMsgTest, HeroCommandersFollowTheirHerosSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stands in for the pet commander: keeps its pet and tells it (message 70).
+u32 PetCommanderStandIn(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_CREATE) {
+    FrameSetData(hdr->frameId, reinterpret_cast<unsigned_ptr>(*static_cast<void**>(msg)));
+    return 0;
+  }
+  if (hdr->msgId == 70 && msg) {
+    *static_cast<u32*>(msg) = u32(FrameGetData(hdr->frameId));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// A hero's pet opens the pet commander of its owner's commander slot, and
+// the close message closes every commander showing that pet.
+TEST_F(GmViewMsgTest, AHerosPetHasTheCommanderOfItsOwnersSlot) {
+  GmContextCreate();
+  GmFloatingDialog* dialogs = GmViewFloatingDialogs();
+  std::vector<GmFloatingDialog> rows(dialogs, dialogs + GMVIEW_FLOATING_DIALOGS);
+  for (u32 d = DLG_PET_COMMANDER_PLAYER; d <= DLG_PET_COMMANDER_HERO_0 + 6; ++d) {
+    dialogs[d].proc = &PetCommanderStandIn;
+    dialogs[d].persist = 0;
+    dialogs[d].windowPref = GMVIEW_NO_WINDOW_PREF;
+  }
+  constexpr u32 HERO_AGENT = 40, PET = 50, STRAY = 51;
+  GmHeroCommanderAdd(39);
+  GmHeroCommanderAdd(HERO_AGENT);  // slot 1
+  for (const auto& [pet, owner] : {std::pair{PET, HERO_AGENT}, std::pair{STRAY, 77u}}) {
+    CharMsgPet m{};
+    m.id = CHARMSG_PET;
+    m.agent = pet;
+    m.owner = owner;
+    ICharMsgDispatch(&m, nullptr);
+  }
+  Send(0x100001ad, FrameMsgValue(PET));
+  const u32 dialog = DialogGetFrame(view, DLG_PET_COMMANDER_HERO_0 + 1);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(FrameGetData(dialog), PET) << "its create parameter is the pet";
+  QvLogCapture log;
+  Send(0x100001ad, FrameMsgValue(STRAY));  // an owner without a slot
+  EXPECT_TRUE(Logged(log, "no commander slot"));
+  Send(0x100001ad, FrameMsgValue(999));  // no pet at all
+  Send(0x100001aa, FrameMsgValue(PET));
+  for (u32 d = DLG_PET_COMMANDER_PLAYER; d <= DLG_PET_COMMANDER_HERO_0 + 6; ++d)
+    EXPECT_EQ(DialogGetFrame(view, d), 0u) << d;
+  for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
+    dialogs[d] = rows[d];
+  GmContextDestroy();
+}
+
+}  // namespace
