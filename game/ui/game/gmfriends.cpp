@@ -446,14 +446,22 @@ struct CEntry {
     }
   }
 
+  // The action button's size: its own measure, or a square of the line
+  // when it has no face of its own to measure.
+  void ButtonSize(float width, float* w, float* h) const {
+    const float line = FrameGetLineHeight(frame);
+    *h = std::max(MeasureHeight(FrameGetChild(frame, GM_FRIEND_ENTRY_CHILD_ACTIONS), width, w), line);
+    *w = std::max(*w, line);
+  }
+
   void Layout(float width, float height) {
     const u32 actions = FrameGetChild(frame, GM_FRIEND_ENTRY_CHILD_ACTIONS);
     const u32 name = FrameGetChild(frame, GM_FRIEND_ENTRY_CHILD_NAME);
     const u32 status = FrameGetChild(frame, GM_FRIEND_ENTRY_CHILD_STATUS);
     const float top = height - 1;  // a border of 1 at the top and bottom
     const float inner = std::max(height - 2, 0.0f);
-    float aw = 0, sw = 0;
-    MeasureHeight(actions, width, &aw);
+    float aw = 0, ah = 0, sw = 0;
+    ButtonSize(width, &aw, &ah);
     if (status)
       MeasureHeight(status, width, &sw);
     PlaceRect(actions, 0, top, aw, inner);
@@ -463,13 +471,13 @@ struct CEntry {
   }
 
   void Measure(float width, float out[2]) {
-    float aw = 0, nw = 0, sw = 0;
-    const float h = MeasureHeight(FrameGetChild(frame, GM_FRIEND_ENTRY_CHILD_ACTIONS), width, &aw);
+    float aw = 0, ah = 0, nw = 0, sw = 0;
+    ButtonSize(width, &aw, &ah);
     MeasureHeight(FrameGetChild(frame, GM_FRIEND_ENTRY_CHILD_NAME), width, &nw);
     if (const u32 status = FrameGetChild(frame, GM_FRIEND_ENTRY_CHILD_STATUS))
       MeasureHeight(status, width, &sw);
     out[0] = aw + nw + sw;
-    out[1] = h + 2;
+    out[1] = ah + 2;
   }
 };
 

@@ -20,6 +20,7 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
 #include "game/comm/commcli.h"
 #include "game/friend/friend.h"
@@ -351,6 +352,29 @@ TEST_F(GmFriendsTest, TheRenameDialogChecksTheNameAndShowsTheAnswer) {
   UiMsgFriendRename done = {u"Grim", 0};
   FrameBroadcastMessage(UI_MSG_FRIEND_RENAME_RESULT, &done, nullptr);
   EXPECT_FALSE(FrameIsValid(dialog));
+}
+
+// The window follows the login connection: the panel while it is down,
+// the content once it comes up, the panel again when it goes.
+TEST_F(GmFriendsTest, TheWindowFollowsTheLoginConnection) {
+  Server(1, u"Wren", 1);
+  const u32 window = FrameCreate(m_parent, 0x20, 2, &GmFriendsListProc, nullptr, nullptr);
+  ASSERT_NE(window, 0u);
+  EXPECT_NE(FrameGetChild(window, GM_FRIENDS_CHILD_REAUTH), 0u) << "not logged in";
+  EXPECT_EQ(FrameGetChild(window, GM_FRIENDS_CHILD_CONTENT), 0u);
+  auto loginState = [&](u32 up) {
+    FrameSystemEventMsg event = {0, 43, 4, &up};
+    IFrame::Send(IFrame::FromId(window), FRAME_MSG_SYSTEM_EVENT, &event, nullptr);
+  };
+  loginState(1);
+  const u32 content = FrameGetChild(window, GM_FRIENDS_CHILD_CONTENT);
+  ASSERT_NE(content, 0u);
+  EXPECT_EQ(FrameGetChild(window, GM_FRIENDS_CHILD_REAUTH), 0u);
+  m_content = content;
+  EXPECT_EQ(Entries(0), std::vector<u32>{Index(u"Wren")});
+  loginState(0);
+  EXPECT_EQ(FrameGetChild(window, GM_FRIENDS_CHILD_CONTENT), 0u);
+  EXPECT_NE(FrameGetChild(window, GM_FRIENDS_CHILD_REAUTH), 0u);
 }
 
 }  // namespace gmfriends_test

@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmfriends.h"
 #include "game/ui/game/gmtrade.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmskmonitor.h"
@@ -790,6 +791,19 @@ TEST_F(GmViewTest, ATradeOpensTheTradeWindowOnItsPromptOrItsOffer) {
   ASSERT_NE(window, 0u);
   EXPECT_EQ(GmTradeGetState(window), GM_TRADE_STATE_COMPOSING);
   EXPECT_NE(FrameGetChild(window, GM_TRADE_CHILD_CART_PLAYER), 0u);
+}
+
+// The friends list is built: start-menu item 4 opens it (logged out of
+// the login server: its re-authentication panel) and closes it again.
+TEST_F(GmViewTest, StartMenuOpensTheFriendsList) {
+  Create();
+  GmViewRunStartMenuItem(view, 4);
+  const u32 window = Child(CONTROL_DIALOG_FIRST + DLG_FRIENDS);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(FrameHasClass(window, &GmFriendsListProc));
+  EXPECT_NE(FrameGetChild(window, GM_FRIENDS_CHILD_REAUTH), 0u);
+  GmViewRunStartMenuItem(view, 4);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_FRIENDS), 0u);
 }
 
 // Control messages 70 that reach the vendor windows.
