@@ -21,6 +21,7 @@
 #include "game/char/charcli.h"
 #include "game/comm/commcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/friend/friend.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictlgroupheader.h"
@@ -415,7 +416,7 @@ struct CEntry {
                               TEXT_PARAM_STR1 + 1, characterName.c_str());
     else
       text = TextEncodeParams(GM_FRIENDS_TEXT_LITERAL, TEXT_PARAM_STR1, friendName.c_str());
-    if (r->map && group != 1 && group != 2) {
+    if (r->map && r->map < MISSIONS && group != 1 && group != 2) {
       if (const ConstMissionData* mission = ConstMissionGetData(r->map))
         text = TextAppendParams(text.c_str(), GM_FRIENDS_TEXT_MAP, TEXT_PARAM_STR1, u"",
                                 TEXT_PARAM_CODED1 + 1, TextEncode(mission->name));
