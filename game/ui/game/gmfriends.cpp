@@ -50,6 +50,7 @@ constexpr u32 STYLE_RENAME_DIALOG = 0x30;
 constexpr u32 STYLE_STATUS_TEXT = 0xA0000;
 constexpr u32 COLOR_OWN_NAME = 0xFFFFEAB8;
 constexpr u32 COLOR_STATUS = 0xFFF0F0F0;
+constexpr u32 COLOR_NAME_HOVER = 0xFFFFF5DF;
 constexpr u32 TEXT_LAYOUT_16 = 16;
 constexpr u32 TEXT_STYLE_NAME = 8;
 constexpr u32 TEXT_STATUS_AWAY = 496;  // status 2
@@ -912,6 +913,15 @@ u32 GmFriendEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {
+    case FRAME_MSG_MOUSE_OVER: {
+      // The name lights up while the mouse is over the entry.
+      const u32 name = FrameGetChild(hdr->frameId, GM_FRIEND_ENTRY_CHILD_NAME);
+      if (name && FrameIsEnabled(name)) {
+        u32 color = FrameMsgValueOf(msg) ? COLOR_NAME_HOVER : GROUPS[self->group].color;
+        FrameSendMessage(name, CTLTEXT_MSG_SET_COLOR, &color, nullptr);
+      }
+      break;
+    }
     case FRAME_MSG_MOUSE_DOWN: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
       if (m && m->button == 0 && m->doubleClick && (GROUPS[self->group].flags & 1)) {

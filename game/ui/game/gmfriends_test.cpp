@@ -284,10 +284,26 @@ TEST_F(GmFriendsTest, ActionsWhisperMoveAndRemove) {
   Open();
   Act(0, u"Wren", 0);
   EXPECT_EQ(Whispers(), std::vector<std::u16string>{u"Wren Hale"}) << "the character's name";
+  // A double click on an entry of a group whose action 0 is offered
+  // whispers too; the name lights up under the mouse.
+  const u32 entry = CtlFrameListGetItemFrameId(GroupItem(0, GM_FRIEND_GROUP_ITEM_ENTRIES),
+                                               Index(u"Wren"));
+  ASSERT_NE(entry, 0u);
+  FrameMouseMsg click = {};
+  click.doubleClick = 1;
+  IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_DOWN, &click, nullptr);
+  EXPECT_EQ(Whispers().size(), 2u);
+  const u32 name = FrameGetChild(entry, GM_FRIEND_ENTRY_CHILD_NAME);
+  for (auto [over, color] : {std::pair{1u, 0xFFFFF5DFu}, std::pair{0u, GmFriendGetGroupInfo(0).color}}) {
+    IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_OVER, FrameMsgValue(over), nullptr);
+    u32 shown = 0;
+    FrameSendMessage(name, CTLTEXT_MSG_GET_COLOR, nullptr, &shown);
+    EXPECT_EQ(shown, color) << over;
+  }
   // An index the friend client no longer has is logged and ignored.
   u32 words[2] = {900, 0};
   FrameSendMessage(Group(0), GM_FRIEND_GROUP_MSG_ACTION, words, nullptr);
-  EXPECT_EQ(Whispers().size(), 1u);
+  EXPECT_EQ(Whispers().size(), 2u);
 }
 
 TEST_F(GmFriendsTest, TheRenameDialogChecksTheNameAndShowsTheAnswer) {
