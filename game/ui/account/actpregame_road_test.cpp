@@ -76,6 +76,7 @@
 #include "game/comm/commcli.h"
 #include "game/gadget/gadgetcli.h"
 #include "game/guild/cli/guildcli.h"
+#include "game/friend/friend.h"
 #include "game/item/cli/itemcli.h"
 #include "game/mission/missioncli.h"
 #include "game/mission/missionint.h"
@@ -94,6 +95,7 @@
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmfriends.h"
 #include "game/ui/game/gmtrade.h"
 #include "game/ui/game/gmtradecart.h"
 #include "game/ui/game/gmgoldedit.h"
@@ -3783,4 +3785,131 @@ TEST_F(WorldRoadTest, TwoPlayersTradeAnItemAndGoldThroughTheTradeWindow) {
                                                 std::to_string(gold - 50 + 200))))
       << out;
   EXPECT_TRUE(player.Printed("end 0")) << out;
+}
+
+// The friends list against the login service: a character of another
+// account and the companion added through the add box, the first renamed
+// through its rename dialog, then refused a name another friend has (the
+// dialog stays with the refusal), and moved to the ignored players by its
+// name typed into the ignore box.
+TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("ada@example.org", PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacter(u"Ada Lamp", std::nullopt, u"ada@example.org");
+  StoreCharacter(u"Hale Brook");
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Brook");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  u32 window = 0, content = 0;
+  Within([&] {
+    GmViewRunStartMenuItem(view, 4);
+    window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_FRIENDS);
+    content = FrameGetChild(window, GM_FRIENDS_CHILD_CONTENT);
+  });
+  ASSERT_NE(window, 0u);
+  ASSERT_NE(content, 0u) << "logged in: the lists";
+  auto item = [&](u32 group, u32 code) {
+    u32 frame = 0;
+    Within([&] {
+      frame = CtlFrameListGetItemFrameId(
+          FrameGetChild(GmFriendsGetGroup(content, group), GM_FRIEND_GROUP_CHILD_LIST), code);
+    });
+    return frame;
+  };
+  auto typeInto = [&](u32 box, const char16_t* name) {
+    Within([&] {
+      CtlEditSetText(box, name);
+      FrameNotify(box, CTL_EDIT_NOTIFY_ENTER, 0, 0);
+    });
+  };
+  auto record = [&](const char16_t* name) {
+    FriendRecord copy = {};
+    bool found = false;
+    Within([&] {
+      if (const FriendRecord* r = FriendFindByName(name)) {
+        copy = *r;
+        found = true;
+      }
+    });
+    return found ? std::optional<FriendRecord>(copy) : std::nullopt;
+  };
+  // Two friends added through the add box (each answered before the next).
+  for (const char16_t* name : {u"Ada Lamp", u"Wren"}) {
+    const u32 box = item(0, GM_FRIEND_GROUP_ITEM_ADD_FRIEND);
+    ASSERT_NE(box, 0u);
+    typeInto(box, name);
+    ASSERT_TRUE(PumpLive([&] { return record(name).has_value(); })) << server.Log();
+    ASSERT_TRUE(PumpLive([&] {
+      bool enabled = false;
+      Within([&] { enabled = FrameIsEnabled(box); });
+      return enabled;
+    })) << "the box usable again";
+  }
+  const u32 adaGroup = GmFriendGroupOf(record(u"Ada Lamp")->category, record(u"Ada Lamp")->status);
+  ASSERT_EQ(adaGroup, 1u) << "Ada is not playing";
+  // Renamed through the dialog.
+  auto rename = [&](const char16_t* to) {
+    const std::optional<FriendRecord> r = record(u"Ada Lamp") ? record(u"Ada Lamp")
+                                                              : record(u"Ada Friend");
+    u32 dialog = 0;
+    Within([&] {
+      u32 words[2] = {r->friendId, 5};
+      const u32 group = GmFriendsGetGroup(content, GmFriendGroupOf(r->category, r->status));
+      FrameSendMessage(group, GM_FRIEND_GROUP_MSG_ACTION, words, nullptr);
+      dialog = FrameGetChild(group, GM_FRIEND_GROUP_CHILD_RENAME);
+      const u32 edit = FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_NEW);
+      CtlEditSetText(edit, to);
+      FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+      EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_OK)));
+      FrameNotify(FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_OK), CTLBTN_NOTIFY_CLICK, 0, 0);
+    });
+    return dialog;
+  };
+  const u32 first = rename(u"Ada Friend");
+  ASSERT_TRUE(PumpLive([&] { return record(u"Ada Friend").has_value(); })) << server.Log();
+  ASSERT_TRUE(PumpLive([&] {
+    bool gone = false;
+    Within([&] { gone = !FrameIsValid(first); });
+    return gone;
+  })) << "the dialog closes on success";
+  // A name another friend has is refused: the dialog stays with the
+  // refusal and can be used again.
+  const u32 second = rename(u"Wren");
+  ASSERT_TRUE(PumpLive([&] {
+    bool warned = false;
+    Within([&] {
+      warned = FrameIsValid(second) &&
+               FrameIsShown(FrameGetChild(second, GM_FRIEND_RENAME_CHILD_WARNING)) &&
+               FrameIsEnabled(FrameGetChild(second, GM_FRIEND_RENAME_CHILD_NEW));
+    });
+    return warned;
+  })) << server.Log();
+  EXPECT_TRUE(record(u"Ada Friend").has_value()) << "the name stays";
+  Within([&] { FrameDestroy(second); });
+  // Her name typed into the ignore box moves her record there.
+  typeInto(item(2, GM_FRIEND_GROUP_ITEM_ADD_IGNORED), u"Ada Friend");
+  ASSERT_TRUE(PumpLive([&] {
+    const std::optional<FriendRecord> r = record(u"Ada Friend");
+    return r && r->category == FRIEND_CATEGORY_IGNORED;
+  })) << server.Log();
+  Within([&] {
+    u32 cursor = 0, count = 0;
+    while (FriendEnum(&cursor))
+      ++count;
+    EXPECT_EQ(count, 2u) << "moved, not added twice";
+  });
 }

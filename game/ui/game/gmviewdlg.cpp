@@ -22,6 +22,7 @@
 #include "game/ui/game/gmpetcommander.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/map/gmmapwindow.h"
+#include "game/ui/game/gmfriends.h"
 #include "game/ui/game/gmtrade.h"
 
 // Named after the file: the library's files compile in batches.
@@ -54,7 +55,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"DeckBuilder", 0x59, 0x20, 0x1, NONE_TITLE, 143, 2, 56},
     {nullptr, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
     {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
-    {nullptr, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
+    {&GmFriendsListProc, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
     {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
     {nullptr, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
     {nullptr, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},

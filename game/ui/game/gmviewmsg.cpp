@@ -46,7 +46,9 @@
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmwalk.h"
+#include "game/ui/game/gmunlock.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
@@ -72,6 +74,7 @@ constexpr u32 TEXT_HERO_NOTICE = 1643;
 constexpr u32 TEXT_CHALLENGE_NOTICE = 1735;
 constexpr u32 SOUND_ERROR_TEXT = 230194;
 constexpr u32 SOUND_TRADE_PROMPT = 134899;
+constexpr u32 UI_MSG_MAP_UNLOCKED = 0x100000c0;  // {mission, shown}
 constexpr u32 SOUND_DEATH_IN = 265625;
 constexpr u32 SOUND_DEATH_OUT = 265626;
 constexpr u32 SOUND_FLAGS_WORLD = 0x41;
@@ -1222,6 +1225,55 @@ u32 OnSkillEvent(u32, u32 msgId, void* msg, void*) {
 u32 NoAction(u32, u32, void*, void*) {
   return 0;
 }
+// Unlock notices of kinds 0 to 3: the "UnlockBlurb" queue (child 97) made
+// when absent, the announcement added to it. Values from the server are
+// checked where they enter: an unknown hero, skill or mission is logged.
+u32 OnUnlock(u32 frame, u32 msgId, void* msg, void*) {
+  GmUnlockCreate create = {};
+  GmUnlockHero hero = {};
+  GmUnlockItem item = {};
+  std::u16string name, description;
+  u32 value = Word(msg, 0);
+  switch (msgId) {
+    case UI_MSG_HERO_UNLOCKED:
+      if (value >= HEROES)
+        return Drop(msgId, "hero", value), 0;
+      hero = {value, Word(msg, 2), Word(msg, 3)};
+      create = {GM_UNLOCK_HERO, &hero};
+      break;
+    case UI_MSG_PVP_UNLOCK_ADDED:
+      name = TextEncode(Word(msg, 1));
+      if (Word(msg, 2))
+        description = TextEncode(Word(msg, 2));
+      item = {name.c_str(), description.empty() ? nullptr : description.c_str(), Word(msg, 3)};
+      create = {GM_UNLOCK_ITEM, &item};
+      break;
+    case UI_MSG_MAP_UNLOCKED:
+      if (!Word(msg, 1))
+        return 0;
+      if (value >= MISSIONS)
+        return Drop(msgId, "mission", value), 0;
+      create = {GM_UNLOCK_MAP, &value};
+      break;
+    default:
+      if (value >= SKILLS)
+        return Drop(msgId, "skill", value), 0;
+      create = {GM_UNLOCK_SKILL, &value};
+      break;
+  }
+  u32 queue = FrameGetChild(frame, CONTROL_UNLOCK_BLURB);
+  if (!queue) {
+    UiFrameQueueParams params = {1};
+    queue = FrameCreate(frame, UI_FRAME_QUEUE_STYLE_TRANSIENT, CONTROL_UNLOCK_BLURB,
+                        &UiFrameQueueProc, &params, u"UnlockBlurb");
+    FrameSetForm(frame, u"GmView-Popup");
+  }
+  UiPlacementChild child = {0, 0, &GmUnlockBlurbEntryProc, &create};
+  u32 notice = 0;
+  if (queue)
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &child, &notice);
+  return 0;
+}
 // The skill lists' attribute groups: {agent, attribute}, and {agent,
 // pointer to the attribute's record}.
 u32 OnAttribRemoved(u32, u32, void* msg, void*) {
@@ -1333,10 +1385,10 @@ const Row s_rows[] = {
     {0x1000001f, NoAction, 0},  // overlay: the HUD's
     {0x10000097, NoAction, 0},
     {0x1000016b, NoAction, 0},
-    {UI_MSG_HERO_UNLOCKED, NoAction, 0},  // unlock blurbs: the HUD's frame queue
-    {UI_MSG_PVP_UNLOCK_ADDED, NoAction, 0},
-    {0x100000c0, NoAction, 0},
-    {UI_MSG_SKILL_UNLOCKED, NoAction, 0},
+    {UI_MSG_HERO_UNLOCKED, OnUnlock, 4},  // unlock blurbs: the "UnlockBlurb" queue
+    {UI_MSG_PVP_UNLOCK_ADDED, OnUnlock, 4},
+    {UI_MSG_MAP_UNLOCKED, OnUnlock, 2},
+    {UI_MSG_SKILL_UNLOCKED, OnUnlock, 1},
     {0x100000c3, OnDistrict, 0},
     {UI_MSG_GUILD_OWN_GUILD, OnGuildArrived, 0},
     {UI_MSG_GUILD_LEFT, OnGuildArrived, 0},
