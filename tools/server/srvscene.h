@@ -102,6 +102,9 @@ struct SrvSceneQuest {
   std::uint32_t defeat = 0;
   std::uint32_t accept = 0;
   std::uint32_t decline = 0;
+  // The simple reward its completion names (experience, gold, faction);
+  // none while all three are 0.
+  std::uint32_t reward[3] = {0, 0, 0};
 };
 
 struct SrvScene {

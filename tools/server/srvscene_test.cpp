@@ -21,7 +21,7 @@ const char* const GOOD =
     "npc 4 companion 5000 5100 name=3405 player=Wren\n"
     "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
     "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
-    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3\n"
+    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 reward=100:0:5\n"
     "notice recharge 3421\n";
 
 TEST(SrvScene, ReadsEveryKindOfLine) {
@@ -51,6 +51,8 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.gadgets[1].layer, 1u);
   EXPECT_EQ(s.quest.id, 4u);
   EXPECT_EQ(s.quest.goalRadius, 100.0f);
+  EXPECT_EQ(s.quest.reward[0], 100u);
+  EXPECT_EQ(s.quest.reward[2], 5u);
   EXPECT_EQ(s.Notice("recharge"), 3421u);
   EXPECT_EQ(s.Notice("energy"), 0u);
 }
@@ -97,6 +99,11 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2\n",
        "line 5: the quest needs goal="},
       {"scene 1\nnotice anger 5\n", "line 2: notice needs a reason"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2 reward=1:2\n",
+       "line 5: bad value of reward"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2 "
+       "reward=1:2:9999999\n",
+       "line 5: bad value of reward"},
   };
   for (const Case& c : cases) {
     SrvScene s;
