@@ -908,9 +908,14 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   o.flags = 1;  // done
   Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
   Send(s, o);
+  // The quest's reward: one simple row (kind 4), none when all are 0.
   CharMsgCompletion c{};
   c.id = CHARMSG_COMPLETION;
   c.kind = 1;
+  if (q.reward[0] || q.reward[1] || q.reward[2]) {
+    c.count = 1;
+    c.row[0] = CharMsgCompletionRow{4, q.reward[0], q.reward[1], q.reward[2]};
+  }
   Send(s, c);
   Send(s, GameMsgWord{CHARMSG_QUEST_REMOVE, q.id});
   CharMsgBits bits{};

@@ -106,7 +106,7 @@ const std::string SCENE_0 = std::string(
                                 "gadget 2 door 5200 5200 model=20488 prop=7 layer=0 name=3410\n"
                                 "quest 9 giver=1 name=3411 location=3412 description=3413 "
                                 "objective=3414 goal=8000:8000:100 accept=3417 decline=3418 "
-                                "guide=3419:5\n"
+                                "guide=3419:5 reward=100:0:5\n"
                                 "pet 3430\n") +
                             NOTICES;
 const std::string SCENE_1 = std::string(
@@ -1289,6 +1289,8 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   EXPECT_EQ(dead.value1, HOSTILE_5);
   EXPECT_EQ(dead.value2, CHARMSG_STATUS_DEAD);
   ASSERT_EQ(bo.Count(CHARMSG_QUEST_REMOVE), 1u) << "the striker's quest is done as well";
+  EXPECT_EQ(ada.Last(CHARMSG_COMPLETION)->As<CharMsgCompletion>().count, 0u)
+      << "a quest without a reward names none";
   EXPECT_EQ(c3.Count(CHARMSG_QUEST_REMOVE), 0u) << "one who never took it has none to end";
   EXPECT_EQ(bo.Count(CHARMSG_AGENT_STATUS), 1u);
   // The dead are no target, and the effect's own end finds nothing to end.
@@ -1430,7 +1432,15 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   EXPECT_EQ(ada.Count(CHARMSG_QUEST), 0u);
   // Reaching the goal: done, completion, removed, the mission's bit.
   WalkTo(ada, 8000, 8000);
-  EXPECT_EQ(ada.Count(CHARMSG_COMPLETION), 1u);
+  ASSERT_EQ(ada.Count(CHARMSG_COMPLETION), 1u);
+  // Its reward as one simple row.
+  const auto done = ada.Last(CHARMSG_COMPLETION)->As<CharMsgCompletion>();
+  EXPECT_EQ(done.kind, 1u);
+  ASSERT_EQ(done.count, 1u);
+  EXPECT_EQ(done.row[0].kind, 4u);
+  EXPECT_EQ(done.row[0].v1, 100u);
+  EXPECT_EQ(done.row[0].v2, 0u);
+  EXPECT_EQ(done.row[0].v3, 5u);
   ASSERT_NE(ada.Last(CHARMSG_QUEST_REMOVE), nullptr);
   EXPECT_EQ(ada.Last(CHARMSG_QUEST_REMOVE)->As<GameMsgWord>().value, 9u);
   EXPECT_EQ(ada.Last(CHARMSG_QUEST_OBJECTIVE)->As<CharMsgQuestObjective>().flags, 1u);

@@ -325,6 +325,10 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           const std::vector<std::string> p = Split(v, ':');
           ok = p.size() == 3 && Coord(p[0], &q.goal.x) && Coord(p[1], &q.goal.y) &&
                Coord(p[2], &q.goalRadius) && q.goalRadius > 0.0f;
+        } else if (k == "reward") {
+          const std::vector<std::string> p = Split(v, ':');
+          ok = p.size() == 3 && Number(p[0], 0, 1000000, &q.reward[0]) &&
+               Number(p[1], 0, 1000000, &q.reward[1]) && Number(p[2], 0, 1000000, &q.reward[2]);
         } else {
           return fail("unknown option \"" + k + "\" for the quest");
         }

@@ -120,6 +120,9 @@ struct SrvSceneQuest {
   std::uint32_t guide = 0;     // a button that opens a web page first; 0: none
   std::uint32_t guideUrl = 0;  // the page's number (1..51)
   std::uint32_t goalMission = SRV_SCENE_MISSIONS;  // none given: the scene's own
+  // The simple reward its completion names (experience, gold, faction);
+  // none while all three are 0.
+  std::uint32_t reward[3] = {0, 0, 0};
 };
 
 struct SrvSceneMarker {

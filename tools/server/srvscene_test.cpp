@@ -21,7 +21,7 @@ const char* const GOOD =
     "npc 4 companion 5000 5100 name=3405 player=Wren\n"
     "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
     "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
-    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 guide=3412:5 goalMission=2\n"
+    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 guide=3412:5 goalMission=2 reward=100:0:5\n"
     "marker 2 6000 6500 image=265536 tip=3412\n"
     "marker 255 -200 9000 shown image=8957 team=3\n"
     "map 0 0 12288 12288\n"
@@ -70,6 +70,8 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.markers[1].tip, 0u);
   EXPECT_TRUE(s.hasMap);
   EXPECT_EQ(s.map[2], 12288.0f);
+  EXPECT_EQ(s.quest.reward[0], 100u);
+  EXPECT_EQ(s.quest.reward[2], 5u);
   EXPECT_EQ(s.Notice("recharge"), 3421u);
   EXPECT_EQ(s.Notice("energy"), 0u);
 }
@@ -131,6 +133,11 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\nmarker 2 5 5 image=7\nmarker 2 6 6 image=7\n", "line 3: marker 2 given twice"},
       {"scene 1\nmap 0 0 0 10\n", "line 2: map needs"},
       {"scene 1\nmap 0 0 10\n", "line 2: map needs"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2 reward=1:2\n",
+       "line 5: bad value of reward"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2 "
+       "reward=1:2:9999999\n",
+       "line 5: bad value of reward"},
   };
   for (const Case& c : cases) {
     SrvScene s;

@@ -87,6 +87,8 @@
 #include "game/ui/game/compass/compass.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcinematic.h"
+#include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmchatlog.h"
 #include "game/ui/game/gmitemhelpers.h"
@@ -2871,6 +2873,62 @@ TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
       ++lines;
   });
   EXPECT_TRUE(ok) << lines << " notice lines; the server's log:\n" << server.Log();
+}
+
+// In the mission: the opening cut-scene's overlay shows its bars and its
+// skip button; the skip goes to the server, which ends the scene for its
+// one member, and the overlay takes them away; the progress entry and the
+// clock the server then sends fill the progress and status panels.
+TEST_F(WorldRoadTest, TheCutSceneOverlayAndTheMissionPanelsFollowTheServer) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Rue Marsh", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Rue Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 overlay = 0, skip = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      overlay = FrameGetChild(GameView(), CONTROL_CINEMATIC_EFFECTS);
+      skip = overlay ? FrameGetChild(overlay, CINE_CHILD_SKIP) : 0;
+      if (!overlay || !FrameGetChild(overlay, CINE_CHILD_BAR_TOP) ||
+          !FrameGetChild(overlay, CINE_CHILD_BAR_BOTTOM))
+        skip = 0;
+    });
+    return skip != 0;
+  })) << "the overlay's bars and skip button; the server's log:\n" << server.Log();
+  Within([&] {
+    FrameSendMessage(skip, CTLBTN_MSG_CLICK, nullptr, nullptr);
+    EXPECT_FALSE(FrameIsEnabled(skip)) << "asked once";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool gone = false;
+    Within([&] {
+      gone = !CinematicCliIsRunning() && !FrameGetChild(overlay, CINE_CHILD_SKIP) &&
+             !FrameGetChild(overlay, CINE_CHILD_BAR_TOP) &&
+             !FrameGetChild(overlay, CINE_CHILD_SKIP_COUNT);
+    });
+    return gone;
+  })) << "the scene skipped and the overlay cleared; the server's log:\n" << server.Log();
+  // The scene's end brings the mission's progress entry and its clock.
+  EXPECT_TRUE(PumpLive([&] {
+    bool shown = false;
+    Within([&] {
+      const u32 progress = FrameGetChild(GameView(), CONTROL_MISSION_PROGRESS);
+      const u32 container = FrameGetChild(GameView(), CONTROL_MISSION_STATUS);
+      const u32 status = container ? FrameGetChild(container, 0) : 0;
+      MissionStatusLineState line{};
+      shown = progress && FrameGetChild(progress, 0) && status &&
+              GmMissionStatusLineGetState(FrameGetChild(status, MISSION_STATUS_LINE_CLOCK),
+                                          &line) &&
+              line.timerType == TIMER_TYPE_MISSION && line.value > 0;
+    });
+    return shown;
+  })) << "the progress line and the mission clock; the server's log:\n" << server.Log();
 }
 
 // The combat HUD's core on the game map: the weapon bar switches to the

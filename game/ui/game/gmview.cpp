@@ -57,6 +57,7 @@
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcinematic.h"
 #include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
@@ -75,7 +76,8 @@
 namespace gmview_impl {
 
 GmViewState s_state;
-GmViewChildProcs s_childProcs = {&GmMapWorldProc, nullptr, &GmItemSplitProc, &GmGoldSplitProc};
+GmViewChildProcs s_childProcs = {&GmMapWorldProc, &GmCinematicEffectsProc, &GmItemSplitProc,
+                                 &GmGoldSplitProc};
 // The scene render hands the draw lists to post-processing in its own list
 // type; kept from frame to frame like the lists themselves.
 std::vector<HHandle> s_sceneModels;

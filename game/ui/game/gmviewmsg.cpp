@@ -40,6 +40,7 @@
 #include "game/ui/game/gmheroslots.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcompletion.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
@@ -763,7 +764,15 @@ u32 OnBook(u32 frame, u32, void* msg, void*) {
   return 0;
 }
 u32 OnQuestComplete(u32 frame, u32 msgId, void* msg, void*) {
-  SendToChild(frame, CONTROL_QUEST_COMPLETE, msgId, msg);
+  // While the display exists it hears the message itself.
+  if (FrameGetChild(frame, CONTROL_QUEST_COMPLETE))
+    return 0;
+  const u32 display =
+      FrameCreate(frame, 0x80, CONTROL_QUEST_COMPLETE, &GmQuestCompleteProc, nullptr, nullptr);
+  if (!display)
+    return 0;
+  FrameSetLayer(display, 6);
+  FrameSendMessage(display, msgId, msg, nullptr);
   return 0;
 }
 u32 OnScoreSummary(u32 frame, u32, void* msg, void*) {
@@ -1393,11 +1402,11 @@ const Row s_rows[] = {
     {UI_MSG_GUILD_OWN_GUILD, OnGuildArrived, 0},
     {UI_MSG_GUILD_LEFT, OnGuildArrived, 0},
     {UI_MSG_ITEM_310, OnBook, 0},
-    {UI_MSG_COMPLETION_REWARD_QUIET, OnQuestComplete, 0},
-    {UI_MSG_COMPLETION_REWARD, OnQuestComplete, 0},
-    {UI_MSG_QUEST_COMPLETE_MEDAL, OnQuestComplete, 0},
-    {UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL, OnQuestComplete, 0},
-    {UI_MSG_COMPLETION_OTHER, OnQuestComplete, 0},
+    {UI_MSG_COMPLETION_REWARD_QUIET, OnQuestComplete, 1},
+    {UI_MSG_COMPLETION_REWARD, OnQuestComplete, 1},
+    {UI_MSG_QUEST_COMPLETE_MEDAL, OnQuestComplete, 1},
+    {UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL, OnQuestComplete, 1},
+    {UI_MSG_COMPLETION_OTHER, OnQuestComplete, 1},
     {0x10000158, OnScoreSummary, 0},
     {UI_MSG_PARTY_REDIRECT, OnRedirect, 0},
     {UI_MSG_PARTY_TRAVEL_REFUSED, OnPartyTravelRefused, 4},

@@ -25,6 +25,7 @@
 #include "game/pref/prefint.h"
 #include "game/ui/game/agenttext/atbase.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcompletion.h"
 #include "game/ui/game/gmnotify.h"
 #include "engine/controls/ctlframelist.h"
 #include "game/ui/game/gmview.h"
@@ -330,6 +331,12 @@ TEST_F(GmViewMsgTest, NoticesJoinTheirQueuesAndLabelsAreMade) {
   ASSERT_NE(monitor, 0u);
   EXPECT_TRUE(FrameIsShown(monitor));
   EXPECT_NE(CtlFrameListGetItemFrameId(GmAnimMonitorGetList(monitor), 5), 0u);
+  // The completion display is made by the first completion, with its notes.
+  UiMsgCompletion done{text.c_str(), 0, nullptr, 0, 0, 0};
+  Send(UI_MSG_COMPLETION_REWARD, &done);
+  const u32 display = FrameGetChild(view, CONTROL_QUEST_COMPLETE);
+  ASSERT_NE(display, 0u);
+  EXPECT_NE(FrameGetChild(display, COMPLETION_CHILD_NOTES), 0u);
 }
 
 TEST_F(GmViewMsgTest, SpeechLinesReplaceTheAgentsMonologue) {
