@@ -121,6 +121,17 @@ u32 AvCharGetLinkedChar(u32 agent, u32* out) {
   return linked;
 }
 
+bool AvCharHasLink(u32 agent) {
+  return AvCharGetLinkedChar(agent) != 0;
+}
+
+void AvCharGetModels(u32 agent, HModel* first, HComposite* second) {
+  ASSERTMSG(first && second, "first && second");
+  if (!first || !second)
+    return;
+  AvCharCloneAppearance(agent, first, second);
+}
+
 void AvCharGetProfessions(u32 agent, u32* primary, u32* secondary) {
   if (CCharData* v = View(agent)) {
     *primary = v->m_dataVisible.primary;

@@ -6,6 +6,7 @@
 // small procedure of its own.
 #include "game/party/cli/partyint.h"
 #include "game/ui/game/gmstartmenu.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmskmonitor.h"
@@ -176,6 +177,8 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_SKILL_MONITOR  ? &GmSkMonitorProc
                             : hud[i].childId == CONTROL_SKILL_WARMUP   ? &GmSkWarmupProc
                             : hud[i].childId == CONTROL_START_MENU_BAR ? &GmStartMenuButtonProc
+                            : hud[i].childId == CONTROL_NPC_DIALOGUE_1 ? &UiFrameQueueProc
+                            : hud[i].childId == CONTROL_NPC_DIALOGUE_2 ? &UiFrameQueueProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }

@@ -38,6 +38,8 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmitemhelpers.h"
+#include "game/ui/uiframequeue.h"
+#include "game/ui/game/gmdialogue.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
@@ -202,10 +204,20 @@ u32 OnNpcDialogueLine(u32 frame, u32, void* msg, void*) {
     FrameBroadcastMessage(UI_MSG_CHAT_SPEECH, &chat, nullptr);
     return 0;
   }
-  // The queue's entry procedure belongs to the NPC dialogue window; without
-  // the control the line is dropped.
-  if (!FrameGetChild(frame, control))
+  // Into the dialogue control's queue as a bubble named by the agent; a
+  // line without the control is dropped.
+  const u32 queue = FrameGetChild(frame, control);
+  if (!queue) {
     LogPrintfAnsi(1, "Game view: NPC dialogue line dropped, no dialogue control %u", control);
+    return 0;
+  }
+  const char16_t* speaker = CharCliAgentGetName(line.agent);
+  GmAgentDialogueCreate create = {line.agent, speaker ? speaker : u"", line.text ? line.text : u"",
+                                  0, line.speakerKind};
+  UiPlacementChild child = {line.speakerKind ? 0u : GM_DIALOGUE_STYLE_PORTRAIT_RIGHT, line.agent,
+                            &GmAgentDialogueProc, &create};
+  u32 bubble = 0;
+  FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &child, &bubble);
   return 0;
 }
 u32 OnAgentTextDestroy(u32 frame, u32 msgId, void* msg, void*) {

@@ -6,6 +6,9 @@
 // of the monologue message.
 #include "game/ui/game/gmviewmsg.h"
 
+#include "game/ui/game/gmdialogue.h"
+#include "game/ui/uiframequeue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -417,6 +420,31 @@ TEST_F(GmViewMsgTest, AnNpcLineGoesToChatWhileItsControlIsSwitchedOff) {
     }
   }
   FrameDestroy(listener);
+}
+
+// With its control on, a line becomes a dialogue bubble in that control's
+// queue, named by the speaking agent; the first queue's bubbles have their
+// portrait at the left, the second's at the right.
+TEST_F(GmViewMsgTest, AnNpcLineQueuesADialogueBubble) {
+  GmViewState& s = *GmViewGetState();
+  std::fill(std::begin(s.hideMask), std::end(s.hideMask), u8(0));
+  struct Case {
+    u32 speakerKind, control, styles;
+  };
+  const Case cases[] = {{1, CONTROL_NPC_DIALOGUE_1, 0},
+                        {0, CONTROL_NPC_DIALOGUE_2, GM_DIALOGUE_STYLE_PORTRAIT_RIGHT}};
+  for (const Case& c : cases) {
+    unsigned_ptr priority = 3;
+    const u32 queue = FrameCreate(view, 0, c.control, &UiFrameQueueProc, &priority, nullptr);
+    ASSERT_NE(queue, 0u) << c.control;
+    NpcLine line{u"coded", 3, 12, 0, c.speakerKind};
+    Send(0x1000000c, &line);
+    u32 bubble = 0;
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_GET, FrameMsgValue(12), &bubble);
+    ASSERT_NE(bubble, 0u) << c.control;
+    EXPECT_TRUE(FrameHasClass(bubble, &GmAgentDialogueProc));
+    EXPECT_EQ(FrameTestStyles(bubble, GM_DIALOGUE_STYLE_PORTRAIT_RIGHT), c.styles);
+  }
 }
 
 TEST_F(GmViewMsgTest, QueriesAndPreferencesFollowTheViewsFlags) {
