@@ -3,6 +3,7 @@
 // drop, child notifications, the world map and the customisable controls.
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmhelpguide.h"
+#include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmgoldsplit.h"
@@ -549,6 +550,7 @@ void OnUpdate(u32 frame, const FrameUpdateMsg* update) {
   if (AvIsStarted())
     AvSetCamera(eye, target);
   AtAvoidUpdate();
+  PersonUpdate(elapsed);
 }
 
 // The agent under the pointer; the hover target follows it only while the

@@ -38,8 +38,10 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/gmitemhelpers.h"
+#include "game/friend/friend.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmdialogue.h"
+#include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
@@ -567,6 +569,23 @@ u32 OnAccountFeature(u32, u32 msgId, void* msg, void*) {
   constexpr u32 ACCOUNT_FEATURES = 132;
   if (Word(msg, 0) >= ACCOUNT_FEATURES)
     Drop(msgId, "account feature", Word(msg, 0));
+  return 0;
+}
+// A friend (category 1) who came online or went offline: a person notice
+// of type 1 or 0 with the record's two names.
+u32 OnFriendChanged(u32, u32, void* msg, void*) {
+  const auto& change = Rec<UiMsgFriendChanged>(msg);
+  const auto* record = static_cast<const FriendRecord*>(change.record);
+  if (!record || record->category != 1)
+    return 0;
+  char16_t friendName[FRIEND_NAME_CHARS + 1] = {};
+  char16_t characterName[FRIEND_NAME_CHARS + 1] = {};
+  std::copy(record->friendName, record->friendName + FRIEND_NAME_CHARS, friendName);
+  std::copy(record->characterName, record->characterName + FRIEND_NAME_CHARS, characterName);
+  if (change.status == 0 && record->status != 0)
+    PersonFriendNotice1(friendName, characterName);
+  else if (change.status != 0 && record->status == 0)
+    PersonFriendNotice0(friendName, characterName);
   return 0;
 }
 u32 OnAnnouncement(u32 frame, u32, void* msg, void*) {
@@ -1251,7 +1270,7 @@ const Row s_rows[] = {
     {UI_MSG_HERO_AI_MODE_CHANGED, OnHeroMode, 4},
     {0x10000045, OnConfirmQuit, 0},
     {UI_MSG_CHAT_TEXT, OnChatText, 4},
-    {UI_MSG_FRIEND_CHANGED, NoAction, 0},  // friend notices: the friends window's
+    {UI_MSG_FRIEND_CHANGED, OnFriendChanged, 3},
     {0x10000090, OnChatControl, 0},
     {MSG_NOTIFY_TEXT, NoAction, 0},  // "NotifyText" queue: the HUD's
     {UI_MSG_GUILD_INVITE_ADD, OnGuildInvite, 2},

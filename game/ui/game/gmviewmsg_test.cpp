@@ -6,7 +6,9 @@
 // of the monologue message.
 #include "game/ui/game/gmviewmsg.h"
 
+#include "game/friend/friend.h"
 #include "game/ui/game/gmdialogue.h"
+#include "game/ui/game/gmperson.h"
 #include "game/ui/uiframequeue.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +446,37 @@ TEST_F(GmViewMsgTest, AnNpcLineQueuesADialogueBubble) {
     ASSERT_NE(bubble, 0u) << c.control;
     EXPECT_TRUE(FrameHasClass(bubble, &GmAgentDialogueProc));
     EXPECT_EQ(FrameTestStyles(bubble, GM_DIALOGUE_STYLE_PORTRAIT_RIGHT), c.styles);
+  }
+}
+
+// A friend coming online or going offline leaves a person notice of type 1
+// or 0 with the record's names; other changes and other categories none.
+TEST_F(GmViewMsgTest, FriendsComingAndGoingLeavePersonNotices) {
+  struct Case {
+    u32 category, statusBefore, statusNow;
+    int type;  // -1: no notice
+  };
+  const Case cases[] = {{1, 0, 1, 1}, {1, 2, 0, 0}, {1, 1, 2, -1}, {2, 0, 1, -1}};
+  for (const Case& c : cases) {
+    PersonCreate();
+    FriendRecord record{};
+    record.category = c.category;
+    record.status = c.statusNow;
+    const std::u16string friendName = u"Aria", characterName = u"Aria Vale";
+    std::copy(friendName.begin(), friendName.end(), record.friendName);
+    std::copy(characterName.begin(), characterName.end(), record.characterName);
+    UiMsgFriendChanged change{&record, c.category, c.statusBefore};
+    Send(UI_MSG_FRIEND_CHANGED, &change);
+    const std::vector<PersonNotice> notices = PersonGetNotices();
+    if (c.type < 0) {
+      EXPECT_TRUE(notices.empty()) << c.category << " " << c.statusBefore << " " << c.statusNow;
+    } else {
+      ASSERT_EQ(notices.size(), 1u) << c.statusBefore << " " << c.statusNow;
+      EXPECT_EQ(notices[0].type, u32(c.type));
+      EXPECT_EQ(notices[0].friendName, friendName);
+      EXPECT_EQ(notices[0].characterName, characterName);
+    }
+    PersonDestroy();
   }
 }
 

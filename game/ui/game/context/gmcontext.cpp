@@ -6,6 +6,7 @@
 #include "base/os/errdump/ederror.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmhelpguide.h"
+#include "game/ui/game/gmperson.h"
 
 namespace {
 
@@ -27,11 +28,14 @@ void GmContextCreate() {
   GmContextClear(context);
   s_context = context;
   HelpGuideCreate();
+  PersonCreate();
 }
 
 void GmContextDestroy() {
-  if (s_context)
+  if (s_context) {
     HelpGuideDestroy();
+    PersonDestroy();
+  }
   delete s_context;
   s_context = nullptr;
 }
@@ -40,6 +44,7 @@ void GmContextReset() {
   ASSERTMSG(s_context, "s_context");
   SkillListContextReset();
   HelpGuideReset();
+  PersonReset();
   if (s_context)
     GmContextClear(s_context);
 }
