@@ -6,6 +6,7 @@
 // small procedure of its own.
 #include "game/party/cli/partyint.h"
 #include "game/ui/game/gmstartmenu.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmmissionpanels.h"
@@ -191,6 +192,8 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_NOTIFY_TEXT    ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_START_MENU_BAR ? &GmStartMenuButtonProc
                             : hud[i].childId == CONTROL_TARGET         ? &GmAgentSelectionProc
+                            : hud[i].childId == CONTROL_NPC_DIALOGUE_1 ? &UiFrameQueueProc
+                            : hud[i].childId == CONTROL_NPC_DIALOGUE_2 ? &UiFrameQueueProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }

@@ -15,6 +15,8 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmnpc.h"
+#include "game/ui/game/gmhelpguide.h"
+#include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmagentcommander.h"
@@ -49,7 +51,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmAgentCommanderProc, u"AgentCommander4", 0x63, 0x20, 0x1, NONE_TITLE, 295, NO_ITEM, 95},
     {&GmAgentCommanderProc, u"AgentCommander5", 0x63, 0x20, 0x1, NONE_TITLE, 296, NO_ITEM, 96},
     {&GmAgentCommanderProc, u"AgentCommander6", 0x63, 0x20, 0x1, NONE_TITLE, 297, NO_ITEM, 97},
-    {nullptr, u"Announcement", 0x59, 0x20, 0x0, 823, NO_KEY, NO_ITEM, NO_PREF},
+    {&GmAnnouncementProc, u"Announcement", 0x59, 0x20, 0x0, 823, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"Attributes", 0x59, 0x20, 0x1, 706, 138, 1, 54},
     {nullptr, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},
     {nullptr, u"DeckBuilder", 0x59, 0x20, 0x1, NONE_TITLE, 143, 2, 56},
@@ -58,7 +60,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmFriendsListProc, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
     {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
     {nullptr, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
-    {nullptr, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
+    {&GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
     {nullptr, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
     {nullptr, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
     {nullptr, u"InvAggregate", 0x59, 0x20, 0x1, 843, 184, 0, 64},

@@ -43,6 +43,9 @@
 #include "game/ui/game/gmcompletion.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
+#include "game/friend/friend.h"
+#include "game/ui/game/gmdialogue.h"
+#include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
@@ -212,10 +215,20 @@ u32 OnNpcDialogueLine(u32 frame, u32, void* msg, void*) {
     FrameBroadcastMessage(UI_MSG_CHAT_SPEECH, &chat, nullptr);
     return 0;
   }
-  // The queue's entry procedure belongs to the NPC dialogue window; without
-  // the control the line is dropped.
-  if (!FrameGetChild(frame, control))
+  // Into the dialogue control's queue as a bubble named by the agent; a
+  // line without the control is dropped.
+  const u32 queue = FrameGetChild(frame, control);
+  if (!queue) {
     LogPrintfAnsi(1, "Game view: NPC dialogue line dropped, no dialogue control %u", control);
+    return 0;
+  }
+  const char16_t* speaker = CharCliAgentGetName(line.agent);
+  GmAgentDialogueCreate create = {line.agent, speaker ? speaker : u"", line.text ? line.text : u"",
+                                  0, line.speakerKind};
+  UiPlacementChild child = {line.speakerKind ? 0u : GM_DIALOGUE_STYLE_PORTRAIT_RIGHT, line.agent,
+                            &GmAgentDialogueProc, &create};
+  u32 bubble = 0;
+  FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &child, &bubble);
   return 0;
 }
 u32 OnAgentTextDestroy(u32 frame, u32 msgId, void* msg, void*) {
@@ -570,6 +583,23 @@ u32 OnAccountFeature(u32, u32 msgId, void* msg, void*) {
   constexpr u32 ACCOUNT_FEATURES = 132;
   if (Word(msg, 0) >= ACCOUNT_FEATURES)
     Drop(msgId, "account feature", Word(msg, 0));
+  return 0;
+}
+// A friend (category 1) who came online or went offline: a person notice
+// of type 1 or 0 with the record's two names.
+u32 OnFriendChanged(u32, u32, void* msg, void*) {
+  const auto& change = Rec<UiMsgFriendChanged>(msg);
+  const auto* record = static_cast<const FriendRecord*>(change.record);
+  if (!record || record->category != 1)
+    return 0;
+  char16_t friendName[FRIEND_NAME_CHARS + 1] = {};
+  char16_t characterName[FRIEND_NAME_CHARS + 1] = {};
+  std::copy(record->friendName, record->friendName + FRIEND_NAME_CHARS, friendName);
+  std::copy(record->characterName, record->characterName + FRIEND_NAME_CHARS, characterName);
+  if (change.status == 0 && record->status != 0)
+    PersonFriendNotice1(friendName, characterName);
+  else if (change.status != 0 && record->status == 0)
+    PersonFriendNotice0(friendName, characterName);
   return 0;
 }
 u32 OnAnnouncement(u32 frame, u32, void* msg, void*) {
@@ -1377,7 +1407,7 @@ const Row s_rows[] = {
     {UI_MSG_HERO_AI_MODE_CHANGED, OnHeroMode, 4},
     {0x10000045, OnConfirmQuit, 0},
     {UI_MSG_CHAT_TEXT, OnChatText, 4},
-    {UI_MSG_FRIEND_CHANGED, NoAction, 0},  // friend notices: the friends window's
+    {UI_MSG_FRIEND_CHANGED, OnFriendChanged, 3},
     {0x10000090, OnChatControl, 0},
     {MSG_NOTIFY_TEXT, OnNotifyText, 1},
     {UI_MSG_GUILD_INVITE_ADD, OnGuildInvite, 2},

@@ -9,6 +9,11 @@
 #include "game/ui/game/gmheroslots.h"
 #include "net/gamemsg/charmsg.h"
 
+#include "game/friend/friend.h"
+#include "game/ui/game/gmdialogue.h"
+#include "game/ui/game/gmperson.h"
+#include "game/ui/uiframequeue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -466,6 +471,62 @@ TEST_F(GmViewMsgTest, AnNpcLineGoesToChatWhileItsControlIsSwitchedOff) {
     }
   }
   FrameDestroy(listener);
+}
+
+// With its control on, a line becomes a dialogue bubble in that control's
+// queue, named by the speaking agent; the first queue's bubbles have their
+// portrait at the left, the second's at the right.
+TEST_F(GmViewMsgTest, AnNpcLineQueuesADialogueBubble) {
+  GmViewState& s = *GmViewGetState();
+  std::fill(std::begin(s.hideMask), std::end(s.hideMask), u8(0));
+  struct Case {
+    u32 speakerKind, control, styles;
+  };
+  const Case cases[] = {{1, CONTROL_NPC_DIALOGUE_1, 0},
+                        {0, CONTROL_NPC_DIALOGUE_2, GM_DIALOGUE_STYLE_PORTRAIT_RIGHT}};
+  for (const Case& c : cases) {
+    unsigned_ptr priority = 3;
+    const u32 queue = FrameCreate(view, 0, c.control, &UiFrameQueueProc, &priority, nullptr);
+    ASSERT_NE(queue, 0u) << c.control;
+    NpcLine line{u"coded", 3, 12, 0, c.speakerKind};
+    Send(0x1000000c, &line);
+    u32 bubble = 0;
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_GET, FrameMsgValue(12), &bubble);
+    ASSERT_NE(bubble, 0u) << c.control;
+    EXPECT_TRUE(FrameHasClass(bubble, &GmAgentDialogueProc));
+    EXPECT_EQ(FrameTestStyles(bubble, GM_DIALOGUE_STYLE_PORTRAIT_RIGHT), c.styles);
+  }
+}
+
+// A friend coming online or going offline leaves a person notice of type 1
+// or 0 with the record's names; other changes and other categories none.
+TEST_F(GmViewMsgTest, FriendsComingAndGoingLeavePersonNotices) {
+  struct Case {
+    u32 category, statusBefore, statusNow;
+    int type;  // -1: no notice
+  };
+  const Case cases[] = {{1, 0, 1, 1}, {1, 2, 0, 0}, {1, 1, 2, -1}, {2, 0, 1, -1}};
+  for (const Case& c : cases) {
+    PersonCreate();
+    FriendRecord record{};
+    record.category = c.category;
+    record.status = c.statusNow;
+    const std::u16string friendName = u"Aria", characterName = u"Aria Vale";
+    std::copy(friendName.begin(), friendName.end(), record.friendName);
+    std::copy(characterName.begin(), characterName.end(), record.characterName);
+    UiMsgFriendChanged change{&record, c.category, c.statusBefore};
+    Send(UI_MSG_FRIEND_CHANGED, &change);
+    const std::vector<PersonNotice> notices = PersonGetNotices();
+    if (c.type < 0) {
+      EXPECT_TRUE(notices.empty()) << c.category << " " << c.statusBefore << " " << c.statusNow;
+    } else {
+      ASSERT_EQ(notices.size(), 1u) << c.statusBefore << " " << c.statusNow;
+      EXPECT_EQ(notices[0].type, u32(c.type));
+      EXPECT_EQ(notices[0].friendName, friendName);
+      EXPECT_EQ(notices[0].characterName, characterName);
+    }
+    PersonDestroy();
+  }
 }
 
 TEST_F(GmViewMsgTest, QueriesAndPreferencesFollowTheViewsFlags) {
