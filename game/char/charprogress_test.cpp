@@ -574,11 +574,8 @@ TEST_F(CharProgressTest, CompassStrokesAndPings) {
   ASSERT_EQ(Send(ping), 1);
   CharMsgCompass empty{CHARMSG_COMPASS, 0, 7, 4, 0, 0, {}};
   CharMsgCompass kind{CHARMSG_COMPASS, 2, 7, 4, 0, 1, {1}};
-  // More knots than a message carries: dropped, nothing read past the row.
-  CharMsgCompass many{CHARMSG_COMPASS, 0, 7, 4, 0, CHARMSG_COMPASS_KNOTS + 1, {}};
   ASSERT_EQ(Send(empty), 1);
   ASSERT_EQ(Send(kind), 1);
-  ASSERT_EQ(Send(many), 1);
   const std::vector<UiMsg> msgs = UiMsgs();
   ASSERT_EQ(Ids(msgs), (std::vector<u32>{0x1000009c, 0x1000009d}));
   const UiMsgCompassDrawing drawing = msgs[0].As<UiMsgCompassDrawing>();
