@@ -3971,3 +3971,117 @@ TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
     EXPECT_EQ(count, 2u) << "moved, not added twice";
   });
 }
+
+// A hero joins in the start outpost and goes with the party onto the game
+// map, where the compass's flag button of hero 1 takes up its flag and a
+// drop on the disc places it: the game service answers with the hero's
+// active row (75) and the flag's marker shows on the compass where it was
+// put; cleared, it goes the same way.
+TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Wil Fenn");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Wil Fenn");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  auto activeHero = [&] {
+    u32 hero = 0;
+    Within([&] {
+      u32 it = 0;
+      const CharActiveHero* active = CharCliHeroEnumActive(&it);
+      hero = active ? active->agent : 0;
+    });
+    return hero;
+  };
+  Within([] { CharCliHeroAddToParty(1); });
+  ASSERT_TRUE(PumpLive([&] { return activeHero() != 0; })) << "the hero\n" << server.Log();
+  Within([] { EXPECT_FALSE(CompassIsFlagAvailable(1)) << "no flags in an outpost"; });
+
+  Within([&] {
+    UiTravelRequest r = UiTravelRequestDefault();
+    r.kind = UI_TRAVEL_MISSION;
+    r.mission = 1;
+    UiStateRequestTravel(m_game, r, 0);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_NE(AwaitGameView(server), 0u);
+  Within([&] { EXPECT_EQ(MapGetMissionId(), 1u); });
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  u32 hero = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    hero = activeHero();
+    bool available = false;
+    Within([&] { available = CompassIsFlagAvailable(1); });
+    return hero && available;
+  })) << "the hero came along and its flag button is there\n" << server.Log();
+  Within([] {
+    FrameLayoutPass();
+    FrameContentTick(0.05f);
+  });
+  const u32 view = GameView();
+  u32 frame = 0;
+  Compass* compass = nullptr;
+  float placed[2] = {0, 0};
+  Within([&] {
+    EXPECT_NE(GmHeroCommanderFindSlot(hero), nullptr) << "its commander slot";
+    frame = FrameGetChild(view, 13);
+    compass = CompassOf(frame);
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(compass->arc, nullptr) << "the flag buttons";
+    ASSERT_NE(compass->canvas, nullptr);
+    EXPECT_FALSE(CompassIsFlagPlaced(1));
+    // A point of hero 1's button, then a click there takes up its flag.
+    float button[2] = {-1, -1};
+    for (float y = 0; y < compass->geometry.height && button[0] < 0; y += 1)
+      for (float x = 0; x < compass->geometry.width && button[0] < 0; x += 1) {
+        const float at[2] = {x, y};
+        if (compass->arc->ButtonAt(at).button == 1) {
+          button[0] = x;
+          button[1] = y;
+        }
+      }
+    ASSERT_GE(button[0], 0.0f) << "hero 1's button on the arc";
+    FrameMouseMsg click{};
+    click.x = button[0];
+    click.y = button[1];
+    IFrame::Send(IFrame::FromId(frame), FRAME_MSG_CLICK, &click, nullptr);
+    EXPECT_EQ(compass->dragged, 1u) << "hero 1's flag taken up";
+    // Dropped on the disc a little north east of the centre.
+    const float* r = compass->geometry.rect;
+    FrameDragMsg drop{};
+    drop.x = (r[0] + r[2]) / 2 + 0.1f * (r[2] - r[0]);
+    drop.y = (r[1] + r[3]) / 2 + 0.2f * (r[3] - r[1]);
+    const float point[2] = {drop.x, drop.y};
+    CompassCanvasToWorld(point, r, placed);
+    IFrame::Send(IFrame::FromId(frame), FRAME_MSG_DRAG_TARGET, &drop, nullptr);
+    EXPECT_EQ(compass->dragged, COMPASS_FLAG_NONE);
+  });
+  if (HasFatalFailure())
+    return;
+  auto marker = [&] {
+    bool shown = false;
+    Within([&] { shown = std::isfinite(compass->canvas->GetFlag(1).x); });
+    return shown;
+  };
+  ASSERT_TRUE(PumpLive(marker)) << "the server's answer: " << server.Log();
+  Within([&] {
+    const CharActiveHero* active = CharCliHeroFindByAgent(hero);
+    ASSERT_NE(active, nullptr);
+    EXPECT_NEAR(active->flagX, placed[0], 0.5f) << "the hero's row";
+    EXPECT_NEAR(active->flagY, placed[1], 0.5f);
+    EXPECT_NE(compass->canvas->GetFlag(1).model, nullptr);
+    EXPECT_NEAR(compass->canvas->GetFlag(1).x, placed[0], 0.5f);
+    EXPECT_NEAR(compass->canvas->GetFlag(1).y, placed[1], 0.5f);
+    EXPECT_TRUE(CompassIsFlagPlaced(1));
+    EXPECT_FALSE(CompassIsFlagPlaced(0)) << "the party flag stays where it was";
+    CompassClearFlags(1);
+  });
+  ASSERT_TRUE(PumpLive([&] { return !marker(); })) << "taken away: " << server.Log();
+  Within([] { EXPECT_FALSE(CompassIsFlagPlaced(1)); });
+}
