@@ -106,6 +106,9 @@ void CMapCamera::Advance(float seconds) {
 void CMapCamera::Sync() {
   m_view.zoom = GetZoom();
   m_view.centre = {m_smooth.value[0] + m_offset[0], m_smooth.value[1] + m_offset[1]};
+  m_view.frameWidth = m_full[0];
+  m_view.frameHeight = m_full[1];
+  m_view.frameCentre = {m_smooth.value[0], m_smooth.value[1]};
 }
 
 void GmMapFollowStep(CMapCamera* camera, GmMapFollow* follow, const GmMapPoint& player,

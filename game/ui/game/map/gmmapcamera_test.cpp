@@ -124,6 +124,12 @@ TEST_F(GmMapCameraTest, FixedCameraShrinksToThePartOnScreen) {
     const float screenX = std::max(c.rect[0], 0.0f) + (200 - (v.centre.x - v.width / 2));
     EXPECT_FLOAT_EQ(screenX, c.rect[0] + 100) << "x";
     EXPECT_FLOAT_EQ(camera.GetTarget().x, 200);
+    // The mouse spans the whole frame: its middle is the mission's.
+    const GmMapPoint middle = GmMapScreenToMap(v, 0, 0);
+    EXPECT_FLOAT_EQ(middle.x, 200);
+    EXPECT_FLOAT_EQ(middle.y, 300);
+    EXPECT_FLOAT_EQ(GmMapScreenToMap(v, -1, 1).x, 100) << "the frame's upper left";
+    EXPECT_FLOAT_EQ(GmMapScreenToMap(v, -1, 1).y, 200);
     // A layout starts over with the whole frame.
     camera.SetSize(200, 200);
     EXPECT_FLOAT_EQ(camera.View().width, 200);
