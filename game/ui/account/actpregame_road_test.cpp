@@ -3615,6 +3615,16 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
     return both && explored(98, 98);
   })) << "the markers and the explored grid\n" << server.Log();
   EXPECT_FALSE(explored(97, 98));
+  // The trader's marker plain, the way out's always shown in a team colour.
+  Within([&] {
+    MapMarker m;
+    ASSERT_TRUE(CharCliMarkerGet(2, &m));
+    EXPECT_EQ(m.flags & CHAR_MARKER_SHOWN, 0u);
+    EXPECT_EQ(m.teamColor, 0u);
+    ASSERT_TRUE(CharCliMarkerGet(3, &m));
+    EXPECT_NE(m.flags & CHAR_MARKER_SHOWN, 0u);
+    EXPECT_EQ(m.teamColor, 1u);
+  });
 
   // The map window: the world map's view under the markers, both in view.
   u32 window = 0;

@@ -437,6 +437,19 @@ TEST_F(GmViewTest, WorldMapHidesTheHudOnlyOnceFullyOpen) {
   }
 }
 
+// Start-menu item 8 opens the world map as the toggle does, and closes it.
+TEST_F(GmViewTest, StartMenuItemEightTogglesTheWorldMap) {
+  GiveHudWindows();
+  GmViewGetChildProcs()->worldMap = &ChildProc;
+  Create();
+  GmViewRunStartMenuItem(view, 8);
+  EXPECT_NE(Child(CONTROL_WORLD_MAP), 0u);
+  Timers(0.31f);
+  EXPECT_TRUE(GmViewIsWorldMapOpen(view));
+  GmViewRunStartMenuItem(view, 8);
+  EXPECT_FALSE(GmViewIsWorldMapOpen(view));
+}
+
 // The wheel's delta in whole notches of 120 (toward zero), each notch one
 // zoom step of the camera; less than a notch is no step, and parts of
 // notches are not added up.
