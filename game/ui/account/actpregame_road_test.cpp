@@ -784,6 +784,18 @@ class WorldRoadTest : public PregameRoadTest {
     return false;
   }
 
+  // The demo account on a started server, its character stored (last
+  // played on lastMap when given), logged in and played into the world.
+  void PlayInto(CQvServerProcess& server, const char16_t* name,
+                std::optional<u32> lastMap = std::nullopt) {
+    ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+    ASSERT_TRUE(server.Start());
+    StartWithCharacter(name, lastMap);
+    if (HasFatalFailure())
+      return;
+    LogInAndPlay(name);
+  }
+
   // The client and interface standing, with a character of the demo account
   // stored (last played on lastMap when given) against a started server.
   void StartWithCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt) {
@@ -860,12 +872,7 @@ class WorldRoadTest : public PregameRoadTest {
 
 TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Cora Vell");
+  PlayInto(server, u"Cora Vell");
   if (HasFatalFailure())
     return;
   // The loading screen, alone, while the map is on the way.
@@ -1184,12 +1191,7 @@ std::u16string ActRoadWhisperAnswer(const NetPosted* answer) {
 // put; cleared, it goes the same way.
 TEST_F(WorldRoadTest, ThePartyFlagPlacedOnTheCompassComesBackAndMovesItsMarker) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ena Marsh", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ena Marsh");
+  PlayInto(server, u"Ena Marsh", 1);
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -1481,12 +1483,7 @@ TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
 // selection usable.
 TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Dara Quill", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Dara Quill");
+  PlayInto(server, u"Dara Quill", 1);
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -1549,12 +1546,7 @@ TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
 // marker, once the chest's state sequence reaches its event.
 TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Esme Hart", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Esme Hart");
+  PlayInto(server, u"Esme Hart", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -1639,12 +1631,7 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
 // pouch. Each is seen in the item client once the server's rows arrive.
 TEST_F(WorldRoadTest, ItemsSplitTakenOffUsedAndAHerosPieceTakenOff) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ivo Marsh");
+  PlayInto(server, u"Ivo Marsh");
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -1933,12 +1920,7 @@ bool ActRoadServerStand(const std::string& log, float out[2]) {
 // the point under the pointer, where the service holds it again.
 TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ivo Marr");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ivo Marr");
+  PlayInto(server, u"Ivo Marr");
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -2412,12 +2394,7 @@ TEST_F(WorldRoadTest, TheMessagePanelShowsTheDemoAnnouncement) {
 // counts, and district 2 is entered as a map of its own.
 TEST_F(WorldRoadTest, TheDistrictChooserListsTheServersCountsAndDistrictTwoIsItsOwn) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Cora Vell");
+  PlayInto(server, u"Cora Vell");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -2763,12 +2740,7 @@ TEST_F(WorldRoadTest, TheScreenshotKeyWritesTheNextFrame) {
 // in the chat log, the player's own words readable.
 TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Bram Holt");
+  PlayInto(server, u"Bram Holt");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -2812,12 +2784,7 @@ TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
 // game view's "Blurb" queue shows (with its sound, the pending flag gone).
 TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ivy Lark", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ivy Lark");
+  PlayInto(server, u"Ivy Lark", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -2881,12 +2848,7 @@ TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
 // clock the server then sends fill the progress and status panels.
 TEST_F(WorldRoadTest, TheCutSceneOverlayAndTheMissionPanelsFollowTheServer) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Rue Marsh", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Rue Marsh");
+  PlayInto(server, u"Rue Marsh", 1);
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -2937,12 +2899,7 @@ TEST_F(WorldRoadTest, TheCutSceneOverlayAndTheMissionPanelsFollowTheServer) {
 // (the starter sword attacks), approach and calling the target.
 TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Fenn Ash", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Fenn Ash");
+  PlayInto(server, u"Fenn Ash", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -3036,12 +2993,7 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
 // accepting give the quest with one answer.
 TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Dara Quill", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Dara Quill");
+  PlayInto(server, u"Dara Quill", 1);
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -3094,12 +3046,7 @@ TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
 // answers with the hero's row.
 TEST_F(WorldRoadTest, AHeroJoinsAndItsCommanderSetsItsBehaviour) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Tam Holt");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Tam Holt");
+  PlayInto(server, u"Tam Holt");
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -3154,12 +3101,7 @@ TEST_F(WorldRoadTest, AHeroJoinsAndItsCommanderSetsItsBehaviour) {
 // game view's target frame shows it, tinted as a hostile.
 TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bryn Dale", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Bryn Dale");
+  PlayInto(server, u"Bryn Dale", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -3202,12 +3144,7 @@ TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
 // reaches the game service, which logs it.
 TEST_F(WorldRoadTest, TheVoteWindowReportsTheCompanion) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Bram Holt");
+  PlayInto(server, u"Bram Holt");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -3682,12 +3619,7 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
 // travels there, closes the map and the second outpost is entered.
 TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Cora Vell");
+  PlayInto(server, u"Cora Vell");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -3989,12 +3921,7 @@ TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
 // put; cleared, it goes the same way.
 TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Wil Fenn");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Wil Fenn");
+  PlayInto(server, u"Wil Fenn");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
