@@ -21,6 +21,7 @@
 #include "game/ui/game/map/gmmapwindow.h"
 #include "game/ui/game/gmtrade.h"
 #include "game/ui/game/gmdeckbuilder.h"
+#include "game/ui/game/gmskilldlg.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -82,8 +83,8 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"Salvage", 0x41, 0x30, 0x0, 38526, NO_KEY, NO_ITEM, 80},
     {nullptr, u"ScoreChart", 0x59, 0x20, 0x1, 1151, 189, 16, 81},
     {nullptr, u"SelectMission", 0x59, 0x20, 0x0, 836, NO_KEY, NO_ITEM, 83},
-    {nullptr, u"DlgSkillCapture", 0x59, 0x20, 0x0, 860, NO_KEY, NO_ITEM, NO_PREF},
-    {nullptr, u"DlgSkillPlace", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {&GmSkillCaptureProc, u"DlgSkillCapture", 0x59, 0x20, 0x0, 860, NO_KEY, NO_ITEM, NO_PREF},
+    {&GmSkillPlaceProc, u"DlgSkillPlace", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"SkillTome", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 84},
     {nullptr, u"TempltCodeEquip", 0x41, 0x20, 0x0, 50525, 209, NO_ITEM, NO_PREF},
     {nullptr, u"TempltCodeSkill", 0x41, 0x20, 0x0, 50526, 210, NO_ITEM, NO_PREF},
