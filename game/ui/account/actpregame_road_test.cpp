@@ -94,6 +94,7 @@
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmdeckbuilder.h"
 #include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/controls/gmctlsklistgroup.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmtrade.h"
