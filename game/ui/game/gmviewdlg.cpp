@@ -22,6 +22,7 @@
 #include "game/ui/game/gmtrade.h"
 #include "game/ui/game/gmdeckbuilder.h"
 #include "game/ui/game/gmskilldlg.h"
+#include "game/ui/game/gmselectmission.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -82,7 +83,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"Quest", 0x59, 0x20, 0x1, 1116, 142, 15, 79},
     {nullptr, u"Salvage", 0x41, 0x30, 0x0, 38526, NO_KEY, NO_ITEM, 80},
     {nullptr, u"ScoreChart", 0x59, 0x20, 0x1, 1151, 189, 16, 81},
-    {nullptr, u"SelectMission", 0x59, 0x20, 0x0, 836, NO_KEY, NO_ITEM, 83},
+    {&GmSelectMissionProc, u"SelectMission", 0x59, 0x20, 0x0, 836, NO_KEY, NO_ITEM, 83},
     {&GmSkillCaptureProc, u"DlgSkillCapture", 0x59, 0x20, 0x0, 860, NO_KEY, NO_ITEM, NO_PREF},
     {&GmSkillPlaceProc, u"DlgSkillPlace", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"SkillTome", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 84},
