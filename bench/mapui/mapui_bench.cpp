@@ -3,10 +3,14 @@
 // world, beside a plain marching-squares pass over the same raster (every
 // point visits every control point with a true root, cells emit loose
 // segments); both report cells per second, and the program prints how many
-// times faster ours runs. The explored-area reveal: one update of a chunk's
-// reveal mesh and of a satellite area's alpha (blocks per second).
+// times faster ours runs. The explored-area reveal: one update of the
+// chunks' reveal meshes and the satellite's alpha around the player
+// (blocks per second), beside the reference that rebuilds them over the
+// whole map on every exploration message; the program prints how many
+// times faster an update runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -133,16 +137,67 @@ void BM_FrontierReference(benchmark::State& state) {
 // One reveal as the map view runs it on an exploration message: the reveal
 // meshes of the chunks around the player and the satellite alpha around
 // him (± 5000 world units), over a 256 x 256 block world half explored.
-void BM_RevealUpdate(benchmark::State& state) {
-  constexpr u32 BLOCKS = 256;
-  std::vector<u32> words(BLOCKS / 32 * BLOCKS);
+constexpr u32 REVEAL_BLOCKS = 256;
+
+std::vector<u32> RevealWords() {
+  std::vector<u32> words(REVEAL_BLOCKS / 32 * REVEAL_BLOCKS);
   u32 seed = 99;
   for (u32& w : words) {
     seed = seed * 1664525u + 1013904223u;
     w = seed;
   }
+  return words;
+}
+
+// The reveal over a map rectangle: its chunks' meshes and its satellite
+// alpha (2 x 2 textures of 512 pixels, 8 map pixels a satellite pixel);
+// the blocks it went through.
+double Reveal(const GmMapExploreGrid& grid, const float rect[4],
+              std::vector<GmMapRevealVertex>* vertices, std::vector<u16>* indices,
+              std::vector<u8>* blocks) {
+  double count = 0;
+  s32 c0, c1, r0, r1;
+  GmMapRevealChunkRange(rect, &c0, &c1, &r0, &r1);
+  for (s32 r = std::max(r0, 0); r < r1; ++r)
+    for (s32 c = std::max(c0, 0); c < c1; ++c) {
+      GmMapBuildRevealVertices(float(c) * 512, float(r) * 512, grid, c * 16, r * 16, vertices,
+                               indices);
+      count += GMMAP_CHUNK_BLOCKS * GMMAP_CHUNK_BLOCKS;
+    }
+  s32 satellite[4];
+  GmMapRevealSatelliteRect(rect, 8, satellite);
+  for (const GmMapAlphaUpload& up : GmMapPlanAlphaUploads(satellite, 2, 2, 512)) {
+    blocks->resize(size_t(up.width / 4) * (up.height / 4) * 16);
+    GmMapFillRevealAlpha(grid, up.x, up.y, up.width, up.height, blocks->data());
+    count += double(up.width / 4) * (up.height / 4);
+  }
+  return count;
+}
+
+// The reference: every exploration message rebuilds the reveal over the
+// whole map (256 x 256 blocks: 16 x 16 chunks and the whole satellite).
+void BM_RevealWholeMap(benchmark::State& state) {
+  const std::vector<u32> words = RevealWords();
   GmMapExploreGrid grid;
-  grid.across = BLOCKS, grid.down = BLOCKS, grid.bits = words.data();
+  grid.across = REVEAL_BLOCKS, grid.down = REVEAL_BLOCKS, grid.bits = words.data();
+  const float side = float(REVEAL_BLOCKS * GMMAP_BLOCK_PIXELS);
+  const float rect[4] = {0, 0, side - 1, side - 1};
+  std::vector<GmMapRevealVertex> vertices;
+  std::vector<u16> indices;
+  std::vector<u8> blocks;
+  double perUpdate = 0;
+  for (auto _ : state) {
+    perUpdate = Reveal(grid, rect, &vertices, &indices, &blocks);
+    benchmark::DoNotOptimize(blocks.data());
+  }
+  state.counters["blocks"] =
+      benchmark::Counter(perUpdate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_RevealUpdate(benchmark::State& state) {
+  const std::vector<u32> words = RevealWords();
+  GmMapExploreGrid grid;
+  grid.across = REVEAL_BLOCKS, grid.down = REVEAL_BLOCKS, grid.bits = words.data();
   const float player[2] = {4000, 3000}, reach = 52.083332f;
   const float rect[4] = {player[0] - reach, player[1] - reach, player[0] + reach,
                          player[1] + reach};
@@ -151,24 +206,8 @@ void BM_RevealUpdate(benchmark::State& state) {
   std::vector<u8> blocks;
   double perUpdate = 0;
   for (auto _ : state) {
-    double count = 0;
-    s32 c0, c1, r0, r1;
-    GmMapRevealChunkRange(rect, &c0, &c1, &r0, &r1);
-    for (s32 r = r0; r < r1; ++r)
-      for (s32 c = c0; c < c1; ++c) {
-        GmMapBuildRevealVertices(float(c) * 512, float(r) * 512, grid, c * 16, r * 16, &vertices,
-                                 &indices);
-        count += GMMAP_CHUNK_BLOCKS * GMMAP_CHUNK_BLOCKS;
-      }
-    s32 satellite[4];
-    GmMapRevealSatelliteRect(rect, 8, satellite);
-    for (const GmMapAlphaUpload& up : GmMapPlanAlphaUploads(satellite, 2, 2, 512)) {
-      blocks.resize(size_t(up.width / 4) * (up.height / 4) * 16);
-      GmMapFillRevealAlpha(grid, up.x, up.y, up.width, up.height, blocks.data());
-      count += double(up.width / 4) * (up.height / 4);
-    }
+    perUpdate = Reveal(grid, rect, &vertices, &indices, &blocks);
     benchmark::DoNotOptimize(blocks.data());
-    perUpdate = count;
   }
   state.counters["blocks"] =
       benchmark::Counter(perUpdate, benchmark::Counter::kIsIterationInvariantRate);
@@ -181,11 +220,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("frontier/marching_squares", BM_FrontierReference)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("reveal/update", BM_RevealUpdate)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("reveal/whole_map", BM_RevealWholeMap)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("frontier field and contour: ours %.2fx the plain marching squares\n",
               reporter.Ratio("frontier/marching_squares", "frontier/ours"));
+  std::printf("reveal update: ours %.2fx rebuilding the whole map\n",
+              reporter.Ratio("reveal/whole_map", "reveal/update"));
   benchmark::Shutdown();
   return 0;
 }

@@ -77,3 +77,22 @@ u32 CtlInstanceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     return FrameCallBaseProc(hdr, msg, param);
   return CtlInstanceGetAs<T>(hdr)->OnMessage(hdr, msg, param);
 }
+
+// The two layout messages of a window that measures and places its own
+// children. FRAME_MSG_MEASURE: measure(availW, availH, outDims) when the
+// message asks; answers 0.
+template <class Measure>
+u32 CtlMeasureWith(void* msg, Measure&& measure) {
+  if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims)
+    measure(m->availWidth, m->availHeight, m->outDims);
+  return 0;
+}
+// FRAME_MSG_LAYOUT: the base procedure first, then arrange(width, height);
+// answers the base's result.
+template <class Arrange>
+u32 CtlLayoutThen(const FrameMsgHeader* hdr, void* msg, void* param, Arrange&& arrange) {
+  const u32 result = FrameCallBaseProc(hdr, msg, param);
+  if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+    arrange(l->width, l->height);
+  return result;
+}

@@ -121,6 +121,17 @@ u32 AvCharGetLinkedChar(u32 agent, u32* out) {
   return linked;
 }
 
+bool AvCharHasLink(u32 agent) {
+  return AvCharGetLinkedChar(agent) != 0;
+}
+
+void AvCharGetModels(u32 agent, HModel* first, HComposite* second) {
+  ASSERTMSG(first && second, "first && second");
+  if (!first || !second)
+    return;
+  AvCharCloneAppearance(agent, first, second);
+}
+
 void AvCharGetProfessions(u32 agent, u32* primary, u32* secondary) {
   if (CCharData* v = View(agent)) {
     *primary = v->m_dataVisible.primary;
@@ -166,10 +177,6 @@ u32 AvCharGetTeam(u32 agent) {
 u32 AvCharGetVisualByte5(u32 agent) {
   CCharData* v = View(agent);
   return v ? v->m_dataVisible.team : 0;
-}
-
-void AvCharGetModels(u32 agent, HModel* first, HComposite* second) {
-  AvCharCloneAppearance(agent, first, second);
 }
 
 bool AvCharIsSpirit(u32 agent) {

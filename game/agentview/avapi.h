@@ -41,6 +41,12 @@ u32 AvCharGetPlayerId(u32 agent);
 // The id the agent's character view is linked to (for a player's character
 // its player), 0 without a view or a link; also written to `out` when given.
 u32 AvCharGetLinkedChar(u32 agent, u32* out = nullptr);
+// Whether the character's view has a linked character (a player).
+bool AvCharHasLink(u32 agent);
+// The character's models for a portrait: a copy of its body model and of
+// its composite (the caller closes both); a composite of none (and no
+// model) for an agent without a view or a composite.
+void AvCharGetModels(u32 agent, HModel* first, HComposite* second);
 void AvCharGetProfessions(u32 agent, u32* primary, u32* secondary);
 u32 AvCharGetAllegiance(u32 agent);
 u32 AvCharGetStatusFlags(u32 agent);
@@ -54,10 +60,6 @@ void AvCharSetNameplateStyle(u32 agent, u32 style);
 u32 AvCharGetTeam(u32 agent);
 // Byte 5 of the character's visible data (its team byte), 0 without a view.
 u32 AvCharGetVisualByte5(u32 agent);
-// The character's body model and its composite as a doll can show them:
-// copies the caller closes; both null without a view (a null composite
-// means nothing to show).
-void AvCharGetModels(u32 agent, HModel* first, HComposite* second);
 bool AvCharIsSpirit(u32 agent);
 bool AvCharIsPlayer(u32 agent);
 bool AvCharIsKnown(u32 agent);

@@ -75,6 +75,12 @@ TEST_F(AvApiTest, AnswersWithoutAView) {
   u32 linked = 99;
   EXPECT_EQ(AvCharGetLinkedChar(40, &linked), 0u) << "no view, no link";
   EXPECT_EQ(linked, 0u);
+  EXPECT_FALSE(AvCharHasLink(40));
+  HModel model = nullptr;
+  HComposite composite = nullptr;
+  AvCharGetModels(40, &model, &composite);
+  EXPECT_EQ(model, nullptr) << "no view, nothing to show";
+  EXPECT_EQ(composite, nullptr);
   EXPECT_FALSE(AvCharIsSpirit(40));
   EXPECT_FALSE(AvCharIsPlayer(40));
   EXPECT_FALSE(AvCharIsKnown(40));
@@ -118,6 +124,8 @@ TEST_F(AvApiTest, AViewAnswersFromItsFields) {
   EXPECT_EQ(linked, 4u);
   EXPECT_EQ(AvCharGetLinkedChar(5, &linked), 0u);
   EXPECT_EQ(linked, 0u);
+  EXPECT_TRUE(AvCharHasLink(6));
+  EXPECT_FALSE(AvCharHasLink(5));
   EXPECT_EQ(AvCharGetLevel(5), 7u) << "the class level";
   EXPECT_EQ(AvGetKind(5), AV_KIND_CHAR);
   EXPECT_TRUE(AvValidate(5));

@@ -200,3 +200,9 @@ void ConstFilterChatApply(char16_t* text, int level) {
     }
   }
 }
+
+void ConstFilterChatGetLevel(char16_t* text, u32 level) {
+  if (!text || level == 0 || level > FILTER_LEVELS)
+    return;
+  ConstFilterChatApply(text, static_cast<int>(level));
+}

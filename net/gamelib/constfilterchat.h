@@ -26,3 +26,8 @@ const FilterRec* ConstFilterChatGetTree(u32* nodeCount, u32* rootCount);
 // Filters the zero-terminated text in place at level 1..3; 0 and levels
 // above 3 leave it alone.
 void ConstFilterChatApply(char16_t* text, int level);
+
+// The chat filter of a level applied to a text in place, as windows ask for
+// it (the friend rename check compares the result with the typed text);
+// levels outside 1..3 leave the text alone.
+void ConstFilterChatGetLevel(char16_t* text, u32 level);

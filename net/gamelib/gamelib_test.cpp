@@ -208,6 +208,30 @@ TEST(ConstFilterChat, MasksListedWords) {
                 "filterLevelIndex < marrsize(FilterRec, level)");
 }
 
+// The level a window names: 1 masks a joined word, levels outside 1..3
+// (a value from a caller's table) leave the text as it was.
+TEST(ConstFilterChat, GetLevelFiltersInPlaceAtTheNamedLevel) {
+  struct Case {
+    const char* name;
+    std::u16string in;
+    u32 level;
+    std::u16string out;
+  };
+  const Case cases[] = {
+      {"a name with a filtered word", u"Shitface", 1, u"----face"},
+      {"a clean name", u"Wren Hale", 1, u"Wren Hale"},
+      {"level 0", u"Shitface", 0, u"Shitface"},
+      {"level 4", u"Shitface", 4, u"Shitface"},
+      {"a large level", u"Shitface", 0x80000000u, u"Shitface"},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.in;
+    ConstFilterChatGetLevel(text.data(), c.level);
+    EXPECT_EQ(text, c.out) << c.name;
+  }
+  ConstFilterChatGetLevel(nullptr, 1);  // nothing to filter
+}
+
 TEST(ConstFilterChat, TreeChildrenAreSortedRanges) {
   u32 nodes = 0, roots = 0;
   const FilterRec* tree = ConstFilterChatGetTree(&nodes, &roots);

@@ -84,7 +84,7 @@ constexpr std::uint32_t DIALOG_BUTTON_BOTTOM_ROW = 12;
 constexpr std::uint32_t GADGET_OPEN = 1;
 constexpr std::uint32_t PROP_ANIM_OPEN = 1;
 constexpr std::uint32_t PROP_ANIM_CLOSE = 2;
-constexpr std::uint32_t QUEST_MARKER = 1;
+constexpr std::uint32_t QUEST_MARKER = SRV_SCENE_QUEST_MARKER;
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...) {
@@ -263,6 +263,7 @@ struct SrvGameSession {
     std::uint32_t target = 0;
     float flagX = INFINITY, flagY = INFINITY;
     std::uint32_t plane = 0;
+    std::uint32_t flagWord = 0;
   };
   std::map<std::uint32_t, HeroOrders> heroOrders;
 };
@@ -294,6 +295,10 @@ struct SrvGameInstance {
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
   const std::vector<std::uint32_t>& Served() const { return game->m_served; }
+  // A character's explored blocks of a world (empty at first).
+  std::vector<std::uint32_t>& Explored(const std::u16string& name, std::uint32_t world) {
+    return game->m_explored[{name, world}];
+  }
   void At(std::uint64_t delay, std::function<void()> fire) {
     timers.emplace(Now() + delay, std::move(fire));
   }
@@ -451,7 +456,7 @@ CSrvGame::~CSrvGame() {
 std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
   for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
-                              CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR}) {
+                              CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -570,6 +575,15 @@ const SrvScene* CSrvGame::Scene(std::uint32_t mission, std::string* error) {
   if (scene->mission != mission) {
     *error = "scene " + std::to_string(SRV_SCENE_BASE_ID + mission) + " names mission " +
              std::to_string(scene->mission);
+    return nullptr;
+  }
+  // A quest's goal on another map must lie on the same world map.
+  const std::uint32_t goal = scene->GoalMission();
+  if (scene->quest.id && goal != mission &&
+      (goal >= MISSIONS ||
+       ConstMissionGetData(goal)->world != ConstMissionGetData(mission)->world)) {
+    *error = "scene " + std::to_string(SRV_SCENE_BASE_ID + mission) + ": the quest's goal mission " +
+             std::to_string(goal) + " lies on another world";
     return nullptr;
   }
   // The cut-scene's own length, when the archive holds its script.
@@ -921,9 +935,14 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   o.flags = 1;  // done
   Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
   Send(s, o);
+  // The quest's reward: one simple row (kind 4), none when all are 0.
   CharMsgCompletion c{};
   c.id = CHARMSG_COMPLETION;
   c.kind = 1;
+  if (q.reward[0] || q.reward[1] || q.reward[2]) {
+    c.count = 1;
+    c.row[0] = CharMsgCompletionRow{4, q.reward[0], q.reward[1], q.reward[2]};
+  }
   Send(s, c);
   Send(s, GameMsgWord{CHARMSG_QUEST_REMOVE, q.id});
   CharMsgBits bits{};
@@ -1150,6 +1169,8 @@ CharMsgClassDef HeroClassDef(std::uint32_t hero) {
   def.profession = HERO_PROFESSION[hero - 1];
   def.level = 1;
   def.appearance = HERO_PROFESSION[hero - 1] << 20;
+  // The hero's name, as its windows and name plate show it.
+  TypedLineText(def.name, CHARMSG_SHORT_TEXT_CHARS, HERO_NAMES[hero - 1]);
   return def;
 }
 CharMsgHeroData HeroData(std::uint32_t hero, std::uint32_t agent) {
@@ -1173,6 +1194,7 @@ CharMsgHeroActive HeroActive(std::uint32_t hero, std::uint32_t agent,
   m.mode = orders.mode;
   m.target = orders.target;
   m.flag = {orders.flagX, orders.flagY, orders.plane};
+  m.flagWord = orders.flagWord;
   return m;
 }
 
@@ -1316,6 +1338,108 @@ void SendGuildHalls(SrvGameSession* s) {
   Send(s, GameMsgTwoWords{GUILDMSG_HALL_END, SRV_GAME_HALL_VALUE, 0});
 }
 
+// The world map's exploration grid of the instance's world: blocks across
+// (a multiple of 32) and down; false when the scene names no map rectangle
+// or the world's record gives no grid the clients take.
+bool ExploreGrid(const SrvGameInstance* inst, std::uint32_t* across, std::uint32_t* down) {
+  if (!inst->scene->hasMap || inst->mission >= MISSIONS)
+    return false;
+  const ConstWorldData* w = ConstWorldGetData(ConstMissionGetData(inst->mission)->world);
+  if (!w || w->x1 <= 0 || w->y1 <= 0)
+    return false;
+  const std::uint32_t block = SRV_GAME_EXPLORE_BLOCK;
+  *across = (std::uint32_t(w->x1) + block * 32 - 1) / (block * 32) * 32;
+  *down = (std::uint32_t(w->y1) + block - 1) / block;
+  return *across <= SRV_GAME_EXPLORE_BLOCKS_MAX && *down <= SRV_GAME_EXPLORE_BLOCKS_MAX;
+}
+
+// A world point on the world map, as the clients place it: the map's
+// rectangle laid on the mission's rectangle (the game map's or the
+// outpost's, whichever the record has, that of the map kind first), 96
+// world units a map pixel; a mission without a rectangle puts every point
+// on its location.
+void WorldToMap(const SrvGameInstance* inst, float x, float y, float* mx, float* my) {
+  const ConstMissionData* m = ConstMissionGetData(inst->mission);
+  auto zero = [](const std::int32_t* r) { return !r[0] && !r[1] && !r[2] && !r[3]; };
+  const bool game = inst->mapKind == MAP_GAME;
+  const std::int32_t* r = game ? m->gameRect : m->outpostRect;
+  if (zero(r))
+    r = game ? m->outpostRect : m->gameRect;
+  if (zero(r) || r[2] <= r[0] || r[3] <= r[1]) {
+    *mx = zero(r) ? float(m->mapX) : float(r[0]);
+    *my = zero(r) ? float(m->mapY) : float(r[1]);
+    return;
+  }
+  const float* map = inst->scene->map;
+  *mx = (x - map[0]) / 96.0f + float(r[0]);
+  *my = (map[3] - y) / 96.0f + float(r[1]);
+}
+
+// Sends rows first..last (inclusive) of a grid, at most
+// SRV_GAME_EXPLORE_WORDS words a message.
+void SendExplored(SrvGameSession* s, const std::vector<std::uint32_t>& grid, std::uint32_t across,
+                  std::uint32_t down, std::uint32_t first, std::uint32_t last) {
+  const std::uint32_t rowWords = across / 32;
+  const std::uint32_t rowsPerMessage = CHARMSG_EXPLORE_WORDS / rowWords;
+  for (std::uint32_t row = first; row <= last && row < down; row += rowsPerMessage) {
+    const std::uint32_t rows = std::min(rowsPerMessage, std::min(last, down - 1) - row + 1);
+    CharMsgExplore m{};
+    m.id = CHARMSG_EXPLORE;
+    m.across = across;
+    m.down = down;
+    m.firstWord = row * rowWords;
+    m.count = rows * rowWords;
+    std::copy(grid.begin() + m.firstWord, grid.begin() + m.firstWord + m.count, m.words);
+    Send(s, m);
+  }
+}
+
+// The block the player stands in becomes explored; a changed row is sent
+// (`all`: every row, as on entry).
+void Explore(SrvGameInstance* inst, SrvGameSession* s, bool all) {
+  std::uint32_t across = 0, down = 0;
+  if (!ExploreGrid(inst, &across, &down))
+    return;
+  std::vector<std::uint32_t>& grid =
+      inst->Explored(s->name, ConstMissionGetData(inst->mission)->world);
+  const std::uint32_t rowWords = across / 32;
+  if (grid.size() != std::size_t(rowWords) * down)
+    grid.assign(std::size_t(rowWords) * down, 0);
+  float mx, my;
+  WorldToMap(inst, s->x, s->y, &mx, &my);
+  const float bx = std::floor(mx / float(SRV_GAME_EXPLORE_BLOCK));
+  const float by = std::floor(my / float(SRV_GAME_EXPLORE_BLOCK));
+  bool changed = false;
+  if (bx >= 0 && by >= 0 && bx < float(across) && by < float(down)) {
+    std::uint32_t& word = grid[std::uint32_t(by) * rowWords + std::uint32_t(bx) / 32];
+    const std::uint32_t bit = 1u << (std::uint32_t(bx) % 32);
+    changed = !(word & bit);
+    word |= bit;
+  }
+  if (all)
+    SendExplored(s, grid, across, down, 0, down - 1);
+  else if (changed)
+    SendExplored(s, grid, across, down, std::uint32_t(by), std::uint32_t(by));
+}
+
+// The scene's map markers.
+void SendMarkers(SrvGameInstance* inst, SrvGameSession* s) {
+  for (const SrvSceneMarker& k : inst->scene->markers) {
+    CharMsgMarker m{};
+    m.id = CHARMSG_MARKER;
+    m.op = 1;
+    m.marker = k.id;
+    m.pos[0] = k.at.x;
+    m.pos[1] = k.at.y;
+    m.flags = k.flags;
+    m.teamColour = k.team;
+    m.imageFile = k.image;
+    if (k.tip)
+      Coded(m.tooltip, CHARMSG_LINE_CHARS, k.tip);
+    Send(s, m);
+  }
+}
+
 void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, AgentMsgClock{AGENT_CLOCK, std::uint32_t(inst->Now())});
   Send(s, PlayerMsg(s));
@@ -1434,6 +1558,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Send(s, prefs);
   }
   Send(s, GameMsgWord{CHARMSG_CONTROLLED, s->agent});
+  SendMarkers(inst, s);
+  Explore(inst, s, true);
   if (s->pet) {
     CharMsgPet pet{};
     pet.id = CHARMSG_PET;
@@ -1938,7 +2064,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         Send(s, MissionMsgTravel{MISSIONMSG_TRAVEL, 1, scene.portalMission, 0xFFFFFFFDu, 0,
                                  0xFFFFFFFFu});
       }
-      if (scene.quest.id && s->questTaken && !s->questDone &&
+      Explore(inst, s, false);
+      if (scene.quest.id && s->questTaken && !s->questDone && scene.GoalMission() == inst->mission &&
           Distance(s->x, s->y, scene.quest.goal.x, scene.quest.goal.y) <= scene.quest.goalRadius)
         CompleteQuest(inst, s);
       return;
@@ -2222,7 +2349,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       quest.quest = q.id;
       quest.flags = 0x02;
       quest.marker = {q.goal.x, q.goal.y, 0};
-      quest.markerMission = inst->mission;
+      quest.markerMission = scene.GoalMission();
       Coded(quest.name, CHARMSG_LINE_CHARS, q.name);
       Coded(quest.location, CHARMSG_LINE_CHARS, q.location);
       Send(s, quest);
@@ -2235,14 +2362,18 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       Coded(desc.place, CHARMSG_LINE_CHARS, q.location);
       Send(s, desc);
       Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, q.id});
-      CharMsgMarker marker{};
-      marker.id = CHARMSG_MARKER;
-      marker.op = 1;
-      marker.marker = QUEST_MARKER;
-      marker.pos[0] = q.goal.x;
-      marker.pos[1] = q.goal.y;
-      Coded(marker.tooltip, CHARMSG_LINE_CHARS, q.objective);
-      Send(s, marker);
+      // A goal on this map gets a marker there; one on another map of the
+      // world is shown through the quest's marker mission.
+      if (scene.GoalMission() == inst->mission) {
+        CharMsgMarker marker{};
+        marker.id = CHARMSG_MARKER;
+        marker.op = 1;
+        marker.marker = QUEST_MARKER;
+        marker.pos[0] = q.goal.x;
+        marker.pos[1] = q.goal.y;
+        Coded(marker.tooltip, CHARMSG_LINE_CHARS, q.objective);
+        Send(s, marker);
+      }
       CharMsgQuestObjective o{};
       o.id = CHARMSG_QUEST_OBJECTIVE;
       o.entry = 0;
@@ -2573,6 +2704,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       orders.flagX = removed ? INFINITY : m.point.x;
       orders.flagY = removed ? INFINITY : m.point.y;
       orders.plane = removed ? 0 : m.point.plane;
+      orders.flagWord = removed ? 0 : m.word;
       return SendHeroOrders(s, hero);
     }
     case CINEMSG_SEND_SKIP: {

@@ -53,6 +53,10 @@ constexpr std::uint32_t SRV_GAME_NO_COMPANION = 0xFFFFFFFF;
 constexpr std::uint32_t SRV_GAME_FLOOD_MESSAGES = 200;  // within one second
 constexpr float SRV_GAME_SPEED = 288.0f;                // units a second
 constexpr float SRV_GAME_RANGE = 1000.0f;               // skills, talk, gadgets
+// Exploration: a walking player explores the world map's block (32 map
+// pixels, 96 world units a pixel) it stands in.
+constexpr std::uint32_t SRV_GAME_EXPLORE_BLOCK = 32;       // map pixels
+constexpr std::uint32_t SRV_GAME_EXPLORE_BLOCKS_MAX = 2048;  // across or down
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_LEVEL = 8;   // every attribute of a player
 constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
 constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
@@ -246,4 +250,7 @@ class CSrvGame {
   std::map<std::uint32_t, std::u16string> m_companions;  // by mission
   std::vector<std::uint32_t> m_served;  // the missions with a scene, ascending
   CompanionWatch m_companionWatch;
+  // Each character's explored blocks, by its name and the world: rows of
+  // (blocks across / 32) words, kept while the service runs.
+  std::map<std::pair<std::u16string, std::uint32_t>, std::vector<std::uint32_t>> m_explored;
 };

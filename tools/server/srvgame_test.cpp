@@ -46,20 +46,30 @@ namespace {
 std::uint64_t s_clock = 5000000;
 
 // Missions 0 (an outpost), 1 (a game map) and 3 and 4 (game maps whose
-// scenes are damaged or missing); 7 to 9 lie on the contested world 2
-// without maps, 7 and 8 with territory thresholds (3 and 8), 9 without.
+// scenes are damaged or missing), on world 0. World 1's places for the
+// map's markers and exploration: 7 an outpost at map pixels (100, 200)-(228,
+// 328), 8 a game map of the same world, 9 an outpost with a location only;
+// 10 a game map of world 2 (9's quest points there and its scene is
+// refused). 11 to 13 lie on the contested world 2 without maps, 11 and 12
+// with territory thresholds (3 and 8), 13 without.
 const char* const MISSIONS_TSV =
-    "row\ttype\tkind\tgameX0\tgameY0\tgameX1\tgameY1\tmapFile\tprogressBit\tworld\t"
-    "territory\n"
-    "0\t1\t0\t0\t0\t0\t0\t32769\t0\t0\t0\n"
-    "1\t2\t5\t0\t0\t10000\t10000\t32769\t33\t0\t0\n"
-    "3\t2\t5\t0\t0\t10000\t10000\t32769\t3\t0\t0\n"
-    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\t0\t0\n"
-    "5\t2\t5\t0\t0\t10000\t10000\t32769\t5\t0\t0\n"
-    "6\t1\t0\t0\t0\t0\t0\t32769\t0\t0\t0\n"
-    "7\t1\t0\t0\t0\t0\t0\t0\t7\t2\t3\n"
-    "8\t5\t0\t0\t0\t0\t0\t0\t8\t2\t8\n"
-    "9\t1\t0\t0\t0\t0\t0\t0\t9\t2\t0\n";
+    "row\tworld\ttype\tkind\toutpostX0\toutpostY0\toutpostX1\toutpostY1\tgameX0\tgameY0"
+    "\tgameX1\tgameY1\tmapX\tmapY\tmapFile\tprogressBit\tterritory\n"
+    "0\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t0\t0\n"
+    "1\t0\t2\t5\t0\t0\t0\t0\t0\t0\t10000\t10000\t0\t0\t32769\t33\t0\n"
+    "3\t0\t2\t5\t0\t0\t0\t0\t0\t0\t10000\t10000\t0\t0\t32769\t3\t0\n"
+    "4\t0\t2\t5\t0\t0\t0\t0\t0\t0\t10000\t10000\t0\t0\t32769\t4\t0\n"
+    "5\t0\t2\t5\t0\t0\t0\t0\t0\t0\t10000\t10000\t0\t0\t32769\t5\t0\n"
+    "6\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t0\t0\n"
+    "7\t1\t1\t0\t100\t200\t228\t328\t0\t0\t0\t0\t0\t0\t32769\t7\t0\n"
+    "8\t1\t2\t5\t0\t0\t0\t0\t400\t400\t528\t528\t0\t0\t32769\t8\t0\n"
+    "9\t1\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t300\t300\t32769\t9\t0\n"
+    "10\t2\t2\t5\t0\t0\t0\t0\t0\t0\t100\t100\t0\t0\t32769\t10\t0\n"
+    "11\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t11\t3\n"
+    "12\t2\t5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t12\t8\n"
+    "13\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t13\t0\n";
+// Worlds 1 and 2, 1024 map pixels a side: 32 x 32 blocks.
+const char* const WORLDS_TSV = "row\tx0\ty0\tx1\ty1\n1\t0\t0\t1024\t1024\n2\t0\t0\t1024\t1024\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
 // 2 acts at once and shoots effect 3; 3 belongs to another profession.
 const char* const SKILLS_TSV =
@@ -96,7 +106,7 @@ const std::string SCENE_0 = std::string(
                                 "gadget 2 door 5200 5200 model=20488 prop=7 layer=0 name=3410\n"
                                 "quest 9 giver=1 name=3411 location=3412 description=3413 "
                                 "objective=3414 goal=8000:8000:100 accept=3417 decline=3418 "
-                                "guide=3419:5\n"
+                                "guide=3419:5 reward=100:0:5\n"
                                 "pet 3430\n") +
                             NOTICES;
 const std::string SCENE_1 = std::string(
@@ -133,6 +143,29 @@ const std::string SCENE_6 = std::string(
                             NOTICES;
 constexpr u32 COMPANION = 1;
 
+// Mission 7, an outpost of world 1 whose map is laid on its rectangle: two
+// markers (one always shown, in a team colour) and the quest of a goal on
+// mission 8's map. Mission 9's quest points to another world.
+const std::string SCENE_7 = std::string(
+                                "scene 7\n"
+                                "bounds 0 0 12288 12288\n"
+                                "spawn 5000 5000 0\n"
+                                "map 0 0 12288 12288\n"
+                                "npc 1 quest 5100 5000 name=3401 dialogue=3402\n"
+                                "quest 4 giver=1 name=3411 location=3412 description=3413 "
+                                "objective=3414 goal=6000:6000:200 goalMission=8 accept=3417 "
+                                "decline=3418\n"
+                                "marker 2 5200 5400 image=265536 tip=3419\n"
+                                "marker 3 9000 9000 shown team=3 image=8957\n") +
+                            NOTICES;
+const std::string SCENE_9 = std::string(
+                                "scene 9\n"
+                                "bounds 0 0 12288 12288\n"
+                                "spawn 5000 5000 0\n"
+                                "npc 1 quest 5100 5000 name=3401\n"
+                                "quest 4 giver=1 goal=6000:6000:200 goalMission=10\n") +
+                            NOTICES;
+
 // Agent ids in the instances: NPCs first, then gadgets, then players (on
 // mission 0 each followed by the pet).
 constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5, FIRST_PET_0 = 6;
@@ -164,6 +197,9 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
         {SRV_SCENE_BASE_ID + 3, SrvTestBytes("scene 3\nbounds 0 0 10\n")},
         {SRV_SCENE_BASE_ID + 6, SrvTestBytes(SCENE_6)},
+        {SRV_SCENE_BASE_ID + 7, SrvTestBytes(SCENE_7)},
+        {SRV_SCENE_BASE_ID + 9, SrvTestBytes(SCENE_9)},
+        {ConstTableFileId(CONST_TABLE_WORLD), SrvTestTable("world", WORLDS_TSV)},
     };
     for (const auto& [id, bytes] : files)
       ASSERT_FALSE(bytes.empty()) << id;
@@ -601,7 +637,8 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
 
 TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   CSrvTestClient& ada = Enter(m_ada, 0);
-  // The maps with a good scene (0, 1, 5, 6; 3's is damaged) are unlocked.
+  // The maps with a good scene (0, 1, 5, 6, 7; 3's is damaged, 9's quest
+  // points to another world) are unlocked.
   const SrvTestMsg* unlocked = nullptr;
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == CHARMSG_BITS && m.As<CharMsgBits>().set == SRV_GAME_BITS_UNLOCKED)
@@ -610,7 +647,7 @@ TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   const auto bits = unlocked->As<CharMsgBits>();
   EXPECT_EQ(bits.firstWord, 0u);
   EXPECT_EQ(bits.count, 1u);
-  EXPECT_EQ(bits.words[0], (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6));
+  EXPECT_EQ(bits.words[0], (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6) | (1u << 7));
   // One hall per contested location with a threshold, its side by the
   // list's value, then the list's end with that value.
   std::vector<std::vector<u32>> halls;
@@ -621,7 +658,7 @@ TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
       halls.push_back({e.key, e.kind, e.valueB});
       names.push_back(e.name);
     }
-  EXPECT_EQ(halls, (std::vector<std::vector<u32>>{{7, 0, 1}, {8, 1, 2}}));
+  EXPECT_EQ(halls, (std::vector<std::vector<u32>>{{11, 0, 1}, {12, 1, 2}}));
   EXPECT_EQ(names, (std::vector<std::u16string>{u"Wardens of the Ford", u"Ember Pact"}));
   ASSERT_NE(ada.Last(GUILDMSG_HALL_END), nullptr);
   EXPECT_EQ(ada.Last(GUILDMSG_HALL_END)->As<GameMsgTwoWords>().value1, SRV_GAME_HALL_VALUE);
@@ -1252,6 +1289,8 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   EXPECT_EQ(dead.value1, HOSTILE_5);
   EXPECT_EQ(dead.value2, CHARMSG_STATUS_DEAD);
   ASSERT_EQ(bo.Count(CHARMSG_QUEST_REMOVE), 1u) << "the striker's quest is done as well";
+  EXPECT_EQ(ada.Last(CHARMSG_COMPLETION)->As<CharMsgCompletion>().count, 0u)
+      << "a quest without a reward names none";
   EXPECT_EQ(c3.Count(CHARMSG_QUEST_REMOVE), 0u) << "one who never took it has none to end";
   EXPECT_EQ(bo.Count(CHARMSG_AGENT_STATUS), 1u);
   // The dead are no target, and the effect's own end finds nothing to end.
@@ -1393,13 +1432,149 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   EXPECT_EQ(ada.Count(CHARMSG_QUEST), 0u);
   // Reaching the goal: done, completion, removed, the mission's bit.
   WalkTo(ada, 8000, 8000);
-  EXPECT_EQ(ada.Count(CHARMSG_COMPLETION), 1u);
+  ASSERT_EQ(ada.Count(CHARMSG_COMPLETION), 1u);
+  // Its reward as one simple row.
+  const auto done = ada.Last(CHARMSG_COMPLETION)->As<CharMsgCompletion>();
+  EXPECT_EQ(done.kind, 1u);
+  ASSERT_EQ(done.count, 1u);
+  EXPECT_EQ(done.row[0].kind, 4u);
+  EXPECT_EQ(done.row[0].v1, 100u);
+  EXPECT_EQ(done.row[0].v2, 0u);
+  EXPECT_EQ(done.row[0].v3, 5u);
   ASSERT_NE(ada.Last(CHARMSG_QUEST_REMOVE), nullptr);
   EXPECT_EQ(ada.Last(CHARMSG_QUEST_REMOVE)->As<GameMsgWord>().value, 9u);
   EXPECT_EQ(ada.Last(CHARMSG_QUEST_OBJECTIVE)->As<CharMsgQuestObjective>().flags, 1u);
   const auto bits = ada.Last(CHARMSG_BITS)->As<CharMsgBits>();
   EXPECT_EQ(bits.set, 0u);
   EXPECT_EQ(bits.words[0], 1u) << "mission 0's progress bit 0";
+}
+
+// ---- the map: markers, exploration, a quest on another map ----
+
+TEST_F(SrvGame, TheScenesMarkersArriveAfterControlWithFlagsTeamsAndTexts) {
+  CSrvTestClient& ada = Enter(m_ada, 7);
+  Probe(ada);
+  struct Case {
+    u32 marker;
+    float x, y;
+    u32 flags, team, image;
+    char16_t tip;  // the coded text's first unit, 0 for none
+  };
+  const Case cases[] = {
+      {2, 5200, 5400, 0, 0, 265536, char16_t(0x100 + 3419)},
+      {3, 9000, 9000, SRV_SCENE_MARKER_SHOWN, 3, 8957, 0},
+  };
+  std::vector<CharMsgMarker> markers;
+  bool controlled = false;
+  for (const SrvTestMsg& m : ada.Msgs()) {
+    controlled |= m.id == CHARMSG_CONTROLLED;
+    if (m.id == CHARMSG_MARKER) {
+      EXPECT_TRUE(controlled) << "markers follow the controlled agent";
+      markers.push_back(m.As<CharMsgMarker>());
+    }
+  }
+  ASSERT_EQ(markers.size(), std::size(cases));
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    SCOPED_TRACE(cases[i].marker);
+    EXPECT_EQ(markers[i].op, 1u);
+    EXPECT_EQ(markers[i].marker, cases[i].marker);
+    EXPECT_EQ(markers[i].pos[0], cases[i].x);
+    EXPECT_EQ(markers[i].pos[1], cases[i].y);
+    EXPECT_EQ(markers[i].flags, cases[i].flags);
+    EXPECT_EQ(markers[i].teamColour, cases[i].team);
+    EXPECT_EQ(markers[i].imageFile, cases[i].image);
+    EXPECT_EQ(markers[i].tooltip[0], cases[i].tip);
+  }
+  // A map without markers sends none.
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  EXPECT_EQ(bo.Count(CHARMSG_MARKER), 0u);
+  EXPECT_EQ(bo.Count(CHARMSG_EXPLORE), 0u) << "a scene without its map explores nothing";
+}
+
+// World 1 is 32 x 32 blocks of 32 map pixels, one word a row; mission 7's
+// map lies on map pixels (100, 200)-(228, 328), so the spawn (5000, 5000)
+// is map pixel (152.1, 275.9), in block 4 of row 8. Block 5 begins 5760
+// units east, row 7 6912 units north.
+TEST_F(SrvGame, ExplorationGrowsAsThePlayerWalksAndIsKeptForTheCharacter) {
+  std::vector<u32> grid;  // the client's copy, row by row
+  u32 messages = 0;
+  auto apply = [&](const CSrvTestClient& c) {
+    messages = 0;
+    for (const SrvTestMsg& m : c.Msgs()) {
+      if (m.id != CHARMSG_EXPLORE)
+        continue;
+      const auto e = m.As<CharMsgExplore>();
+      EXPECT_EQ(e.across, 32u);
+      EXPECT_EQ(e.across % 32, 0u);
+      EXPECT_EQ(e.down, 32u);
+      ASSERT_LE(e.firstWord + e.count, 32u);
+      if (grid.size() != 32)
+        grid.assign(32, 0);
+      std::copy(e.words, e.words + e.count, grid.begin() + e.firstWord);
+      ++messages;
+    }
+  };
+  CSrvTestClient& ada = Enter(m_ada, 7);
+  Probe(ada);
+  apply(ada);
+  EXPECT_EQ(messages, 1u) << "the whole grid on entry";
+  std::vector<u32> want(32, 0);
+  want[8] = 0x10;
+  EXPECT_EQ(grid, want);
+  struct Case {
+    const char* what;
+    float x, y;
+    std::vector<std::pair<u32, u32>> rows;  // row, its word after the walk
+    bool message;
+  };
+  const Case cases[] = {
+      {"a step within the explored block", 5500, 5000, {{7, 0}, {8, 0x10}}, false},
+      {"east into block 5", 8000, 5000, {{7, 0}, {8, 0x30}}, true},
+      {"north into row 7", 8000, 8000, {{7, 0x20}, {8, 0x30}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    WalkTo(ada, c.x, c.y);
+    apply(ada);
+    EXPECT_EQ(messages, c.message ? 1u : 0u);
+    for (const auto& [row, word] : c.rows)
+      EXPECT_EQ(grid[row], word) << "row " << row;
+    // Only the row that changed travels.
+    for (const SrvTestMsg& m : ada.Msgs())
+      if (m.id == CHARMSG_EXPLORE)
+        EXPECT_EQ(m.As<CharMsgExplore>().count, 1u);
+  }
+  // The character keeps what it explored on its next entry.
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  grid.clear();
+  CSrvTestClient& again = Enter(m_ada, 7);
+  Probe(again);
+  apply(again);
+  EXPECT_EQ(grid[7], 0x20u);
+  EXPECT_EQ(grid[8], 0x30u);
+}
+
+TEST_F(SrvGame, AQuestsGoalOnAnotherMapOfTheWorldIsItsMarkerMission) {
+  CSrvTestClient& ada = Enter(m_ada, 7);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, 1, 0});
+  Probe(ada);
+  ada.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+  Probe(ada);
+  ASSERT_NE(ada.Last(CHARMSG_QUEST), nullptr);
+  const auto quest = ada.Last(CHARMSG_QUEST)->As<CharMsgQuest>();
+  EXPECT_EQ(quest.quest, 4u);
+  EXPECT_EQ(quest.markerMission, 8u);
+  EXPECT_EQ(quest.marker.x, 6000.0f);
+  EXPECT_EQ(ada.Count(CHARMSG_MARKER), 0u) << "no marker for a goal on another map";
+  // Its goal point on this map is no goal.
+  WalkTo(ada, 6000, 6000);
+  EXPECT_EQ(ada.Count(CHARMSG_COMPLETION), 0u);
+  // A quest that points to another world's map refuses its scene.
+  CSrvTestClient& bo = Connect(Hello(m_bo, 9));
+  EXPECT_EQ(bo.Refused(), SRV_GAME_REFUSE_MISSION);
 }
 
 TEST_F(SrvGame, TheVendorOffersQuotesAndSellsWhileTheGoldLasts) {
@@ -2415,6 +2590,67 @@ TEST_F(SrvGame, CompassDrawingsAndThePartyFlagReachTheParty) {
   EXPECT_EQ(outpost.Last(CHARMSG_PARTY_FLAG), nullptr);
 }
 
+// A hero's flag (24) on a game map comes back to its owner in the hero's
+// active row (75) with the flag, the behaviour mode asked for kept; a bad
+// point, another's hero or an outpost answer nothing.
+TEST_F(SrvGame, AHerosFlagComesBackInItsActiveRow) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  Probe(ada);
+  ada.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_HERO_ADD, 2});
+  Probe(ada);
+  ASSERT_NE(ada.Last(CHARMSG_HERO_ACTIVE), nullptr);
+  const u32 hero = ada.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>().agent;
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_PET_MODE, hero, 1});
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  struct Flag {
+    const char* what;
+    u32 agent;
+    float x, y;
+    u32 plane;
+    bool answered;
+  } flags[] = {
+      {"within the map", hero, 5200, 5400, 2, true},
+      {"outside the map", hero, -5, 5400, 0, false},
+      {"not a number", hero, std::nanf(""), 5400, 0, false},
+      {"no such plane", hero, 5200, 5400, 4096, false},
+      {"not the sender's hero", Agent(ada), 5200, 5400, 0, false},
+      {"no agent", 0, 5200, 5400, 0, false},
+      {"taken away", hero, INF, INF, 0, true},
+      {"half infinite", hero, INF, 5400, 0, false},
+  };
+  for (const Flag& f : flags) {
+    SCOPED_TRACE(f.what);
+    ada.Take();
+    ada.Send(CharMsgHeroFlag{CHARMSG_SEND_HERO_FLAG, f.agent, {f.x, f.y, f.plane}, 7});
+    Probe(ada);
+    const SrvTestMsg* got = ada.Last(CHARMSG_HERO_ACTIVE);
+    ASSERT_EQ(got != nullptr, f.answered);
+    if (!got)
+      continue;
+    const auto m = got->As<CharMsgHeroActive>();
+    EXPECT_EQ(m.hero, 2u);
+    EXPECT_EQ(m.agent, hero);
+    EXPECT_EQ(m.inventory, hero);
+    EXPECT_EQ(m.mode, 1u) << "the mode asked for";
+    EXPECT_EQ(m.flag.x, f.x);
+    EXPECT_EQ(m.flag.y, f.y);
+    EXPECT_EQ(m.flag.plane, f.plane);
+    EXPECT_EQ(m.flagWord, std::isinf(f.x) ? 0u : 7u);
+  }
+  // In an outpost a hero has no flag.
+  CSrvTestClient& outpost = Enter(m_bo, 6);
+  Probe(outpost);
+  outpost.Send(GameMsgWord{CHARMSG_SEND_HERO_ADD, 1});
+  Probe(outpost);
+  ASSERT_NE(outpost.Last(CHARMSG_HERO_ACTIVE), nullptr);
+  const u32 other = outpost.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>().agent;
+  outpost.Take();
+  outpost.Send(CharMsgHeroFlag{CHARMSG_SEND_HERO_FLAG, other, {5, 5, 0}, 0});
+  Probe(outpost);
+  EXPECT_EQ(outpost.Last(CHARMSG_HERO_ACTIVE), nullptr);
+}
+
 TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
   CSrvTestClient& ada = Enter(m_ada, 6);
   Probe(ada);
@@ -3427,6 +3663,10 @@ TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
   Probe(bob);
   const u32 other = Agent(bob);
   const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  std::vector<CharMsgClassDef> classes;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_CLASS_DEF)
+      classes.push_back(m.As<CharMsgClassDef>());
   ada.Take();
   bob.Take();
   auto send = [&](CSrvTestClient& who, std::vector<u32> request) {
@@ -3445,6 +3685,13 @@ TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
   EXPECT_EQ(joined.heroId, 1u);
   EXPECT_EQ(joined.owner, me);
   EXPECT_EQ(bob.Count(PARTYMSG_HERO_ADD), 0u) << "another party's player hears nothing";
+  // The hero's class carries its name (a literal coded text).
+  ASSERT_EQ(AgentsOf(ada, AGENT_ADD), std::vector<u32>{hero});
+  const u32 heroClass = ada.Last(CHARMSG_CHAR_AGENT)->As<CharMsgCharAgent>().classId;
+  bool named = false;
+  for (const CharMsgClassDef& c : classes)
+    named = named || (c.classId == heroClass && std::u16string(c.name).find(u"Brannoc") != std::u16string::npos);
+  EXPECT_TRUE(named) << "hero 1 is Brannoc";
   struct Case {
     const char* what;
     bool byBob;

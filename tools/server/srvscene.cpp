@@ -319,16 +319,63 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           const std::vector<std::string> p = Split(v, ':');
           ok = p.size() == 2 && Text(p[0], &q.guide) && Number(p[1], 1, 51, &q.guideUrl);
         }
+        else if (k == "goalMission")
+          ok = Number(v, 0, SRV_SCENE_MISSIONS - 1, &q.goalMission);
         else if (k == "goal") {
           const std::vector<std::string> p = Split(v, ':');
           ok = p.size() == 3 && Coord(p[0], &q.goal.x) && Coord(p[1], &q.goal.y) &&
                Coord(p[2], &q.goalRadius) && q.goalRadius > 0.0f;
+        } else if (k == "reward") {
+          const std::vector<std::string> p = Split(v, ':');
+          ok = p.size() == 3 && Number(p[0], 0, 1000000, &q.reward[0]) &&
+               Number(p[1], 0, 1000000, &q.reward[1]) && Number(p[2], 0, 1000000, &q.reward[2]);
         } else {
           return fail("unknown option \"" + k + "\" for the quest");
         }
         if (!ok)
           return fail("bad value of " + k + ": \"" + v + "\"");
       }
+    } else if (key == "marker") {
+      SrvSceneMarker m;
+      if (w.size() < 4 || !Number(w[1], SRV_SCENE_QUEST_MARKER + 1, 255, &m.id) ||
+          !Coord(w[2], &m.at.x) || !Coord(w[3], &m.at.y))
+        return fail("marker needs an id (2..255) and a point x y");
+      if (scene->markers.size() >= SRV_SCENE_MARKERS)
+        return fail("more than " + std::to_string(SRV_SCENE_MARKERS) + " markers");
+      for (const SrvSceneMarker& other : scene->markers)
+        if (other.id == m.id)
+          return fail("marker " + w[1] + " given twice");
+      std::vector<std::string> rest(w.begin(), w.end());
+      const auto shown = std::find(rest.begin() + 4, rest.end(), "shown");
+      if (shown != rest.end()) {
+        m.flags |= SRV_SCENE_MARKER_SHOWN;
+        rest.erase(shown);
+      }
+      std::map<std::string, std::string> o;
+      if (!Options(rest, 4, &o))
+        return fail("options are key=value, each once");
+      for (const auto& [k, v] : o) {
+        bool ok = false;
+        if (k == "image")
+          ok = Number(v, 1, 0xFFFFFFFFu, &m.image);
+        else if (k == "team")
+          ok = Number(v, 1, 255, &m.team);
+        else if (k == "tip")
+          ok = Text(v, &m.tip);
+        else
+          return fail("unknown option \"" + k + "\" for a marker");
+        if (!ok)
+          return fail("bad value of " + k + ": \"" + v + "\"");
+      }
+      if (!m.image)
+        return fail("a marker needs image=");
+      scene->markers.push_back(m);
+    } else if (key == "map") {
+      if (w.size() != 5 || !Coord(w[1], &scene->map[0]) || !Coord(w[2], &scene->map[1]) ||
+          !Coord(w[3], &scene->map[2]) || !Coord(w[4], &scene->map[3]) ||
+          scene->map[2] <= scene->map[0] || scene->map[3] <= scene->map[1])
+        return fail("map needs x0 y0 x1 y1 with x1 > x0 and y1 > y0");
+      scene->hasMap = true;
     } else {
       return fail("unknown line \"" + key + "\"");
     }

@@ -30,6 +30,17 @@
 //   quest <id> giver=<npc key> name= location= description= objective=
 //       goal=<x>:<y>:<radius> defeat=<npc key> accept=<text> decline=<text>
 //       guide=<text>:<web page 1..51> (a button that opens the page first)
+//       goalMission=<mission> (the goal lies on that mission's map, of the
+//       same world: the quest's marker points there; default this one)
+//   marker <id> <x> <y> image=<file id> [team=<1..255>] [tip=<text>] [shown]
+//                                            a map marker sent on entry (ids
+//                                            2..255; 1 is the quest's), at
+//                                            most 32; shown: also where the
+//                                            player has not explored
+//   map <x0> <y0> <x1> <y1>                  the map's own rectangle (world
+//                                            units): with it the service keeps
+//                                            each character's explored blocks
+//                                            of the world map and sends them
 //   pet <text id>                            every player arrives with a pet of this name
 //   notice <reason> <text id>                texts of the service's notices:
 //       recharge, energy, range, map, target, opened
@@ -50,6 +61,9 @@ constexpr std::uint32_t SRV_SCENE_PATROL = 16;
 constexpr std::uint32_t SRV_SCENE_DIALOGUE = 8;
 constexpr std::uint32_t SRV_SCENE_STOCK = 64;
 constexpr std::uint32_t SRV_SCENE_MISSIONS = 877;
+constexpr std::uint32_t SRV_SCENE_MARKERS = 32;
+constexpr std::uint32_t SRV_SCENE_QUEST_MARKER = 1;  // the quest's marker id
+constexpr std::uint32_t SRV_SCENE_MARKER_SHOWN = 0x1;
 
 enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION };
 enum class ESrvGadgetKind { CHEST, DOOR };
@@ -105,6 +119,19 @@ struct SrvSceneQuest {
   std::uint32_t decline = 0;
   std::uint32_t guide = 0;     // a button that opens a web page first; 0: none
   std::uint32_t guideUrl = 0;  // the page's number (1..51)
+  std::uint32_t goalMission = SRV_SCENE_MISSIONS;  // none given: the scene's own
+  // The simple reward its completion names (experience, gold, faction);
+  // none while all three are 0.
+  std::uint32_t reward[3] = {0, 0, 0};
+};
+
+struct SrvSceneMarker {
+  std::uint32_t id = 0;
+  SrvScenePoint at;
+  std::uint32_t image = 0;
+  std::uint32_t team = 0;  // 0: none
+  std::uint32_t tip = 0;   // 0: no tooltip
+  std::uint32_t flags = 0;
 };
 
 struct SrvScene {
@@ -125,12 +152,19 @@ struct SrvScene {
   std::vector<SrvSceneNpc> npcs;
   std::vector<SrvSceneGadget> gadgets;
   SrvSceneQuest quest;
+  std::vector<SrvSceneMarker> markers;
+  bool hasMap = false;
+  float map[4] = {};  // x0, y0, x1, y1
   std::map<std::string, std::uint32_t> notices;  // reason -> text id
 
   bool InBounds(float x, float y) const {
     return x >= bounds[0] && x <= bounds[2] && y >= bounds[1] && y <= bounds[3];
   }
   const SrvSceneNpc* FindNpc(std::uint32_t key) const;
+  // The mission whose map holds the quest's goal.
+  std::uint32_t GoalMission() const {
+    return quest.goalMission < SRV_SCENE_MISSIONS ? quest.goalMission : mission;
+  }
   // The text of a notice reason, 0 when the scene names none.
   std::uint32_t Notice(const char* reason) const;
 };

@@ -21,7 +21,10 @@ const char* const GOOD =
     "npc 4 companion 5000 5100 name=3405 player=Wren\n"
     "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
     "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
-    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 guide=3412:5\n"
+    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 guide=3412:5 goalMission=2 reward=100:0:5\n"
+    "marker 2 6000 6500 image=265536 tip=3412\n"
+    "marker 255 -200 9000 shown image=8957 team=3\n"
+    "map 0 0 12288 12288\n"
     "notice recharge 3421\n";
 
 TEST(SrvScene, ReadsEveryKindOfLine) {
@@ -53,6 +56,22 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.quest.goalRadius, 100.0f);
   EXPECT_EQ(s.quest.guide, 3412u);
   EXPECT_EQ(s.quest.guideUrl, 5u);
+  EXPECT_EQ(s.GoalMission(), 2u);
+  ASSERT_EQ(s.markers.size(), 2u);
+  EXPECT_EQ(s.markers[0].id, 2u);
+  EXPECT_EQ(s.markers[0].at.y, 6500.0f);
+  EXPECT_EQ(s.markers[0].image, 265536u);
+  EXPECT_EQ(s.markers[0].tip, 3412u);
+  EXPECT_EQ(s.markers[0].flags, 0u);
+  EXPECT_EQ(s.markers[0].team, 0u);
+  EXPECT_EQ(s.markers[1].id, 255u);
+  EXPECT_EQ(s.markers[1].flags, SRV_SCENE_MARKER_SHOWN);
+  EXPECT_EQ(s.markers[1].team, 3u);
+  EXPECT_EQ(s.markers[1].tip, 0u);
+  EXPECT_TRUE(s.hasMap);
+  EXPECT_EQ(s.map[2], 12288.0f);
+  EXPECT_EQ(s.quest.reward[0], 100u);
+  EXPECT_EQ(s.quest.reward[2], 5u);
   EXPECT_EQ(s.Notice("recharge"), 3421u);
   EXPECT_EQ(s.Notice("energy"), 0u);
 }
@@ -101,6 +120,24 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\nnotice anger 5\n", "line 2: notice needs a reason"},
       {"scene 1\nquest 1 guide=5:52\n", "line 2: bad value of guide"},
       {"scene 1\nquest 1 guide=5\n", "line 2: bad value of guide"},
+      {"scene 1\nnpc 2 quest 1 1\nquest 1 giver=2 goal=1:1:1 goalMission=877\n",
+       "line 3: bad value of goalMission"},
+      {"scene 1\nmarker 1 5 5 image=7\n", "line 2: marker needs an id (2..255)"},
+      {"scene 1\nmarker 256 5 5 image=7\n", "line 2: marker needs an id (2..255)"},
+      {"scene 1\nmarker 2 5 image=7\n", "line 2: marker needs an id (2..255) and a point"},
+      {"scene 1\nmarker 2 5 5\n", "line 2: a marker needs image="},
+      {"scene 1\nmarker 2 5 5 image=0\n", "line 2: bad value of image"},
+      {"scene 1\nmarker 2 5 5 image=7 team=0\n", "line 2: bad value of team"},
+      {"scene 1\nmarker 2 5 5 image=7 hue=3\n", "line 2: unknown option \"hue\" for a marker"},
+      {"scene 1\nmarker 2 5 5 image=7 shown shown\n", "line 2: options are key=value"},
+      {"scene 1\nmarker 2 5 5 image=7\nmarker 2 6 6 image=7\n", "line 3: marker 2 given twice"},
+      {"scene 1\nmap 0 0 0 10\n", "line 2: map needs"},
+      {"scene 1\nmap 0 0 10\n", "line 2: map needs"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2 reward=1:2\n",
+       "line 5: bad value of reward"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2 "
+       "reward=1:2:9999999\n",
+       "line 5: bad value of reward"},
   };
   for (const Case& c : cases) {
     SrvScene s;
@@ -121,6 +158,13 @@ TEST(SrvScene, ListsAreBounded) {
   text += "npc 65 plain 1 1\n";
   EXPECT_FALSE(SrvSceneParse(text, &s, &error));
   EXPECT_EQ(error, "line 68: more than 64 NPCs");
+  text = "scene 1\nbounds 0 0 10 10\nspawn 1 1 0\n";
+  for (std::uint32_t i = 2; i < 2 + SRV_SCENE_MARKERS; ++i)
+    text += "marker " + std::to_string(i) + " 1 1 image=7\n";
+  ASSERT_TRUE(SrvSceneParse(text, &s, &error)) << error;
+  text += "marker 200 1 1 image=7\n";
+  EXPECT_FALSE(SrvSceneParse(text, &s, &error));
+  EXPECT_EQ(error, "line 36: more than 32 markers");
 }
 
 }  // namespace

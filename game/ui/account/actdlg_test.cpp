@@ -706,6 +706,29 @@ TEST_F(AccountDialogTest, GoldenAgreement) {
   ExpectFrame(dialog, "act_agreement");
 }
 
+// A new player's window: 1024 x 768 pixels, the screen in units as the
+// program's window sets it.
+class AccountDialogWindowTest : public AccountDialogTest {
+ protected:
+  AccountDialogWindowTest() {
+    m_width = 1024;
+    m_height = 768;
+  }
+};
+
+// The agreement's scroll bar there: the up arrow on the top button, the
+// down arrow on the bottom one, the thumb between them.
+TEST_F(AccountDialogWindowTest, GoldenAgreementsScrollBar) {
+  if (IsSkipped())
+    return;
+  // From another size first: the same size again changes nothing.
+  FrameSetScreenPixels(m_width / 2, m_height / 2);
+  FrameSetScreenPixels(m_width, m_height);
+  Settle();
+  const u32 dialog = OpenShown(&ActDlgEulaProc, FrameMsgValue(0), 480, 360, 82);
+  ExpectFrame(dialog, "act_agreement_1024");
+}
+
 TEST_F(AccountDialogTest, GoldenMatrixCardWithThreeMarkedCells) {
   if (IsSkipped())
     return;

@@ -76,6 +76,7 @@
 #include "game/comm/commcli.h"
 #include "game/gadget/gadgetcli.h"
 #include "game/guild/cli/guildcli.h"
+#include "game/friend/friend.h"
 #include "game/item/cli/itemcli.h"
 #include "game/mission/missioncli.h"
 #include "game/mission/missionint.h"
@@ -86,6 +87,8 @@
 #include "game/ui/game/compass/compass.h"
 #include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcinematic.h"
+#include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmchatlog.h"
 #include "game/ui/game/gmitemhelpers.h"
@@ -97,6 +100,7 @@
 #include "game/ui/game/controls/gmctlsklistgroup.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmfriends.h"
 #include "game/ui/game/gmtrade.h"
 #include "game/ui/game/gmtradecart.h"
 #include "game/ui/game/gmgoldedit.h"
@@ -153,6 +157,11 @@
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/map/gmmapmarker.h"
+#include "game/ui/game/map/gmmapreveal.h"
+#include "game/ui/game/map/gmmapwindow.h"
+#include "game/ui/game/map/gmmaptag.h"
+#include "game/ui/game/map/gmmapworld.h"
 
 namespace {
 
@@ -2869,6 +2878,62 @@ TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
   EXPECT_TRUE(ok) << lines << " notice lines; the server's log:\n" << server.Log();
 }
 
+// In the mission: the opening cut-scene's overlay shows its bars and its
+// skip button; the skip goes to the server, which ends the scene for its
+// one member, and the overlay takes them away; the progress entry and the
+// clock the server then sends fill the progress and status panels.
+TEST_F(WorldRoadTest, TheCutSceneOverlayAndTheMissionPanelsFollowTheServer) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Rue Marsh", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Rue Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 overlay = 0, skip = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      overlay = FrameGetChild(GameView(), CONTROL_CINEMATIC_EFFECTS);
+      skip = overlay ? FrameGetChild(overlay, CINE_CHILD_SKIP) : 0;
+      if (!overlay || !FrameGetChild(overlay, CINE_CHILD_BAR_TOP) ||
+          !FrameGetChild(overlay, CINE_CHILD_BAR_BOTTOM))
+        skip = 0;
+    });
+    return skip != 0;
+  })) << "the overlay's bars and skip button; the server's log:\n" << server.Log();
+  Within([&] {
+    FrameSendMessage(skip, CTLBTN_MSG_CLICK, nullptr, nullptr);
+    EXPECT_FALSE(FrameIsEnabled(skip)) << "asked once";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool gone = false;
+    Within([&] {
+      gone = !CinematicCliIsRunning() && !FrameGetChild(overlay, CINE_CHILD_SKIP) &&
+             !FrameGetChild(overlay, CINE_CHILD_BAR_TOP) &&
+             !FrameGetChild(overlay, CINE_CHILD_SKIP_COUNT);
+    });
+    return gone;
+  })) << "the scene skipped and the overlay cleared; the server's log:\n" << server.Log();
+  // The scene's end brings the mission's progress entry and its clock.
+  EXPECT_TRUE(PumpLive([&] {
+    bool shown = false;
+    Within([&] {
+      const u32 progress = FrameGetChild(GameView(), CONTROL_MISSION_PROGRESS);
+      const u32 container = FrameGetChild(GameView(), CONTROL_MISSION_STATUS);
+      const u32 status = container ? FrameGetChild(container, 0) : 0;
+      MissionStatusLineState line{};
+      shown = progress && FrameGetChild(progress, 0) && status &&
+              GmMissionStatusLineGetState(FrameGetChild(status, MISSION_STATUS_LINE_CLOCK),
+                                          &line) &&
+              line.timerType == TIMER_TYPE_MISSION && line.value > 0;
+    });
+    return shown;
+  })) << "the progress line and the mission clock; the server's log:\n" << server.Log();
+}
+
 // The combat HUD's core on the game map: the weapon bar switches to the
 // second set, which the server answers (327), and gives that set the sword
 // (53, answered 326); the core-action menu on the prowler offers attack
@@ -3501,6 +3566,154 @@ TEST_F(WorldRoadTest, DoubleClickingTheQuestGiverTalksToIt) {
 
 }  // namespace
 
+namespace {
+
+// UI_MSG_MAP_EXPLORED as the frames broadcast it.
+u32 s_roadExplored = 0;
+u32 ActRoadExploredProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_MAP_EXPLORED) {
+    ++s_roadExplored;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The demo outpost's map: the game service's markers (the trader's, the
+// way out's, always shown) reach the map window opened by start-menu item
+// 9; the explored grid of the world map arrives on entry (world 0: 384 x
+// 384 blocks, the spawn's block (98, 98)), and walking west across the
+// block's edge (x 6144) makes the service send the row, which the client
+// announces with UI_MSG_MAP_EXPLORED and the window's layers take.
+TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  s_roadExplored = 0;
+  Within([&] {
+    const u32 recorder = FrameCreate(m_parent, 0, 11, &ActRoadExploredProc, nullptr, nullptr);
+    FrameRegisterMessage(recorder, UI_MSG_MAP_EXPLORED);
+  });
+  LogInAndPlay(u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  auto explored = [&](s32 bx, s32 by) {
+    bool on = false;
+    Within([&] {
+      const GmMapExploreGrid grid = GmMapGetExploreGrid();
+      on = grid.across == 384 && GmMapIsExplored(grid, bx, by);
+    });
+    return on;
+  };
+  ASSERT_TRUE(PumpLive([&] {
+    bool both = false;
+    Within([&] {
+      MapMarker m;
+      both = CharCliMarkerGet(2, &m) && CharCliMarkerGet(3, &m);
+    });
+    return both && explored(98, 98);
+  })) << "the markers and the explored grid\n" << server.Log();
+  EXPECT_FALSE(explored(97, 98));
+
+  // The map window: the world map's view under the markers, both in view.
+  u32 window = 0;
+  const u32 view = GameView();
+  Within([&] {
+    GmViewRunStartMenuItem(view, 9);
+    window = DialogGetFrame(view, DLG_MAP_WINDOW);
+  });
+  ASSERT_NE(window, 0u);
+  CMapMarkerLayer* markers = nullptr;
+  Within([&] {
+    CMapWindow* w = GmMapWindowOf(window);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->IsRestricted()) << "the outpost shows the world map";
+    for (const auto& layer : w->Layers())
+      if (auto* m = dynamic_cast<CMapMarkerLayer*>(layer.get()))
+        markers = m;
+  });
+  ASSERT_NE(markers, nullptr);
+  Within([&] {
+    for (u32 id : {2u, 3u}) {
+      const CMapMarkerLayer::Entry* e = markers->GetEntry(id);
+      ASSERT_NE(e, nullptr) << id;
+      EXPECT_TRUE(e->used) << id;
+      EXPECT_TRUE(e->visible) << id << ": on the explored block";
+    }
+  });
+
+  // The walk west, with the frames ticked and drawn as the client runs
+  // them, until the block beside comes in.
+  const u32 before = s_roadExplored;
+  Within([] { CharCliMoveToPoint({5950.0f, 5400.0f, 0, 0}); });
+  float due = 0;
+  auto last = FakeClock::RealMs();
+  EXPECT_TRUE(PumpLive([&] {
+    const u32 now = FakeClock::RealMs();
+    due += float(now - last) * 0.001f;
+    last = now;
+    if (due >= 0.02f) {
+      Within([&] {
+        FrameContentTick(due);
+        FrameLayoutPass();
+        IFrame::SysDrawFrame(due);
+      });
+      due = 0;
+    }
+    return explored(97, 98);
+  })) << "the block west of the spawn\n" << server.Log();
+  EXPECT_GT(s_roadExplored, before) << "announced to the windows";
+  Within([&] { EXPECT_NE(GmMapWindowOf(window), nullptr) << "the window stays open"; });
+}
+
+// The world map opened in the outpost shows the second outpost of the
+// valley, which the service unlocked at entry; a double click on its tag
+// travels there, closes the map and the second outpost is entered.
+TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 view = 0;
+  Within([&] {
+    EXPECT_EQ(MissionCliGetMissionId(), 0u);
+    // The game view over the test's screen: the world map fills it.
+    view = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW);
+    Place(view, 0, 0, 1024, 768);
+    GmViewToggleWorldMap(view);
+  });
+  ASSERT_NE(view, 0u);
+  u32 image = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] {
+      FrameLayoutPass();  // the test's loop draws no frames
+      const u32 map = FrameGetChild(view, 133);
+      const u32 tag = map ? FrameGetChild(map, GMMAP_WORLD_CHILD_TAG_FIRST + 3) : 0;
+      image = tag ? FrameGetChild(tag, 0) : 0;
+    });
+    return image != 0;
+  })) << "the second outpost's tag\n" << server.Log();
+  Within([&] { FrameNotify(image, GMMAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_NE(AwaitGameView(server), 0u);
+  Within([&] {
+    EXPECT_EQ(MissionCliGetMissionId(), 3u);
+    EXPECT_EQ(MapGetMissionId(), 3u);
+  });
+}
+
+}  // namespace
+
 // Two players trade through the trade window: the client asks the headless
 // player (qvplayer, "Road Trader") to trade, puts its costume robe in and
 // offers 200 gold, the other puts its book in and offers 50; the client
@@ -3693,4 +3906,130 @@ TEST_F(WorldRoadTest, ASkillFromTheDeckBuildersPoolDroppedOnItsBarChangesTheServ
     return second == 0 && fifth == moved;
   })) << "the service's bar: hot key 1 empty, the skill on hot key 5\n" << server.Log();
   EXPECT_EQ(server.Log().find("game message 35 ignored"), std::string::npos) << server.Log();
+
+// The friends list against the login service: a character of another
+// account and the companion added through the add box, the first renamed
+// through its rename dialog, then refused a name another friend has (the
+// dialog stays with the refusal), and moved to the ignored players by its
+// name typed into the ignore box.
+TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("ada@example.org", PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacter(u"Ada Lamp", std::nullopt, u"ada@example.org");
+  StoreCharacter(u"Hale Brook");
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Brook");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  u32 window = 0, content = 0;
+  Within([&] {
+    GmViewRunStartMenuItem(view, 4);
+    window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_FRIENDS);
+    content = FrameGetChild(window, GM_FRIENDS_CHILD_CONTENT);
+  });
+  ASSERT_NE(window, 0u);
+  ASSERT_NE(content, 0u) << "logged in: the lists";
+  auto item = [&](u32 group, u32 code) {
+    u32 frame = 0;
+    Within([&] {
+      frame = CtlFrameListGetItemFrameId(
+          FrameGetChild(GmFriendsGetGroup(content, group), GM_FRIEND_GROUP_CHILD_LIST), code);
+    });
+    return frame;
+  };
+  auto typeInto = [&](u32 box, const char16_t* name) {
+    Within([&] {
+      CtlEditSetText(box, name);
+      FrameNotify(box, CTL_EDIT_NOTIFY_ENTER, 0, 0);
+    });
+  };
+  auto record = [&](const char16_t* name) {
+    FriendRecord copy = {};
+    bool found = false;
+    Within([&] {
+      if (const FriendRecord* r = FriendFindByName(name)) {
+        copy = *r;
+        found = true;
+      }
+    });
+    return found ? std::optional<FriendRecord>(copy) : std::nullopt;
+  };
+  // Two friends added through the add box (each answered before the next).
+  for (const char16_t* name : {u"Ada Lamp", u"Wren"}) {
+    const u32 box = item(0, GM_FRIEND_GROUP_ITEM_ADD_FRIEND);
+    ASSERT_NE(box, 0u);
+    typeInto(box, name);
+    ASSERT_TRUE(PumpLive([&] { return record(name).has_value(); })) << server.Log();
+    ASSERT_TRUE(PumpLive([&] {
+      bool enabled = false;
+      Within([&] { enabled = FrameIsEnabled(box); });
+      return enabled;
+    })) << "the box usable again";
+  }
+  const u32 adaGroup = GmFriendGroupOf(record(u"Ada Lamp")->category, record(u"Ada Lamp")->status);
+  ASSERT_EQ(adaGroup, 1u) << "Ada is not playing";
+  // Renamed through the dialog.
+  auto rename = [&](const char16_t* to) {
+    const std::optional<FriendRecord> r = record(u"Ada Lamp") ? record(u"Ada Lamp")
+                                                              : record(u"Ada Friend");
+    u32 dialog = 0;
+    Within([&] {
+      u32 words[2] = {r->friendId, 5};
+      const u32 group = GmFriendsGetGroup(content, GmFriendGroupOf(r->category, r->status));
+      FrameSendMessage(group, GM_FRIEND_GROUP_MSG_ACTION, words, nullptr);
+      dialog = FrameGetChild(group, GM_FRIEND_GROUP_CHILD_RENAME);
+      const u32 edit = FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_NEW);
+      CtlEditSetText(edit, to);
+      FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+      EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_OK)));
+      FrameNotify(FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_OK), CTLBTN_NOTIFY_CLICK, 0, 0);
+    });
+    return dialog;
+  };
+  const u32 first = rename(u"Ada Friend");
+  ASSERT_TRUE(PumpLive([&] { return record(u"Ada Friend").has_value(); })) << server.Log();
+  ASSERT_TRUE(PumpLive([&] {
+    bool gone = false;
+    Within([&] { gone = !FrameIsValid(first); });
+    return gone;
+  })) << "the dialog closes on success";
+  // A name another friend has is refused: the dialog stays with the
+  // refusal and can be used again.
+  const u32 second = rename(u"Wren");
+  ASSERT_TRUE(PumpLive([&] {
+    bool warned = false;
+    Within([&] {
+      warned = FrameIsValid(second) &&
+               FrameIsShown(FrameGetChild(second, GM_FRIEND_RENAME_CHILD_WARNING)) &&
+               FrameIsEnabled(FrameGetChild(second, GM_FRIEND_RENAME_CHILD_NEW));
+    });
+    return warned;
+  })) << server.Log();
+  EXPECT_TRUE(record(u"Ada Friend").has_value()) << "the name stays";
+  Within([&] { FrameDestroy(second); });
+  // Her name typed into the ignore box moves her record there.
+  typeInto(item(2, GM_FRIEND_GROUP_ITEM_ADD_IGNORED), u"Ada Friend");
+  ASSERT_TRUE(PumpLive([&] {
+    const std::optional<FriendRecord> r = record(u"Ada Friend");
+    return r && r->category == FRIEND_CATEGORY_IGNORED;
+  })) << server.Log();
+  Within([&] {
+    u32 cursor = 0, count = 0;
+    while (FriendEnum(&cursor))
+      ++count;
+    EXPECT_EQ(count, 2u) << "moved, not added twice";
+  });
 }

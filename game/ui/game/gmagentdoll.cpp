@@ -279,7 +279,8 @@ class CAgentDoll : public CtlInstance {
     }
     if (const CharActiveHero* hero = CharCliHeroFindByAgent(m_agent)) {
       const CharHeroData* data = CharCliHeroGetData(hero->hero);
-      if (!data)
+      // The model files come from the server's rows: none, no model.
+      if (!data || !data->modelFile)
         return;
       HModel model = nullptr;
       float scale = 1;
@@ -290,6 +291,8 @@ class CAgentDoll : public CtlInstance {
     }
     CharPetInfo pet;
     if (CharCliPetGetInfo(m_agent, &pet)) {
+      if (!pet.modelFile)
+        return;
       HModel model = nullptr;
       float scale = 1;
       HComposite c = CompositeCreateMonster(pet.modelFile, pet.skinFile, {0, 0, 0}, &model, &scale);

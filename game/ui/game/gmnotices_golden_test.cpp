@@ -2,7 +2,8 @@
 // forms (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): a notify text and
 // a hint with its picture, each shown by a real frame queue, a map title
 // label with its sub text, a blurb of two bulleted lines and a mission
-// status panel with two lines, one with a pulsing button.
+// status panel with two lines, one with a pulsing button, and the cut-scene
+// overlay with its bars, subtitle, skip button and skip count.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/frame/framecontent.h"
 #include "engine/text/text.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcinematic.h"
 #include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
@@ -123,6 +125,22 @@ TEST_F(NoticeGoldenTest, StatusPanelWithTwoLines) {
   EXPECT_NE(state.flags & MISSION_STATUS_FLAG_PULSE, 0u) << "25 s left: the button pulses";
   Settle();
   ExpectFrame(panel, "status_panel");
+}
+
+TEST_F(NoticeGoldenTest, CutSceneOverlay) {
+  if (IsSkipped())
+    return;
+  const float pos[2] = {40, 40}, size[2] = {520, 300};
+  const u32 overlay = FrameCreate(root, 0, 203, &GmCinematicEffectsProc, nullptr, nullptr);
+  FrameSetRect(overlay, pos, size);
+  UiMsgValue started{1};
+  FrameBroadcastMessage(UI_MSG_CINE_STARTED, &started, nullptr);
+  UiMsgCineSubtitle subtitle{2427, 5000};
+  FrameBroadcastMessage(UI_MSG_CINE_SUBTITLE, &subtitle, nullptr);
+  UiMsgAgentWord count{1, 2};
+  FrameBroadcastMessage(UI_MSG_CINE_SKIP_COUNT, &count, nullptr);
+  Settle();
+  ExpectFrame(overlay, "cutscene_overlay");
 }
 
 }  // namespace gmnotices_golden

@@ -208,15 +208,9 @@ class CChoiceButton : public CtlInstance {
           Choose();
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims)
-          MeasureButton(m->availWidth, m->availHeight, m->outDims);
-        return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+        return CtlMeasureWith(msg, [&](float w, float h, float* out) { MeasureButton(w, h, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -341,15 +335,9 @@ class CDialogPage : public CtlInstance {
           OnNotify(*n);
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims)
-          MeasurePage(m->availWidth, m->availHeight, m->outDims);
-        return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+        return CtlMeasureWith(msg, [&](float w, float h, float* out) { MeasurePage(w, h, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -531,15 +519,9 @@ class CInteract : public CtlInstance {
             return 0;
         break;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims)
-          MeasureDialog(m->availWidth, m->availHeight, m->outDims);
-        return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+        return CtlMeasureWith(msg, [&](float w, float h, float* out) { MeasureDialog(w, h, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

@@ -265,4 +265,28 @@ TEST_F(SkillBarClientTest, DragsAndPressesBecomeRequests) {
   EXPECT_EQ(SentIds(), std::vector<u32>{}) << "an empty slot does nothing";
 }
 
+// The background's insets are the bar's borders, by the edge the bar sits
+// at: lying at the bottom 16 at the sides, 11 below and 7 above; standing at
+// the left 11 left, 7 right, 16 above and below.
+TEST_F(SkillBarClientTest, TheBordersFollowTheEdge) {
+  struct Case {
+    const char* what;
+    float pos[2], size[2];
+    float slot;
+  } cases[] = {
+      {"lying at the bottom", {0, 0}, {432, 68}, 50},
+      {"standing at the left", {0, 100}, {68, 432}, 50},
+      {"standing at the right", {956, 100}, {68, 432}, 50},
+  };
+  for (const Case& c : cases) {
+    FrameSetRect(m_bar, c.pos, c.size);
+    FrameLayoutPass();
+    FrameLayoutPass();  // the new edge's borders
+    float dims[2] = {0, 0};
+    FrameSendMessage(m_bar, SKILL_BAR_MSG_GET_ICON_DIMS, nullptr, dims);
+    EXPECT_FLOAT_EQ(dims[0], c.slot) << c.what;
+    EXPECT_FLOAT_EQ(dims[1], c.slot) << c.what;
+  }
+}
+
 }  // namespace gmskbar_client_test

@@ -220,9 +220,7 @@ void Point(float out[2], u32 from, const float point[2], u32 to) {
 void Halves(u32 frame, bool* lower, bool* left) {
   float rect[4] = {0, 0, 0, 0};
   FrameGetRect(rect, frame);
-  const float centre[2] = {(rect[2] - rect[0]) / 2, (rect[3] - rect[1]) / 2};
-  float screen[2] = {0, 0};
-  FrameClientToScreen(screen, frame, centre);
+  const float screen[2] = {(rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2};
   float dims[2] = {0, 0};
   FrameGetScreenDims(dims);
   if (lower)
@@ -681,7 +679,16 @@ u32 GmStartMenuButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           bool lower = true, left = true;
           Halves(frame, &lower, &left);
           const float x = left ? 0 : l->width - size[0];
-          const float y = lower ? l->height - MENU_OVERLAP : MENU_OVERLAP - size[1];
+          float y = lower ? l->height - MENU_OVERLAP : MENU_OVERLAP - size[1];
+          // A menu taller than the room beside the button is kept on the
+          // screen, so every row stays in reach.
+          float at[4] = {0, 0, 0, 0}, screen[2] = {0, 0};
+          FrameGetRect(at, frame);
+          FrameGetScreenDims(screen);
+          if (screen[1] > 0) {
+            y = std::min(y, screen[1] - at[1] - size[1]);
+            y = std::max(y, -at[1]);
+          }
           const float pos[2] = {x, y};
           FrameSetRect(menu, pos, size);
         }

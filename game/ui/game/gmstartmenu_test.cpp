@@ -216,6 +216,28 @@ TEST_F(StartMenuFrameTest, OpensUpwardInTheLowerRight) {
   ExpectFrame(menu, "start_menu");
 }
 
+// A button near the top of the screen with little room above: the menu
+// still opens upward from it but stays on the screen.
+TEST_F(StartMenuFrameTest, ATallMenuStaysOnTheScreen) {
+  if (IsSkipped())
+    return;
+  float screen[2];
+  FrameGetScreenDims(screen);
+  button = FrameCreate(parent, 0x20, 110, &GmStartMenuButtonProc, nullptr, nullptr);
+  const float pos[2] = {screen[0] - 124, screen[1] / 2 - 10}, size[2] = {84, 21};
+  FrameSetRect(button, pos, size);
+  Settle();
+  Mouse(button, FRAME_MSG_MOUSE_DOWN, 10, 10);
+  Settle();
+  const u32 menu = FrameGetChild(button, GM_START_MENU_CHILD_MENU);
+  ASSERT_NE(menu, 0u);
+  float rect[4];
+  FrameGetRect(rect, menu);
+  ASSERT_GT(rect[3] - rect[1], screen[1] / 2) << "taller than the room above";
+  EXPECT_LE(rect[3], screen[1] + 0.5f);
+  EXPECT_GE(rect[1], -0.5f);
+}
+
 TEST_F(StartMenuFrameTest, SlidingToARowAndReleasingChoosesIt) {
   if (IsSkipped())
     return;

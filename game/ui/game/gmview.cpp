@@ -1,7 +1,9 @@
 // The game view's frame: creation and destruction, the HUD table, the hide
 // mask, the world pass and the scene render, picking, the mouse, drag and
 // drop, child notifications, the world map and the customisable controls.
+#include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmhelpguide.h"
+#include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmgoldsplit.h"
@@ -57,6 +59,7 @@
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcinematic.h"
 #include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
@@ -75,7 +78,8 @@
 namespace gmview_impl {
 
 GmViewState s_state;
-GmViewChildProcs s_childProcs = {&GmMapWorldProc, nullptr, &GmItemSplitProc, &GmGoldSplitProc};
+GmViewChildProcs s_childProcs = {&GmMapWorldProc, &GmCinematicEffectsProc, &GmItemSplitProc,
+                                 &GmGoldSplitProc};
 // The scene render hands the draw lists to post-processing in its own list
 // type; kept from frame to frame like the lists themselves.
 std::vector<HHandle> s_sceneModels;
@@ -152,9 +156,9 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_OBSERVE_AUTO, u"ObserveAuto", nullptr, 0, 743, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_OBSERVER, 0},
     {CONTROL_OBSERVED_PARTIES, u"ObservedPartiesHud", nullptr, 0, 744, -3, GMVIEW_HUD_OBSERVER, 0},
-    {CONTROL_NPC_DIALOGUE_1, u"NpcDialogue1", nullptr, 0, 731, GMVIEW_HUD_NO_LAYER,
+    {CONTROL_NPC_DIALOGUE_1, u"NpcDialogue1", &UiFrameQueueProc, 0, 731, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 3},
-    {CONTROL_NPC_DIALOGUE_2, u"NpcDialogue2", nullptr, 0, 732, GMVIEW_HUD_NO_LAYER,
+    {CONTROL_NPC_DIALOGUE_2, u"NpcDialogue2", &UiFrameQueueProc, 0, 732, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 3},
     {CONTROL_BLURB, u"Blurb", &UiFrameQueueProc, 0, 733, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_HINT, u"Hint", &UiFrameQueueProc, 0, 741, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER, 2},
@@ -568,6 +572,7 @@ void OnUpdate(u32 frame, const FrameUpdateMsg* update) {
   if (AvIsStarted())
     AvSetCamera(eye, target);
   AtAvoidUpdate();
+  PersonUpdate(elapsed);
 }
 
 // The agent under the pointer; the hover target follows it only while the

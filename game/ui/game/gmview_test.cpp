@@ -6,13 +6,16 @@
 // small procedure of its own.
 #include "game/party/cli/partyint.h"
 #include "game/ui/game/gmstartmenu.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/uiplacementcontainer.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmagentstatus.h"
+#include "game/ui/game/gmfriends.h"
 #include "game/ui/game/gmtrade.h"
+#include "game/ui/game/gmunlock.h"
 #include "game/ui/game/gmdmgmonitor.h"
 #include "game/ui/game/gmskmonitor.h"
 #include "game/ui/game/gmweaponbar.h"
@@ -189,6 +192,8 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_NOTIFY_TEXT    ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_START_MENU_BAR ? &GmStartMenuButtonProc
                             : hud[i].childId == CONTROL_TARGET         ? &GmAgentSelectionProc
+                            : hud[i].childId == CONTROL_NPC_DIALOGUE_1 ? &UiFrameQueueProc
+                            : hud[i].childId == CONTROL_NPC_DIALOGUE_2 ? &UiFrameQueueProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -857,6 +862,54 @@ TEST_F(GmViewTest, ATradeOpensTheTradeWindowOnItsPromptOrItsOffer) {
   ASSERT_NE(window, 0u);
   EXPECT_EQ(GmTradeGetState(window), GM_TRADE_STATE_COMPOSING);
   EXPECT_NE(FrameGetChild(window, GM_TRADE_CHILD_CART_PLAYER), 0u);
+}
+
+// The friends list is built: start-menu item 4 opens it (logged out of
+// the login server: its re-authentication panel) and closes it again.
+TEST_F(GmViewTest, StartMenuOpensTheFriendsList) {
+  Create();
+  GmViewRunStartMenuItem(view, 4);
+  const u32 window = Child(CONTROL_DIALOG_FIRST + DLG_FRIENDS);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(FrameHasClass(window, &GmFriendsListProc));
+  EXPECT_NE(FrameGetChild(window, GM_FRIENDS_CHILD_REAUTH), 0u);
+  GmViewRunStartMenuItem(view, 4);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_FRIENDS), 0u);
+}
+
+// Unlock notices go to the "UnlockBlurb" queue (child 97), made by the
+// first; values past the tables, and a map notice not to be shown, make
+// nothing.
+TEST_F(GmViewTest, UnlockNoticesQueueAnnouncements) {
+  Create();
+  struct Case {
+    const char* what;
+    u32 msgId;
+    std::vector<u32> words;
+    bool queued;
+  };
+  const Case cases[] = {
+      {"a skill past the table", UI_MSG_SKILL_UNLOCKED, {5000}, false},
+      {"a hero past the table", UI_MSG_HERO_UNLOCKED, {900, 0, 0, 0}, false},
+      {"a map not to be shown", 0x100000c0, {1, 0}, false},
+      {"a map past the table", 0x100000c0, {900, 1}, false},
+      {"a skill", UI_MSG_SKILL_UNLOCKED, {2}, true},
+      {"a map", 0x100000c0, {1, 1}, true},
+      {"an item", UI_MSG_PVP_UNLOCK_ADDED, {3, 1157, 0, 0}, true},
+  };
+  u32 expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<u32> words = c.words;
+    FrameBroadcastMessage(c.msgId, words.data(), nullptr);
+    expected += c.queued ? 1 : 0;
+    const u32 queue = Child(CONTROL_UNLOCK_BLURB);
+    u32 notices = 0;
+    for (u32 f = queue ? FrameGetRelative(queue, FRAME_RELATION_FIRST_CHILD, 0) : 0; f;
+         f = FrameGetRelative(queue, FRAME_RELATION_NEXT_SIBLING, f))
+      notices += FrameHasClass(f, &GmUnlockBlurbEntryProc) ? 1 : 0;
+    EXPECT_EQ(notices, expected);
+  }
 }
 
 // Control messages 70 that reach the vendor windows.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "base/rtl/time.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
@@ -14,11 +15,16 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmnpc.h"
+#include "game/ui/game/gmhelpguide.h"
+#include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmagentcommander.h"
+#include "game/ui/game/gmheroslots.h"
+#include "game/ui/game/gmpetcommander.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/map/gmmapwindow.h"
+#include "game/ui/game/gmfriends.h"
 #include "game/ui/game/gmtrade.h"
 #include "game/ui/game/gmdeckbuilder.h"
 #include "game/ui/game/gmskilldlg.h"
@@ -48,16 +54,16 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmAgentCommanderProc, u"AgentCommander4", 0x63, 0x20, 0x1, NONE_TITLE, 295, NO_ITEM, 95},
     {&GmAgentCommanderProc, u"AgentCommander5", 0x63, 0x20, 0x1, NONE_TITLE, 296, NO_ITEM, 96},
     {&GmAgentCommanderProc, u"AgentCommander6", 0x63, 0x20, 0x1, NONE_TITLE, 297, NO_ITEM, 97},
-    {nullptr, u"Announcement", 0x59, 0x20, 0x0, 823, NO_KEY, NO_ITEM, NO_PREF},
+    {&GmAnnouncementProc, u"Announcement", 0x59, 0x20, 0x0, 823, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"Attributes", 0x59, 0x20, 0x1, 706, 138, 1, 54},
     {nullptr, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},
     {&GmDeckBuilderProc, u"DeckBuilder", 0x59, 0x20, 0x1, NONE_TITLE, 143, 2, 56},
     {nullptr, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
     {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
-    {nullptr, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
+    {&GmFriendsListProc, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
     {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
     {nullptr, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
-    {nullptr, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
+    {&GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
     {nullptr, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
     {nullptr, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
     {nullptr, u"InvAggregate", 0x59, 0x20, 0x1, 843, 184, 0, 64},
@@ -71,14 +77,14 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"PartyBattle", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 71},
     {nullptr, u"PartyMinions", 0x59, 0x20, 0x3, 88052, 253, NO_ITEM, 93},
     {nullptr, u"PartySearch", 0x59, 0x20, 0x1, 52266, 191, 14, 73},
-    {nullptr, u"PetCommanderPlayer", 0x63, 0x20, 0x0, NONE_TITLE, 223, NO_ITEM, 74},
-    {nullptr, u"PetCommanderHero0", 0x63, 0x20, 0x0, NONE_TITLE, 224, NO_ITEM, 75},
-    {nullptr, u"PetCommanderHero1", 0x63, 0x20, 0x0, NONE_TITLE, 225, NO_ITEM, 76},
-    {nullptr, u"PetCommanderHero2", 0x63, 0x20, 0x0, NONE_TITLE, 226, NO_ITEM, 77},
-    {nullptr, u"PetCommanderHero3", 0x63, 0x20, 0x0, NONE_TITLE, 254, NO_ITEM, 98},
-    {nullptr, u"PetCommanderHero4", 0x63, 0x20, 0x0, NONE_TITLE, 255, NO_ITEM, 99},
-    {nullptr, u"PetCommanderHero5", 0x63, 0x20, 0x0, NONE_TITLE, 256, NO_ITEM, 100},
-    {nullptr, u"PetCommanderHero6", 0x63, 0x20, 0x0, NONE_TITLE, 257, NO_ITEM, 101},
+    {&GmPetCommanderProc, u"PetCommanderPlayer", 0x63, 0x20, 0x0, NONE_TITLE, 223, NO_ITEM, 74},
+    {&GmPetCommanderProc, u"PetCommanderHero0", 0x63, 0x20, 0x0, NONE_TITLE, 224, NO_ITEM, 75},
+    {&GmPetCommanderProc, u"PetCommanderHero1", 0x63, 0x20, 0x0, NONE_TITLE, 225, NO_ITEM, 76},
+    {&GmPetCommanderProc, u"PetCommanderHero2", 0x63, 0x20, 0x0, NONE_TITLE, 226, NO_ITEM, 77},
+    {&GmPetCommanderProc, u"PetCommanderHero3", 0x63, 0x20, 0x0, NONE_TITLE, 254, NO_ITEM, 98},
+    {&GmPetCommanderProc, u"PetCommanderHero4", 0x63, 0x20, 0x0, NONE_TITLE, 255, NO_ITEM, 99},
+    {&GmPetCommanderProc, u"PetCommanderHero5", 0x63, 0x20, 0x0, NONE_TITLE, 256, NO_ITEM, 100},
+    {&GmPetCommanderProc, u"PetCommanderHero6", 0x63, 0x20, 0x0, NONE_TITLE, 257, NO_ITEM, 101},
     {nullptr, u"PvpItemCreate", 0x59, 0x20, 0x0, 50515, 218, NO_ITEM, 78},
     {nullptr, u"Quest", 0x59, 0x20, 0x1, 1116, 142, 15, 79},
     {nullptr, u"Salvage", 0x41, 0x30, 0x0, 38526, NO_KEY, NO_ITEM, 80},
@@ -370,9 +376,13 @@ void GmViewOpenPetCommander(u32 frame, u32 pet) {
     return;
   u32 dialog = DLG_PET_COMMANDER_PLAYER;
   if (info.owner != CharCliAgentGetControlled()) {
-    // The hero commander slots belong to the game view context, which comes
-    // with its own module; until then a hero's pet has no commander.
-    return;
+    // A hero's pet: the dialog of its owner's commander slot.
+    const GmHeroCommanderEntry* entry = GmHeroCommanderFindSlot(info.owner);
+    if (!entry || entry->slot >= DLG_AGENT_COMMANDERS) {
+      LogPrintfAnsi(2, "Game view: pet %u of agent %u has no commander slot", pet, info.owner);
+      return;
+    }
+    dialog = DLG_PET_COMMANDER_HERO_0 + entry->slot;
   }
   unsigned_ptr word = pet;
   GmViewShowDialog(frame, dialog, true, reinterpret_cast<void*>(word));

@@ -40,13 +40,19 @@
 #include "game/ui/game/gmheroslots.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcompletion.h"
 #include "game/ui/game/gmnotify.h"
 #include "game/ui/uiframequeue.h"
+#include "game/friend/friend.h"
+#include "game/ui/game/gmdialogue.h"
+#include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmwalk.h"
+#include "game/ui/game/gmunlock.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uiframequeue.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
@@ -72,6 +78,7 @@ constexpr u32 TEXT_HERO_NOTICE = 1643;
 constexpr u32 TEXT_CHALLENGE_NOTICE = 1735;
 constexpr u32 SOUND_ERROR_TEXT = 230194;
 constexpr u32 SOUND_TRADE_PROMPT = 134899;
+constexpr u32 UI_MSG_MAP_UNLOCKED = 0x100000c0;  // {mission, shown}
 constexpr u32 SOUND_DEATH_IN = 265625;
 constexpr u32 SOUND_DEATH_OUT = 265626;
 constexpr u32 SOUND_FLAGS_WORLD = 0x41;
@@ -208,10 +215,20 @@ u32 OnNpcDialogueLine(u32 frame, u32, void* msg, void*) {
     FrameBroadcastMessage(UI_MSG_CHAT_SPEECH, &chat, nullptr);
     return 0;
   }
-  // The queue's entry procedure belongs to the NPC dialogue window; without
-  // the control the line is dropped.
-  if (!FrameGetChild(frame, control))
+  // Into the dialogue control's queue as a bubble named by the agent; a
+  // line without the control is dropped.
+  const u32 queue = FrameGetChild(frame, control);
+  if (!queue) {
     LogPrintfAnsi(1, "Game view: NPC dialogue line dropped, no dialogue control %u", control);
+    return 0;
+  }
+  const char16_t* speaker = CharCliAgentGetName(line.agent);
+  GmAgentDialogueCreate create = {line.agent, speaker ? speaker : u"", line.text ? line.text : u"",
+                                  0, line.speakerKind};
+  UiPlacementChild child = {line.speakerKind ? 0u : GM_DIALOGUE_STYLE_PORTRAIT_RIGHT, line.agent,
+                            &GmAgentDialogueProc, &create};
+  u32 bubble = 0;
+  FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &child, &bubble);
   return 0;
 }
 u32 OnAgentTextDestroy(u32 frame, u32 msgId, void* msg, void*) {
@@ -568,6 +585,23 @@ u32 OnAccountFeature(u32, u32 msgId, void* msg, void*) {
     Drop(msgId, "account feature", Word(msg, 0));
   return 0;
 }
+// A friend (category 1) who came online or went offline: a person notice
+// of type 1 or 0 with the record's two names.
+u32 OnFriendChanged(u32, u32, void* msg, void*) {
+  const auto& change = Rec<UiMsgFriendChanged>(msg);
+  const auto* record = static_cast<const FriendRecord*>(change.record);
+  if (!record || record->category != 1)
+    return 0;
+  char16_t friendName[FRIEND_NAME_CHARS + 1] = {};
+  char16_t characterName[FRIEND_NAME_CHARS + 1] = {};
+  std::copy(record->friendName, record->friendName + FRIEND_NAME_CHARS, friendName);
+  std::copy(record->characterName, record->characterName + FRIEND_NAME_CHARS, characterName);
+  if (change.status == 0 && record->status != 0)
+    PersonFriendNotice1(friendName, characterName);
+  else if (change.status != 0 && record->status == 0)
+    PersonFriendNotice0(friendName, characterName);
+  return 0;
+}
 u32 OnAnnouncement(u32 frame, u32, void* msg, void*) {
   DestroyDialog(frame, DLG_ANNOUNCEMENT);
   GmViewShowDialog(frame, DLG_ANNOUNCEMENT, true, msg);
@@ -760,7 +794,15 @@ u32 OnBook(u32 frame, u32, void* msg, void*) {
   return 0;
 }
 u32 OnQuestComplete(u32 frame, u32 msgId, void* msg, void*) {
-  SendToChild(frame, CONTROL_QUEST_COMPLETE, msgId, msg);
+  // While the display exists it hears the message itself.
+  if (FrameGetChild(frame, CONTROL_QUEST_COMPLETE))
+    return 0;
+  const u32 display =
+      FrameCreate(frame, 0x80, CONTROL_QUEST_COMPLETE, &GmQuestCompleteProc, nullptr, nullptr);
+  if (!display)
+    return 0;
+  FrameSetLayer(display, 6);
+  FrameSendMessage(display, msgId, msg, nullptr);
   return 0;
 }
 u32 OnScoreSummary(u32 frame, u32, void* msg, void*) {
@@ -1222,6 +1264,55 @@ u32 OnSkillEvent(u32, u32 msgId, void* msg, void*) {
 u32 NoAction(u32, u32, void*, void*) {
   return 0;
 }
+// Unlock notices of kinds 0 to 3: the "UnlockBlurb" queue (child 97) made
+// when absent, the announcement added to it. Values from the server are
+// checked where they enter: an unknown hero, skill or mission is logged.
+u32 OnUnlock(u32 frame, u32 msgId, void* msg, void*) {
+  GmUnlockCreate create = {};
+  GmUnlockHero hero = {};
+  GmUnlockItem item = {};
+  std::u16string name, description;
+  u32 value = Word(msg, 0);
+  switch (msgId) {
+    case UI_MSG_HERO_UNLOCKED:
+      if (value >= HEROES)
+        return Drop(msgId, "hero", value), 0;
+      hero = {value, Word(msg, 2), Word(msg, 3)};
+      create = {GM_UNLOCK_HERO, &hero};
+      break;
+    case UI_MSG_PVP_UNLOCK_ADDED:
+      name = TextEncode(Word(msg, 1));
+      if (Word(msg, 2))
+        description = TextEncode(Word(msg, 2));
+      item = {name.c_str(), description.empty() ? nullptr : description.c_str(), Word(msg, 3)};
+      create = {GM_UNLOCK_ITEM, &item};
+      break;
+    case UI_MSG_MAP_UNLOCKED:
+      if (!Word(msg, 1))
+        return 0;
+      if (value >= MISSIONS)
+        return Drop(msgId, "mission", value), 0;
+      create = {GM_UNLOCK_MAP, &value};
+      break;
+    default:
+      if (value >= SKILLS)
+        return Drop(msgId, "skill", value), 0;
+      create = {GM_UNLOCK_SKILL, &value};
+      break;
+  }
+  u32 queue = FrameGetChild(frame, CONTROL_UNLOCK_BLURB);
+  if (!queue) {
+    UiFrameQueueParams params = {1};
+    queue = FrameCreate(frame, UI_FRAME_QUEUE_STYLE_TRANSIENT, CONTROL_UNLOCK_BLURB,
+                        &UiFrameQueueProc, &params, u"UnlockBlurb");
+    FrameSetForm(frame, u"GmView-Popup");
+  }
+  UiPlacementChild child = {0, 0, &GmUnlockBlurbEntryProc, &create};
+  u32 notice = 0;
+  if (queue)
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &child, &notice);
+  return 0;
+}
 // The skill lists' attribute groups: {agent, attribute}, and {agent,
 // pointer to the attribute's record}.
 u32 OnAttribRemoved(u32, u32, void* msg, void*) {
@@ -1316,7 +1407,7 @@ const Row s_rows[] = {
     {UI_MSG_HERO_AI_MODE_CHANGED, OnHeroMode, 4},
     {0x10000045, OnConfirmQuit, 0},
     {UI_MSG_CHAT_TEXT, OnChatText, 4},
-    {UI_MSG_FRIEND_CHANGED, NoAction, 0},  // friend notices: the friends window's
+    {UI_MSG_FRIEND_CHANGED, OnFriendChanged, 3},
     {0x10000090, OnChatControl, 0},
     {MSG_NOTIFY_TEXT, OnNotifyText, 1},
     {UI_MSG_GUILD_INVITE_ADD, OnGuildInvite, 2},
@@ -1333,19 +1424,19 @@ const Row s_rows[] = {
     {0x1000001f, NoAction, 0},  // overlay: the HUD's
     {0x10000097, NoAction, 0},
     {0x1000016b, NoAction, 0},
-    {UI_MSG_HERO_UNLOCKED, NoAction, 0},  // unlock blurbs: the HUD's frame queue
-    {UI_MSG_PVP_UNLOCK_ADDED, NoAction, 0},
-    {0x100000c0, NoAction, 0},
-    {UI_MSG_SKILL_UNLOCKED, NoAction, 0},
+    {UI_MSG_HERO_UNLOCKED, OnUnlock, 4},  // unlock blurbs: the "UnlockBlurb" queue
+    {UI_MSG_PVP_UNLOCK_ADDED, OnUnlock, 4},
+    {UI_MSG_MAP_UNLOCKED, OnUnlock, 2},
+    {UI_MSG_SKILL_UNLOCKED, OnUnlock, 1},
     {0x100000c3, OnDistrict, 0},
     {UI_MSG_GUILD_OWN_GUILD, OnGuildArrived, 0},
     {UI_MSG_GUILD_LEFT, OnGuildArrived, 0},
     {UI_MSG_ITEM_310, OnBook, 0},
-    {UI_MSG_COMPLETION_REWARD_QUIET, OnQuestComplete, 0},
-    {UI_MSG_COMPLETION_REWARD, OnQuestComplete, 0},
-    {UI_MSG_QUEST_COMPLETE_MEDAL, OnQuestComplete, 0},
-    {UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL, OnQuestComplete, 0},
-    {UI_MSG_COMPLETION_OTHER, OnQuestComplete, 0},
+    {UI_MSG_COMPLETION_REWARD_QUIET, OnQuestComplete, 1},
+    {UI_MSG_COMPLETION_REWARD, OnQuestComplete, 1},
+    {UI_MSG_QUEST_COMPLETE_MEDAL, OnQuestComplete, 1},
+    {UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL, OnQuestComplete, 1},
+    {UI_MSG_COMPLETION_OTHER, OnQuestComplete, 1},
     {0x10000158, OnScoreSummary, 0},
     {UI_MSG_PARTY_REDIRECT, OnRedirect, 0},
     {UI_MSG_PARTY_TRAVEL_REFUSED, OnPartyTravelRefused, 4},

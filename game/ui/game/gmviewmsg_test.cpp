@@ -9,6 +9,11 @@
 #include "game/ui/game/gmheroslots.h"
 #include "net/gamemsg/charmsg.h"
 
+#include "game/friend/friend.h"
+#include "game/ui/game/gmdialogue.h"
+#include "game/ui/game/gmperson.h"
+#include "game/ui/uiframequeue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include "game/pref/prefint.h"
 #include "game/ui/game/agenttext/atbase.h"
 #include "game/ui/game/gmblurb.h"
+#include "game/ui/game/gmcompletion.h"
 #include "game/ui/game/gmnotify.h"
 #include "engine/controls/ctlframelist.h"
 #include "game/ui/game/gmview.h"
@@ -330,6 +336,12 @@ TEST_F(GmViewMsgTest, NoticesJoinTheirQueuesAndLabelsAreMade) {
   ASSERT_NE(monitor, 0u);
   EXPECT_TRUE(FrameIsShown(monitor));
   EXPECT_NE(CtlFrameListGetItemFrameId(GmAnimMonitorGetList(monitor), 5), 0u);
+  // The completion display is made by the first completion, with its notes.
+  UiMsgCompletion done{text.c_str(), 0, nullptr, 0, 0, 0};
+  Send(UI_MSG_COMPLETION_REWARD, &done);
+  const u32 display = FrameGetChild(view, CONTROL_QUEST_COMPLETE);
+  ASSERT_NE(display, 0u);
+  EXPECT_NE(FrameGetChild(display, COMPLETION_CHILD_NOTES), 0u);
 }
 
 TEST_F(GmViewMsgTest, SpeechLinesReplaceTheAgentsMonologue) {
@@ -461,6 +473,62 @@ TEST_F(GmViewMsgTest, AnNpcLineGoesToChatWhileItsControlIsSwitchedOff) {
   FrameDestroy(listener);
 }
 
+// With its control on, a line becomes a dialogue bubble in that control's
+// queue, named by the speaking agent; the first queue's bubbles have their
+// portrait at the left, the second's at the right.
+TEST_F(GmViewMsgTest, AnNpcLineQueuesADialogueBubble) {
+  GmViewState& s = *GmViewGetState();
+  std::fill(std::begin(s.hideMask), std::end(s.hideMask), u8(0));
+  struct Case {
+    u32 speakerKind, control, styles;
+  };
+  const Case cases[] = {{1, CONTROL_NPC_DIALOGUE_1, 0},
+                        {0, CONTROL_NPC_DIALOGUE_2, GM_DIALOGUE_STYLE_PORTRAIT_RIGHT}};
+  for (const Case& c : cases) {
+    unsigned_ptr priority = 3;
+    const u32 queue = FrameCreate(view, 0, c.control, &UiFrameQueueProc, &priority, nullptr);
+    ASSERT_NE(queue, 0u) << c.control;
+    NpcLine line{u"coded", 3, 12, 0, c.speakerKind};
+    Send(0x1000000c, &line);
+    u32 bubble = 0;
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_GET, FrameMsgValue(12), &bubble);
+    ASSERT_NE(bubble, 0u) << c.control;
+    EXPECT_TRUE(FrameHasClass(bubble, &GmAgentDialogueProc));
+    EXPECT_EQ(FrameTestStyles(bubble, GM_DIALOGUE_STYLE_PORTRAIT_RIGHT), c.styles);
+  }
+}
+
+// A friend coming online or going offline leaves a person notice of type 1
+// or 0 with the record's names; other changes and other categories none.
+TEST_F(GmViewMsgTest, FriendsComingAndGoingLeavePersonNotices) {
+  struct Case {
+    u32 category, statusBefore, statusNow;
+    int type;  // -1: no notice
+  };
+  const Case cases[] = {{1, 0, 1, 1}, {1, 2, 0, 0}, {1, 1, 2, -1}, {2, 0, 1, -1}};
+  for (const Case& c : cases) {
+    PersonCreate();
+    FriendRecord record{};
+    record.category = c.category;
+    record.status = c.statusNow;
+    const std::u16string friendName = u"Aria", characterName = u"Aria Vale";
+    std::copy(friendName.begin(), friendName.end(), record.friendName);
+    std::copy(characterName.begin(), characterName.end(), record.characterName);
+    UiMsgFriendChanged change{&record, c.category, c.statusBefore};
+    Send(UI_MSG_FRIEND_CHANGED, &change);
+    const std::vector<PersonNotice> notices = PersonGetNotices();
+    if (c.type < 0) {
+      EXPECT_TRUE(notices.empty()) << c.category << " " << c.statusBefore << " " << c.statusNow;
+    } else {
+      ASSERT_EQ(notices.size(), 1u) << c.statusBefore << " " << c.statusNow;
+      EXPECT_EQ(notices[0].type, u32(c.type));
+      EXPECT_EQ(notices[0].friendName, friendName);
+      EXPECT_EQ(notices[0].characterName, characterName);
+    }
+    PersonDestroy();
+  }
+}
+
 TEST_F(GmViewMsgTest, QueriesAndPreferencesFollowTheViewsFlags) {
   u32 answer = 7;
   GmViewGetState()->flags = GMVIEW_FLAG_TARGET_CALL;
@@ -568,6 +636,60 @@ TEST_F(GmViewMsgTest, HeroCommandersFollowTheirHerosSlot) {
   for (u32 d = 0; d < DLG_AGENT_COMMANDER_0 + DLG_AGENT_COMMANDERS; ++d)
     EXPECT_EQ(DialogGetFrame(view, d), 0u) << d;
   for (u32 d = 0; d < DLG_AGENT_COMMANDERS; ++d)
+    dialogs[d] = rows[d];
+  GmContextDestroy();
+}
+
+}  // namespace
+
+namespace {
+
+// Stands in for the pet commander: keeps its pet and tells it (message 70).
+u32 PetCommanderStandIn(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_CREATE) {
+    FrameSetData(hdr->frameId, reinterpret_cast<unsigned_ptr>(*static_cast<void**>(msg)));
+    return 0;
+  }
+  if (hdr->msgId == 70 && msg) {
+    *static_cast<u32*>(msg) = u32(FrameGetData(hdr->frameId));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// A hero's pet opens the pet commander of its owner's commander slot, and
+// the close message closes every commander showing that pet.
+TEST_F(GmViewMsgTest, AHerosPetHasTheCommanderOfItsOwnersSlot) {
+  GmContextCreate();
+  GmFloatingDialog* dialogs = GmViewFloatingDialogs();
+  std::vector<GmFloatingDialog> rows(dialogs, dialogs + GMVIEW_FLOATING_DIALOGS);
+  for (u32 d = DLG_PET_COMMANDER_PLAYER; d <= DLG_PET_COMMANDER_HERO_0 + 6; ++d) {
+    dialogs[d].proc = &PetCommanderStandIn;
+    dialogs[d].persist = 0;
+    dialogs[d].windowPref = GMVIEW_NO_WINDOW_PREF;
+  }
+  constexpr u32 HERO_AGENT = 40, PET = 50, STRAY = 51;
+  GmHeroCommanderAdd(39);
+  GmHeroCommanderAdd(HERO_AGENT);  // slot 1
+  for (const auto& [pet, owner] : {std::pair{PET, HERO_AGENT}, std::pair{STRAY, 77u}}) {
+    CharMsgPet m{};
+    m.id = CHARMSG_PET;
+    m.agent = pet;
+    m.owner = owner;
+    ICharMsgDispatch(&m, nullptr);
+  }
+  Send(0x100001ad, FrameMsgValue(PET));
+  const u32 dialog = DialogGetFrame(view, DLG_PET_COMMANDER_HERO_0 + 1);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(FrameGetData(dialog), PET) << "its create parameter is the pet";
+  QvLogCapture log;
+  Send(0x100001ad, FrameMsgValue(STRAY));  // an owner without a slot
+  EXPECT_TRUE(Logged(log, "no commander slot"));
+  Send(0x100001ad, FrameMsgValue(999));  // no pet at all
+  Send(0x100001aa, FrameMsgValue(PET));
+  for (u32 d = DLG_PET_COMMANDER_PLAYER; d <= DLG_PET_COMMANDER_HERO_0 + 6; ++d)
+    EXPECT_EQ(DialogGetFrame(view, d), 0u) << d;
+  for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
     dialogs[d] = rows[d];
   GmContextDestroy();
 }

@@ -110,15 +110,9 @@ class CVote : public CtlInstance {
         }
         break;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims)
-          Measure(m->availWidth, m->availHeight, m->outDims);
-        return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+        return CtlMeasureWith(msg, [&](float w, float h, float* out) { Measure(w, h, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

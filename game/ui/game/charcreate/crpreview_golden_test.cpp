@@ -22,6 +22,8 @@
 #include "game/const/constqct.h"
 #include "game/const/schema/consttables.h"
 #include "game/ui/char/uichselect.h"
+#include "game/ui/game/charcreate/charcreate.h"
+#include "game/ui/game/charcreate/crappearance.h"
 #include "game/ui/game/charcreate/crappearancedoll.h"
 #include "game/ui/game/charcreate/crcontext.h"
 #include "game/ui/game/charcreate/crtest_util.h"
@@ -144,6 +146,86 @@ TEST_F(CrPreviewGoldenTest, CreationPreviewAtCloseUp) {
   // face and shoulders below it.
   ExpectPicture("crpreview_closeup", 400, 200, WIDTH / 2 - 200, HEIGHT - 200);
   FrameDestroy(doll);
+}
+
+// A new player's window: 1024 x 768 pixels, the screen in units as the
+// program's window sets it.
+class CrPreviewWindowGoldenTest : public CrPreviewGoldenTest {
+ protected:
+  CrPreviewWindowGoldenTest() {
+    m_width = 1024;
+    m_height = 768;
+  }
+};
+
+// The appearance step as the state frame makes it over the pre-game
+// screen: the camera frames the new character with its head on the screen,
+// and every pick group offers the content's choices.
+TEST_F(CrPreviewWindowGoldenTest, TheAppearanceStepInAPlayersWindow) {
+  if (IsSkipped() || !started)
+    return;
+  // From another size first: the same size again changes nothing.
+  FrameSetScreenPixels(m_width / 2, m_height / 2);
+  FrameSetScreenPixels(m_width, m_height);
+  RandomSeed(7, 9);
+  const u32 pregame =
+      FrameCreate(game, 0x80, UI_STATE_CHILD_PREGAME, &UiPregameProc, nullptr, nullptr);
+  ASSERT_TRUE(pregame);
+  Settle();
+  const u32 select = FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT);
+  ASSERT_TRUE(select);
+  FrameNotify(select, UI_CHAR_SELECT_NOTIFY_CREATE, 1, 0);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_PREPARE_CREATION, nullptr, nullptr);
+  CharCreateParams params = {0, pregame};
+  const u32 create =
+      FrameCreate(game, 0x80, UI_STATE_CHILD_CHAR_CREATE, &CharCreateProc, &params, nullptr);
+  ASSERT_TRUE(create);
+  FrameSetLayer(create, 1);
+  CrContext* ctx = CharCreateGetContext(create);
+  ASSERT_TRUE(ctx);
+  CrContextSetChapter(ctx, 1);
+  CrContextSetProfession(ctx, 1);
+  CrContextSetSex(ctx, 0);
+  CrContextSetState(ctx, CR_STATE_APPEARANCE);
+  Settle();
+  for (int i = 0; i < 20; ++i)
+    IFrame::SysDrawFrame(0.5f);
+  // Every group has choices: faces, hair styles, hair and skin colours.
+  for (u32 property : {0u, 1u, 2u, 7u})
+    EXPECT_GT(CrAppearancePickCount(ctx, property), 1u) << "property " << property;
+  // The step looks at the face: the top of the head on the screen, the
+  // feet below its bottom edge.
+  float extent[2] = {0, 0};
+  FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_SCREEN, nullptr, extent);
+  EXPECT_LT(extent[0], extent[1]);
+  EXPECT_LE(extent[1], 1.0f) << "the head is on the screen";
+  EXPECT_GT(extent[1], 0.5f) << "the head stands in the screen's upper part";
+  ExpectPicture("crappearance_window_1024", m_width, m_height);
+  CrContextSetState(ctx, CR_STATE_BODY);
+  Settle();
+  for (int i = 0; i < 20; ++i)
+    IFrame::SysDrawFrame(0.5f);
+  // The body step next: the height slider, its marker and label beside
+  // the model, inside the screen.
+  const u32 body = FrameGetChild(create, CHAR_CREATE_CHILD_BODY_SCALE);
+  ASSERT_TRUE(body);
+  FrameLayoutPass();
+  IFrame::SysDrawFrame(0.1f);
+  FrameLayoutPass();
+  float screen[2];
+  FrameGetScreenDims(screen);
+  for (u32 child : {0u, 1u, 2u}) {
+    float r[4];
+    FrameGetRect(r, FrameGetChild(body, child));
+    EXPECT_GE(r[0], screen[0] / 2) << child;
+    EXPECT_LE(r[2], screen[0]) << child;
+    EXPECT_GE(r[1], 0) << child;
+    EXPECT_LE(r[3], screen[1]) << child;
+    EXPECT_FLOAT_EQ(FrameGetOpacity(FrameGetChild(body, child)), 1) << child;
+  }
+  FrameDestroy(create);
+  FrameDestroy(pregame);
+  Settle();
 }
 
 }  // namespace

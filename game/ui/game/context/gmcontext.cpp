@@ -69,4 +69,5 @@ void GmContextClear(GmContext* c) {
   EmptyText(&c->battleNameType4);
   EmptyText(&c->battleNameType15);
   c->partySearchTab = 0;
+  c->posseSelectedAgent = 0;
 }

@@ -32,6 +32,8 @@ struct GmContext {
   TArray<char16_t> battleNameType4{128};
   TArray<char16_t> battleNameType15{128};
   u32 partySearchTab;
+  // The agent selected in every posse roster on screen; 0 while none is.
+  u32 posseSelectedAgent;
 };
 
 void GmContextCreate();

@@ -25,6 +25,7 @@ void ExpectClear(const GmContext& c) {
     EXPECT_EQ((*name)[0], u'\0');
   }
   EXPECT_EQ(c.partySearchTab, 0u);
+  EXPECT_EQ(c.posseSelectedAgent, 0u);
 }
 
 TEST(GmContext, CreatedClearAndClearedOnReset) {
@@ -44,6 +45,7 @@ TEST(GmContext, CreatedClearAndClearedOnReset) {
     c->battleNameType4.Push(ch);
   c->battleNameType15.Push(u'x');
   c->partySearchTab = 2;
+  c->posseSelectedAgent = 9;
   GmContextReset();
   EXPECT_EQ(GmContextGet(), c) << "the same context, cleared";
   ExpectClear(*c);

@@ -50,10 +50,14 @@ PersonNotice* FindOrMakeNotice(u32 type, const char16_t* characterName) {
 }
 
 void Notice(u32 type, bool guildMember, const char16_t* name, const char16_t* characterName) {
-  ASSERTMSG(s_person, "Person::s_context");
-  ASSERTMSG(name && characterName && characterName[0], "name && characterName");
-  if (!s_person || !name || !characterName || !characterName[0])
+  // Names come from the server: an empty one is logged and left out; with
+  // no context nothing is kept.
+  if (!s_person)
     return;
+  if (!name || !name[0] || !characterName || !characterName[0]) {
+    LogPrintfAnsi(2, "Person notice of type %u without a name, ignored", type);
+    return;
+  }
   PersonNotice* n = FindOrMakeNotice(type, characterName);
   (guildMember ? n->guildMemberName : n->friendName) = name;
 }
@@ -246,7 +250,6 @@ void PersonGuildMemberNotice1(const char16_t* memberName, const char16_t* charac
 }
 
 void PersonUpdate(float seconds) {
-  ASSERTMSG(s_person, "Person::s_context");
   if (!s_person)
     return;
   for (PersonNotice& n : *s_person)
@@ -258,6 +261,5 @@ void PersonUpdate(float seconds) {
 
 const std::vector<PersonNotice>& PersonGetNotices() {
   static const std::vector<PersonNotice> s_none;
-  ASSERTMSG(s_person, "Person::s_context");
   return s_person ? *s_person : s_none;
 }

@@ -87,12 +87,14 @@ void PersonDestroy();
 void PersonReset();
 // Finds the notice of that type for the character (names compared ignoring
 // case) or appends a new one, and stores the friend's or the guild member's
-// name in it; the countdown does not restart. Both names are required.
+// name in it; the countdown does not restart. A missing name (names come
+// from the server) is logged and ignored.
 void PersonFriendNotice0(const char16_t* friendName, const char16_t* characterName);
 void PersonFriendNotice1(const char16_t* friendName, const char16_t* characterName);
 void PersonGuildMemberNotice0(const char16_t* memberName, const char16_t* characterName);
 void PersonGuildMemberNotice1(const char16_t* memberName, const char16_t* characterName);
-// Ages every notice; a notice whose time is up goes.
+// Ages every notice; a notice whose time is up goes. Without a context
+// there is nothing to age or list.
 void PersonUpdate(float seconds);
 // Oldest first.
 const std::vector<PersonNotice>& PersonGetNotices();

@@ -148,8 +148,11 @@ TEST_F(GmModuleContextTest, PersonNoticesAreKeptByTypeAndCharacterAndAge) {
   PersonUpdate(0.6f);
   EXPECT_TRUE(PersonGetNotices().empty());
 
-  EXPECT_ASSERT(PersonFriendNotice1(nullptr, u"Ada"), "name && characterName");
-  EXPECT_ASSERT(PersonFriendNotice1(u"Friend", u""), "name && characterName");
+  // Names come from the server: a missing one is logged and left out.
+  PersonFriendNotice1(nullptr, u"Ada");
+  PersonFriendNotice1(u"Friend", u"");
+  PersonFriendNotice1(u"", u"Ada");
+  EXPECT_TRUE(PersonGetNotices().empty());
 }
 
 // Rounds by tournament id, whatever the id; past the limit a new id is not

@@ -45,7 +45,6 @@ std::vector<u8> MissionImage() {
   const std::string recipe =
       "size 512 512\n"
       "fill 5a7a48\n"
-      "noise 8 23\n"
       "circle 120 90 50 2a5a90\n"
       "circle 230 210 40 7a6a4a\n"
       "line 0 150 300 170 10 b09a6a\n"
@@ -200,9 +199,9 @@ TEST_F(GmMapPicture, MissionMapWithMarkersFlagsAndArrow) {
   }
   // Markers: one the hero's flag stands beside, one in a team colour, one
   // the current marker would highlight elsewhere.
-  Marker(0, px + 2100, py + 1500, 265536);
-  Marker(1, px - 2600, py + 900, 8957, 0, 1);
-  Marker(7, px + 400, py - 2500, 265536);
+  Marker(0, px + 2100, py + 1500, 391320);
+  Marker(1, px - 2600, py + 900, 391321, 0, 1);
+  Marker(7, px + 400, py - 2500, 391320);
   CMapWindow* window = Open();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->IsRestricted());
@@ -235,8 +234,8 @@ TEST_F(GmMapPicture, WorldMapWithPartialExploration) {
   for (const auto& b : explored)
     progress.explored[b[1]] |= 1u << b[0];
   // A marker in the explored part and one outside it (not drawn).
-  Marker(2, px + 1000, py + 800, 265536);
-  Marker(3, px - 6000, py - 5000, 265536);
+  Marker(2, px + 1000, py + 800, 391321);
+  Marker(3, px - 6000, py - 5000, 391321);
   CMapWindow* window = Open();
   ASSERT_NE(window, nullptr);
   ASSERT_FALSE(window->IsRestricted());

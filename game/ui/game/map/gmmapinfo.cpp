@@ -76,11 +76,9 @@ void Refresh(Panel* p) {
   if (const u32 district = FrameGetChild(p->frame, GMMAP_INFO_CHILD_DISTRICT)) {
     u32 mission = p->destination.mission;
     const ConstMissionData* dest = ConstMissionGetData(mission);
-    if (dest && (dest->flags & GMMAP_FLAG_HAS_SUCCESSOR)) {
-      ASSERTMSG(dest->successor < MISSIONS_NONE, "successor != MISSIONS");
-      if (dest->successor < MISSIONS_NONE)
-        mission = dest->successor;
-    }
+    // A record whose successor is missing (archive data) is shown itself.
+    if (dest && (dest->flags & GMMAP_FLAG_HAS_SUCCESSOR) && dest->successor < MISSIONS_NONE)
+      mission = dest->successor;
     UiDistrict d{mission, s32(p->destination.territory), s32(p->destination.language),
                  p->destination.district};
     FrameSendMessage(district, UI_DISTRICT_MSG_SET, &d, nullptr);
@@ -89,7 +87,7 @@ void Refresh(Panel* p) {
     FrameSendMessage(image, UI_MISSION_IMAGE_MSG_SHOW, reinterpret_cast<void*>(unsigned_ptr(p->mission)),
                      nullptr);
   if (const u32 title = FrameGetChild(p->frame, GMMAP_INFO_CHILD_TITLE))
-    CtlTextSetText(title, TextEncode(record->name));
+    CtlTextSetCodedText(title, TextEncode(record->name));
   if (const u32 desc = FrameGetChild(p->frame, GMMAP_INFO_CHILD_DESCRIPTION)) {
     TextBuffer text;
     GmMapInfoBuildDescription(p->mission, &text);
@@ -122,19 +120,20 @@ void OnCreate(const FrameMsgHeader* hdr, void* msg) {
   p->point[1] = create->y;
   *hdr->param = reinterpret_cast<unsigned_ptr>(p);
   const u32 frame = hdr->frameId;
-  const bool port = (record->flags & FLAG_PORT) != 0;
   const bool hall = record->type == GMMAP_TYPE_GUILD_HALL;
-  ASSERTMSG(!(port && hall), "!(port && guildHall)");
+  // The record comes from the archive: a guild hall marked as a port is
+  // shown as a guild hall.
+  const bool port = (record->flags & FLAG_PORT) != 0 && !hall;
+  if ((record->flags & FLAG_PORT) && hall)
+    LogPrintfAnsi(2, "Map info: mission %u is a guild hall and a port", p->mission);
 
   if (const u32 border = Create(frame, 0, GMMAP_INFO_CHILD_BORDER, &UiCtlPanelProc, nullptr,
                                 u"BorderThumb", 2))
     (void)border;
-  if (const u32 cancel = Create(frame, 0x222000, GMMAP_INFO_CHILD_CANCEL, &UiCtlBtnProc, nullptr,
-                                u"BtnCancel"))
-    CtlTextSetText(cancel, TextEncode(GMMAP_INFO_TEXT_CANCEL));
-  if (const u32 travel = Create(frame, 0x224000, GMMAP_INFO_CHILD_TRAVEL, &UiCtlBtnProc, nullptr,
-                                u"BtnTravel"))
-    CtlTextSetText(travel, TextEncode(GMMAP_INFO_TEXT_TRAVEL));
+  Create(frame, 0x222000, GMMAP_INFO_CHILD_CANCEL, &UiCtlBtnProc,
+         const_cast<char16_t*>(TextEncode(GMMAP_INFO_TEXT_CANCEL)), u"BtnCancel");
+  Create(frame, 0x224000, GMMAP_INFO_CHILD_TRAVEL, &UiCtlBtnProc,
+         const_cast<char16_t*>(TextEncode(GMMAP_INFO_TEXT_TRAVEL)), u"BtnTravel");
   if (!hall)
     Create(frame, UI_DISTRICT_STYLE_FULL_WIDTH, GMMAP_INFO_CHILD_DISTRICT, &UiCtlDistrictProc,
            nullptr, u"District");
@@ -160,7 +159,7 @@ void OnCreate(const FrameMsgHeader* hdr, void* msg) {
     if (const u32 label = Create(frame, 0x80000, GMMAP_INFO_CHILD_PORTS_TITLE, &CtlTextProc,
                                  nullptr, u"TxtPorts")) {
       FrameSetTextStyle(label, 8);
-      CtlTextSetText(label, TextEncode(GMMAP_INFO_TEXT_PORTS));
+      CtlTextSetCodedText(label, TextEncode(GMMAP_INFO_TEXT_PORTS));
     }
     if (list) {
       for (u32 portMission : ports) {

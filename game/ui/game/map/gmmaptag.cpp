@@ -51,6 +51,7 @@ constexpr u32 TEX_OP_BLEND = 7;
 constexpr u32 TEX_LAYER_ALPHA_BLEND = 0x12;
 constexpr u32 SOLID_MATERIAL_FLAGS = 992;
 constexpr u32 MAX_TOKENS = 0xFFFFFF;
+constexpr u32 TABARD_WORD_EMBLEM = 5;
 
 LocationImageToken I(u32 list, bool hover) {
   return {IMAGE_TOKEN_TYPE_IMAGE, list, hover ? 1u : 0u, 0};
@@ -338,7 +339,14 @@ ImageProps GetImageProps(u32 mission, const LocationImageToken& token) {
       const GuildHallEntry* hall = GuildCliFindGuildHall(mission);
       if (!hall)
         break;
-      const u32* emblem = ConstGuildGetEmblem(hall->tabard[0]);
+      // The tabard comes from the server: an emblem beyond the table shows
+      // nothing.
+      const u32 index = hall->tabard[TABARD_WORD_EMBLEM];
+      if (index >= ConstGuildGetEmblemCount()) {
+        LogPrintfAnsi(2, "Location tags: hall %u names emblem %u, beyond the table", mission, index);
+        break;
+      }
+      const u32* emblem = ConstGuildGetEmblem(index);
       if (!emblem || !emblem[0])
         break;
       char16_t name[3];
@@ -607,7 +615,7 @@ void TagCreate(const FrameMsgHeader* hdr, void* msg) {
     if (name) {
       FrameSetLayer(name, 1);
       FrameSetTextStyle(name, (travel & GMMAP_EXPLORABLE) ? TEXT_STYLE_TRAVEL : TEXT_STYLE_NO_TRAVEL);
-      CtlTextSetText(name, TextEncode(record->name));
+      CtlTextSetCodedText(name, TextEncode(record->name));
       UpdateNameColour(tag);
     }
   }
@@ -668,7 +676,7 @@ void GmMapLocationBuildImages(u32 mission, bool compact, bool hover, bool party,
   set->clear();
   Location l;
   if (!ReadLocation(mission, compact, hover, party, &l)) {
-    ASSERTMSG(false, "mission < MISSIONS");
+    LogPrintfAnsi(2, "Location tags: no mission %u", mission);
     return;
   }
   if (l.record->flags & FLAG_SUCCESSOR) {

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "base/rtl/propctx.h"
+#include "engine/frame/frame.h"
+#include "engine/map/mapint.h"
+#include "game/agentview/av.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/map/gmmapagent.h"
 #include "game/ui/game/map/gmmapflags.h"
@@ -217,6 +221,35 @@ TEST_F(GmMapWindowTest, ArrowOnlyOnAMapWithArea) {
     EXPECT_FLOAT_EQ(window.GetArrowPose().point.x, window.PlayerPosition().x);
     EXPECT_FLOAT_EQ(window.GetArrowPose().point.y, window.PlayerPosition().y);
   }
+}
+
+// An observer's window frame hears the controlled agent change: its agent
+// layer takes the view back to the player after a pan.
+TEST_F(GmMapWindowTest, AnObserversFrameHearsTheControlledAgentChange) {
+  MapContext* map = MapContextInit();
+  map->params.rect[2] = map->params.rect[3] = 96000;  // 1000 map pixels
+  PropContextSetSlot(PROP_SLOT_MAP, map);
+  FrameInitialize(1024, 768);
+  EnterMap(1, MISSION_MAP_GAME, kObserver);
+  const u32 frame = FrameCreate(0, 0, 0, &GmMapWindowProc, nullptr, nullptr);
+  const float origin[2] = {0, 0}, size[2] = {200, 200};
+  FrameSetRect(frame, origin, size);
+  FrameLayoutPass();
+  CMapWindow* window = GmMapWindowOf(frame);
+  ASSERT_NE(window, nullptr);
+  const GmMapPoint player = window->PlayerPosition();
+  GmMapMouse press, move;
+  move.x = -0.5f;
+  ASSERT_EQ(window->MouseDown(press), GmMapClick::Drag);
+  window->MouseMove(move, GMMAP_BUTTON_LEFT);
+  window->MouseUp();
+  ASSERT_NE(window->Camera().GetTarget().x, player.x);
+  FrameBroadcastMessage(UI_MSG_AGENT_CONTROLLED_CHANGED, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(window->Camera().GetTarget().x, player.x);
+  FrameDestroy(frame);
+  FrameShutdown();
+  PropContextSetSlot(PROP_SLOT_MAP, nullptr);
+  MapContextFree(map);
 }
 
 TEST_F(GmMapWindowTest, CalloutPointsFromTheNearerEdges) {

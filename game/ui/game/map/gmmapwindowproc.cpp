@@ -6,6 +6,7 @@
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grsolid.h"
+#include "game/agentview/av.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "engine/frame/frame.h"
@@ -60,6 +61,9 @@ void Create(const FrameMsgHeader* hdr) {
                  UI_MSG_QUEST_ACTIVE_CLEARED, UI_MSG_QUEST_ACTIVE_SET, UI_MSG_QUEST_MARKER_UPDATED,
                  UI_MSG_QUEST_REMOVED, UI_MSG_QUEST_MARKER_SET, UI_MSG_MAP_MARKER_CHANGED})
     FrameRegisterMessage(hdr->frameId, id);
+  // Observers' agent layer follows the controlled agent.
+  if (MissionCliIsObserver())
+    FrameRegisterMessage(hdr->frameId, UI_MSG_AGENT_CONTROLLED_CHANGED);
 }
 
 // The inset's callout towards its anchor, added to the content being

@@ -15,8 +15,10 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
+#include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/text/text.h"
@@ -24,6 +26,7 @@
 #include "game/agentview/avapi.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/guild/cli/guildcli.h"
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
@@ -102,7 +105,19 @@ GmMapRect GmMapWorldVisibleRect(const GmMapRect& w, const GmMapPoint& c, float w
   return {cx - hx, cy - hy, cx + hx, cy + hy};
 }
 
-CMapWorld::CMapWorld(u32 frame, u32 world) : m_frame(frame), m_world(world) {
+namespace {
+// The world comes from the home mission's record (the archive): one the
+// tables do not have shows world 0.
+u32 CheckedWorld(u32 world) {
+  if (world < WORLDS)
+    return world;
+  LogPrintfAnsi(2, "World map: no world %u; world 0 shown", world);
+  return 0;
+}
+}  // namespace
+
+CMapWorld::CMapWorld(u32 frame, u32 world) : m_frame(frame), m_world(CheckedWorld(world)) {
+  world = m_world;
   m_press = {Infinite(), Infinite()};
   m_last = m_press;
   m_view = std::make_unique<CMapView>(world, GMMAP_VIEW_WORLD_MAP_STYLE);
@@ -143,6 +158,7 @@ CMapWorld::CMapWorld(u32 frame, u32 world) : m_frame(frame), m_world(world) {
     m_smooth.value[0] = m_smooth.target[0] = (m_worldRect.x0 + m_worldRect.x1) / 2;
     m_smooth.value[1] = m_smooth.target[1] = (m_worldRect.y0 + m_worldRect.y1) / 2;
   }
+  m_view->SetBounds(m_worldRect);
   m_view->SetMissionRect(m_missionRect);
   m_view->SetPathTrail(GmMapShowsPathTrail(MissionCliGetMap(), MissionCliGetMapFlags()));
 }
@@ -185,19 +201,17 @@ void CMapWorld::Create() {
     }
     TextAppendToBuffer(&text, 2);
     TextAppendToBuffer(&text, GMMAP_WORLD_TEXT_HINT);
-    CtlTextSetText(title, text.Ptr());
+    CtlTextSetCodedText(title, text.Ptr());
   }
   if (const u32 close = FrameCreate(m_frame, 0x22100, GMMAP_WORLD_CHILD_CLOSE, &UiCtlBtnProc,
-                                    nullptr, nullptr)) {
+                                    const_cast<char16_t*>(TextEncode(GMMAP_WORLD_TEXT_CLOSE)),
+                                    nullptr))
     FrameSetLayer(close, 2);
-    CtlTextSetText(close, TextEncode(GMMAP_WORLD_TEXT_CLOSE));
-  }
   if (MissionCliGetMapType() == MAP_TYPE_GUILD_HALL)
     if (const u32 back = FrameCreate(m_frame, 0x20100, GMMAP_WORLD_CHILD_RETURN, &UiCtlBtnProc,
-                                     nullptr, nullptr)) {
+                                     const_cast<char16_t*>(TextEncode(GMMAP_WORLD_TEXT_RETURN)),
+                                     nullptr))
       FrameSetLayer(back, 2);
-      CtlTextSetText(back, TextEncode(GMMAP_WORLD_TEXT_RETURN));
-    }
   if (MissionCliIsGameMaster())
     FrameAddKeyBinding(m_frame, KEY_MOVE, 41);
   for (u32 id : {UI_MSG_MAP_EXPLORED, UI_MSG_GUILD_OWN_GUILD, UI_MSG_GUILD_LEFT,
@@ -213,10 +227,10 @@ void CMapWorld::Create() {
   if (m_outside && m_ownPoint) {
     FrameAddKeyBinding(m_frame, KEY_COMMAND_LOCAL_MAP, 4);
     if (const u32 button = FrameCreate(m_frame, 0x20100, GMMAP_WORLD_CHILD_LOCAL_BUTTON,
-                                       &UiCtlBtnProc, nullptr, nullptr)) {
+                                       &UiCtlBtnProc,
+                                       const_cast<char16_t*>(TextEncode(GMMAP_WORLD_TEXT_LOCAL_MAP)),
+                                       nullptr))
       FrameSetLayer(button, 2);
-      CtlTextSetText(button, TextEncode(GMMAP_WORLD_TEXT_LOCAL_MAP));
-    }
     if (PrefGetFlag(GMMAP_WORLD_LOCAL_MAP_PREF))
       OpenLocalMap();
   }
@@ -321,7 +335,7 @@ void CMapWorld::ApplyTagState() {
 
 void CMapWorld::RebuildTags(bool visibleOnly) {
   std::vector<u32> ports;
-  GmMapGetPortList(m_world < 9 ? m_world : 0, &ports);
+  GmMapGetPortList(m_world, &ports);
   const bool hasPorts = !ports.empty();
   const bool hallsOnly = m_world == WORLD_HALLS_ONLY && !CharCliIsPvpCharacter() && !hasPorts;
   GmMapRect reach = VisibleRect();
@@ -871,8 +885,18 @@ void CMapWorld::UiMessage(u32 id, const void* payload) {
 }
 
 void CMapWorld::Render() {
+  // The view places its models itself: no transform of the frames'.
+  // the game world's fog and depth do not reach it.
+  GrTransformPush(GR_TRANSFORM_WORLD);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  GrDevicePushFog(nullptr);
+  GrDeviceSetFog(nullptr, 0, 0, 0);
+  GrDeviceSetHaze(nullptr, 0, 0);
+  GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
   m_view->Render();
   m_view->RenderQuestMarker();
+  GrDevicePopFog(nullptr);
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }
 
 // ---- the frame ----------------------------------------------------------------------------

@@ -48,6 +48,8 @@ const char* const kMissions =
     "11\t2\t1\t0x10000\t0\t0\t3000\t3000\t0\t0\t0\t0\t877\t2411\t2421\n"
     "12\t2\t1\t0\t5\t4\t2000\t1000\t0\t0\t0\t0\t877\t2412\t2422\n"
     "13\t2\t1\t0x10000\t0\t0\t3000\t1000\t0\t0\t0\t0\t877\t2413\t2423\n"
+    "14\t2\t4\t0\t0\t0\t2500\t1000\t0\t0\t0\t0\t877\t2415\t2425\n"
+    "17\t0\t5\t0\t0\t0\t600\t600\t0\t0\t0\t0\t877\t2416\t2426\n"
     "20\t1\t1\t0\t0\t0\t500\t500\t400\t400\t600\t600\t877\t2414\t2424\n";
 
 class GmMapWorldTest : public CtlTextFixture {
@@ -64,7 +66,7 @@ class GmMapWorldTest : public CtlTextFixture {
     ConstTablesReset();
     ConstTestLoad("world", kWorlds);
     ConstTestLoad("mission", kMissions);
-    for (u32 m : {10u, 12u, 13u, 20u})
+    for (u32 m : {10u, 12u, 13u, 14u, 17u, 20u})
       ICharGetState()->progress.bits[6][m >> 5] |= 1u << (m & 31);
     Place(parent, 0, 0, 800, 600);
     FrameRegisterMessage(parent, UI_MSG_DISTRICT_TRAVEL);
@@ -140,6 +142,14 @@ TEST_F(GmMapWorldTest, SmallWorldNeverShowsTheOverview) {
   Tick(w, 1.0f, 10);
   EXPECT_EQ(w->State(), GMMAP_WORLD_DETAIL);
   EXPECT_FLOAT_EQ(w->Zoom(), 1);
+}
+
+TEST_F(GmMapWorldTest, AWorldTheTablesLackShowsWorldZero) {
+  Enter(20);
+  CMapWorld* w = Open(99);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->IsLarge());
+  EXPECT_EQ(w->State(), GMMAP_WORLD_DETAIL);
 }
 
 TEST_F(GmMapWorldTest, LargeWorldZoomsInAnimatedAndIgnoresPressesMeanwhile) {
@@ -312,6 +322,79 @@ TEST_F(GmMapWorldTest, ObserverHasNoPlayerImageAndItsOwnTitle) {
   }
 }
 
+// ---- the location tags ----
+
+TEST_F(GmMapWorldTest, TagHidesItsNameWhenCompactAndColoursTheQuestsLocation) {
+  struct Case {
+    const char* name;
+    u32 questMap;  // the active quest's marker mission; 877: no quest
+    u32 tagMission;
+    u32 colour;
+  };
+  const Case cases[] = {
+      {"no quest", 877, 17, 0},
+      {"the quest's location", 17, 17, GMMAP_TAG_QUEST_COLOUR},
+      {"mission 17 while the quest's map is 837", 837, 17, GMMAP_TAG_QUEST_COLOUR},
+      {"another location", 20, 17, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ICharGetState()->quests = CharQuests{};
+    if (c.questMap != 877) {
+      CharQuest q;
+      q.id = 5;
+      q.markerMission = c.questMap;
+      ICharGetState()->quests.log.push_back(q);
+      ICharGetState()->quests.active = 5;
+    }
+    const u32 tag = FrameCreate(parent, 256, 8 + c.tagMission, &GmMapLocationTagProc,
+                                reinterpret_cast<void*>(unsigned_ptr(c.tagMission)), nullptr);
+    ASSERT_NE(tag, 0u);
+    const u32 name = FrameGetChild(tag, 1), image = FrameGetChild(tag, 0);
+    ASSERT_NE(name, 0u);
+    ASSERT_NE(image, 0u);
+    u32 colour = 1;
+    FrameSendMessage(name, CTLTEXT_MSG_GET_COLOR, nullptr, &colour);
+    EXPECT_EQ(colour, c.colour);
+    // Compact: the name hides and the image shows the compact dot (the
+    // pulsing marker while the mission is still open).
+    FrameSendMessage(tag, GMMAP_TAG_MSG_SET_STATE, reinterpret_cast<void*>(unsigned_ptr(1)),
+                     nullptr);
+    EXPECT_FALSE(FrameIsShown(name));
+    const std::vector<LocationImageToken>* images = GmMapLocationImagesOf(image);
+    ASSERT_NE(images, nullptr);
+    ASSERT_EQ(images->size(), 2u);
+    EXPECT_EQ((*images)[0].imageListIndex, 1u);
+    EXPECT_EQ((*images)[1].pulse, 1u);
+    EXPECT_NE(FrameGetChild(image, GMMAP_TAG_CHILD_IMAGE_FIRST + 1), 0u);
+    FrameSendMessage(tag, GMMAP_TAG_MSG_SET_STATE, reinterpret_cast<void*>(unsigned_ptr(0)),
+                     nullptr);
+    EXPECT_TRUE(FrameIsShown(name));
+    u32 mission = 0;
+    FrameSendMessage(tag, GMMAP_TAG_MSG_GET_MISSION, nullptr, &mission);
+    EXPECT_EQ(mission, c.tagMission);
+    FrameDestroy(tag);
+  }
+  ICharGetState()->quests = CharQuests{};
+}
+
+TEST_F(GmMapWorldTest, TagImageClicksReachTheWorldMapAsClickAndDoubleClick) {
+  Enter(10);
+  CMapWorld* w = Open(kLarge);
+  ASSERT_NE(w, nullptr);
+  const u32 tag = FrameGetChild(map, GMMAP_WORLD_CHILD_TAG_FIRST + 12);
+  ASSERT_NE(tag, 0u);
+  const u32 image = FrameGetChild(tag, 0);
+  ASSERT_NE(image, 0u);
+  // A click opens the info panel, a double click travels.
+  FrameNotify(image, GMMAP_TAG_NOTIFY_CLICK, 0, 0);
+  EXPECT_NE(FrameGetChild(map, GMMAP_WORLD_CHILD_INFO), 0u);
+  EXPECT_TRUE(travels.empty());
+  FrameNotify(image, GMMAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0);
+  ASSERT_EQ(travels.size(), 1u);
+  EXPECT_EQ(travels[0][0], 12u);
+}
+
 // ---- the info panel ----
 
 TEST_F(GmMapWorldTest, InfoWedgeOnlyOnTheSidesThePointLiesOutside) {
@@ -379,6 +462,23 @@ TEST_F(GmMapWorldTest, InfoDescriptionQuotesTheGuildAndStartsWithoutAHall) {
   const std::u16string expected(hallHead.Ptr());
   EXPECT_EQ(got.substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1));
   IGuildState()->halls.clear();
+}
+
+TEST_F(GmMapWorldTest, InfoPanelOfAGuildHallHasNoDistrictChooser) {
+  Enter(10);
+  GmMapInfoCreate create{14, 100, 100};
+  const u32 panel = FrameCreate(parent, 0, 5, &GmMapInfoProc, &create, nullptr);
+  ASSERT_NE(panel, 0u);
+  EXPECT_EQ(FrameGetChild(panel, GMMAP_INFO_CHILD_DISTRICT), 0u);
+  EXPECT_NE(FrameGetChild(panel, GMMAP_INFO_CHILD_TRAVEL), 0u);
+  // Without a hall at a location the alliance tabard is hidden.
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(panel, GMMAP_INFO_CHILD_TABARD)));
+  // Cancel destroys the panel; Travel notifies the parent.
+  FrameNotify(FrameGetChild(panel, GMMAP_INFO_CHILD_TRAVEL), 6, 0, 0);
+  ASSERT_EQ(NotifyLog().size(), 1u);
+  EXPECT_EQ(NotifyLog()[0].notifyId, GMMAP_INFO_NOTIFY_TRAVEL);
+  FrameNotify(FrameGetChild(panel, GMMAP_INFO_CHILD_CANCEL), 6, 0, 0);
+  EXPECT_FALSE(FrameIsValid(panel));
 }
 
 TEST_F(GmMapWorldTest, InfoPanelWithoutPortsAndItsDestination) {
