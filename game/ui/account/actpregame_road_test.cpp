@@ -3906,6 +3906,7 @@ TEST_F(WorldRoadTest, ASkillFromTheDeckBuildersPoolDroppedOnItsBarChangesTheServ
     return second == 0 && fifth == moved;
   })) << "the service's bar: hot key 1 empty, the skill on hot key 5\n" << server.Log();
   EXPECT_EQ(server.Log().find("game message 35 ignored"), std::string::npos) << server.Log();
+}
 
 // The friends list against the login service: a character of another
 // account and the companion added through the add box, the first renamed

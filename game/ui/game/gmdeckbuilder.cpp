@@ -22,6 +22,7 @@
 #include "game/ui/controls/uictltextshy.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/gmposse.h"
 #include "game/ui/game/gmskbar.h"
 #include "game/uimsg/uimsg.h"
 
@@ -373,9 +374,20 @@ class CDeckBuilder : public CtlInstance {
       FrameSendMessage(label, CTLTEXT_MSG_SET_COLOR, &color, nullptr);
       FrameShow(label, !chapter5);
     }
+    const u32 roster =
+        FrameCreate(f, STYLE_CHILD, GM_DECK_CHILD_ROSTER, &GmPosseRosterProc, nullptr, u"Posse");
+    if (roster)
+      FrameShow(roster, !chapter5);
     FrameCreate(f, STYLE_CHILD, GM_DECK_CHILD_SKILLS, &GmDeckSkillsProc, nullptr, u"Skills");
+    // The roster chooses whose skills show: the asked-for agent, else the
+    // roster's shared selection.
     const u32* agent = static_cast<const u32*>(param);
-    SetAgent(agent && *agent ? *agent : CharCliAgentGetControlled());
+    if (roster && agent && *agent)
+      FrameSendMessage(roster, POSSE_MSG_SELECT, FrameMsgValue(*agent), nullptr);
+    u32 selected = 0;
+    if (roster)
+      FrameSendMessage(roster, POSSE_MSG_GET_SELECTED, nullptr, &selected);
+    SetAgent(selected ? selected : agent && *agent ? *agent : CharCliAgentGetControlled());
     for (u32 id : {UI_MSG_PROFESSION_BITS_CHANGED, UI_MSG_CHAR_PROFESSIONS_CHANGED})
       FrameRegisterMessage(f, id);
   }
@@ -407,6 +419,12 @@ class CDeckBuilder : public CtlInstance {
         break;
       case FRAME_MSG_NOTIFY:
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->childId == GM_DECK_CHILD_ROSTER && n->notifyId == 6 &&
+            FrameGetParent(n->frameId) == m_frameId) {
+          SetAgent(n->value);
+          return 0;
+        }
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
             n && n->frameId != m_frameId && n->childId == GM_DECK_CHILD_PROFESSION &&
             n->notifyId == CTL_DROPLIST_NOTIFY_SELECTION &&
             FrameGetParent(n->frameId) == m_frameId) {
@@ -437,8 +455,18 @@ class CDeckBuilder : public CtlInstance {
     if (const u32 skills = Child(GM_DECK_CHILD_SKILLS))
       FrameSendMessage(skills, GM_DECK_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
     RebuildProfessions();
-    FrameSetTitle(m_frameId, TextEncode(MissionCliIsMapChapter5() ? GM_DECK_TEXT_TITLE_CHAPTER5
-                                                                  : GM_DECK_TEXT_TITLE));
+    const u32 title =
+        MissionCliIsMapChapter5() ? GM_DECK_TEXT_TITLE_CHAPTER5 : GM_DECK_TEXT_TITLE;
+    const u32 roster = Child(GM_DECK_CHILD_ROSTER);
+    if (agent && roster && FrameIsShown(roster)) {
+      const std::u16string base = TextEncode(title);
+      const char16_t* name = CharCliAgentGetName(agent);
+      const std::u16string who = name && *name ? name : TextEncode(PROFESSION_NONE_TEXT);
+      FrameSetTitle(m_frameId, TextEncodeParams(GM_DECK_TEXT_TITLE_AGENT, TEXT_PARAM_CODED1,
+                                                base.c_str(), TEXT_PARAM_CODED1 + 1, who.c_str()));
+    } else {
+      FrameSetTitle(m_frameId, TextEncode(title));
+    }
   }
 
   void RebuildProfessions() {
@@ -476,6 +504,16 @@ class CDeckBuilder : public CtlInstance {
   // skills pane under it.
   void Arrange(float width, float height) {
     float top = height;
+    if (const u32 roster = Child(GM_DECK_CHILD_ROSTER); roster && FrameIsShown(roster)) {
+      float size[2] = {0, 0};
+      const float avail[2] = {width, height};
+      FrameMeasure(size, roster, avail);
+      const float rosterHeight = std::min(size[1], height);
+      const float pos[2] = {(width - size[0]) / 2, height - rosterHeight};
+      const float dims[2] = {std::min(size[0], width), rosterHeight};
+      FrameSetRect(roster, pos, dims);
+      top = height - rosterHeight - 3;
+    }
     const u32 label = Child(GM_DECK_CHILD_LABEL);
     const u32 list = Child(GM_DECK_CHILD_PROFESSION);
     if (label && list && FrameIsShown(list)) {
@@ -484,13 +522,13 @@ class CDeckBuilder : public CtlInstance {
       FrameMeasure(labelSize, label, avail);
       FrameMeasure(listSize, list, avail);
       const float row = std::max(labelSize[1], listSize[1]);
-      const float labelPos[2] = {1, height - row + (row - labelSize[1]) / 2};
+      const float labelPos[2] = {1, top - row + (row - labelSize[1]) / 2};
       FrameSetRect(label, labelPos, labelSize);
       const float listX = 1 + labelSize[0] + 5;
-      const float listPos[2] = {listX, height - row + (row - listSize[1]) / 2};
+      const float listPos[2] = {listX, top - row + (row - listSize[1]) / 2};
       const float listDims[2] = {std::max(0.000001f, width - listX), listSize[1]};
       FrameSetRect(list, listPos, listDims);
-      top = height - row - 6;
+      top -= row + 6;
     }
     if (const u32 skills = Child(GM_DECK_CHILD_SKILLS)) {
       const float pos[2] = {0, 0};

@@ -20,6 +20,7 @@
 // Children of the dialog.
 constexpr u32 GM_DECK_CHILD_PROFESSION = 1;
 constexpr u32 GM_DECK_CHILD_LABEL = 3;
+constexpr u32 GM_DECK_CHILD_ROSTER = 4;  // the posse roster: whose skills show
 constexpr u32 GM_DECK_CHILD_SKILLS = 5;
 
 // Children of the skills pane.
@@ -61,6 +62,7 @@ constexpr u32 GM_DECK_TEXT_LABEL = 44161;
 constexpr u32 GM_DECK_TEXT_PROFESSIONS = 44162;  // primary / secondary
 constexpr u32 GM_DECK_TEXT_TITLE = 35886;
 constexpr u32 GM_DECK_TEXT_TITLE_CHAPTER5 = 78942;
+constexpr u32 GM_DECK_TEXT_TITLE_AGENT = 51772;  // the title and the agent's name
 constexpr u32 GM_DECK_TEXT_POOL_TITLE = 44160;  // the agent's name
 constexpr u32 GM_DECK_TEXT_SEALED = 82871;
 constexpr u32 GM_DECK_TEXT_ON_MAP = 43669;
