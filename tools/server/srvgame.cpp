@@ -227,6 +227,12 @@ struct SrvGameSession {
   std::uint64_t energyAt = 0;
   std::uint32_t bar[CHARMSG_SKILLBAR_KEYS] = {};
   std::uint32_t owned[CHARMSG_SKILLBAR_KEYS] = {};  // the skills it may put on the bar, one copy each
+  // Skills captured since entry (owned as well), the capture offer open
+  // since the quest was done (73), and the captured skill waiting for its
+  // hot key (58; 0 none).
+  std::vector<std::uint32_t> captured;
+  std::vector<std::uint32_t> captureOffer;
+  std::uint32_t placing = 0;
   std::uint64_t rechargeUntil[CHARMSG_SKILLBAR_KEYS] = {};
   bool casting = false;
   std::uint32_t castKey = 0, castTarget = 0, castSkill = 0;
@@ -912,6 +918,27 @@ void RemoveEffect(SrvGameInstance* inst, std::uint32_t agent, std::uint32_t buff
   inst->Broadcast(GameMsgTwoWords{CHARMSG_EFFECT_REMOVE, agent, buff});
 }
 
+// The reward of the quest: a capture offer (73, kind 1) of the skills of
+// the next profession the character does not own yet.
+bool OwnsSkill(const SrvGameSession* s, std::uint32_t skill);
+void OfferCapture(SrvGameSession* s) {
+  std::uint32_t count = 0;
+  const std::uint32_t* skills = ConstSkillGetByProfession(s->profession % 8 + 1, &count);
+  s->captureOffer.clear();
+  for (std::uint32_t i = 0; skills && i < count && s->captureOffer.size() < CHARMSG_SKILLBAR_KEYS;
+       ++i)
+    if (!OwnsSkill(s, skills[i]))
+      s->captureOffer.push_back(skills[i]);
+  if (s->captureOffer.empty())
+    return;
+  CharMsgSkillOffer offer{};
+  offer.id = CHARMSG_SKILL_OFFER;
+  offer.kind = 1;
+  offer.count = std::uint32_t(s->captureOffer.size());
+  std::copy(s->captureOffer.begin(), s->captureOffer.end(), offer.skill);
+  Send(s, offer);
+}
+
 void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   const SrvSceneQuest& q = inst->scene->quest;
   if (!q.id || !s->questTaken || s->questDone)
@@ -941,6 +968,7 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   bits.count = 1;
   bits.words[0] = 1u << (bit % 32);
   Send(s, bits);
+  OfferCapture(s);
 }
 
 // Health 0: the agent dies where it stands (a walk under way stops there
@@ -1817,7 +1845,8 @@ void SendSkillbarChange(SrvGameSession* s, std::initializer_list<std::uint32_t> 
 }
 
 bool OwnsSkill(const SrvGameSession* s, std::uint32_t skill) {
-  return std::find(std::begin(s->owned), std::end(s->owned), skill) != std::end(s->owned);
+  return std::find(std::begin(s->owned), std::end(s->owned), skill) != std::end(s->owned) ||
+         std::find(s->captured.begin(), s->captured.end(), skill) != s->captured.end();
 }
 
 void Ignore(SrvGameSession* s, std::uint32_t id, const char* why) {
@@ -2150,6 +2179,53 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       s->bar[m.key] = m.skill;
       s->rechargeUntil[m.key] = 0;
       SendSkillbarChange(s, {m.key});
+      return;
+    }
+    case CHARMSG_SEND_CAPTURE_SELECT: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      if (s->captureOffer.empty())
+        return Ignore(s, id, "no capture offer is open");
+      if (std::find(s->captureOffer.begin(), s->captureOffer.end(), m.value) ==
+          s->captureOffer.end())
+        return Ignore(s, id, "a skill the offer does not hold");
+      s->captureOffer.clear();
+      s->captured.push_back(m.value);
+      s->placing = m.value;
+      CharMsgSkillsOwned owned{};
+      owned.id = CHARMSG_SKILLS_OWNED;
+      owned.mode = 1;
+      owned.count = 1;
+      owned.item[0] = {m.value, 1};
+      Send(s, owned);
+      Send(s, CharMsgSkillOffer{CHARMSG_SKILL_OFFER, 0, 0, {}});
+      Log("%s: captures skill %u", s->link->Name(), m.value);
+      return;
+    }
+    case CHARMSG_SEND_CAPTURE_CANCEL:
+      if (s->captureOffer.empty())
+        return Ignore(s, id, "no capture offer is open");
+      s->captureOffer.clear();
+      Send(s, CharMsgSkillOffer{CHARMSG_SKILL_OFFER, 0, 0, {}});
+      Log("%s: declines the capture", s->link->Name());
+      return;
+    case CHARMSG_SEND_SKILL_PLACE: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      if (!s->placing)
+        return Ignore(s, id, "no captured skill waits for a hot key");
+      if (m.value != 0xFFFFFFFFu && m.value >= CHARMSG_SKILLBAR_KEYS)
+        return Ignore(s, id, "no such hot key");
+      if (m.value != 0xFFFFFFFFu && s->casting)
+        return Ignore(s, id, "the bar changes while a skill is cast");
+      const std::uint32_t skill = s->placing;
+      s->placing = 0;
+      if (m.value == 0xFFFFFFFFu) {
+        Log("%s: leaves skill %u off the bar", s->link->Name(), skill);
+        return;
+      }
+      s->bar[m.value] = skill;
+      s->rechargeUntil[m.value] = 0;
+      SendSkillbarChange(s, {m.value});
+      Log("%s: places skill %u on hot key %u", s->link->Name(), skill, m.value);
       return;
     }
     case CHARMSG_SEND_SKILLBAR_SWAP: {

@@ -3802,3 +3802,124 @@ TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
   ASSERT_EQ(ada.Count(PARTYMSG_HERO_REMOVE), 1u);
   EXPECT_EQ(ada.Last(PARTYMSG_HERO_REMOVE)->As<GameMsgThreeWords>().value3, hero);
 }
+
+// The quest done, a capture offer of the next profession's skills the
+// character lacks opens (73, kind 1). Capturing (89) a skill it holds owns
+// the skill (72), closes the offer (73, kind 0) and keeps the skill for a
+// hot key: the placing answer (58) with none leaves it off the bar, and the
+// bar takes it later as any owned skill. A request without its offer, a
+// skill the offer lacks or a hot key past the bar is refused, the
+// connection kept.
+TEST_F(SrvGame, ACaptureOfferAfterTheQuestIsCheckedAndTheSkillPlaced) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  const u32 a = Agent(ada);
+  auto refuse = [&](const char* what, auto msg, const char* line) {
+    ada.Take();
+    testing::internal::CaptureStderr();
+    ada.Send(msg);
+    Probe(ada);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(line), std::string::npos) << what << "\n" << log;
+    EXPECT_EQ(ada.Count(CHARMSG_SKILL_OFFER), 0u) << what;
+    EXPECT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 0u) << what;
+    EXPECT_EQ(ada.Count(CHARMSG_SKILLBAR), 0u) << what;
+  };
+  refuse("a capture before any offer", GameMsgWord{CHARMSG_SEND_CAPTURE_SELECT, 3},
+         "no capture offer is open");
+  refuse("a decline before any offer", GameMsgEmpty{CHARMSG_SEND_CAPTURE_CANCEL},
+         "no capture offer is open");
+  refuse("a hot key before a capture", GameMsgWord{CHARMSG_SEND_SKILL_PLACE, 2},
+         "no captured skill waits for a hot key");
+
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, GIVER_5, 0});
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+  Probe(ada);
+  ASSERT_NE(ada.Last(CHARMSG_QUEST), nullptr);
+  ada.Take();
+  for (int strike = 0; strike < 3 && !ada.Count(CHARMSG_SKILL_OFFER); ++strike) {
+    ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, a, 0, HOSTILE_5, 0});
+    Probe(ada);
+    Advance(1000);
+    Probe(ada);
+    s_clock += 4000;
+  }
+  ASSERT_EQ(ada.Count(CHARMSG_SKILL_OFFER), 1u) << "the offer as the quest ends";
+  const auto offer = ada.Last(CHARMSG_SKILL_OFFER)->As<CharMsgSkillOffer>();
+  EXPECT_EQ(offer.kind, 1u);
+  ASSERT_EQ(offer.count, 1u);
+  EXPECT_EQ(offer.skill[0], 3u) << "profession 2's skill";
+
+  refuse("a skill the offer lacks", GameMsgWord{CHARMSG_SEND_CAPTURE_SELECT, 2},
+         "a skill the offer does not hold");
+  ada.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_CAPTURE_SELECT, 3});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 1u);
+  const auto owned = ada.Last(CHARMSG_SKILLS_OWNED)->As<CharMsgSkillsOwned>();
+  EXPECT_EQ(owned.mode, 1u);
+  ASSERT_EQ(owned.count, 1u);
+  EXPECT_EQ(owned.item[0].skill, 3u);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILL_OFFER), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_SKILL_OFFER)->As<CharMsgSkillOffer>().kind, 0u) << "closed";
+  refuse("a second capture", GameMsgWord{CHARMSG_SEND_CAPTURE_SELECT, 3},
+         "no capture offer is open");
+  refuse("hot key 8", GameMsgWord{CHARMSG_SEND_SKILL_PLACE, 8}, "no such hot key");
+
+  // No hot key: off the bar; a second answer finds nothing waiting.
+  refuse("no hot key", GameMsgWord{CHARMSG_SEND_SKILL_PLACE, 0xFFFFFFFFu},
+         "leaves skill 3 off the bar");
+  refuse("a second answer", GameMsgWord{CHARMSG_SEND_SKILL_PLACE, 4},
+         "no captured skill waits for a hot key");
+  // Owned now: the bar takes it.
+  ada.Take();
+  ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, a, 4, 3, 0});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILLBAR), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_SKILLBAR)->As<CharMsgSkillbar>().key[4].skill, 3u);
+  EXPECT_FALSE(ada.Closed());
+}
+
+// Every holder of the quest gets the offer when the foe falls: a captured
+// skill's hot key answer puts it on the bar (68, 69); a decline closes the
+// offer with nothing owned.
+TEST_F(SrvGame, ACapturedSkillTakesItsHotKeyAndADeclineOwnsNothing) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  const u32 a = Agent(ada), b = Agent(bo);
+  for (CSrvTestClient* c : {&ada, &bo}) {
+    c->Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, GIVER_5, 0});
+    c->Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+    Probe(*c);
+    c->Take();
+  }
+  for (int strike = 0; strike < 3 && !ada.Count(CHARMSG_SKILL_OFFER); ++strike) {
+    ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, a, 0, HOSTILE_5, 0});
+    Probe(ada);
+    Advance(1000);
+    Probe(ada);
+    s_clock += 4000;
+  }
+  Probe(bo);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILL_OFFER), 1u);
+  ASSERT_EQ(bo.Count(CHARMSG_SKILL_OFFER), 1u) << "the other holder's offer";
+  ada.Take();
+  bo.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_CAPTURE_SELECT, 3});
+  ada.Send(GameMsgWord{CHARMSG_SEND_SKILL_PLACE, 6});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILLBAR), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_SKILLBAR)->As<CharMsgSkillbar>().key[6].skill, 3u);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILLBAR_SLOT), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_SKILLBAR_SLOT)->As<CharMsgSkillbarSlot>().hotKey, 6u);
+
+  bo.Send(GameMsgEmpty{CHARMSG_SEND_CAPTURE_CANCEL});
+  Probe(bo);
+  ASSERT_EQ(bo.Count(CHARMSG_SKILL_OFFER), 1u);
+  EXPECT_EQ(bo.Last(CHARMSG_SKILL_OFFER)->As<CharMsgSkillOffer>().kind, 0u);
+  EXPECT_EQ(bo.Count(CHARMSG_SKILLS_OWNED), 0u);
+  bo.Take();
+  bo.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, b, 4, 3, 0});
+  Probe(bo);
+  EXPECT_EQ(bo.Count(CHARMSG_SKILLBAR), 0u) << "nothing was captured";
+  EXPECT_FALSE(bo.Closed());
+}

@@ -95,6 +95,9 @@
 #include "game/ui/game/gmitemsplit.h"
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmvote.h"
+#include "game/ui/game/gmdeckbuilder.h"
+#include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/controls/gmctlsklistgroup.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmfriends.h"
@@ -3785,6 +3788,66 @@ TEST_F(WorldRoadTest, TwoPlayersTradeAnItemAndGoldThroughTheTradeWindow) {
                                                 std::to_string(gold - 50 + 200))))
       << out;
   EXPECT_TRUE(player.Printed("end 0")) << out;
+}
+
+// In the outpost the deck builder, opened from the start menu, pools the
+// character's owned skills (the service gives it those of its bar). The
+// skill of hot key 1 dropped from the pool onto the empty hot key 5 of the
+// deck builder's bar moves there: the service takes the two changes and
+// answers them, and the character's bar shows hot key 1 empty and the
+// skill on hot key 5.
+TEST_F(WorldRoadTest, ASkillFromTheDeckBuildersPoolDroppedOnItsBarChangesTheServersBar) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Ida Fenn");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Ida Fenn");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  const u32 view = GameView();
+  u32 moved = 0, slot = 0;
+  Within([&] {
+    ASSERT_EQ(MissionCliGetMap(), u32(MISSION_MAP_OUTPOST));
+    u32 copy = 0, fifth = 0;
+    CharCliSkillBarGetSlot(self, 1, &moved, &copy);
+    CharCliSkillBarGetSlot(self, 5, &fifth, &copy);
+    ASSERT_NE(moved, 0u) << "the bar's second skill";
+    ASSERT_EQ(fifth, 0u);
+    PrefSetFlag(GM_DECK_PREF_SHOW_POOL, 1);
+    GmViewRunStartMenuItem(view, 2);
+    const u32 deck = DialogGetFrame(view, DLG_DECK_BUILDER);
+    ASSERT_NE(deck, 0u) << "the deck builder";
+    const u32 skills = FrameGetChild(deck, GM_DECK_CHILD_SKILLS);
+    const u32 pool = FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST);
+    u32 copies = 0;
+    FrameSendMessage(pool, GM_SKLIST_MSG_COPY_COUNT, FrameMsgValue(moved), &copies);
+    EXPECT_EQ(copies, 1u) << "the owned skill in the pool";
+    slot = FrameGetChild(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_BAR), 5);
+    ASSERT_NE(slot, 0u) << "hot key 5 of the deck builder's bar";
+    // What a drag out of the pool carries, dropped on the slot.
+    const GmSkListDrag record{moved, self, GM_SKLIST_DRAG_KIND};
+    s32 accept = 0;
+    FrameDragMsg over{5, 5, GM_SKLIST_DRAG_KIND, &record, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    EXPECT_EQ(accept, SKILL_DRAG_ACCEPTED) << "the bar takes a pool skill in the outpost";
+    FrameDragMsg drop{5, 5, GM_SKLIST_DRAG_KIND, &record, 0, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_DRAG_TARGET, &drop, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    u32 second = 1, fifth = 0, copy = 0;
+    Within([&] {
+      CharCliSkillBarGetSlot(self, 1, &second, &copy);
+      CharCliSkillBarGetSlot(self, 5, &fifth, &copy);
+    });
+    return second == 0 && fifth == moved;
+  })) << "the service's bar: hot key 1 empty, the skill on hot key 5\n" << server.Log();
+  EXPECT_EQ(server.Log().find("game message 35 ignored"), std::string::npos) << server.Log();
 }
 
 // The friends list against the login service: a character of another

@@ -1,0 +1,96 @@
+// Golden picture of the deck builder over the content's words, art and
+// skills (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites it): in an outpost, the
+// character's skill bar above the pool of its owned skills (one owned
+// twice), the secondary profession list above them.
+#include <gtest/gtest.h>
+
+#include "engine/frame/framepriv.h"
+#include "engine/text/text.h"
+#include "game/char/charint.h"
+#include "game/const/consttest_util.h"
+#include "game/mission/missionint.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/gmdeckbuilder.h"
+#include "game/ui/uigolden_util.h"
+#include "game/ui/uiicon.h"
+
+namespace gmdeckbuilder_golden {
+
+constexpr u32 AGENT = 40;
+
+class DeckBuilderGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    ConstTablesReset();
+    ConstTestLoad("skill", uigolden::ReadContent("const/skill.tsv"));
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!PrefIsInitialized()) {
+      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+      PrefInitialize();
+    }
+    GmContextCreate();
+    UiIconInitSkillOverlays();
+    SkillImageIconCacheAddRef();
+    m_cached = true;
+    u32 icons[8];
+    for (u32 i = 0; i < 8; ++i)
+      icons[i] = ConstSkillGetData(i + 1)->icon;
+    SkillImagePreloadIcons(8, icons);
+    for (int i = 0; i < 4; ++i)
+      Settle();
+  }
+  void TearDown() override {
+    if (m_dialog && FrameIsValid(m_dialog))
+      FrameDestroy(m_dialog);
+    if (m_cached)
+      SkillImageIconCacheRelease();
+    *ICharGetState() = CharState{};
+    *IMissionGetState() = MissionState{};
+    GmContextDestroy();
+    uigolden::UiGoldenTest::TearDown();
+    UiIconShutdown();
+    ConstTablesReset();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  u32 m_dialog = 0;
+  bool m_cached = false;
+};
+
+TEST_F(DeckBuilderGoldenTest, PoolAndBarInAnOutpost) {
+  if (IsSkipped())
+    return;
+  IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+  CharState* state = ICharGetState();
+  state->controlled = AGENT;
+  CharCharacter& character = state->characters[AGENT];
+  character.primary = 1;
+  character.secondary = 0;
+  character.professionBits = 0x6;
+  character.hasName = true;
+  character.name = TextEncodeParams(8, TEXT_PARAM_STR1, u"Ayla Storm");
+  // Skills 1 and 3 on the bar; 1, 2 (twice), 3, 4 and 5 owned.
+  CharSkillbar& bar = state->skillbars[AGENT];
+  bar.keys[0].skill = 1;
+  bar.keys[1].skill = 3;
+  for (const auto& [skill, copies] : {std::pair{1u, 1u}, {2u, 2u}, {3u, 1u}, {4u, 1u}, {5u, 1u}})
+    state->ownedSkills[skill] = copies;
+  PrefSetFlag(GM_DECK_PREF_SHOW_POOL, 1);
+  m_dialog = FrameCreate(root, 0x20, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
+  ASSERT_NE(m_dialog, 0u);
+  FrameAddClass(m_dialog, &UiCtlDlgProc, 0x59);  // as the game view opens it
+  Settle();
+  Place(m_dialog, 40, 40, 420, 520);
+  for (int i = 0; i < 4; ++i)
+    Settle();
+  ExpectFrame(m_dialog, "deck_builder");
+}
+
+}  // namespace gmdeckbuilder_golden

@@ -1,0 +1,289 @@
+// The deck builder over the real character, account and mission clients
+// and a scripted game server: which skills fill the pool (owned copies,
+// sealed decks, player-versus-player variants, a hero's unlocked skills),
+// the sealed deck's size cut to its array, the secondary profession list,
+// and the window built on them.
+#include "game/ui/game/gmdeckbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/controls/ctldroplist.h"
+#include "game/account/cli/accountcli.h"
+#include "game/account/cli/accountint.h"
+#include "game/const/consttest_util.h"
+#include "game/mission/missionint.h"
+#include "game/pref/pref.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/gmctltest_util.h"
+#include "net/gamemsg/charmsg.h"
+
+namespace gmdeckbuilder_test {
+
+using namespace gmctltest;
+
+// Skills: 1 and 2 of profession 1 (1 has the variant 11, 2 a variant it
+// may not use), 3 of profession 2 and 4 an elite of profession 2, 5 of
+// profession 3, 6 common; 7 of profession 1 kept from heroes, 8 of
+// profession 1 without the heroes' title byte.
+constexpr char SKILLS_TSV[] =
+    "row\tid\tprofession\ttitle\tflags\tpvpVariant\n"
+    "1\t1\t1\t48\t0\t11\n"
+    "2\t2\t1\t48\t0x400000\t12\n"
+    "3\t3\t2\t48\t0\t3433\n"
+    "4\t4\t2\t48\t0x4\t3433\n"
+    "5\t5\t3\t48\t0\t3433\n"
+    "6\t6\t0\t48\t0\t3433\n"
+    "7\t7\t1\t48\t0x80000\t3433\n"
+    "8\t8\t1\t40\t0\t3433\n"
+    "11\t11\t1\t48\t0\t3433\n"
+    "12\t12\t1\t48\t0\t3433\n";
+// Every skill in the common pool; mission 5 sealed.
+constexpr char POOLS_TSV[] =
+    "row\tkind\tduplicates\tlist\n"
+    "3444\t0\t0\t1;2;3;4;5;6\n"
+    "3445\t0\t0\t5\n";
+// Mission 4 a player-versus-player map (type 4), 6 one by its flag, 7 of
+// chapter 5, 5 the sealed one, 3 an ordinary outpost.
+constexpr char MISSIONS_TSV[] =
+    "row\tchapter\ttype\tflags\n"
+    "3\t1\t0\t0\n"
+    "4\t1\t4\t0\n"
+    "5\t1\t0\t0\n"
+    "6\t1\t0\t0x40000\n"
+    "7\t5\t0\t0\n";
+
+class DeckBuilderTest : public GmCtlTest {
+ protected:
+  void SetUp() override {
+    GmCtlTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ConstTablesReset();
+    ConstTestLoad("skill", SKILLS_TSV);
+    ConstTestLoad("skillconflict", POOLS_TSV);
+    ConstTestLoad("mission", MISSIONS_TSV);
+    ConstSkillBuildTables();
+    GmContextCreate();
+    EnterWithInventory();
+    Professions(PLAYER, 1, 2, 0x6);
+    InMission(3, MISSION_MAP_OUTPOST);
+  }
+  void TearDown() override {
+    if (m_dialog && FrameIsValid(m_dialog))
+      FrameDestroy(m_dialog);
+    IMissionGetState()->mission = MISSION_NONE;
+    IMissionGetState()->mapKind = MISSION_MAPS;
+    AccountCliClear();
+    GmContextDestroy();
+    ConstTablesReset();
+    GmCtlTest::TearDown();
+  }
+  static void InMission(u32 mission, u32 mapKind) {
+    IMissionGetState()->mission = mission;
+    IMissionGetState()->mapKind = mapKind;
+  }
+  void Professions(u32 agent, u32 primary, u32 secondary, u32 bits) {
+    ASSERT_EQ(Send(CharMsgProfessions{CHARMSG_PROFESSIONS, agent, primary, secondary, bits}), 1);
+  }
+  // The owned skills replaced (mode 0) or added to (1).
+  void Owned(std::vector<std::pair<u32, u32>> items, u32 mode = 0) {
+    CharMsgSkillsOwned m{};
+    m.id = CHARMSG_SKILLS_OWNED;
+    m.mode = mode;
+    m.count = u32(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+      m.item[i] = {items[i].first, items[i].second};
+    ASSERT_EQ(Send(m), 1);
+  }
+  // Hero 1 with agent HERO of the professions, the account's unlocked
+  // skills the given ones.
+  void Hero(u32 primary, u32 secondary, std::vector<u32> unlocked) {
+    HeroJoins(0);
+    AddCharacter(HERO, CHAR_CLASS_PLAYER + 2);
+    Professions(HERO, primary, secondary, 0);
+    std::vector<u32>& bits = IAccountState()->skills;
+    for (u32 skill : unlocked) {
+      if (bits.size() <= skill / 32)
+        bits.resize(skill / 32 + 1);
+      bits[skill / 32] |= 1u << (skill % 32);
+    }
+  }
+  static std::vector<u32> Pool(u32 agent, const GmDeckSealed& sealed = {}) {
+    std::vector<u32> pool;
+    GmDeckBuildPool(agent, sealed, &pool);
+    return pool;
+  }
+  u32 m_dialog = 0;
+};
+
+TEST_F(DeckBuilderTest, TheCharactersPoolListsEveryOwnedCopyWithItsMapsVariant) {
+  Owned({{1, 3}, {2, 1}, {6, 2}});
+  struct Case {
+    const char* what;
+    u32 mission;
+    std::vector<u32> pool;
+  } cases[] = {
+      {"three copies three times", 3, {1, 1, 1, 2, 6, 6}},
+      {"a type 4 map shows the variant", 4, {11, 11, 11, 2, 6, 6}},
+      {"a map flagged for player battles too", 6, {11, 11, 11, 2, 6, 6}},
+  };
+  for (const Case& c : cases) {
+    InMission(c.mission, MISSION_MAP_OUTPOST);
+    EXPECT_EQ(Pool(PLAYER), c.pool) << c.what;
+  }
+  EXPECT_TRUE(Pool(0).empty());
+  EXPECT_TRUE(Pool(STRANGER).empty()) << "neither the character nor a hero";
+}
+
+TEST_F(DeckBuilderTest, ASealedDeckKeepsToTheCharactersProfessions) {
+  // The whole pool drawn: skills 1..6, in the generator's order.
+  InMission(5, MISSION_MAP_OUTPOST);
+  const GmDeckSealed all{777, 20, {1, 1, 1, 1, 1}, 1};
+  std::vector<u32> drawn = Pool(PLAYER, all);
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_EQ(drawn, (std::vector<u32>{1, 2, 3, 4, 5, 6}));
+  // Without the all-professions word: no third profession (5), and the
+  // secondary profession's elite (4) left out.
+  GmDeckSealed own = all;
+  own.allProfessions = 0;
+  std::vector<u32> kept = Pool(PLAYER, own);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<u32>{1, 2, 3, 6}));
+  // The sealed deck replaces the owned skills.
+  Owned({{7, 1}});
+  kept = Pool(PLAYER, own);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), 7u), 0);
+}
+
+TEST_F(DeckBuilderTest, TheSealedSizeIsCutToTheDecksArray) {
+  struct Case {
+    u32 preference, size;
+  } cases[] = {{0, 0}, {20, 20}, {GM_DECK_SEALED_CAPACITY, GM_DECK_SEALED_CAPACITY},
+               {100000, GM_DECK_SEALED_CAPACITY}, {0xFFFFFFFF, GM_DECK_SEALED_CAPACITY}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GmDeckSealedSize(c.preference), c.size) << c.preference;
+  PrefSetValue(GM_DECK_PREF_SEALED_SEED, 4242);
+  PrefSetValue(GM_DECK_PREF_SEALED_SIZE, 100000);
+  PrefSetFlag(GM_DECK_PREF_SEALED_FLAG0, 1);
+  EXPECT_EQ(GmDeckSealedFromPrefs().seed, 0u) << "not a sealed mission";
+  InMission(5, MISSION_MAP_OUTPOST);
+  const GmDeckSealed sealed = GmDeckSealedFromPrefs();
+  EXPECT_EQ(sealed.seed, 4242u);
+  EXPECT_EQ(sealed.size, GM_DECK_SEALED_CAPACITY);
+  EXPECT_EQ(sealed.flags[0], 1u);
+  // A size above the array asked for directly draws what the pools hold.
+  GmDeckSealed huge = sealed;
+  huge.size = 100000;
+  huge.allProfessions = 1;
+  EXPECT_EQ(Pool(PLAYER, huge).size(), 6u);
+}
+
+TEST_F(DeckBuilderTest, AHerosPoolIsItsUnlockedSkillsOfItsProfessions) {
+  // Hero: profession 1 with 3 as the second; 2 and 4 of profession 2 are
+  // not its own; 7 is kept from heroes, 8 lacks the title byte.
+  Hero(1, 3, {1, 2, 4, 5, 6, 7, 8});
+  EXPECT_EQ(Pool(HERO), (std::vector<u32>{1, 2, 5, 6}));
+  InMission(4, MISSION_MAP_OUTPOST);
+  EXPECT_EQ(Pool(HERO), (std::vector<u32>{11, 2, 5, 6}));
+  // Chapter 5: the bar itself.
+  InMission(7, MISSION_MAP_OUTPOST);
+  EXPECT_TRUE(Pool(HERO).empty());
+}
+
+TEST_F(DeckBuilderTest, TheProfessionListOffersWhatTheAgentMaySwitchTo) {
+  Hero(3, 0, {});
+  struct Case {
+    const char* what;
+    u32 agent, primary, secondary, bits;
+    std::vector<u32> entries;
+    u32 selected;
+  } cases[] = {
+      {"no secondary: the primary alone first", PLAYER, 1, 0, 0x6, {0, 2}, 0},
+      {"a chosen secondary: no empty entry", PLAYER, 1, 2, 0xE, {2, 3}, 0},
+      {"the secondary listed though its bit is clear", PLAYER, 1, 4, 0x4, {2, 4}, 1},
+      {"a hero: every profession but its primary", HERO, 3, 0, 0,
+       {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}, 0},
+  };
+  for (const Case& c : cases) {
+    Professions(c.agent, c.primary, c.secondary, c.bits);
+    std::vector<u32> entries;
+    u32 selected = 99;
+    GmDeckProfessionEntries(c.agent, &entries, &selected);
+    EXPECT_EQ(entries, c.entries) << c.what;
+    EXPECT_EQ(selected, c.selected) << c.what;
+  }
+}
+
+TEST_F(DeckBuilderTest, TheWindowFillsThePoolAndOffersTheProfessions) {
+  Professions(PLAYER, 1, 0, 0x6);
+  PrefSetFlag(GM_DECK_PREF_SHOW_POOL, 1);
+  m_dialog = FrameCreate(m_frame, 0, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
+  ASSERT_NE(m_dialog, 0u);
+  const u32 skills = FrameGetChild(m_dialog, GM_DECK_CHILD_SKILLS);
+  ASSERT_NE(skills, 0u);
+  // Nothing owned: the empty notice replaces the list.
+  EXPECT_NE(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_EMPTY), 0u);
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST)));
+  EXPECT_EQ(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_ON_MAP), 0u) << "in an outpost";
+  Owned({{1, 2}}, 1);
+  const u32 list = FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST);
+  u32 copies = 0;
+  FrameSendMessage(list, GM_SKLIST_MSG_COPY_COUNT, FrameMsgValue(1), &copies);
+  EXPECT_EQ(copies, 2u);
+  EXPECT_EQ(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_EMPTY), 0u);
+  EXPECT_TRUE(FrameIsShown(list));
+  // The profession list: primary alone and 1/2, enabled in the outpost;
+  // choosing the second entry asks the server for profession 2.
+  const u32 professions = FrameGetChild(m_dialog, GM_DECK_CHILD_PROFESSION);
+  u32 count = 0;
+  FrameSendMessage(professions, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+  EXPECT_EQ(count, 2u);
+  EXPECT_TRUE(FrameIsEnabled(professions));
+  Sent();
+  FrameNotify(professions, CTL_DROPLIST_NOTIFY_SELECTION, 1, 0);
+  const auto sent = SentWords();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][1], PLAYER);
+  EXPECT_EQ(sent[0][2], 2u);
+}
+
+TEST_F(DeckBuilderTest, OnAGameMapTheWindowOnlyShows) {
+  Owned({{1, 1}});
+  InMission(3, MISSION_MAP_GAME);
+  PrefSetFlag(GM_DECK_PREF_SHOW_POOL, 1);
+  m_dialog = FrameCreate(m_frame, 0, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
+  ASSERT_NE(m_dialog, 0u);
+  const u32 skills = FrameGetChild(m_dialog, GM_DECK_CHILD_SKILLS);
+  EXPECT_NE(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_ON_MAP), 0u);
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_dialog, GM_DECK_CHILD_PROFESSION)));
+  u32 allowed = 0;
+  FrameNotify(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST), GM_SKLIST_NOTIFY_DRAG_ALLOW, 0,
+              reinterpret_cast<unsigned_ptr>(&allowed));
+  EXPECT_EQ(allowed, 0u) << "no skill leaves the pool outside an outpost";
+}
+
+TEST_F(DeckBuilderTest, EachAgentsSelectionIsKeptInTheGameContext) {
+  Owned({{1, 1}, {6, 1}});
+  Hero(1, 0, {2, 6});
+  PrefSetFlag(GM_DECK_PREF_SHOW_POOL, 1);
+  const u32 skills = FrameCreate(m_frame, 0, 91, &GmDeckSkillsProc, nullptr, nullptr);
+  ASSERT_NE(skills, 0u);
+  FrameSendMessage(skills, GM_DECK_MSG_SET_AGENT, FrameMsgValue(PLAYER), nullptr);
+  const u32 list = FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST);
+  FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(6), nullptr);
+  FrameSendMessage(skills, GM_DECK_MSG_SET_AGENT, FrameMsgValue(HERO), nullptr);
+  EXPECT_EQ(GmContextGet()->skillListState[0], 6u);
+  FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(2), nullptr);
+  FrameSendMessage(skills, GM_DECK_MSG_SET_AGENT, FrameMsgValue(PLAYER), nullptr);
+  EXPECT_EQ(GmContextGet()->skillListState[1], 2u);
+  GmSkListEntry selected{0, 0};
+  FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+  EXPECT_EQ(selected.skillId, 6u) << "the character's selection back";
+  FrameDestroy(skills);
+}
+
+}  // namespace gmdeckbuilder_test

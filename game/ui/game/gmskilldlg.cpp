@@ -1,0 +1,396 @@
+// The skill capture and skill placing windows.
+#include "game/ui/game/gmskilldlg.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/rtl/log.h"
+#include "engine/controls/ctl.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlinstance.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/text/text.h"
+#include "game/char/charcli.h"
+#include "game/const/const.h"
+#include "game/const/schema/consttables.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/controls/gmctlskcard.h"
+#include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/gmskbar.h"
+#include "game/uimsg/uimsg.h"
+
+// Named after the file: the library's files compile in batches.
+namespace gmskilldlg_impl {
+
+constexpr u32 BUTTON_STYLES = 0x220000;
+constexpr u32 BOSSES_STYLES = 0x80000;
+constexpr u32 TEXT_CAPTURE = 863;
+constexpr u32 TEXT_CANCEL = 864;
+constexpr u32 TEXT_HEADER = 861;
+constexpr u32 TEXT_PROFESSIONS = 868;
+constexpr u32 TEXT_PROFESSION = 869;
+constexpr u32 TEXT_NAME = 8;
+constexpr float CAPTURE_BUTTON_MIN = 120;
+constexpr float BOSS_INDENT = 20;
+
+constexpr u32 PLACE_EQUIP_STYLES = 0x24000;
+constexpr u32 PLACE_CANCEL_STYLES = 0x20000;
+constexpr u32 TEXT_PLACE_TITLE = 870;
+
+struct PlaceTexts {
+  u32 learned, noRoom, later, equip, cancel;
+  const char16_t* form;
+};
+constexpr PlaceTexts PLACE_LEARNED = {871, 872, 873, 874, 875, u"GmSkillPlace"};
+constexpr PlaceTexts PLACE_NOT_OWNED = {56176, 56177, 0, 56175, 24, u"GmSkillPlace-NotOwned"};
+
+float Measured(u32 frame, float availW, float availH, u32 axis) {
+  if (!frame)
+    return 0;
+  float out[2] = {0, 0};
+  const float avail[2] = {availW, availH};
+  FrameMeasure(out, frame, avail);
+  return out[axis];
+}
+
+// ---- skill capture ----
+
+class CSkillCapture : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* param) {
+    const auto* offer = static_cast<const GmSkillCaptureOffer*>(param);
+    const u32 f = m_frameId;
+    for (const auto& [id, text] : {std::pair{GM_SKILL_CAPTURE_CHILD_CAPTURE, TEXT_CAPTURE},
+                                   std::pair{GM_SKILL_CAPTURE_CHILD_CANCEL, TEXT_CANCEL}})
+      FrameCreate(f, BUTTON_STYLES, id, &UiCtlBtnProc, const_cast<char16_t*>(TextEncode(text)),
+                  nullptr);
+    std::u16string bosses;
+    const u32 self = CharCliAgentGetControlled();
+    u32 owned = 0, skillCount = 0;
+    if (offer) {
+      for (u32 b = 0; offer->bosses && b < offer->bossCount; ++b) {
+        const char16_t* name = CharCliAgentGetName(offer->bosses[b]);
+        if (!name || !*name)
+          continue;
+        if (!bosses.empty())
+          bosses = TextAppendCoded(bosses.c_str(), TextEncodeParams(TEXT_NAME, TEXT_PARAM_STR1,
+                                                                   u"\n"));
+        bosses = bosses.empty() ? std::u16string(name) : TextAppendCoded(bosses.c_str(), name);
+      }
+    }
+    FrameCreate(f, BOSSES_STYLES, GM_SKILL_CAPTURE_CHILD_BOSSES, &CtlTextMlProc,
+                const_cast<char16_t*>(bosses.empty() ? TextEncode(1) : bosses.c_str()), nullptr);
+    if (const u32 list = FrameCreate(f, 0, GM_SKILL_CAPTURE_CHILD_LIST, &GmCtlSkListProc, nullptr,
+                                     nullptr)) {
+      FrameSendMessage(list, GM_SKLIST_MSG_SET_FILTER, FrameMsgValue(0), nullptr);
+      FrameSendMessage(list, GM_SKLIST_MSG_SET_AGENT, FrameMsgValue(self), nullptr);
+      FrameSendMessage(list, GM_SKLIST_MSG_SET_PREF_TYPE, FrameMsgValue(0), nullptr);
+      FrameSendMessage(list, GM_SKLIST_MSG_SET_CAPTION, const_cast<char16_t*>(Header(self)),
+                       nullptr);
+      for (u32 i = 0; offer && offer->skills && i < offer->skillCount; ++i) {
+        const u32 skill = offer->skills[i];
+        if (!skill || skill >= SKILLS) {
+          LogPrintfAnsi(2, "Skill capture: skill %u of the offer is none, left out", skill);
+          continue;
+        }
+        const bool has = CharCliSkillGetOwnedCopies(skill) > 0;
+        owned += has ? 1 : 0;
+        ++skillCount;
+        GmSkListEntry entry{skill, has ? GM_SKILL_DLG_OWNED : 0};
+        FrameSendMessage(list, GM_SKLIST_MSG_ADD, &entry, nullptr);
+      }
+    }
+    FrameCreate(f, 0, GM_SKILL_CAPTURE_CHILD_TEXT, &CtlTextMlProc,
+                const_cast<char16_t*>(TextEncode(TEXT_HEADER)), nullptr);
+    FrameCreate(f, 0, GM_SKILL_CAPTURE_CHILD_INFO, &CtlTextMlProc,
+                const_cast<char16_t*>(TextEncode(GmSkillCaptureInfoText(skillCount, owned))),
+                nullptr);
+    UpdateCaptureButton();
+    FrameRegisterMessage(f, UI_MSG_SKILL_OWNED_ADDED);
+    FrameRegisterMessage(f, UI_MSG_SKILL_CAPTURE_CLOSED);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->frameId != m_frameId && FrameGetParent(n->frameId) == m_frameId) {
+          OnNotify(*n);
+          return 0;
+        }
+        break;
+      case FRAME_MSG_CLOSE_QUERY:
+        CharCliSkillCaptureCancel();
+        return 0;
+      case UI_MSG_SKILL_OWNED_ADDED:
+        if (const auto* s = static_cast<const UiMsgSkillCopies*>(msg)) {
+          const u32 list = Child(GM_SKILL_CAPTURE_CHILD_LIST);
+          u32 copies = 0;
+          if (list)
+            FrameSendMessage(list, GM_SKLIST_MSG_COPY_COUNT, FrameMsgValue(s->skill), &copies);
+          if (copies) {
+            FrameSendMessage(list, GM_SKLIST_MSG_REMOVE, FrameMsgValue(s->skill), nullptr);
+            GmSkListEntry entry{s->skill, GM_SKILL_DLG_OWNED};
+            FrameSendMessage(list, GM_SKLIST_MSG_ADD, &entry, nullptr);
+          }
+          UpdateCaptureButton();
+        }
+        return 0;
+      case UI_MSG_SKILL_CAPTURE_CLOSED:
+        FrameDestroy(m_frameId);
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+          Arrange(l->width, l->height);
+        return result;
+      }
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
+
+  static const char16_t* Header(u32 self) {
+    const u32 primary = CharCliAgentGetPrimaryProfession(self);
+    const u32 secondary = CharCliAgentGetSecondaryProfession(self);
+    const std::u16string first =
+        TextEncode(primary < CHAR_PROFESSIONS ? ConstCharGetProfessionName(primary) : 3);
+    if (!secondary || secondary >= CHAR_PROFESSIONS)
+      return TextEncodeParams(TEXT_PROFESSION, TEXT_PARAM_CODED1, first.c_str());
+    const std::u16string second = TextEncode(ConstCharGetProfessionName(secondary));
+    return TextEncodeParams(TEXT_PROFESSIONS, TEXT_PARAM_CODED1, first.c_str(),
+                            TEXT_PARAM_CODED1 + 1, second.c_str());
+  }
+
+  // Capture is offered for a chosen skill not owned yet.
+  void UpdateCaptureButton() {
+    const u32 list = Child(GM_SKILL_CAPTURE_CHILD_LIST);
+    GmSkListEntry selected{0, 0};
+    if (list)
+      FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    if (const u32 button = Child(GM_SKILL_CAPTURE_CHILD_CAPTURE))
+      FrameEnable(button, selected.skillId != 0 && !(selected.flags & 1));
+  }
+
+  void OnNotify(const FrameNotifyRecord& n) {
+    if (n.childId == GM_SKILL_CAPTURE_CHILD_LIST && n.notifyId == GM_SKLIST_NOTIFY_SELECTED) {
+      UpdateCaptureButton();
+    } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_CAPTURE_CHILD_CAPTURE) {
+      GmSkListEntry selected{0, 0};
+      if (const u32 list = Child(GM_SKILL_CAPTURE_CHILD_LIST))
+        FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+      if (!selected.skillId || (selected.flags & 1))
+        return;
+      const u32 skill = selected.skillId;
+      CharCliSkillCaptureSelect(skill);
+      FrameDestroy(m_frameId);
+    } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_CAPTURE_CHILD_CANCEL) {
+      CharCliSkillCaptureCancel();
+      FrameDestroy(m_frameId);
+    }
+  }
+
+  void Arrange(float width, float height) {
+    if (width <= 0 || height <= 0)
+      return;
+    const float l = FrameGetLineHeight(m_frameId);
+    float m[4] = {0, 0, width, height};
+    float bottom = 0;
+    float right = width;
+    for (u32 id : {GM_SKILL_CAPTURE_CHILD_CANCEL, GM_SKILL_CAPTURE_CHILD_CAPTURE})
+      if (const u32 b = Child(id)) {
+        const float w = std::max(CAPTURE_BUTTON_MIN, Measured(b, width, height, 0));
+        const float h = Measured(b, width, height, 1);
+        const float pos[2] = {right - w, 0}, dims[2] = {w, h};
+        FrameSetRect(b, pos, dims);
+        right -= w;
+        bottom = std::max(bottom, h);
+      }
+    m[1] = bottom;
+    float top = height;
+    for (u32 id : {GM_SKILL_CAPTURE_CHILD_INFO, GM_SKILL_CAPTURE_CHILD_TEXT,
+                   GM_SKILL_CAPTURE_CHILD_BOSSES}) {
+      const u32 c = Child(id);
+      if (!c)
+        continue;
+      const float indent = id == GM_SKILL_CAPTURE_CHILD_BOSSES ? BOSS_INDENT : 0;
+      const float h = Measured(c, width - indent, height, 1);
+      const float pos[2] = {indent, top - h}, dims[2] = {width - indent, h};
+      FrameSetRect(c, pos, dims);
+      top -= h + (id == GM_SKILL_CAPTURE_CHILD_TEXT ? 0 : l);
+    }
+    if (const u32 list = Child(GM_SKILL_CAPTURE_CHILD_LIST)) {
+      const float pos[2] = {0, m[1]}, dims[2] = {width, std::max(0.0f, top - m[1])};
+      FrameSetRect(list, pos, dims);
+    }
+  }
+};
+
+// ---- skill placing ----
+
+class CSkillPlace : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  // Destroyed without an answer (the game view closing it): none.
+  ~CSkillPlace() override {
+    if (!m_answered)
+      CharCliSkillPlaceSelect(CHAR_SKILL_PLACE_NONE);
+  }
+
+  void OnCreate(void* param) {
+    const auto* offer = static_cast<const GmSkillPlaceOffer*>(param);
+    const u32 f = m_frameId;
+    FrameAddClass(f, &CtlDefDlgProc, 0);
+    m_skill = offer && offer->skill < SKILLS ? offer->skill : 0;
+    const PlaceTexts& t = offer && offer->learned ? PLACE_LEARNED : PLACE_NOT_OWNED;
+    auto text = [&](u32 id, u32 textId, const char16_t* name) {
+      if (textId)
+        FrameCreate(f, 0, id, &CtlTextMlProc, const_cast<char16_t*>(TextEncode(textId)), name);
+    };
+    text(GM_SKILL_PLACE_CHILD_TITLE, TEXT_PLACE_TITLE, u"TxtTitle");
+    text(GM_SKILL_PLACE_CHILD_LEARNED, t.learned, u"TxtLearned");
+    if (const u32 card =
+            FrameCreate(f, 0, GM_SKILL_PLACE_CHILD_CARD, &GmCtlSkCardProc, nullptr, u"SkillInfo")) {
+      FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_AGENT,
+                       FrameMsgValue(CharCliAgentGetControlled()), nullptr);
+      FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_SKILL, FrameMsgValue(m_skill), nullptr);
+    }
+    text(GM_SKILL_PLACE_CHILD_NO_ROOM, t.noRoom, u"TxtNoRoom");
+    text(GM_SKILL_PLACE_CHILD_LATER, t.later, u"TxtLater");
+    if (const u32 equip = FrameCreate(f, PLACE_EQUIP_STYLES, GM_SKILL_PLACE_CHILD_EQUIP,
+                                      &UiCtlBtnProc, const_cast<char16_t*>(TextEncode(t.equip)),
+                                      u"BtnEquip"))
+      FrameEnable(equip, false);
+    FrameCreate(f, PLACE_CANCEL_STYLES, GM_SKILL_PLACE_CHILD_CANCEL, &UiCtlBtnProc,
+                const_cast<char16_t*>(TextEncode(t.cancel)), u"BtnCancel");
+    if (const u32 image =
+            FrameCreate(f, 0, GM_SKILL_PLACE_CHILD_NEW, &GmCtlSkImageProc, nullptr, nullptr)) {
+      FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, FrameMsgValue(m_skill), nullptr);
+      FrameShow(image, false);
+    }
+    for (u32 k = 0; k < SKILL_BAR_SLOTS; ++k) {
+      char16_t name[16];
+      const char16_t prefix[] = u"SkillIcon";
+      std::copy(std::begin(prefix), std::end(prefix), name);
+      name[9] = char16_t(u'1' + k);
+      name[10] = 0;
+      FrameCreate(f, 0, GM_SKILL_PLACE_CHILD_SLOT0 + k, &GmSkillPlaceSlotProc, nullptr, name);
+    }
+    RefreshSlots();
+    FrameSetForm(f, t.form);
+    FrameRegisterMessage(f, UI_MSG_SKILLBAR_CHANGED);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->frameId != m_frameId && FrameGetParent(n->frameId) == m_frameId) {
+          OnNotify(*n);
+          return 0;
+        }
+        break;
+      case FRAME_MSG_CLOSE_QUERY:
+        // Closed without Equip: the skill goes on no hot key.
+        if (!m_answered) {
+          m_answered = true;
+          CharCliSkillPlaceSelect(CHAR_SKILL_PLACE_NONE);
+        }
+        return 0;
+      case UI_MSG_SKILLBAR_CHANGED:
+        if (const auto* a = static_cast<const UiMsgAgent*>(msg);
+            a && a->agent == CharCliAgentGetControlled())
+          RefreshSlots();
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
+
+  void RefreshSlots() {
+    const u32 self = CharCliAgentGetControlled();
+    for (u32 k = 0; k < SKILL_BAR_SLOTS; ++k) {
+      u32 skill = 0, copy = 0;
+      CharCliSkillBarGetSlot(self, k, &skill, &copy);
+      if (const u32 icon = Child(GM_SKILL_PLACE_CHILD_SLOT0 + k))
+        FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, FrameMsgValue(skill), nullptr);
+    }
+  }
+
+  void OnNotify(const FrameNotifyRecord& n) {
+    if (n.notifyId == GM_SKILL_PLACE_NOTIFY_PICKED && n.childId >= GM_SKILL_PLACE_CHILD_SLOT0 &&
+        n.childId < GM_SKILL_PLACE_CHILD_SLOT0 + SKILL_BAR_SLOTS) {
+      Pick(n.childId - GM_SKILL_PLACE_CHILD_SLOT0);
+    } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_PLACE_CHILD_EQUIP) {
+      if (m_key >= SKILL_BAR_SLOTS)
+        return;
+      m_answered = true;
+      CharCliSkillPlaceSelect(m_key);
+      FrameDestroy(m_frameId);
+    } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_PLACE_CHILD_CANCEL) {
+      FrameClose(m_frameId);
+    }
+  }
+
+  // The picked hot key is marked and shows the new skill above it.
+  void Pick(u32 key) {
+    if (key == m_key)
+      return;
+    const u32 icon = Child(GM_SKILL_PLACE_CHILD_SLOT0 + key);
+    if (!icon)
+      return;
+    FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SHOW_OVERLAY_B, FrameMsgValue(1), nullptr);
+    if (const u32 image = Child(GM_SKILL_PLACE_CHILD_NEW)) {
+      float pos[2] = {0, 0}, size[2] = {0, 0}, parent[2] = {0, 0};
+      u32 anchors = 0;
+      FrameGetGeometry(icon, pos, size, parent, &anchors);
+      pos[1] += size[1] + 2;
+      FrameSetRect(image, pos, size);
+      FrameShow(image, true);
+    }
+    if (m_key < SKILL_BAR_SLOTS)
+      if (const u32 old = Child(GM_SKILL_PLACE_CHILD_SLOT0 + m_key))
+        FrameSendMessage(old, GM_CTL_SKILL_IMAGE_MSG_SHOW_OVERLAY_B, FrameMsgValue(0), nullptr);
+    if (const u32 equip = Child(GM_SKILL_PLACE_CHILD_EQUIP))
+      FrameEnable(equip, true);
+    m_key = key;
+  }
+
+  u32 m_skill = 0;
+  u32 m_key = CHAR_SKILL_PLACE_NONE;
+  bool m_answered = false;
+};
+
+}  // namespace gmskilldlg_impl
+
+u32 GmSkillCaptureInfoText(u32 skillCount, u32 ownedCount) {
+  if (!skillCount)
+    return GM_SKILL_CAPTURE_TEXT_NONE;
+  return ownedCount >= skillCount ? GM_SKILL_CAPTURE_TEXT_ALL_OWNED : GM_SKILL_CAPTURE_TEXT_CHOOSE;
+}
+
+u32 GmSkillCaptureProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<gmskilldlg_impl::CSkillCapture>(hdr, msg, param);
+}
+
+u32 GmSkillPlaceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<gmskilldlg_impl::CSkillPlace>(hdr, msg, param);
+}
+
+// A hot key of the placing window: the skill image; a press reaches the
+// window as the frame system's mouse notification.
+u32 GmSkillPlaceSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
+    *static_cast<FrameClassInfo*>(msg)->baseProc = &GmCtlSkImageProc;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}

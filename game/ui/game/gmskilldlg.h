@@ -1,0 +1,65 @@
+// The skill capture and skill placing windows: floating dialogs of the
+// game view that let the player acquire a skill.
+//
+// Skill capture ("DlgSkillCapture", opened with a GmSkillCaptureOffer):
+// the defeated bosses' names above the list of their skills; owned skills
+// are marked and cannot be captured; Capture answers the chosen skill
+// through the character client, Cancel or closing declines.
+//
+// Skill placing ("DlgSkillPlace", opened with a GmSkillPlaceOffer): the new
+// skill's card above the eight hot keys of the controlled character's bar;
+// a picked hot key takes the new skill's image and enables Equip, which
+// answers the hot key; closing the window any other way answers
+// CHAR_SKILL_PLACE_NONE. The form is "GmSkillPlace" for a learned skill,
+// "GmSkillPlace-NotOwned" for one not owned yet. Main UI thread only.
+#pragma once
+
+#include "base/rtl/types.h"
+#include "engine/frame/frame.h"
+
+// The capture offer; the arrays are read during creation only.
+struct GmSkillCaptureOffer {
+  u32 bossCount;
+  const u32* bosses;
+  u32 skillCount;
+  const u32* skills;
+};
+// The placing offer.
+struct GmSkillPlaceOffer {
+  u32 skill;
+  u32 word;
+  u32 learned;
+};
+
+// Children of the capture window.
+constexpr u32 GM_SKILL_CAPTURE_CHILD_CAPTURE = 0;
+constexpr u32 GM_SKILL_CAPTURE_CHILD_CANCEL = 1;
+constexpr u32 GM_SKILL_CAPTURE_CHILD_BOSSES = 2;
+constexpr u32 GM_SKILL_CAPTURE_CHILD_LIST = 3;
+constexpr u32 GM_SKILL_CAPTURE_CHILD_TEXT = 4;
+constexpr u32 GM_SKILL_CAPTURE_CHILD_INFO = 5;
+// The information line: no skills, every skill owned, a choice.
+constexpr u32 GM_SKILL_CAPTURE_TEXT_NONE = 867;
+constexpr u32 GM_SKILL_CAPTURE_TEXT_ALL_OWNED = 866;
+constexpr u32 GM_SKILL_CAPTURE_TEXT_CHOOSE = 865;
+// The list entry flags of an owned skill.
+constexpr u32 GM_SKILL_DLG_OWNED = 3;
+// The information text id for an offer.
+u32 GmSkillCaptureInfoText(u32 skillCount, u32 ownedCount);
+
+// Children of the placing window.
+constexpr u32 GM_SKILL_PLACE_CHILD_TITLE = 0;
+constexpr u32 GM_SKILL_PLACE_CHILD_LEARNED = 1;
+constexpr u32 GM_SKILL_PLACE_CHILD_CARD = 2;
+constexpr u32 GM_SKILL_PLACE_CHILD_NO_ROOM = 3;
+constexpr u32 GM_SKILL_PLACE_CHILD_LATER = 4;
+constexpr u32 GM_SKILL_PLACE_CHILD_EQUIP = 5;
+constexpr u32 GM_SKILL_PLACE_CHILD_CANCEL = 6;
+constexpr u32 GM_SKILL_PLACE_CHILD_NEW = 8;
+constexpr u32 GM_SKILL_PLACE_CHILD_SLOT0 = 9;  // 9..16: hot keys 0..7
+constexpr u32 GM_SKILL_PLACE_NOTIFY_PICKED = FRAME_NOTIFY_MOUSE;  // a slot pressed
+constexpr u32 GM_SKILL_PLACE_SLOT_MSG_MARK = 79;
+
+u32 GmSkillCaptureProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 GmSkillPlaceProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 GmSkillPlaceSlotProc(const FrameMsgHeader* hdr, void* msg, void* param);
