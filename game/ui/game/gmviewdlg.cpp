@@ -13,6 +13,7 @@
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/gmdye.h"
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmvote.h"
@@ -49,7 +50,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"Attributes", 0x59, 0x20, 0x1, 706, 138, 1, 54},
     {nullptr, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},
     {nullptr, u"DeckBuilder", 0x59, 0x20, 0x1, NONE_TITLE, 143, 2, 56},
-    {nullptr, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
+    {&GmDyeProc, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
     {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
     {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
