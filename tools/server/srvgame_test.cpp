@@ -2003,7 +2003,8 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
     if ((id >= ITEMMSG_ASSIGN && id <= ITEMMSG_364) ||
         (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
       ids.push_back(id);
-  const u32 kit = SRV_ITEM_USABLE;  // no head, hands or feet: profession 1 has no starter rows
+  // No head, hands or feet: profession 1 has no starter rows; the dye.
+  const u32 kit = SRV_ITEM_USABLE + 1;
   std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
                                ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE};
   expected.insert(expected.end(), kit, ITEMMSG_FULL);
@@ -2040,9 +2041,14 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_USABLE].quantity, SRV_USABLE_QUANTITY) << "the usable stack";
   ASSERT_EQ(full[SRV_ITEM_BOOK].codeCount, 1u);
   EXPECT_EQ(full[SRV_ITEM_BOOK].codes[0] >> 20, 647u) << "book 0";
+  EXPECT_EQ(full[SRV_ITEM_DYE].type, 10u) << "a dye";
+  EXPECT_EQ(full[SRV_ITEM_DYE].color, SRV_DYE_COLOR_WORD) << "its colour word";
+  EXPECT_EQ(full[SRV_ITEM_DYE].quantity, SRV_DYE_QUANTITY);
   for (const auto& [item, m] : full) {
     EXPECT_NE(m.fileId, 0u) << item;
-    EXPECT_EQ(m.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + item)) << item;
+    EXPECT_EQ(m.baseName[0], char16_t(0x100 + (item == SRV_ITEM_DYE ? SRV_DYE_NAME_TEXT
+                                                                     : SRV_ITEM_NAME_TEXT + item)))
+        << item;
   }
   const auto set = ada.Last(ITEMMSG_WEAPON_SET)->As<ItemMsgWeaponSet>();
   EXPECT_EQ(set.weapon, u32(SRV_ITEM_WEAPON));
@@ -3345,6 +3351,55 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
       EXPECT_EQ(gold.type, 20u);
       EXPECT_EQ(gold.value, 300u);
       EXPECT_GE(gold.item, SRV_WORLD_ITEM_FIRST);
+    }
+  }
+}
+
+// The dye request: the piece takes the mix of the dyes' colour words as its
+// own and each dye used loses one; requests that name no piece of the
+// player's, no dye of the player's, more uses than a stack holds or a mix
+// that cannot be applied change nothing.
+TEST_F(SrvGame, DyeRequestsAreCheckedAndRecolourThePiece) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  const u32 dye = SRV_ITEM_DYE, chest = SRV_ITEM_CHEST;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // item, count, dyes
+    Rows answer;
+    u32 color;  // the chest piece's colour word afterwards (0: unchanged)
+  } cases[] = {
+      {"no dye", {chest, 0}, {}, 0},
+      {"a dye is no piece to dye", {dye, 1, dye}, {}, 0},
+      {"an item not the player's", {77, 1, dye}, {}, 0},
+      {"a piece with no equipment slot", {SRV_ITEM_STACK, 1, dye}, {}, 0},
+      {"no dye of the player's", {chest, 1, SRV_ITEM_STACK}, {}, 0},
+      {"one colour twice", {chest, 2, dye, dye}, {}, 0},
+      {"more uses than the stack", {chest, 3, dye, dye, dye}, {}, 0},
+      {"one dye on the chest piece", {chest, 1, dye},
+       {{ITEMMSG_346, chest, chest}, {ITEMMSG_QUANTITY, dye, SRV_DYE_QUANTITY - 1}},
+       SRV_DYE_COLOR_WORD},
+      {"the last one on the legs", {SRV_ITEM_LEGS, 1, dye},
+       {{ITEMMSG_346, SRV_ITEM_LEGS, SRV_ITEM_LEGS}, {ITEMMSG_ADD_REMOVE, 0, dye}}, 0},
+      {"the dye is gone", {chest, 1, dye}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = {ITEMMSG_SEND_DYE};
+    request.insert(request.end(), c.request.begin(), c.request.end());
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(ITEMMSG_SEND_DYE).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_FALSE(ada.Closed());
+    if (c.color) {
+      ASSERT_EQ(ada.Count(ITEMMSG_FULL), 1u);
+      const auto piece = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+      EXPECT_EQ(piece.item, chest);
+      EXPECT_EQ(piece.color, c.color);
+      EXPECT_EQ(piece.flags & 0x20000000u, 0x20000000u) << "it carries its own colours";
     }
   }
 }

@@ -91,6 +91,7 @@
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmitemsplit.h"
 #include "game/ui/game/gmnpc.h"
+#include "game/ui/game/gmdye.h"
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
@@ -3630,4 +3631,52 @@ TEST_F(WorldRoadTest, TwoPlayersTradeAnItemAndGoldThroughTheTradeWindow) {
                                                 std::to_string(gold - 50 + 200))))
       << out;
   EXPECT_TRUE(player.Printed("end 0")) << out;
+}
+
+// In the outpost the starter dye goes into the dye window with the chest
+// piece: Apply sends the dye request, and the game service recolours the
+// piece with the dye's colour word and takes one dye off the stack.
+TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
+  constexpr u32 CHEST = 3;   // the starter kit's chest piece, worn
+  constexpr u32 DYE = 12;    // the starter kit's stack of two dyes
+  constexpr u32 DYE_WORD = 5;
+  constexpr u32 UI_MSG_DYE = 0x10000190;
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = ItemCliValidate(DYE) && ItemCliValidate(CHEST); });
+    return ready;
+  })) << server.Log();
+  u32 dialog = 0;
+  Within([&] {
+    GmDyeCreate create{DYE, CHEST};
+    FrameBroadcastMessage(UI_MSG_DYE, &create, nullptr);
+    dialog = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_DYE);
+    ASSERT_NE(dialog, 0u) << "the dye window";
+    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(dialog, GM_DYE_CHILD_APPLY)))
+        << "one dye on a piece of other colours";
+    FrameNotify(FrameGetChild(dialog, GM_DYE_CHILD_APPLY), CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(dialog)) << "Apply closes the window";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 color = 0, quantity = 0;
+    Within([&] {
+      color = ItemCliGetData(CHEST)->color;
+      quantity = ItemCliValidate(DYE) ? ItemCliGetQuantity(DYE) : 0;
+    });
+    return color == DYE_WORD && quantity == 1;
+  })) << server.Log();
+  Within([&] {
+    EXPECT_TRUE(ItemCliGetData(CHEST)->flags & ITEM_FLAG_CUSTOM_COLOR);
+  });
 }
