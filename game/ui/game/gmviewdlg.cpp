@@ -16,6 +16,7 @@
 #include "game/ui/game/gmdye.h"
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmstartmenu.h"
+#include "game/ui/game/gmstylist.h"
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmview.h"
@@ -54,7 +55,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
     {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
-    {nullptr, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
+    {&GmStylistProc, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
     {nullptr, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
     {nullptr, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
     {nullptr, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
