@@ -92,6 +92,7 @@
 #include "game/ui/game/gmitemsplit.h"
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmdye.h"
+#include "game/ui/game/gmstylist.h"
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
@@ -3679,4 +3680,46 @@ TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
   Within([&] {
     EXPECT_TRUE(ItemCliGetData(CHEST)->flags & ITEM_FLAG_CUSTOM_COLOR);
   });
+}
+
+// In the outpost the stylist gives the character another hair style: the
+// confirmed Apply sends the new look, and the game service announces the
+// character's record with it.
+TEST_F(WorldRoadTest, TheStylistChangesTheHairStyle) {
+  constexpr u32 UI_MSG_HAIR_STYLE = 0x10000043;
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  auto style = [&] {
+    u32 s = 0;
+    Within([&] {
+      s = u32(CharCliAppearanceUnpack(CHAR_LOOK_HAIR_STYLE,
+                                      CharCliAgentGetAppearance(CharCliAgentGetControlled())));
+    });
+    return s;
+  };
+  const u32 before = style();
+  const u32 after = before == 0 ? 1 : 0;
+  Within([&] {
+    FrameBroadcastMessage(UI_MSG_HAIR_STYLE, nullptr, nullptr);
+    const u32 stylist = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_HAIR_STYLE);
+    ASSERT_NE(stylist, 0u) << "the stylist";
+    FrameNotify(FrameGetChild(stylist, GM_STYLIST_CHILD_STYLES), GM_STYLIST_NOTIFY_PICK, after, 0);
+    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(stylist, GM_STYLIST_CHILD_APPLY)));
+    FrameNotify(FrameGetChild(stylist, GM_STYLIST_CHILD_APPLY), CTLBTN_NOTIFY_CLICK, 0, 0);
+    const u32 confirm = FrameGetChild(stylist, GM_STYLIST_CHILD_CONFIRM);
+    ASSERT_NE(confirm, 0u) << "Apply asks first";
+    FrameNotify(confirm, GM_STYLIST_NOTIFY_CONFIRMED, 0, 0);
+    EXPECT_FALSE(FrameIsValid(stylist)) << "the stylist closes";
+  });
+  ASSERT_TRUE(PumpLive([&] { return style() == after; })) << server.Log();
+  EXPECT_NE(server.Log().find("restyled to"), std::string::npos) << server.Log();
 }
