@@ -119,10 +119,26 @@ void DressSlots(u32 doll, bool showHelm) {
   }
 }
 
-void Faded(u32 doll) {
-  // The doll shows the new look at once.
-  const float level = 1;
-  FrameSendMessage(doll, DOLL_MSG_LEVEL, const_cast<float*>(&level), nullptr);
+void Level(u32 doll, float level) {
+  FrameSendMessage(doll, DOLL_MSG_LEVEL, &level, nullptr);
+}
+
+// A fade in of the new look: 0 to 1 over a second, stepped by frame timer 0.
+constexpr u32 FADE_TIMER = 0;
+constexpr float FADE_SECONDS = 1.0f, FADE_STEP = 0.01666f;
+struct Fade {
+  float elapsed = FADE_SECONDS;
+};
+void FadeStart(u32 frame, Fade* f) {
+  f->elapsed = 0;
+  FrameSetTimer(frame, FADE_TIMER, FADE_STEP);
+}
+// The timer's step: the level reached, and the timer again until the end.
+float FadeStep(u32 frame, Fade* f, float elapsed) {
+  f->elapsed = std::min(FADE_SECONDS, f->elapsed + std::max(0.0f, elapsed));
+  if (f->elapsed < FADE_SECONDS)
+    FrameSetTimer(frame, FADE_TIMER, FADE_STEP);
+  return f->elapsed / FADE_SECONDS;
 }
 
 void RingColour(u32 doll, u32 colour) {
@@ -137,13 +153,17 @@ struct Preview {
   u32 face = NO_INDEX, hairColor = NO_INDEX, style = NO_INDEX, size = NO_INDEX, skin = NO_INDEX;
   bool changeSex = false;
   bool showHelm = false;
+  Fade fade;
 };
 
-void DressPreview(Preview* p) {
+void DressPreview(Preview* p, bool fade) {
   DressSlots(p->frameId, p->showHelm);
   ToDollWord(p->frameId, GmStylistAppearanceBuild(p->style, p->hairColor, p->skin, p->face,
                                                    p->size, p->changeSex));
-  Faded(p->frameId);
+  if (fade) {
+    Level(p->frameId, 0);
+    FadeStart(p->frameId, &p->fade);
+  }
 }
 
 // ---- the picker and its icons ----
@@ -159,6 +179,7 @@ struct Picker {
   u32 selected = NO_INDEX;
   u32 icons = 0;
   u32 base = 0;
+  Fade fade;
 };
 
 u32 IconWord(const Picker* p, u32 i) {
@@ -177,8 +198,9 @@ void DressIcons(Picker* p) {
     ToDollWord(icon, IconWord(p, i));
     GmDollView view{3, 1};
     FrameSendMessage(icon, DOLL_MSG_VIEW, &view, nullptr);
-    Faded(icon);
+    Level(icon, 0);
   }
+  FadeStart(p->frameId, &p->fade);
 }
 
 void SetHighest(Picker* p, u32 highest) {
@@ -565,7 +587,7 @@ u32 GmStylistPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameAddClass(frame, &GmDollProc, 0);
       FrameAddClass(frame, &UiCtlPanelProc, 1);
       s::ToDollWord(frame, s::OwnWord());
-      s::DressPreview(p);
+      s::DressPreview(p, true);
       FrameSetMouseFlags(frame, FRAME_MOUSE_LEFT | FRAME_MOUSE_DROP, 0);
       s::RingColour(frame, 0xFF808080);
       GmDollMouse mouse{1, 1, 3};
@@ -597,10 +619,17 @@ u32 GmStylistPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_ITEM_EQUIPPED:
     case UI_MSG_ITEM_UNEQUIPPED:
       break;
+    case FRAME_MSG_TIMER:
+      if (const auto* t = static_cast<const FrameTimerMsg*>(msg); t && t->timerId == s::FADE_TIMER) {
+        s::Level(frame, s::FadeStep(frame, &p->fade, t->elapsed));
+        return 0;
+      }
+      return FrameCallBaseProc(hdr, msg, param);
     default:
       return FrameCallBaseProc(hdr, msg, param);
   }
-  s::DressPreview(p);
+  // A new size keeps the fade running; every other change starts it again.
+  s::DressPreview(p, hdr->msgId != s::PREVIEW_SIZE);
   return 0;
 }
 
@@ -643,6 +672,15 @@ u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case GM_STYLIST_PICKER_MSG_SCROLL:
       s::DressIcons(p);
       return 0;
+    case FRAME_MSG_TIMER:
+      if (const auto* t = static_cast<const FrameTimerMsg*>(msg); t && t->timerId == s::FADE_TIMER) {
+        const float level = s::FadeStep(frame, &p->fade, t->elapsed);
+        for (u32 i = 0; i < p->icons; ++i)
+          if (const u32 icon = FrameGetChild(frame, i))
+            s::Level(icon, level);
+        return 0;
+      }
+      break;
     case GM_STYLIST_PICKER_MSG_GET:
       if (auto* out = static_cast<GmStylistPickerState*>(param))
         *out = {p->property, p->selected, p->icons, p->base};
