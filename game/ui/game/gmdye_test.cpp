@@ -206,4 +206,32 @@ TEST_F(GmDyeDialogTest, ATargetTakenAwayEmptiesThePreview) {
   ExpectWarning(GM_DYE_TEXT_NO_TARGET, "the chest piece sold");
 }
 
+// Only the controlled character's own items, not dyes and not items
+// flagged 0x200, go onto the preview; one dropped there becomes the item
+// to dye.
+TEST_F(GmDyeDialogTest, ThePreviewTakesOnlyThePlayersOwnItems) {
+  constexpr u32 HERO_PIECE = 80, FLAGGED = 81;
+  HeroJoins(HERO_PIECE);
+  Item(FLAGGED, 1, BACKPACK, 6, PLAYER, CHEST_TYPE, 0x200);
+  struct Case {
+    u32 item;
+    bool owned;
+  } cases[] = {{0, false}, {77, false}, {RED_DYE, false}, {FLAGGED, false},
+               {HERO_PIECE, false}, {CHEST, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GmItemIsOwnedByPlayer(c.item), c.owned) << c.item;
+  Open(RED_DYE, 0);
+  ExpectWarning(GM_DYE_TEXT_NO_TARGET, "no item yet");
+  const u32 preview = Child(GM_DYE_CHILD_PREVIEW);
+  for (u32 item : {HERO_PIECE, CHEST}) {
+    s32 accept = 0;
+    FrameDragMsg over{0, 0, GM_DYE_DRAG_ITEM, &item, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(preview), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    EXPECT_EQ(accept, item == CHEST ? 3 : 0) << item;
+    FrameDragMsg drop{0, 0, GM_DYE_DRAG_ITEM, &item, accept, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(preview), FRAME_MSG_DRAG_TARGET, &drop, nullptr);
+    ExpectWarning(item == CHEST ? GM_DYE_TEXT_NONE : GM_DYE_TEXT_NO_TARGET, "a piece dropped");
+  }
+}
+
 }  // namespace gmdye_test
