@@ -247,7 +247,8 @@ void SetBaseComponents(CICompositePlayer* p, u32 fieldsMask) {
     }
     const u16* ids = Ids(sex ? COMPOSITE_TYPE_FACE_SEX1 : COMPOSITE_TYPE_FACE_SEX0, faceRace, prof,
                          &count);
-    ASSERT(ids && count);
+    // A face the archive's composite data has no pieces for keeps the old
+    // one, as a hair style does.
     if (ids && count)
       set(0, ids[faceIndex % count]);
     p->m_componentBase[0].a = hairColor;
@@ -733,7 +734,8 @@ u32 CompositeApplyAppearance(HComposite composite, u32 appearance, float* scale)
   ASSERT(p);
   if (!p)
     return 0;
-  ASSERT(p->m_model);
+  // The model may still be loading (a look changed at once, as the
+  // stylist's preview does): the fields are kept and applied when it comes.
   if (scale && p->m_model)
     *scale = ModelGetScale(p->m_model);
   u32 changed = 0;

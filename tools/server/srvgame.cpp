@@ -416,6 +416,37 @@ bool NameFollowsRules(const char16_t* typed) {
   return false;
 }
 
+// A field of an appearance word: {shift, width}.
+std::uint32_t LookField(std::uint32_t word, std::uint32_t shift, std::uint32_t width) {
+  return (word >> shift) & ((1u << width) - 1);
+}
+
+}  // namespace
+
+const char* SrvGameCheckRestyle(std::uint32_t current, std::uint32_t word) {
+  // Face (15, 5 bits), hair colour (10, 5), style (24, 6), skin (5, 5),
+  // size (1, 4) and sex (0, 1) may change; profession and race stay.
+  constexpr std::uint32_t CHANGEABLE = (0x1Fu << 15) | (0x1Fu << 10) | (0x3Fu << 24) |
+                                       (0x1Fu << 5) | (0xFu << 1) | 0x1u;
+  if ((word & ~CHANGEABLE) != (current & ~CHANGEABLE))
+    return "a look of another profession or race";
+  const std::uint32_t profession = AppearanceProfession(word), sex = word & 1;
+  std::uint32_t faces = 0;
+  for (std::uint32_t chapter = 0; chapter < 3; ++chapter)
+    faces += ConstCharGetAppearanceRange(0, chapter, profession, sex);
+  if (LookField(word, 24, 6) >= ConstCharGetHairStyleCount(profession, sex))
+    return "a hair style the profession does not offer";
+  if (LookField(word, 10, 5) >= ConstCharGetHairColorCount(profession))
+    return "a hair colour the profession does not offer";
+  if (LookField(word, 5, 5) >= ConstCharGetSkinColorCount(profession))
+    return "a skin colour the profession does not offer";
+  if (LookField(word, 15, 5) >= faces)
+    return "a face the profession does not offer";
+  return nullptr;
+}
+
+namespace {
+
 CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
   CharMsgPlayer m{};
   m.id = CHARMSG_PLAYER;
@@ -471,7 +502,8 @@ CSrvGame::~CSrvGame() {
 std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
   for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
-                              CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD}) {
+                              CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD,
+                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -799,7 +831,16 @@ void CSrvGame::DropIfEmpty(SrvGameInstance* inst) {
 
 namespace {
 
+CharMsgCharAgent CharacterMsg(const SrvGameAgent& a);
+
 void SendCharacter(SrvGameSession* to, const SrvGameAgent& a, float x, float y) {
+  Send(to, CharacterMsg(a));
+  AgentMsgAdd add{AGENT_ADD, a.id, KIND_CHARACTER, a.classId, {x, y, 0}, {a.fx, a.fy},
+                  SRV_GAME_SPEED, a.team};
+  Send(to, add);
+}
+
+CharMsgCharAgent CharacterMsg(const SrvGameAgent& a) {
   CharMsgCharAgent c{};
   c.id = CHARMSG_CHAR_AGENT;
   c.agent = a.id;
@@ -810,10 +851,7 @@ void SendCharacter(SrvGameSession* to, const SrvGameAgent& a, float x, float y) 
   c.primary = a.primary;
   c.appearance = a.kind == SrvGameAgent::PLAYER ? a.appearance : a.primary << 20;
   c.master = a.master;
-  Send(to, c);
-  AgentMsgAdd add{AGENT_ADD, a.id, KIND_CHARACTER, a.classId, {x, y, 0}, {a.fx, a.fy},
-                  SRV_GAME_SPEED, a.team};
-  Send(to, add);
+  return c;
 }
 
 // A player's composite pieces (the look its summary lists): one
@@ -2542,6 +2580,26 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           return;
         }
       return Ignore(s, id, "a vote about nobody on the map");
+    }
+    case CHARMSG_SEND_HAIRSTYLE: {
+      // The stylist's new look: stored with the character and shown to
+      // everyone on the map.
+      const std::uint32_t word = GameMsgCopy<GameMsgWord>(msg).value;
+      if (const char* why = SrvGameCheckRestyle(s->appearance, word))
+        return Ignore(s, id, why);
+      s->appearance = word;
+      s->look.appearance = word;
+      std::vector<std::uint8_t> summary;
+      if (!MissionCliEncodeCharacterSummary(s->look, &summary) ||
+          !m_db->SetCharacterSummary(s->hello.gameAccountId, s->hello.characterId, summary))
+        Log("%s: the character's new look was not stored", s->link->Name());
+      if (SrvGameAgent* a = inst->Agent(s->agent)) {
+        a->appearance = word;
+        for (SrvGameSession* p : inst->players)
+          Send(p, CharacterMsg(*a));
+      }
+      Log("%s: restyled to 0x%08x", s->link->Name(), word);
+      return;
     }
     case CHARMSG_SEND_GADGET_ANSWER: {
       const auto m = GameMsgCopy<GameMsgWord>(msg);

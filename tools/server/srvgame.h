@@ -258,3 +258,9 @@ class CSrvGame {
   // map it enters.
   std::map<std::u16string, std::vector<std::uint32_t>> m_partyHeroes;
 };
+
+// Whether a restyled appearance word may replace the character's current
+// one: only face, hair colour and style, skin colour, size and sex change,
+// each within what the profession and sex offer (the constant tables).
+// Null when it may, else why not.
+const char* SrvGameCheckRestyle(std::uint32_t current, std::uint32_t word);

@@ -88,6 +88,15 @@ const char* const STARTER_TSV =
 
 // The colours of dyes 5, 7 and 9 (material 0 of item colours 5, 7, 9):
 // distinct hues, so a piece dyed in one shows that one.
+// Profession 1's looks: eight hair styles for one sex and six for the
+// other, three faces a sex in chapter 0 (race 0, rows 2 and 3) and two more
+// in chapter 1 (race 1, rows 24 and 25); its hair and skin colour counts
+// are compiled in.
+const char* const PROFESSION_TSV = "row\thairStyles0\thairStyles1\n1\t8\t6\n";
+const char* const APPEARANCE_TSV =
+    "row\tfaces\thairColors\thairStyles\tskinColors\n"
+    "2\t3\t5\t8\t3\n3\t3\t5\t6\t3\n24\t2\t0\t0\t0\n25\t2\t0\t0\t0\n";
+
 const char* const ITEMCOLOR_TSV =
     "row\tname\tmaterial0\tmaterial1\tdye0\tdye1\tdyeUsed\n"
     "250\t0\t0x30D0E8\t0\t0\t0\t0\n350\t0\t0x2078E8\t0\t0\t0\t0\n"
@@ -193,6 +202,8 @@ class SrvGame : public ::testing::Test {
         {ConstTableFileId(CONST_TABLE_SKILL_ENERGY), SrvTestTable("skillenergy", ENERGY_TSV)},
         {ConstTableFileId(CONST_TABLE_STARTER), SrvTestTable("starter", STARTER_TSV)},
         {ConstTableFileId(CONST_TABLE_ITEM_COLOR), SrvTestTable("itemcolor", ITEMCOLOR_TSV)},
+        {ConstTableFileId(CONST_TABLE_PROFESSION), SrvTestTable("profession", PROFESSION_TSV)},
+        {ConstTableFileId(CONST_TABLE_APPEARANCE), SrvTestTable("appearance", APPEARANCE_TSV)},
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
@@ -2179,7 +2190,8 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
     if ((id >= ITEMMSG_ASSIGN && id <= ITEMMSG_364) ||
         (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
       ids.push_back(id);
-  const u32 kit = SRV_ITEM_USABLE;  // no head, hands or feet: profession 1 has no starter rows
+  // No head, hands or feet: profession 1 has no starter rows; the dye.
+  const u32 kit = SRV_ITEM_USABLE + 1;
   std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
                                ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE};
   expected.insert(expected.end(), kit, ITEMMSG_FULL);
@@ -2216,9 +2228,14 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_USABLE].quantity, SRV_USABLE_QUANTITY) << "the usable stack";
   ASSERT_EQ(full[SRV_ITEM_BOOK].codeCount, 1u);
   EXPECT_EQ(full[SRV_ITEM_BOOK].codes[0] >> 20, 647u) << "book 0";
+  EXPECT_EQ(full[SRV_ITEM_DYE].type, 10u) << "a dye";
+  EXPECT_EQ(full[SRV_ITEM_DYE].color, SRV_DYE_COLOR_WORD) << "its colour word";
+  EXPECT_EQ(full[SRV_ITEM_DYE].quantity, SRV_DYE_QUANTITY);
   for (const auto& [item, m] : full) {
     EXPECT_NE(m.fileId, 0u) << item;
-    EXPECT_EQ(m.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + item)) << item;
+    EXPECT_EQ(m.baseName[0], char16_t(0x100 + (item == SRV_ITEM_DYE ? SRV_DYE_NAME_TEXT
+                                                                     : SRV_ITEM_NAME_TEXT + item)))
+        << item;
   }
   const auto set = ada.Last(ITEMMSG_WEAPON_SET)->As<ItemMsgWeaponSet>();
   EXPECT_EQ(set.weapon, u32(SRV_ITEM_WEAPON));
@@ -3647,6 +3664,115 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
       EXPECT_EQ(gold.value, 300u);
       EXPECT_GE(gold.item, SRV_WORLD_ITEM_FIRST);
     }
+  }
+}
+
+// The dye request: the piece takes the mix of the dyes' colour words as its
+// own and each dye used loses one; requests that name no piece of the
+// player's, no dye of the player's, more uses than a stack holds or a mix
+// that cannot be applied change nothing.
+TEST_F(SrvGame, DyeRequestsAreCheckedAndRecolourThePiece) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  const u32 dye = SRV_ITEM_DYE, chest = SRV_ITEM_CHEST;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // item, count, dyes
+    Rows answer;
+    u32 color;  // the chest piece's colour word afterwards (0: unchanged)
+  } cases[] = {
+      {"no dye", {chest, 0}, {}, 0},
+      {"a dye is no piece to dye", {dye, 1, dye}, {}, 0},
+      {"an item not the player's", {77, 1, dye}, {}, 0},
+      {"a piece with no equipment slot", {SRV_ITEM_STACK, 1, dye}, {}, 0},
+      {"no dye of the player's", {chest, 1, SRV_ITEM_STACK}, {}, 0},
+      {"one colour twice", {chest, 2, dye, dye}, {}, 0},
+      {"more uses than the stack", {chest, 3, dye, dye, dye}, {}, 0},
+      {"one dye on the chest piece", {chest, 1, dye},
+       {{ITEMMSG_346, chest, chest}, {ITEMMSG_QUANTITY, dye, SRV_DYE_QUANTITY - 1}},
+       SRV_DYE_COLOR_WORD},
+      {"the last one on the legs", {SRV_ITEM_LEGS, 1, dye},
+       {{ITEMMSG_346, SRV_ITEM_LEGS, SRV_ITEM_LEGS}, {ITEMMSG_ADD_REMOVE, 0, dye}}, 0},
+      {"the dye is gone", {chest, 1, dye}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = {ITEMMSG_SEND_DYE};
+    request.insert(request.end(), c.request.begin(), c.request.end());
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(ITEMMSG_SEND_DYE).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_FALSE(ada.Closed());
+    if (c.color) {
+      ASSERT_EQ(ada.Count(ITEMMSG_FULL), 1u);
+      const auto piece = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+      EXPECT_EQ(piece.item, chest);
+      EXPECT_EQ(piece.color, c.color);
+      EXPECT_EQ(piece.flags & 0x20000000u, 0x20000000u) << "it carries its own colours";
+    }
+  }
+}
+
+// The stylist's request: a look within what the profession and sex offer
+// is kept and shown to everyone on the map as the character's record; one
+// of another profession, a style, colour or face past the tables', is
+// refused with nothing.
+TEST_F(SrvGame, RestylesAreCheckedAndShownToTheMap) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bob = Enter(m_bo, 0);
+  Probe(ada);
+  Probe(bob);
+  const u32 me = Agent(ada);
+  u32 current = 0;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_PLAYER && m.As<CharMsgPlayer>().agent == me)
+      current = m.As<CharMsgPlayer>().appearance;
+  ASSERT_EQ((current >> 20) & 0xF, 1u) << "profession 1";
+  auto with = [&](u32 shift, u32 width, u32 value) {
+    return (current & ~(((1u << width) - 1) << shift)) | (value << shift);
+  };
+  const u32 male = current & ~1u, female = current | 1u;
+  struct Case {
+    const char* what;
+    u32 word;
+    bool kept;
+  } cases[] = {
+      {"hair style 7 of 8", with(24, 6, 7) & ~1u, true},
+      {"hair style 8 of 8", with(24, 6, 8) & ~1u, false},
+      {"the other sex's last style", (with(24, 6, 5) | 1u), true},
+      {"a style the other sex does not have", (with(24, 6, 6) | 1u), false},
+      {"face 4 of both chapters' 5", with(15, 5, 4) & ~1u, true},
+      {"face 5", with(15, 5, 5), false},
+      {"the last hair colour", with(10, 5, ConstCharGetHairColorCount(1) - 1), true},
+      {"past the hair colours", with(10, 5, ConstCharGetHairColorCount(1)), false},
+      {"past the skin colours", with(5, 5, ConstCharGetSkinColorCount(1)), false},
+      {"the smallest size", with(1, 4, 8), true},
+      {"another profession", with(20, 4, 2), false},
+      {"another race", with(30, 2, 1), false},
+      {"the sex alone", female & ~(0x3Fu << 24), true},
+      {"back", male & ~(0x3Fu << 24), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bob.Take();
+    ada.Send(GameMsgWord{CHARMSG_SEND_HAIRSTYLE, c.word});
+    Probe(ada);
+    Probe(bob);
+    for (CSrvTestClient* client : {&ada, &bob}) {
+      if (!c.kept) {
+        EXPECT_EQ(client->Count(CHARMSG_CHAR_AGENT), 0u);
+        continue;
+      }
+      ASSERT_EQ(client->Count(CHARMSG_CHAR_AGENT), 1u);
+      const auto record = client->Last(CHARMSG_CHAR_AGENT)->As<CharMsgCharAgent>();
+      EXPECT_EQ(record.agent, me);
+      EXPECT_EQ(record.appearance, c.word);
+    }
+    EXPECT_FALSE(ada.Closed());
   }
 }
 

@@ -27,7 +27,8 @@ constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 // Item types of the kit and the equipment slot each goes into.
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
                         TYPE_HEAD = 16, TYPE_LEGS = 19, TYPE_SHIELD = 24, TYPE_SWORD = 27,
-                        TYPE_BOOK = 43, TYPE_COSTUME = 44, TYPE_USABLE = 9, TYPE_GOLD = 20;
+                        TYPE_BOOK = 43, TYPE_COSTUME = 44, TYPE_USABLE = 9, TYPE_GOLD = 20,
+                        TYPE_DYE = 10;
 constexpr std::uint32_t SLOT_ANY = 255;
 // The starter table's armour types 0 to 4: where each is worn.
 struct SArmour {
@@ -210,6 +211,10 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
   add(SRV_ITEM_BOOK, TYPE_BOOK, MODEL_BOOK, 0, SRV_BAG_BACKPACK, 2).code = CODE_BOOK << 20;
   add(SRV_ITEM_USABLE, TYPE_USABLE, MODEL_STACK, 0, SRV_BAG_BACKPACK, 3).quantity =
       SRV_USABLE_QUANTITY;
+  SrvItem& dye = add(SRV_ITEM_DYE, TYPE_DYE, MODEL_STACK, 0, SRV_BAG_BACKPACK, SRV_DYE_SLOT);
+  dye.quantity = SRV_DYE_QUANTITY;
+  dye.color = SRV_DYE_COLOR_WORD;
+  dye.nameText = SRV_DYE_NAME_TEXT;
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
   m_set = 0;
@@ -271,6 +276,67 @@ void CSrvItems::DressPreview(const std::vector<SrvWorn>& wear,
       m_offhand = it.id;
   }
   SendWeaponSet(send);
+}
+
+bool CSrvItems::DyeItem(const ItemMsgSendDye& m, const Send& send, const char** why) {
+  auto target = m_items.find(m.item);
+  if (target == m_items.end() || target->second.type == TYPE_DYE ||
+      EquipSlot(target->second.type) >= SRV_EQUIP_SLOTS) {
+    *why = "not a piece of the player's to dye";
+    return false;
+  }
+  if (m.count == 0 || m.count > ITEMMSG_DYE_MAX) {
+    *why = "one to four dyes";
+    return false;
+  }
+  std::uint32_t mix = 0;
+  bool multi = false, single = false;
+  std::map<std::uint32_t, std::uint32_t> uses;
+  for (std::uint32_t i = 0; i < m.count; ++i) {
+    auto dye = m_items.find(m.dyes[i]);
+    if (dye == m_items.end() || dye->second.type != TYPE_DYE || !dye->second.color ||
+        dye->second.color > 0xFFFF) {
+      *why = "not a dye of the player's";
+      return false;
+    }
+    if (++uses[dye->first] > dye->second.quantity) {
+      *why = "a dye used more often than its stack holds";
+      return false;
+    }
+    for (std::uint32_t word = dye->second.color; word; word >>= 4) {
+      if ((word & 15) >= SRV_ITEM_COLORS) {
+        *why = "a dye of no item colour";
+        return false;
+      }
+      mix = (mix << 4) | (word & 15);
+    }
+    multi = multi || dye->second.color >= 16;
+    single = single || dye->second.color < 16;
+  }
+  mix &= 0xFFFF;
+  bool oneColour = mix >= 16;
+  for (std::uint32_t word = mix; word >= 16; word >>= 4)
+    oneColour = oneColour && (word & 15) == ((word >> 4) & 15);
+  if ((multi && single) || oneColour) {
+    *why = "a mix that cannot be applied";
+    return false;
+  }
+  SrvItem& piece = target->second;
+  piece.color = mix;
+  piece.flags |= FLAG_CUSTOM_COLOR;
+  SendFull(piece, ITEMMSG_FULL, send);
+  SendRow(send, GameMsgTwoWords{ITEMMSG_346, piece.id, piece.id});
+  for (const auto& [id, count] : uses) {
+    SrvItem& dye = m_items[id];
+    if (dye.quantity > count) {
+      dye.quantity -= count;
+      SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, id, dye.quantity});
+    } else {
+      m_items.erase(id);
+      SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, id});
+    }
+  }
+  return true;
 }
 
 bool CSrvItems::DyeSlot(std::uint32_t slot, std::uint32_t dye, const Send& send) {
@@ -617,6 +683,12 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       }
       m_carried = m.value1;
       m_stored = m.value2;
+      return true;
+    }
+    case ITEMMSG_SEND_DYE: {
+      const char* why = nullptr;
+      if (!DyeItem(GameMsgCopy<ItemMsgSendDye>(msg), send, &why))
+        return refuse(why);
       return true;
     }
     default:

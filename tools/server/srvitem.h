@@ -13,7 +13,12 @@
 // the player's own, the bag one of its four, the slot inside the bag and
 // empty, an equipment slot the item's own, a quantity within the stack,
 // gold amounts that add up to what the player has. A bad request is logged
-// and answered with nothing. The inventory never grows past its bags'
+// and answered with nothing. A dye request (104) names one to four dyes of
+// the player's (type 10, each used no more often than its stack holds)
+// whose colour words mix, lowest digit first, into at most four colours
+// that are not one colour several times and not several-colour dyes mixed
+// with others; the piece takes the mix as its colour word and each dye
+// loses one. The inventory never grows past its bags'
 // slots: a split needs an empty slot, and item ids are handed out from a
 // counter bounded below the ids of the items on the ground.
 #pragma once
@@ -24,6 +29,7 @@
 #include <vector>
 
 struct CharacterSummary;
+struct ItemMsgSendDye;
 
 // Bags of every inventory: ids, types, bag slots and sizes.
 constexpr std::uint32_t SRV_BAG_BACKPACK = 1;  // basic, bag slot 0
@@ -67,6 +73,7 @@ enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_HEAD,
   SRV_ITEM_HANDS,
   SRV_ITEM_FEET,
+  SRV_ITEM_DYE,  // a stack of two dyes of one colour, for the dye window
   SRV_ITEM_STARTER_END,
 };
 constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item to the book: its name
@@ -80,6 +87,12 @@ constexpr std::uint32_t SRV_WORLD_ITEM_FIRST = SRV_ITEM_ID_LIMIT - 0x10000;
 // number gives (hero 1..37); an inventory's own ids stay below these.
 constexpr std::uint32_t SRV_HERO_ITEM_FIRST = SRV_WORLD_ITEM_FIRST - 64;
 constexpr std::uint32_t SRV_USABLE_QUANTITY = 3;
+// The starter dye: its colour word (one colour, an item colour below 14),
+// how many, its backpack slot and its name.
+constexpr std::uint32_t SRV_DYE_COLOR_WORD = 5;
+constexpr std::uint32_t SRV_DYE_QUANTITY = 2;
+constexpr std::uint32_t SRV_DYE_SLOT = 12;
+constexpr std::uint32_t SRV_DYE_NAME_TEXT = 30114;
 
 // One item of an inventory.
 struct SrvItem {
@@ -212,6 +225,8 @@ class CSrvItems {
   // (ConstItemColorPackDye), the word the client's composites read from
   // the item and from the summary; the dye ids stay with the caller.
   bool DyeSlot(std::uint32_t slot, std::uint32_t dye, const Send& send);
+  // The dye request: checked, then the piece recoloured and the dyes used.
+  bool DyeItem(const ItemMsgSendDye& m, const Send& send, const char** why);
   // The composite pieces worn, as the summary lists them: head, chest,
   // hands, legs, feet, each {composite id, colour, colour flags (43 for a
   // colour of its own without a variant, as composites report it)}.

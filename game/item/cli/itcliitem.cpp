@@ -325,6 +325,14 @@ u32 ItemCliGetQuantity(u32 item) {
   return rec ? rec->quantity : 0;
 }
 
+bool ItemCliGetDyeColor(u32 item, u32* word) {
+  const ItemRec* rec = IItemFind(item);
+  const u32 color = rec && rec->data.type == ITEM_TYPE_DYE ? rec->data.color : 0;
+  if (word)
+    *word = color;
+  return color != 0;
+}
+
 u32 ItemCliGetRarity(u32 item) {
   const ItemRec* rec = IItemFind(item);
   return rec ? rec->data.colorVariant : 0;

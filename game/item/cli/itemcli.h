@@ -25,6 +25,7 @@
 
 constexpr u32 ITEM_ID_LIMIT = 1u << 20;  // item ids are below this
 constexpr u32 ITEM_TYPE_BAG = 3;
+constexpr u32 ITEM_TYPE_DYE = 10;
 constexpr u32 ITEM_BAG_SLOTS = 21;  // 21 means no bag slot
 constexpr u32 ITEM_BAG_SLOT_BASIC_FIRST = 0;
 constexpr u32 ITEM_BAG_SLOT_BASIC_LAST = 4;
@@ -96,6 +97,11 @@ bool ItemCliIsDetailed(u32 item);  // never asserts
 bool ItemCliIsIdentified(u32 item);  // never asserts
 const ItemCliData* ItemCliGetData(u32 item);
 u32 ItemCliGetQuantity(u32 item);
+// A dye's colour word (4-bit colour digits, lowest first; a single colour
+// is below 16), which a dye item (type 10) carries in its colour field:
+// false, and 0, for an unknown item, an item of another type or a dye
+// without colours.
+bool ItemCliGetDyeColor(u32 item, u32* word);  // never asserts
 // The item data's second byte (its colour variant): character creation
 // shows no palette for a head item whose byte is 6 or 9. 0 for an unknown
 // item.

@@ -108,6 +108,30 @@ TEST_F(ItemCliTest, RarityIsTheColourVariantByte) {
   EXPECT_EQ(ItemCliGetRarity(77), 0u);
 }
 
+// A dye's colour word is its colour field; other items and colourless dyes
+// have none.
+TEST_F(ItemCliTest, DyeColorWords) {
+  struct Case {
+    u32 item, type, color;
+    bool has;
+    u32 word;
+  } cases[] = {
+      {1, ITEM_TYPE_DYE, 0x5, true, 0x5},   // one colour
+      {2, ITEM_TYPE_DYE, 0x53, true, 0x53}, // two colours
+      {3, ITEM_TYPE_DYE, 0, false, 0},      // a dye without colours
+      {4, 16, 0x53, false, 0},              // a dyed piece is no dye
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Send(ItemMsgGeneral{ITEMMSG_GENERAL, c.item, 5, c.type, 0, c.color, 0, 0, 0, 0}), 1);
+    u32 word = 99;
+    EXPECT_EQ(ItemCliGetDyeColor(c.item, &word), c.has) << c.item;
+    EXPECT_EQ(word, c.word) << c.item;
+  }
+  u32 word = 99;
+  EXPECT_FALSE(ItemCliGetDyeColor(77, &word)) << "unknown item";
+  EXPECT_EQ(word, 0u);
+}
+
 TEST_F(ItemCliTest, BagOperations) {
   Inventory();
   Item(1, 2);

@@ -162,6 +162,8 @@
 #include "game/ui/game/map/gmmapwindow.h"
 #include "game/ui/game/map/gmmaptag.h"
 #include "game/ui/game/map/gmmapworld.h"
+#include "game/ui/game/gmdye.h"
+#include "game/ui/game/gmstylist.h"
 
 namespace {
 
@@ -3652,6 +3654,98 @@ TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
     EXPECT_EQ(MissionCliGetMissionId(), 3u);
     EXPECT_EQ(MapGetMissionId(), 3u);
   });
+}
+
+
+
+// In the outpost the starter dye goes into the dye window with the chest
+// piece: Apply sends the dye request, and the game service recolours the
+// piece with the dye's colour word and takes one dye off the stack.
+TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
+  constexpr u32 CHEST = 3;   // the starter kit's chest piece, worn
+  constexpr u32 DYE = 12;    // the starter kit's stack of two dyes
+  constexpr u32 DYE_WORD = 5;
+  constexpr u32 UI_MSG_DYE = 0x10000190;
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = ItemCliValidate(DYE) && ItemCliValidate(CHEST); });
+    return ready;
+  })) << server.Log();
+  u32 dialog = 0;
+  Within([&] {
+    GmDyeCreate create{DYE, CHEST};
+    FrameBroadcastMessage(UI_MSG_DYE, &create, nullptr);
+    dialog = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_DYE);
+    ASSERT_NE(dialog, 0u) << "the dye window";
+    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(dialog, GM_DYE_CHILD_APPLY)))
+        << "one dye on a piece of other colours";
+    FrameNotify(FrameGetChild(dialog, GM_DYE_CHILD_APPLY), CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(dialog)) << "Apply closes the window";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 color = 0, quantity = 0;
+    Within([&] {
+      color = ItemCliGetData(CHEST)->color;
+      quantity = ItemCliValidate(DYE) ? ItemCliGetQuantity(DYE) : 0;
+    });
+    return color == DYE_WORD && quantity == 1;
+  })) << server.Log();
+  Within([&] {
+    EXPECT_TRUE(ItemCliGetData(CHEST)->flags & ITEM_FLAG_CUSTOM_COLOR);
+  });
+}
+
+// In the outpost the stylist gives the character another hair style: the
+// confirmed Apply sends the new look, and the game service announces the
+// character's record with it.
+TEST_F(WorldRoadTest, TheStylistChangesTheHairStyle) {
+  constexpr u32 UI_MSG_HAIR_STYLE = 0x10000043;
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  auto style = [&] {
+    u32 s = 0;
+    Within([&] {
+      s = u32(CharCliAppearanceUnpack(CHAR_LOOK_HAIR_STYLE,
+                                      CharCliAgentGetAppearance(CharCliAgentGetControlled())));
+    });
+    return s;
+  };
+  const u32 before = style();
+  const u32 after = before == 0 ? 1 : 0;
+  Within([&] {
+    FrameBroadcastMessage(UI_MSG_HAIR_STYLE, nullptr, nullptr);
+    const u32 stylist = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_HAIR_STYLE);
+    ASSERT_NE(stylist, 0u) << "the stylist";
+    FrameNotify(FrameGetChild(stylist, GM_STYLIST_CHILD_STYLES), GM_STYLIST_NOTIFY_PICK, after, 0);
+    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(stylist, GM_STYLIST_CHILD_APPLY)));
+    FrameNotify(FrameGetChild(stylist, GM_STYLIST_CHILD_APPLY), CTLBTN_NOTIFY_CLICK, 0, 0);
+    const u32 confirm = FrameGetChild(stylist, GM_STYLIST_CHILD_CONFIRM);
+    ASSERT_NE(confirm, 0u) << "Apply asks first";
+    FrameNotify(confirm, GM_STYLIST_NOTIFY_CONFIRMED, 0, 0);
+    EXPECT_FALSE(FrameIsValid(stylist)) << "the stylist closes";
+  });
+  ASSERT_TRUE(PumpLive([&] { return style() == after; })) << server.Log();
+  EXPECT_NE(server.Log().find("restyled to"), std::string::npos) << server.Log();
 }
 
 }  // namespace

@@ -14,10 +14,13 @@
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/gmdye.h"
+#include "game/ui/game/gmmercenary.h"
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmhelpguide.h"
 #include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmstartmenu.h"
+#include "game/ui/game/gmstylist.h"
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmheroslots.h"
@@ -58,11 +61,11 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"Attributes", 0x59, 0x20, 0x1, 706, 138, 1, 54},
     {nullptr, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},
     {&GmDeckBuilderProc, u"DeckBuilder", 0x59, 0x20, 0x1, NONE_TITLE, 143, 2, 56},
-    {nullptr, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
+    {&GmDyeProc, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
     {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {&GmFriendsListProc, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
     {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
-    {nullptr, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
+    {&GmStylistProc, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
     {&GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
     {nullptr, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
     {nullptr, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
@@ -71,7 +74,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"InvEquipSet", 0x41, 0x20, 0x0, 1161, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"InvUpgrade", 0x41, 0x30, 0x0, 39909, NO_KEY, NO_ITEM, 91},
     {&GmMapWindowProc, u"MapWindow", 0x59, 0x20, 0x1, NONE_TITLE, 182, 9, 66},
-    {nullptr, u"MercenaryRoster", 0x41, 0x20, 0x0, 93655, NO_KEY, NO_ITEM, NO_PREF},
+    {&GmMercenaryRosterProc, u"MercenaryRoster", 0x41, 0x20, 0x0, 93655, NO_KEY, NO_ITEM, NO_PREF},
     {&GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"ObserveSelect", 0x59, 0x20, 0x1, 827, 194, 10, 68},
     {nullptr, u"PartyBattle", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 71},

@@ -1,0 +1,210 @@
+// The stylist: the wrap rule of its pickers, the appearance word it builds
+// (the size stored as index - 8 in four bits), the hair-colour icons' styles,
+// and the dialog over the real character client against the scripted game
+// server: the face picker stepping past either end, change sex clamping the
+// style into the other sex's range, Apply enabled only for a new look, and
+// the word the confirmed Apply sends.
+#include "game/ui/game/gmstylist.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/controls/ctlbtn.h"
+#include "game/const/const.h"
+#include "game/const/constqct.h"
+#include "game/const/consttest_util.h"
+#include "game/ui/game/gmctltest_util.h"
+
+namespace gmstylist_test {
+
+using namespace gmctltest;
+
+u32 Word(u32 field, u32 value) {
+  return CharCliAppearancePack(field, s32(value));
+}
+
+TEST(GmStylistRules, SelectionWrapsAtBothEnds) {
+  struct Case {
+    u32 v, m, out;
+  } cases[] = {
+      {0, 5, 0}, {3, 5, 3}, {5, 5, 5},
+      {6, 5, 0},              // one past the last: the first
+      {0xFFFFFFFF, 5, 5},     // one before the first: the last
+      {9, 5, 5},              // further past: the last
+      {1, 0, 0}, {0xFFFFFFFF, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GmStylistSelect(c.v, c.m), c.out) << c.v << " of " << c.m;
+}
+
+TEST(GmStylistRules, TheWordKeepsFieldsOutOfRangeAndStoresTheSizeLessEight) {
+  const u32 current = Word(CHAR_LOOK_FACE, 3) | Word(CHAR_LOOK_HAIR_COLOR, 4) |
+                      Word(CHAR_LOOK_HAIR_STYLE, 5) | Word(CHAR_LOOK_PROFESSION, 2) |
+                      Word(CHAR_LOOK_SKIN, 6) | Word(CHAR_LOOK_HEIGHT, 0);
+  EXPECT_EQ(GmStylistSizeIndex(current), 8u) << "size index 8 is stored as 0";
+  struct Case {
+    const char* what;
+    u32 style, hairColor, skin, face, size;
+    bool changeSex;
+    u32 expected;
+  } cases[] = {
+      {"all out of range", 64, 32, 32, 32, 16, false, current},
+      {"the same choices", 5, 4, 6, 3, 8, false, current},
+      {"a new style", 9, 32, 32, 32, 16, false,
+       (current & ~Word(CHAR_LOOK_HAIR_STYLE, -1)) | Word(CHAR_LOOK_HAIR_STYLE, 9)},
+      {"size index 0", 64, 32, 32, 32, 0, false,
+       (current & ~Word(CHAR_LOOK_HEIGHT, -1)) | Word(CHAR_LOOK_HEIGHT, 8)},
+      {"size index 15", 64, 32, 32, 32, 15, false,
+       (current & ~Word(CHAR_LOOK_HEIGHT, -1)) | Word(CHAR_LOOK_HEIGHT, 7)},
+      {"the sex inverted", 64, 32, 32, 32, 16, true, current | Word(CHAR_LOOK_SEX, 1)},
+  };
+  for (const Case& c : cases) {
+    const u32 word = GmStylistAppearanceBuildFrom(current, c.style, c.hairColor, c.skin, c.face,
+                                                  c.size, c.changeSex);
+    EXPECT_EQ(word, c.expected) << c.what;
+  }
+  for (u32 size = 0; size < GM_STYLIST_SIZES; ++size)
+    EXPECT_EQ(GmStylistSizeIndex(GmStylistAppearanceBuildFrom(current, 64, 32, 32, 32, size, false)),
+              size);
+}
+
+TEST(GmStylistRules, HairColourIconsShowAStyleWithHair) {
+  struct Case {
+    u32 profession, sex, style, shown;
+  } cases[] = {
+      {3, 0, 5, 3}, {3, 0, 17, 3}, {3, 1, 4, 3}, {3, 1, 5, 5}, {4, 0, 19, 15}, {1, 1, 20, 10},
+      {2, 1, 22, 2}, {10, 0, 1, 0}, {9, 0, 3, 2}, {9, 1, 3, 3}, {5, 0, 19, 19},
+  };
+  for (const Case& c : cases) {
+    const u32 word = Word(CHAR_LOOK_PROFESSION, c.profession) | Word(CHAR_LOOK_SEX, c.sex) |
+                     Word(CHAR_LOOK_HAIR_STYLE, c.style) | Word(CHAR_LOOK_HAIR_COLOR, 7);
+    const u32 shown = GmStylistHairColorIconWord(word);
+    EXPECT_EQ(u32(CharCliAppearanceUnpack(CHAR_LOOK_HAIR_STYLE, shown)), c.shown)
+        << c.profession << "/" << c.sex << "/" << c.style;
+    EXPECT_EQ(shown & ~Word(CHAR_LOOK_HAIR_STYLE, -1), word & ~Word(CHAR_LOOK_HAIR_STYLE, -1))
+        << "only the style changes";
+  }
+}
+
+class GmStylistDialogTest : public GmCtlTest {
+ protected:
+  void SetUp() override {
+    GmCtlTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    EnterAs(PLAYER);
+    // Profession 3 offers eight hair styles to one sex and four to the
+    // other, and eight faces.
+    ConstTestLoad("profession", "row\thairStyles0\thairStyles1\n3\t8\t4\n");
+    ConstTestLoad("appearance",
+                  "row\tfaces\thairColors\thairStyles\tskinColors\n"
+                  "6\t8\t5\t8\t3\n7\t8\t5\t4\t3\n");
+    Sent();
+  }
+  void TearDown() override {
+    if (m_dialog && FrameIsValid(m_dialog))
+      FrameDestroy(m_dialog);
+    GmCtlTest::TearDown();
+    ConstTablesReset();
+  }
+  // The controlled character's look as the server announces it.
+  void Look(u32 appearance) {
+    CharMsgCharAgent m{};
+    m.id = CHARMSG_CHAR_AGENT;
+    m.agent = PLAYER;
+    m.classId = CHAR_CLASS_PLAYER + 1;
+    m.player = 1;
+    m.allegiance = 1;
+    m.level = 1;
+    m.primary = CharCliAppearanceUnpack(CHAR_LOOK_PROFESSION, appearance);
+    m.appearance = appearance;
+    ASSERT_EQ(Send(m), 1);
+  }
+  void Open() {
+    m_dialog = FrameCreate(0, 0x20, 60, &GmStylistProc, nullptr, u"HairStyle");
+    ASSERT_NE(m_dialog, 0u);
+  }
+  u32 Child(u32 id) const { return FrameGetChild(m_dialog, id); }
+  void Pick(u32 picker, u32 index) { FrameNotify(Child(picker), GM_STYLIST_NOTIFY_PICK, index, 0); }
+  GmStylistChoice Choice() const {
+    GmStylistChoice c{};
+    bool changeSex = false;
+    EXPECT_TRUE(GmStylistGetChoice(m_dialog, &c, &changeSex));
+    return c;
+  }
+  GmStylistPickerState Picker(u32 id) const {
+    GmStylistPickerState s{};
+    FrameSendMessage(Child(id), GM_STYLIST_PICKER_MSG_GET, nullptr, &s);
+    return s;
+  }
+  bool Applicable() const { return FrameIsEnabled(Child(GM_STYLIST_CHILD_APPLY)); }
+  void Toggle(u32 id) {
+    u32 on = 0;
+    FrameSendMessage(Child(id), CTLBTN_MSG_GET_CHECKED, nullptr, &on);
+    FrameSendMessage(Child(id), CTLBTN_MSG_SET_CHECKED, FrameMsgValue(on ? 0 : 1), nullptr);
+    FrameNotify(Child(id), CTLBTN_NOTIFY_CLICK, 0, 0);
+  }
+
+  u32 m_profession = 3;
+  u32 m_dialog = 0;
+};
+
+TEST_F(GmStylistDialogTest, TheFacePickerWrapsBothWays) {
+  ASSERT_NE(m_profession, 0u);
+  Look(Word(CHAR_LOOK_PROFESSION, m_profession) | Word(CHAR_LOOK_FACE, 0));
+  Open();
+  const u32 highest = GmStylistHighest(CHAR_LOOK_FACE, m_profession, 0);
+  ASSERT_EQ(highest, 7u);
+  EXPECT_EQ(Picker(GM_STYLIST_CHILD_FACES).icons, highest + 1) << "one icon a face";
+  EXPECT_EQ(Choice().face, 0u);
+  EXPECT_FALSE(Applicable()) << "the current look";
+  Pick(GM_STYLIST_CHILD_FACES, 0xFFFFFFFF);
+  EXPECT_EQ(Choice().face, highest) << "before the first: the last";
+  EXPECT_EQ(Picker(GM_STYLIST_CHILD_FACES).selected, highest);
+  EXPECT_TRUE(Applicable());
+  Pick(GM_STYLIST_CHILD_FACES, highest + 1);
+  EXPECT_EQ(Choice().face, 0u) << "past the last: the first";
+  EXPECT_FALSE(Applicable()) << "back to the current look";
+}
+
+TEST_F(GmStylistDialogTest, ChangeSexClampsTheStyle) {
+  ASSERT_NE(m_profession, 0u);
+  const u32 male = GmStylistHighest(CHAR_LOOK_HAIR_STYLE, m_profession, 0);
+  const u32 female = GmStylistHighest(CHAR_LOOK_HAIR_STYLE, m_profession, 1);
+  ASSERT_EQ(male, 7u);
+  ASSERT_EQ(female, 3u);
+  Look(Word(CHAR_LOOK_PROFESSION, m_profession) | Word(CHAR_LOOK_HAIR_STYLE, male));
+  Open();
+  EXPECT_EQ(Choice().style, male);
+  Toggle(GM_STYLIST_CHILD_GENDER);
+  EXPECT_EQ(Choice().style, female) << "the other sex's highest style";
+  EXPECT_EQ(Picker(GM_STYLIST_CHILD_STYLES).icons, female + 1);
+  EXPECT_TRUE(Applicable()) << "a change of sex is a new look";
+  const u32 base = Picker(GM_STYLIST_CHILD_STYLES).base;
+  EXPECT_EQ(u32(CharCliAppearanceUnpack(CHAR_LOOK_SEX, base)), 1u) << "the icons show the sex";
+  Toggle(GM_STYLIST_CHILD_GENDER);
+  EXPECT_EQ(Choice().style, female) << "the clamped style stays";
+  EXPECT_TRUE(Applicable()) << "a style other than the current";
+}
+
+TEST_F(GmStylistDialogTest, ConfirmedApplySendsTheNewWord) {
+  ASSERT_NE(m_profession, 0u);
+  const u32 current = Word(CHAR_LOOK_PROFESSION, m_profession) | Word(CHAR_LOOK_HAIR_STYLE, 1) |
+                      Word(CHAR_LOOK_HEIGHT, 2);
+  Look(current);
+  Open();
+  EXPECT_EQ(Choice().size, 10u);
+  Pick(GM_STYLIST_CHILD_STYLES, 0);
+  ASSERT_TRUE(Applicable());
+  Sent();
+  FrameNotify(Child(GM_STYLIST_CHILD_APPLY), CTLBTN_NOTIFY_CLICK, 0, 0);
+  ASSERT_NE(Child(GM_STYLIST_CHILD_CONFIRM), 0u) << "Apply asks first";
+  EXPECT_TRUE(SentWords().empty());
+  FrameNotify(Child(GM_STYLIST_CHILD_CONFIRM), GM_STYLIST_NOTIFY_CONFIRMED, 0, 0);
+  const std::vector<std::vector<u32>> sent = SentWords();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (std::vector<u32>{CHARMSG_SEND_HAIRSTYLE,
+                                       (current & ~Word(CHAR_LOOK_HAIR_STYLE, -1))}));
+  EXPECT_FALSE(FrameIsValid(m_dialog)) << "the stylist closes";
+}
+
+}  // namespace gmstylist_test
