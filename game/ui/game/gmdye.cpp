@@ -30,7 +30,8 @@ constexpr u32 PREVIEW_STYLES = 0x1040;
 constexpr u32 WARNING_COLOUR = 0xFFFC423B;
 constexpr u32 TEXT_APPLY = 56283;
 constexpr u32 TEXT_CANCEL = 24;
-constexpr u32 TEXT_COLOUR_SEPARATOR = 9;
+// The list separator ", " (the trade lines' too: text 9 is a greeting here).
+constexpr u32 TEXT_COLOUR_SEPARATOR = 73532;
 constexpr u32 SLOT_STATE = 1024;
 constexpr u32 SLOT_STATE_DROP = 0x800;
 constexpr u32 DRAG_ACCEPT = 3;
@@ -81,17 +82,7 @@ void ShowSlot(Slot* s) {
     FrameClearTooltip(s->frameId);
     return;
   }
-  // The dye's colour names, lowest digit first.
-  std::u16string tip;
-  for (u32 word = DyeWord(s->dye); word; word >>= 4) {
-    if (!tip.empty())
-      tip = TextAppendCoded(tip.c_str(), TextEncode(TEXT_COLOUR_SEPARATOR));
-    const u32 digit = word & 15;
-    if (digit < ITEM_COLORS)
-      tip = tip.empty() ? std::u16string(TextEncode(ConstItemGetColor(digit)))
-                        : std::u16string(TextAppendCoded(tip.c_str(),
-                                                         TextEncode(ConstItemGetColor(digit))));
-  }
+  const std::u16string tip = GmDyeColourNames(DyeWord(s->dye));
   if (tip.empty()) {
     FrameClearTooltip(s->frameId);
     return;
@@ -323,6 +314,24 @@ class CDye {
 };
 
 }  // namespace gmdye_impl
+
+std::u16string GmDyeColourNames(u32 word) {
+  using gmdye_impl::TEXT_COLOUR_SEPARATOR;
+  std::u16string names;
+  for (; word; word >>= 4) {
+    const u32 digit = word & 15;
+    if (digit >= ITEM_COLORS)
+      continue;
+    const std::u16string name = TextEncode(ConstItemGetColor(digit));
+    if (names.empty()) {
+      names = name;
+      continue;
+    }
+    names = TextAppendCoded(names.c_str(), TextEncode(TEXT_COLOUR_SEPARATOR));
+    names = TextAppendCoded(names.c_str(), name.c_str());
+  }
+  return names;
+}
 
 u32 GmDyeColorCount(u32 word) {
   u32 counts = 0;

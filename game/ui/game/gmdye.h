@@ -6,6 +6,8 @@
 // (either may be 0, the parameter may be absent).
 #pragma once
 
+#include <string>
+
 #include "base/rtl/types.h"
 #include "engine/frame/frame.h"
 
@@ -48,6 +50,9 @@ struct GmDyeCreate {
 // of the word from the lowest to the highest nonzero one adds one to the
 // counter of its value. Equal counts: the same colours as often, in any
 // order.
+// The colour names of a dye's colour word, lowest digit first, joined by
+// the list separator (coded text; empty for no colour).
+std::u16string GmDyeColourNames(u32 word);
 u32 GmDyeColorCount(u32 word);
 // The mix of the slots' colour words (0 for an empty slot or a dye
 // without colours): each word's digits appended lowest first, cut to four
