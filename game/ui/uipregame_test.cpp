@@ -753,6 +753,62 @@ TEST_F(UiPregameSlotTest, TheCreationFigureTakesTheWordsHeight) {
   CompositeDataClear();
 }
 
+// Over the real pre-game screen, which stands each figure at the scene's
+// anchor and animates it, the selection's cards show the characters' heads
+// lit by the previews' lights.
+TEST_F(UiPregameSlotTest, TheCardsShowTheCharactersLit) {
+  if (IsSkipped())
+    return;
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind == "table")
+                         ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
+                                        u32(data.size()));
+                       if (f.kind != "sound" && f.kind != "music")
+                         content.Store(f.baseId, data);
+                     });
+  Settle();
+  ASSERT_TRUE(CompositeDataLoad());
+  // Alba of profession 1 and Brann of profession 2, both last in map 0.
+  for (const char16_t* name : {u"Alba", u"Brann"}) {
+    UiChSummary summary;
+    UiChSummaryInit(&summary);
+    summary.mapId = 0;
+    summary.appearance = CharCliAppearancePack(CHAR_LOOK_PROFESSION, name[0] == u'A' ? 1 : 2);
+    std::vector<u8> bytes;
+    UiChSummaryEncode(summary, &bytes);
+    TheAccount().summaries[name] = bytes;
+  }
+  RandomSeed(7, 9);
+  const u32 pregame = LoggedIn();
+  ASSERT_TRUE(pregame && Select());
+  for (int i = 0; i < 40; ++i) {
+    content.Finish();
+    FrameLayoutPass();
+    IFrame::SysDrawFrame(0.1f);
+  }
+  std::vector<u32> pixels(m_width * m_height);
+  ASSERT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {m_width, m_height},
+                                     pixels.data()));
+  const struct {
+    const char* name;
+    u32 x, y;
+  } middles[] = {{"Alba", 282, 207}, {"Brann", 396, 207}};
+  for (const auto& m : middles) {
+    const u32 c = pixels[m.y * m_width + m.x];
+    const u32 r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    EXPECT_GT(r + g + b, 90u) << m.name << std::hex << " 0x" << c;
+  }
+  ExpectPicture("ui_pregame_select_cards", WIDTH, HEIGHT);
+  FrameDestroy(pregame);
+  Settle();
+  CompositeShutdown();
+  CompositeUpdatePending();
+  CompositeDataClear();
+  ConstTablesReset();
+}
+
 // A figure whose equipment files the archive still lacks is built later:
 // the slot waits on the deferred list (undressed) while the files stay
 // away, and the one-second poll dresses it once they have arrived (in the

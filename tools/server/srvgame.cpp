@@ -299,6 +299,21 @@ struct SrvGameInstance {
   std::vector<std::uint32_t>& Explored(const std::u16string& name, std::uint32_t world) {
     return game->m_explored[{name, world}];
   }
+  // The heroes a character's party had as it left its last map (taken).
+  std::vector<std::uint32_t> TakePartyHeroes(const std::u16string& name) {
+    std::vector<std::uint32_t> heroes;
+    if (auto it = game->m_partyHeroes.find(name); it != game->m_partyHeroes.end()) {
+      heroes = std::move(it->second);
+      game->m_partyHeroes.erase(it);
+    }
+    return heroes;
+  }
+  void KeepPartyHeroes(const std::u16string& name, std::vector<std::uint32_t> heroes) {
+    if (heroes.empty())
+      game->m_partyHeroes.erase(name);
+    else
+      game->m_partyHeroes[name] = std::move(heroes);
+  }
   void At(std::uint64_t delay, std::function<void()> fire) {
     timers.emplace(Now() + delay, std::move(fire));
   }
@@ -1591,6 +1606,10 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   }
   // Its party and guild, and the others' rosters (srvsocial.h).
   inst->social.Join(s->player, s->name, ItemSender(s));
+  // The heroes its party had on the last map join again beside it (each
+  // checked as a hero the player adds).
+  for (std::uint32_t hero : inst->TakePartyHeroes(s->name))
+    HeroAdd(inst, s, hero);
   if (inst->scene->cinematicFile && inst->mapKind == MAP_GAME)
     JoinCinematic(inst, s);
 }
@@ -1704,6 +1723,12 @@ void CSrvGame::Leave(ISrvGameLink* link) {
   if (!inst)
     return;
   std::erase(inst->players, s.get());
+  if (s->spawned) {
+    std::vector<std::uint32_t> kept;
+    for (const auto& [hero, agent] : s->heroes)
+      kept.push_back(hero);
+    inst->KeepPartyHeroes(s->name, std::move(kept));
+  }
   inst->social.Leave(s->player);
   inst->agents.erase(s->agent);
   if (s->pet)

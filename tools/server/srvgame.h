@@ -253,4 +253,8 @@ class CSrvGame {
   // Each character's explored blocks, by its name and the world: rows of
   // (blocks across / 32) words, kept while the service runs.
   std::map<std::pair<std::u16string, std::uint32_t>, std::vector<std::uint32_t>> m_explored;
+  // The heroes of each character's party (hero numbers, by its name) while
+  // it is between maps: kept as its session ends, added again on the next
+  // map it enters.
+  std::map<std::u16string, std::vector<std::uint32_t>> m_partyHeroes;
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -2649,6 +2650,70 @@ TEST_F(SrvGame, AHerosFlagComesBackInItsActiveRow) {
   outpost.Send(CharMsgHeroFlag{CHARMSG_SEND_HERO_FLAG, other, {5, 5, 0}, 0});
   Probe(outpost);
   EXPECT_EQ(outpost.Last(CHARMSG_HERO_ACTIVE), nullptr);
+}
+
+// The heroes of a party follow the player from map to map: the next map's
+// session adds them again (agents of its own, the flag placeable there), a
+// hero kicked on the way stays behind, and none come to a party without.
+TEST_F(SrvGame, ThePartysHeroesFollowItOntoTheNextMap) {
+  // The heroes (number -> agent) whose active rows carry an agent.
+  auto activeHeroes = [](const CSrvTestClient& c) {
+    std::map<u32, u32> heroes;
+    for (const SrvTestMsg& m : c.Msgs())
+      if (m.id == CHARMSG_HERO_ACTIVE) {
+        const auto row = m.As<CharMsgHeroActive>();
+        if (row.agent)
+          heroes[row.hero] = row.agent;
+        else
+          heroes.erase(row.hero);
+      }
+    return heroes;
+  };
+  CSrvTestClient& outpost = Enter(m_ada, 6);
+  outpost.Send(GameMsgWord{CHARMSG_SEND_HERO_ADD, 2});
+  outpost.Send(GameMsgWord{CHARMSG_SEND_HERO_ADD, 1});
+  Probe(outpost);
+  ASSERT_EQ(activeHeroes(outpost).size(), 2u);
+  struct Leg {
+    const char* what;
+    u32 mission;
+    u32 kick;  // kicked before leaving (0: none)
+    std::vector<u32> heroes;
+  } legs[] = {
+      {"onto the game map", 1, 0, {1, 2}},
+      {"back, hero 2 kicked", 6, 2, {1}},
+      {"again, the last one kicked", 1, 1, {}},
+      {"and back with none", 6, 0, {}},
+  };
+  CSrvTestClient* from = &outpost;
+  for (const Leg& leg : legs) {
+    SCOPED_TRACE(leg.what);
+    if (leg.kick) {
+      from->Send(GameMsgWord{CHARMSG_SEND_HERO_KICK, leg.kick});
+      Probe(*from);
+    }
+    CSrvTestClient& to = Enter(m_ada, leg.mission);
+    EXPECT_TRUE(Until([&] { return from->Closed(); })) << "the older session ended";
+    Probe(to);
+    const std::map<u32, u32> heroes = activeHeroes(to);
+    std::vector<u32> numbers;
+    for (const auto& [hero, agent] : heroes) {
+      numbers.push_back(hero);
+      EXPECT_NE(agent, Agent(to));
+    }
+    EXPECT_EQ(numbers, leg.heroes);
+    EXPECT_EQ(to.Count(PARTYMSG_HERO_ADD), leg.heroes.size()) << "the party hears each";
+    if (leg.mission == 1 && !heroes.empty()) {
+      // The carried hero takes a flag on the game map.
+      const u32 hero = heroes.begin()->second;
+      to.Take();
+      to.Send(CharMsgHeroFlag{CHARMSG_SEND_HERO_FLAG, hero, {5200, 5400, 0}, 0});
+      Probe(to);
+      ASSERT_NE(to.Last(CHARMSG_HERO_ACTIVE), nullptr);
+      EXPECT_EQ(to.Last(CHARMSG_HERO_ACTIVE)->As<CharMsgHeroActive>().flag.x, 5200.0f);
+    }
+    from = &to;
+  }
 }
 
 TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {

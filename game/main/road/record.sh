@@ -105,10 +105,12 @@ if [ -n "${QV_ROAD_FULL:-}" ]; then
   step 1
   click 400 330 4
   mark walk
-  # Logging out: F12 asks, Return takes the default button, Yes; the
-  # login screen comes back.
-  xdotool key F12
-  step 2
+  # Logging out through the start menu: its button (above the weapon bar's
+  # right end) opens the menu; its first row, Log Out, asks; Return takes
+  # the default button, Yes; the login screen comes back.
+  click 586 360 2            # the start button
+  mark start-menu
+  click 540 56 2             # Log Out, the menu's first row
   xdotool key Return
   step 6
   mark log-out

@@ -787,6 +787,18 @@ class WorldRoadTest : public PregameRoadTest {
     return false;
   }
 
+  // The demo account on a started server, its character stored (last
+  // played on lastMap when given), logged in and played into the world.
+  void PlayInto(CQvServerProcess& server, const char16_t* name,
+                std::optional<u32> lastMap = std::nullopt) {
+    ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+    ASSERT_TRUE(server.Start());
+    StartWithCharacter(name, lastMap);
+    if (HasFatalFailure())
+      return;
+    LogInAndPlay(name);
+  }
+
   // The client and interface standing, with a character of the demo account
   // stored (last played on lastMap when given) against a started server.
   void StartWithCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt) {
@@ -863,12 +875,7 @@ class WorldRoadTest : public PregameRoadTest {
 
 TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Cora Vell");
+  PlayInto(server, u"Cora Vell");
   if (HasFatalFailure())
     return;
   // The loading screen, alone, while the map is on the way.
@@ -1187,12 +1194,7 @@ std::u16string ActRoadWhisperAnswer(const NetPosted* answer) {
 // put; cleared, it goes the same way.
 TEST_F(WorldRoadTest, ThePartyFlagPlacedOnTheCompassComesBackAndMovesItsMarker) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ena Marsh", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ena Marsh");
+  PlayInto(server, u"Ena Marsh", 1);
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -1484,12 +1486,7 @@ TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
 // selection usable.
 TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Dara Quill", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Dara Quill");
+  PlayInto(server, u"Dara Quill", 1);
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -1552,12 +1549,7 @@ TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
 // marker, once the chest's state sequence reaches its event.
 TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Esme Hart", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Esme Hart");
+  PlayInto(server, u"Esme Hart", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -1642,12 +1634,7 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
 // pouch. Each is seen in the item client once the server's rows arrive.
 TEST_F(WorldRoadTest, ItemsSplitTakenOffUsedAndAHerosPieceTakenOff) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ivo Marsh");
+  PlayInto(server, u"Ivo Marsh");
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -1936,12 +1923,7 @@ bool ActRoadServerStand(const std::string& log, float out[2]) {
 // the point under the pointer, where the service holds it again.
 TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ivo Marr");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ivo Marr");
+  PlayInto(server, u"Ivo Marr");
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -2415,12 +2397,7 @@ TEST_F(WorldRoadTest, TheMessagePanelShowsTheDemoAnnouncement) {
 // counts, and district 2 is entered as a map of its own.
 TEST_F(WorldRoadTest, TheDistrictChooserListsTheServersCountsAndDistrictTwoIsItsOwn) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Cora Vell");
+  PlayInto(server, u"Cora Vell");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -2766,12 +2743,7 @@ TEST_F(WorldRoadTest, TheScreenshotKeyWritesTheNextFrame) {
 // in the chat log, the player's own words readable.
 TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Bram Holt");
+  PlayInto(server, u"Bram Holt");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -2815,12 +2787,7 @@ TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
 // game view's "Blurb" queue shows (with its sound, the pending flag gone).
 TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ivy Lark", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ivy Lark");
+  PlayInto(server, u"Ivy Lark", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -2884,12 +2851,7 @@ TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
 // clock the server then sends fill the progress and status panels.
 TEST_F(WorldRoadTest, TheCutSceneOverlayAndTheMissionPanelsFollowTheServer) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Rue Marsh", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Rue Marsh");
+  PlayInto(server, u"Rue Marsh", 1);
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -2940,12 +2902,7 @@ TEST_F(WorldRoadTest, TheCutSceneOverlayAndTheMissionPanelsFollowTheServer) {
 // (the starter sword attacks), approach and calling the target.
 TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Fenn Ash", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Fenn Ash");
+  PlayInto(server, u"Fenn Ash", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -3039,12 +2996,7 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
 // accepting give the quest with one answer.
 TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Dara Quill", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Dara Quill");
+  PlayInto(server, u"Dara Quill", 1);
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -3097,12 +3049,7 @@ TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
 // answers with the hero's row.
 TEST_F(WorldRoadTest, AHeroJoinsAndItsCommanderSetsItsBehaviour) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Tam Holt");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Tam Holt");
+  PlayInto(server, u"Tam Holt");
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -3157,12 +3104,7 @@ TEST_F(WorldRoadTest, AHeroJoinsAndItsCommanderSetsItsBehaviour) {
 // game view's target frame shows it, tinted as a hostile.
 TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bryn Dale", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Bryn Dale");
+  PlayInto(server, u"Bryn Dale", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -3205,12 +3147,7 @@ TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
 // reaches the game service, which logs it.
 TEST_F(WorldRoadTest, TheVoteWindowReportsTheCompanion) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Bram Holt");
+  PlayInto(server, u"Bram Holt");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -3618,6 +3555,16 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
     return both && explored(98, 98);
   })) << "the markers and the explored grid\n" << server.Log();
   EXPECT_FALSE(explored(97, 98));
+  // The trader's marker plain, the way out's always shown in a team colour.
+  Within([&] {
+    MapMarker m;
+    ASSERT_TRUE(CharCliMarkerGet(2, &m));
+    EXPECT_EQ(m.flags & CHAR_MARKER_SHOWN, 0u);
+    EXPECT_EQ(m.teamColor, 0u);
+    ASSERT_TRUE(CharCliMarkerGet(3, &m));
+    EXPECT_NE(m.flags & CHAR_MARKER_SHOWN, 0u);
+    EXPECT_EQ(m.teamColor, 1u);
+  });
 
   // The map window: the world map's view under the markers, both in view.
   u32 window = 0;
@@ -3675,12 +3622,7 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
 // travels there, closes the map and the second outpost is entered.
 TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Cora Vell");
+  PlayInto(server, u"Cora Vell");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -4033,4 +3975,113 @@ TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
       ++count;
     EXPECT_EQ(count, 2u) << "moved, not added twice";
   });
+}
+
+// A hero joins in the start outpost and goes with the party onto the game
+// map, where the compass's flag button of hero 1 takes up its flag and a
+// drop on the disc places it: the game service answers with the hero's
+// active row (75) and the flag's marker shows on the compass where it was
+// put; cleared, it goes the same way.
+TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Wil Fenn");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  auto activeHero = [&] {
+    u32 hero = 0;
+    Within([&] {
+      u32 it = 0;
+      const CharActiveHero* active = CharCliHeroEnumActive(&it);
+      hero = active ? active->agent : 0;
+    });
+    return hero;
+  };
+  Within([] { CharCliHeroAddToParty(1); });
+  ASSERT_TRUE(PumpLive([&] { return activeHero() != 0; })) << "the hero\n" << server.Log();
+  Within([] { EXPECT_FALSE(CompassIsFlagAvailable(1)) << "no flags in an outpost"; });
+
+  Within([&] {
+    UiTravelRequest r = UiTravelRequestDefault();
+    r.kind = UI_TRAVEL_MISSION;
+    r.mission = 1;
+    UiStateRequestTravel(m_game, r, 0);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_NE(AwaitGameView(server), 0u);
+  Within([&] { EXPECT_EQ(MapGetMissionId(), 1u); });
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  u32 hero = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    hero = activeHero();
+    bool available = false;
+    Within([&] { available = CompassIsFlagAvailable(1); });
+    return hero && available;
+  })) << "the hero came along and its flag button is there\n" << server.Log();
+  Within([] {
+    FrameLayoutPass();
+    FrameContentTick(0.05f);
+  });
+  const u32 view = GameView();
+  u32 frame = 0;
+  Compass* compass = nullptr;
+  float placed[2] = {0, 0};
+  Within([&] {
+    EXPECT_NE(GmHeroCommanderFindSlot(hero), nullptr) << "its commander slot";
+    frame = FrameGetChild(view, 13);
+    compass = CompassOf(frame);
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(compass->arc, nullptr) << "the flag buttons";
+    ASSERT_NE(compass->canvas, nullptr);
+    EXPECT_FALSE(CompassIsFlagPlaced(1));
+    // A point of hero 1's button, then a click there takes up its flag.
+    float button[2] = {-1, -1};
+    for (float y = 0; y < compass->geometry.height && button[0] < 0; y += 1)
+      for (float x = 0; x < compass->geometry.width && button[0] < 0; x += 1) {
+        const float at[2] = {x, y};
+        if (compass->arc->ButtonAt(at).button == 1) {
+          button[0] = x;
+          button[1] = y;
+        }
+      }
+    ASSERT_GE(button[0], 0.0f) << "hero 1's button on the arc";
+    FrameMouseMsg click{};
+    click.x = button[0];
+    click.y = button[1];
+    IFrame::Send(IFrame::FromId(frame), FRAME_MSG_CLICK, &click, nullptr);
+    EXPECT_EQ(compass->dragged, 1u) << "hero 1's flag taken up";
+    // Dropped on the disc a little north east of the centre.
+    const float* r = compass->geometry.rect;
+    FrameDragMsg drop{};
+    drop.x = (r[0] + r[2]) / 2 + 0.1f * (r[2] - r[0]);
+    drop.y = (r[1] + r[3]) / 2 + 0.2f * (r[3] - r[1]);
+    const float point[2] = {drop.x, drop.y};
+    CompassCanvasToWorld(point, r, placed);
+    IFrame::Send(IFrame::FromId(frame), FRAME_MSG_DRAG_TARGET, &drop, nullptr);
+    EXPECT_EQ(compass->dragged, COMPASS_FLAG_NONE);
+  });
+  if (HasFatalFailure())
+    return;
+  auto marker = [&] {
+    bool shown = false;
+    Within([&] { shown = std::isfinite(compass->canvas->GetFlag(1).x); });
+    return shown;
+  };
+  ASSERT_TRUE(PumpLive(marker)) << "the server's answer: " << server.Log();
+  Within([&] {
+    const CharActiveHero* active = CharCliHeroFindByAgent(hero);
+    ASSERT_NE(active, nullptr);
+    EXPECT_NEAR(active->flagX, placed[0], 0.5f) << "the hero's row";
+    EXPECT_NEAR(active->flagY, placed[1], 0.5f);
+    EXPECT_NE(compass->canvas->GetFlag(1).model, nullptr);
+    EXPECT_NEAR(compass->canvas->GetFlag(1).x, placed[0], 0.5f);
+    EXPECT_NEAR(compass->canvas->GetFlag(1).y, placed[1], 0.5f);
+    EXPECT_TRUE(CompassIsFlagPlaced(1));
+    EXPECT_FALSE(CompassIsFlagPlaced(0)) << "the party flag stays where it was";
+    CompassClearFlags(1);
+  });
+  ASSERT_TRUE(PumpLive([&] { return !marker(); })) << "taken away: " << server.Log();
+  Within([] { EXPECT_FALSE(CompassIsFlagPlaced(1)); });
 }

@@ -197,6 +197,31 @@ TEST_F(UiChGoldenScreenTest, ACharacterStandsInItsCard) {
     FrameLayoutPass();
     IFrame::SysDrawFrame(0.1f);
   }
+  // The card camera looks at the preview's head point, which the composite
+  // skeleton carries: the camera follows the character wherever it stands.
+  for (UiChModel* preview : SlotPreviews()) {
+    std::vector<Coord3f> head;
+    UiChModelGetKeyPoints(preview, 39456, &head, nullptr);
+    ASSERT_EQ(head.size(), 1u);
+    EXPECT_NEAR(head[0].x, 0, 1);
+    EXPECT_NEAR(head[0].y, 0, 1);
+    EXPECT_LT(head[0].z, -57);  // between the chin and the top of the hair
+    EXPECT_GT(head[0].z, -74);
+  }
+  // The middle of each card shows the character's face lit by the
+  // previews' lights, not the black of an unlit model.
+  std::vector<u32> pixels(m_width * m_height);
+  ASSERT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {m_width, m_height},
+                                     pixels.data()));
+  const struct {
+    const char* name;
+    u32 x, y;
+  } middles[] = {{"Al", 282, 207}, {"Bea", 396, 207}};
+  for (const auto& m : middles) {
+    const u32 c = pixels[m.y * m_width + m.x];
+    const u32 r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    EXPECT_GT(r + g + b, 90u) << m.name << std::hex << " 0x" << c;
+  }
   ExpectPicture("uichselect_card_character", WIDTH, HEIGHT);
   FrameDestroy(owner);
   for (UiChModel* preview : SlotPreviews())

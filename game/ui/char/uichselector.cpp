@@ -22,6 +22,7 @@
 #include "game/ui/char/uichmodel.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichselector.h"
+#include "game/ui/char/uicharmodel.h"
 #include "game/ui/controls/uictlinstance.h"
 #include "game/ui/uicardselect.h"
 
@@ -64,6 +65,8 @@ class CSelector : public UiCtlInstance {
  public:
   ~CSelector() {
     DestroyCards();
+    if (m_lights)
+      UiCharModelReleaseLights();
     HandleCloseSafe(m_cardFrame);
     for (u32 i = 0; i < UI_CH_SELECTOR_TARGETS; ++i) {
       HandleCloseSafe(m_targetMaterials[i]);
@@ -107,6 +110,7 @@ class CSelector : public UiCtlInstance {
   HGrMaterial m_targetMaterials[UI_CH_SELECTOR_TARGETS] = {};
   HGrTexture m_targets[UI_CH_SELECTOR_TARGETS] = {};
   u32 m_targetsAvailable = 0;
+  bool m_lights = false;  // a reference on the previews' shared lights
   HGrTexture m_stripTexture = nullptr;
   HGrMaterial m_stripMaterial = nullptr;
 };
@@ -142,6 +146,9 @@ void CSelector::InitTargets() {
 
 void CSelector::OnCreate(void*) {
   InitTargets();
+  // The portraits are lit as every character preview is.
+  UiCharModelAddRefLights();
+  m_lights = true;
   char16_t name[3];
   FileIdToName(CARD_FRAME_ART, name);
   m_cardFrameTexture = GrTextureCreateFromFile(name, 32);
@@ -273,8 +280,10 @@ void CSelector::RenderCard(Card* card, u32 target) {
   card->renderList.clear();
   if (card->preview)
     UiChModelGetModels(card->preview, &card->renderList);
-  if (!card->renderList.empty())
+  if (!card->renderList.empty()) {
     GrModelSetTransforms(u32(card->renderList.size()), card->renderList.data());
+    UiCharModelSetLights(u32(card->renderList.size()), card->renderList.data());
+  }
   if (card->background)
     card->renderList.push_back(card->background);
   GrDeviceFlush(nullptr);

@@ -13,6 +13,7 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "game/agentview/avchartest_util.h"
+#include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/controls/gmeffectfloater.h"
 #include "game/ui/uiicon.h"
 #include "net/gamemsg/charmsg.h"
@@ -108,6 +109,22 @@ TEST_F(GmDmgMonitorTest, ASecondHitCountsSumsAndRestartsTheEntry) {
   ASSERT_EQ(Entries().size(), 1u) << "the free entry is taken";
   EXPECT_EQ(Data(entry).skill, 2u);
   EXPECT_EQ(GmDmgEntryHits(entry), 1u);
+}
+
+// Every skill that hits goes to the help guide's skills seen, most recent
+// first; skill 0 is no skill.
+TEST_F(GmDmgMonitorTest, EveryHitIsNotedAmongTheSkillsSeen) {
+  HelpGuideCreate();
+  Make(3);
+  struct Case {
+    u32 skill;
+    std::vector<u32> seen;
+  } cases[] = {{1, {1}}, {2, {2, 1}}, {1, {1, 2}}, {0, {1, 2}}};
+  for (const Case& c : cases) {
+    Hit(c.skill);
+    EXPECT_EQ(HelpGuideGetRecentSkills(), c.seen) << "skill " << c.skill;
+  }
+  HelpGuideDestroy();
 }
 
 // Each hit flies the skill's icon in: an effect floater as the icon child,

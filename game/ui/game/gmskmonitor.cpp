@@ -9,6 +9,7 @@
 #include "engine/frame/framecontent.h"
 #include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
+#include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/controls/gmctlskprogress.h"
 #include "game/ui/game/gmchat.h"
 
@@ -139,7 +140,9 @@ void OnAgentSkill(AgentMonitor* a, u32 msgId, const void* msg) {
       }
       break;
   }
-  // The help guide's skill notes are not kept by this client yet.
+  // The skills the current target uses go to the help guide's skills seen.
+  if (AvSelectGetTarget() == a->agent)
+    HelpGuideRecordSkill(skill);
 }
 
 bool InRange(u32 id) {

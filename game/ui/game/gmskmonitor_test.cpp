@@ -8,11 +8,13 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/event/event.h"
 #include "engine/frame/framecontent.h"
 #include "game/agentview/avchartest_util.h"
 #include "game/agentview/avselect.h"
+#include "game/ui/game/context/gmmodulectx.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/gamemsg.h"
 #include "tools/testing/qvlog.h"
@@ -246,6 +248,37 @@ TEST_F(GmSkMonitorTest, AClickWithTheCallKeyHeldCallsTheSkillToTheParty) {
   }
   const u32 up[3] = {CALL_OS_KEY, 0, 0};
   EventTrackInput(EVENT_KEY_UP, up);
+}
+
+// Every skill the current target uses, starts, completes or breaks off goes
+// to the help guide's skills seen; another agent's skills do not.
+TEST_F(GmSkMonitorTest, TheTargetsSkillsAreNotedAmongTheSkillsSeen) {
+  HelpGuideCreate();
+  Make(&GmSkMonitorProc, 102);
+  AvSelectSetManual(MEMBER);
+  ASSERT_EQ(AvSelectGetTarget(), MEMBER);
+  struct Case {
+    const char* what;
+    u32 msgId, agent, skill;
+    std::vector<u32> seen;
+  } cases[] = {
+      {"the target's use", SKMON_MSG_SKILL_USED, MEMBER, 9, {9}},
+      {"another agent's use", SKMON_MSG_SKILL_USED, OWN, 5, {9}},
+      {"the target's activation", SKMON_MSG_ACTIVATION_STARTED, MEMBER, 3, {3, 9}},
+      {"another agent's activation", SKMON_MSG_ACTIVATION_STARTED, OWN, 6, {3, 9}},
+      {"the target's use again", SKMON_MSG_SKILL_USED, MEMBER, 9, {9, 3}},
+      {"the completion", SKMON_MSG_ACTIVATION_COMPLETED, MEMBER, 3, {3, 9}},
+      {"an interruption", SKMON_MSG_ACTIVATION_INTERRUPTED, MEMBER, 4, {4, 3, 9}},
+      {"skill 0 is no skill", SKMON_MSG_SKILL_USED, MEMBER, 0, {4, 3, 9}},
+  };
+  for (const Case& c : cases) {
+    if (c.msgId == SKMON_MSG_ACTIVATION_STARTED)
+      Activate(c.agent, c.skill, 2.0f);
+    else
+      Send(c.msgId, c.agent, c.skill);
+    EXPECT_EQ(HelpGuideGetRecentSkills(), c.seen) << c.what;
+  }
+  HelpGuideDestroy();
 }
 
 }  // namespace gmskmonitor_test

@@ -3,6 +3,7 @@
 // drop, child notifications, the world map and the customisable controls.
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmhelpguide.h"
+#include "game/ui/game/gmperf.h"
 #include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
@@ -138,7 +139,7 @@ constexpr u32 CTL_MSG_SET_AGENT_BAR = 71;
 // Procedures of HUD controls whose windows are still to come stay null
 // and their rows are skipped; the issue that builds a window fills its row.
 GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
-    {CONTROL_PERF, u"Perf", nullptr, 0, 0, 8, GMVIEW_HUD_PERF, 0},
+    {CONTROL_PERF, u"Perf", &GmPerfProc, 0, 0, 8, GMVIEW_HUD_PERF, 0},
     {CONTROL_BUNDLE, u"Bundle", &GmBundleProc, 0, 734, 2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_CHAT, u"Chat", &GmChatProc, 0, 845, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_COMPASS, u"Compass", &CompassFrameProc, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},

@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/party/cli/partyint.h"
+#include "game/ui/game/gmperf.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
@@ -194,6 +195,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_TARGET         ? &GmAgentSelectionProc
                             : hud[i].childId == CONTROL_NPC_DIALOGUE_1 ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_NPC_DIALOGUE_2 ? &UiFrameQueueProc
+                            : hud[i].childId == CONTROL_PERF           ? &GmPerfProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -230,8 +232,10 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   Create();
   for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
     const GmViewHudRow& row = GmViewHudTable()[i];
-    // The district chooser shows only in an outpost with a district number.
-    const bool shown = row.proc != nullptr && row.childId != CONTROL_DISTRICT;
+    // The district chooser shows only in an outpost with a district number,
+    // the diagnostics line only with its command-line flag.
+    const bool shown =
+        row.proc != nullptr && row.childId != CONTROL_DISTRICT && row.childId != CONTROL_PERF;
     EXPECT_EQ(Child(row.childId) != 0, shown) << row.childId;
   }
   // The monitors watch the controlled character, the upkeep one in its mode.
@@ -431,6 +435,19 @@ TEST_F(GmViewTest, WorldMapHidesTheHudOnlyOnceFullyOpen) {
     EXPECT_EQ(Shown(CONTROL_CHAT), !c.hudHiddenAfter) << c.secondToggleMs;
     EXPECT_EQ(GmViewHasFlag(GMVIEW_FLAG_WORLD_MAP_OPEN), c.hudHiddenAfter) << c.secondToggleMs;
   }
+}
+
+// Start-menu item 8 opens the world map as the toggle does, and closes it.
+TEST_F(GmViewTest, StartMenuItemEightTogglesTheWorldMap) {
+  GiveHudWindows();
+  GmViewGetChildProcs()->worldMap = &ChildProc;
+  Create();
+  GmViewRunStartMenuItem(view, 8);
+  EXPECT_NE(Child(CONTROL_WORLD_MAP), 0u);
+  Timers(0.31f);
+  EXPECT_TRUE(GmViewIsWorldMapOpen(view));
+  GmViewRunStartMenuItem(view, 8);
+  EXPECT_FALSE(GmViewIsWorldMapOpen(view));
 }
 
 // The wheel's delta in whole notches of 120 (toward zero), each notch one

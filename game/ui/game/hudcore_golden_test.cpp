@@ -2,11 +2,15 @@
 // art and forms (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): the weapon
 // bar with its third set active, the damage monitor with two entries (one
 // hit twice, their icons landed), and the core-action menu of a target that
-// offers nothing.
+// offers nothing and of a gadget.
 #include <gtest/gtest.h>
 
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
+#include "game/agent/agenttest_util.h"
+#include "game/agentview/av.h"
+#include "game/agentview/avtest_util.h"
+#include "game/char/charint.h"
 #include "game/const/consttest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -19,6 +23,8 @@
 #include "game/ui/uigolden_util.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
+#include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/gamemsg.h"
 
 namespace hudcore_golden {
 
@@ -109,6 +115,45 @@ TEST_F(HudGoldenTest, CoreActionMenuOfATargetWithoutActions) {
   const u32 list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
   ASSERT_NE(list, 0u);
   ExpectFrame(list, "core_action_menu");
+}
+
+// A gadget before the controlled character: its menu opens it, approaches
+// it or calls it to the party.
+TEST_F(HudGoldenTest, CoreActionMenuOfAGadget) {
+  if (IsSkipped())
+    return;
+  constexpr u32 OWN = 1, GADGET = 5;
+  IAgentWorldReset();
+  AgentTest::Register();
+  AvInit();
+  AgentTest::Add(GADGET, AGENT_KIND_GADGET, 0, {100, 0, 0});
+  AvTest::Place(GADGET, 100, 0);
+  ManagerAddAgent(new AvTest::CTestView(GADGET, AV_KIND_GADGET));
+  AvUpdate(0.001f);
+  GameMsgWord controlled{CHARMSG_CONTROLLED, OWN};
+  ICharMsgDispatch(&controlled, nullptr);
+  const u32 control = Make(&GmCoreActionProc, 100, 300, 140, 18);
+  FrameSendMessage(control, CORE_ACTION_MSG_SET_AGENT, FrameMsgValue(GADGET), nullptr);
+  const u32 menu = FrameGetChild(control, CORE_ACTION_CHILD_MENU);
+  u32 button = 0;
+  FrameSendMessage(menu, UI_DROP_MENU_MSG_GET_BUTTON, nullptr, &button);
+  FrameNotify(button, 7, 0, 0);
+  Settle();
+  const u32 list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
+  ASSERT_NE(list, 0u);
+  u32 entries = 0;
+  for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
+       c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+    ++entries;
+  EXPECT_EQ(entries, 3u) << "open, approach, call";
+  ExpectFrame(list, "core_action_menu_gadget");
+  FrameDestroy(m_window);
+  m_window = 0;
+  AvShutdown();
+  for (u32 kind : {AGENT_KIND_CHARACTER, AGENT_KIND_GADGET, AGENT_KIND_ITEM})
+    AgentRegisterDef(kind, nullptr);
+  IAgentWorldReset();
+  *ICharGetState() = CharState{};
 }
 
 }  // namespace hudcore_golden

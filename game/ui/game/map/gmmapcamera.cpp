@@ -21,8 +21,35 @@ float ClampAxis(float c, float b0, float b1, float extent) {
 CMapCamera::CMapCamera(bool fixed) : m_fixed(fixed) { Sync(); }
 
 void CMapCamera::SetSize(float width, float height) {
-  m_view.width = width;
-  m_view.height = height;
+  m_full[0] = m_view.width = width;
+  m_full[1] = m_view.height = height;
+  m_offset[0] = m_offset[1] = 0;
+  Sync();
+}
+
+void CMapCamera::AdjustVisible(const float frameRect[4], const float screen[2]) {
+  if (!m_fixed)
+    return;
+  const float left = std::max(frameRect[0], 0.0f), right = std::min(frameRect[2], screen[0]);
+  const float bottom = std::max(frameRect[1], 0.0f), top = std::min(frameRect[3], screen[1]);
+  if (!(right > left) || !(top > bottom) || !(frameRect[2] > frameRect[0]) ||
+      !(frameRect[3] > frameRect[1])) {
+    // Nothing of it on the screen (or no size yet): the whole frame.
+    m_view.width = m_full[0];
+    m_view.height = m_full[1];
+    m_offset[0] = m_offset[1] = 0;
+    Sync();
+    return;
+  }
+  // Frame units to map pixels: the frame's size spans the camera's.
+  const float sx = m_full[0] / (frameRect[2] - frameRect[0]);
+  const float sy = m_full[1] / (frameRect[3] - frameRect[1]);
+  m_view.width = (right - left) * sx;
+  m_view.height = (top - bottom) * sy;
+  // Map pixels grow downwards, frame units upwards.
+  m_offset[0] = ((left + right) - (frameRect[0] + frameRect[2])) / 2 * sx;
+  m_offset[1] = -((bottom + top) - (frameRect[1] + frameRect[3])) / 2 * sy;
+  Sync();
 }
 
 void CMapCamera::SetWorldRect(const float rect[4]) {
@@ -46,8 +73,8 @@ void CMapCamera::SetZoom(float zoom) {
 
 GmMapPoint CMapCamera::ClampCentre(const GmMapPoint& point) const {
   const float zoom = GetZoom();
-  return {ClampAxis(point.x, m_bounds.x0, m_bounds.x1, m_view.width / zoom),
-          ClampAxis(point.y, m_bounds.y0, m_bounds.y1, m_view.height / zoom)};
+  return {ClampAxis(point.x, m_bounds.x0, m_bounds.x1, m_full[0] / zoom),
+          ClampAxis(point.y, m_bounds.y0, m_bounds.y1, m_full[1] / zoom)};
 }
 
 void CMapCamera::SetCentre(const GmMapPoint& point, bool immediate) {
@@ -78,7 +105,10 @@ void CMapCamera::Advance(float seconds) {
 
 void CMapCamera::Sync() {
   m_view.zoom = GetZoom();
-  m_view.centre = {m_smooth.value[0], m_smooth.value[1]};
+  m_view.centre = {m_smooth.value[0] + m_offset[0], m_smooth.value[1] + m_offset[1]};
+  m_view.frameWidth = m_full[0];
+  m_view.frameHeight = m_full[1];
+  m_view.frameCentre = {m_smooth.value[0], m_smooth.value[1]};
 }
 
 void GmMapFollowStep(CMapCamera* camera, GmMapFollow* follow, const GmMapPoint& player,

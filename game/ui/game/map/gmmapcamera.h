@@ -39,13 +39,21 @@ class CMapCamera {
   // centres on the mission rectangle whatever it is given.
   void SetCentre(const GmMapPoint& point, bool immediate);
   GmMapPoint GetTarget() const { return {m_smooth.target[0], m_smooth.target[1]}; }
-  GmMapPoint GetCentre() const { return m_view.centre; }
+  GmMapPoint GetCentre() const { return {m_smooth.value[0], m_smooth.value[1]}; }
   void Advance(float seconds);
+  // A fixed camera shows only the part of its frame on the screen: given
+  // the frame's rectangle {left, bottom, right, top} and the screen's size
+  // (frame units, y up), the visible size becomes that part's and the
+  // centre moves with the part's middle, so what stays on the screen does
+  // not move. A following camera ignores it.
+  void AdjustVisible(const float frameRect[4], const float screen[2]);
 
  private:
   void Sync();
 
   bool m_fixed;
+  float m_full[2] = {0, 0};    // the frame's size (SetSize)
+  float m_offset[2] = {0, 0};  // the visible part's middle from the frame's, map pixels
   GmMapRect m_bounds{0, 0, 0, 0};
   MathSmooth2 m_smooth{1.0f, {0, 0}, {0, 0}, {0, 0}};
   GmMapCamera m_view;

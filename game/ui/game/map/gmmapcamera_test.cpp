@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/ui/game/context/gmcontext.h"
 
 namespace {
@@ -83,6 +85,66 @@ TEST_F(GmMapCameraTest, FixedCameraShowsTheMissionAtZoomOne) {
   EXPECT_FLOAT_EQ(camera.GetCentre().y, 300);
   camera.Wheel(480);
   EXPECT_FLOAT_EQ(GmContextGet()->mapZoom, 3);
+}
+
+// An inset partly off the screen shows only its part on the screen: the
+// visible size shrinks and the centre follows that part, so each map pixel
+// stays where it was on the screen. The screen is 800 x 600 (y up).
+TEST_F(GmMapCameraTest, FixedCameraShrinksToThePartOnScreen) {
+  struct Case {
+    const char* what;
+    float rect[4];  // left, bottom, right, top
+    float width, height, cx, cy;
+  };
+  const Case cases[] = {
+      {"all on screen", {100, 100, 300, 300}, 200, 200, 200, 300},
+      {"cut on the left", {-50, 100, 150, 300}, 150, 200, 225, 300},
+      {"cut on the right", {700, 100, 900, 300}, 100, 200, 150, 300},
+      {"cut at the bottom", {100, -80, 300, 120}, 200, 120, 200, 260},
+      {"cut at the top", {100, 500, 300, 700}, 200, 100, 200, 350},
+      {"cut on two sides", {-100, 500, 100, 700}, 100, 100, 250, 350},
+      {"wholly off: the whole frame", {900, 100, 1100, 300}, 200, 200, 200, 300},
+  };
+  const float screen[2] = {800, 600};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMapCamera camera(true);
+    camera.SetSize(200, 200);
+    camera.SetBounds({0, 0, 1000, 1000});
+    camera.SetMissionRect({100, 200, 300, 400});
+    camera.SetCentre({0, 0}, true);
+    camera.AdjustVisible(c.rect, screen);
+    const GmMapCamera& v = camera.View();
+    EXPECT_FLOAT_EQ(v.width, c.width);
+    EXPECT_FLOAT_EQ(v.height, c.height);
+    EXPECT_FLOAT_EQ(v.centre.x, c.cx);
+    EXPECT_FLOAT_EQ(v.centre.y, c.cy);
+    // The mission's middle keeps its screen place (left + 100, bottom + 100),
+    // and the target stays the mission's middle.
+    const float screenX = std::max(c.rect[0], 0.0f) + (200 - (v.centre.x - v.width / 2));
+    EXPECT_FLOAT_EQ(screenX, c.rect[0] + 100) << "x";
+    EXPECT_FLOAT_EQ(camera.GetTarget().x, 200);
+    // The mouse spans the whole frame: its middle is the mission's.
+    const GmMapPoint middle = GmMapScreenToMap(v, 0, 0);
+    EXPECT_FLOAT_EQ(middle.x, 200);
+    EXPECT_FLOAT_EQ(middle.y, 300);
+    EXPECT_FLOAT_EQ(GmMapScreenToMap(v, -1, 1).x, 100) << "the frame's upper left";
+    EXPECT_FLOAT_EQ(GmMapScreenToMap(v, -1, 1).y, 200);
+    // A layout starts over with the whole frame.
+    camera.SetSize(200, 200);
+    EXPECT_FLOAT_EQ(camera.View().width, 200);
+    EXPECT_FLOAT_EQ(camera.View().centre.x, 200);
+  }
+  // A following camera keeps its whole size.
+  GmContextGet()->mapZoom = 1;
+  CMapCamera following(false);
+  following.SetSize(200, 200);
+  following.SetBounds({0, 0, 1000, 1000});
+  following.SetCentre({500, 500}, true);
+  const float rect[4] = {-50, 100, 150, 300};
+  following.AdjustVisible(rect, screen);
+  EXPECT_FLOAT_EQ(following.View().width, 200);
+  EXPECT_FLOAT_EQ(following.View().centre.x, 500);
 }
 
 TEST_F(GmMapCameraTest, SmoothedCentreEasesToTarget) {

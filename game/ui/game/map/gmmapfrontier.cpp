@@ -31,7 +31,9 @@ constexpr u32 SIDE_ART[SIDES] = {265588, 265590};
 constexpr float SIDE_TEXTURE_SCALE = 0.5f;
 constexpr u32 SIDE_TEXTURE_FLAGS = 0;
 constexpr u32 BLENDED_TEXOP = 7;
-constexpr u32 BLENDED_FLAGS = 402;
+constexpr u32 BLENDED_LAYER_FLAGS = 402;
+// Strips run either way round: neither material culls.
+constexpr u32 BLENDED_FLAGS = GR_MATERIAL_DISABLE_CULLING;
 constexpr u32 PLAIN_TEXOP = 4;
 constexpr u32 PLAIN_FLAGS = GR_MATERIAL_DISABLE_CULLING;
 constexpr u32 STRIP_SORT = 15;
@@ -478,8 +480,9 @@ HGrMaterial SideMaterial(u32 side) {
   if (!texture)
     return nullptr;
   u32 op = BLENDED_TEXOP;
-  HGrMaterial material =
-      GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, BLENDED_FLAGS, STRIP_SORT);
+  const u32 layerFlags = BLENDED_LAYER_FLAGS;
+  HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr,
+                                          BLENDED_FLAGS, STRIP_SORT);
   if (material && !GrDeviceValidateMaterial(nullptr, material)) {
     HandleClose(material);
     op = PLAIN_TEXOP;

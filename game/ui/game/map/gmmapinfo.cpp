@@ -1,5 +1,7 @@
 #include "game/ui/game/map/gmmapinfo.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
@@ -16,6 +18,7 @@
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 #include "engine/gr/grsolid.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
@@ -215,6 +218,18 @@ void DrawPointer(Panel* p) {
   if (geoset && material) {
     HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     if (model) {
+      // Drawn as the frame's own content models are: their tag and layer,
+      // the identity world transform, and the model's colour (the layer's
+      // alpha comes from it) following the panel's opacity.
+      GrModelSetTag(model, HandleKey("frme"));
+      GrModelSetLayer(model, 6);
+      GrTransformPush(GR_TRANSFORM_WORLD);
+      GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+      GrModelSetWorldTransform(model, 0);
+      GrTransformPop(GR_TRANSFORM_WORLD, 1);
+      const u32 alpha = u32(std::clamp(FrameGetOpacity(p->frame), 0.0f, 1.0f) * 255);
+      const u32 tint = alpha << 24 | 0xFFFFFF;
+      GrModelSetColor(model, &tint);
       FrameAddModels(p->frame, 1, &model, 0);
       HandleClose(model);
     }

@@ -17,6 +17,10 @@ struct GmMapCamera {
   float zoom = 1;
   GmMapPoint centre{0, 0};
   float width = 0, height = 0;
+  // The whole frame's view when only part of it is on the screen (a fixed
+  // camera): the window's -1..1 mouse space spans it. 0: as width/height.
+  float frameWidth = 0, frameHeight = 0;
+  GmMapPoint frameCentre{0, 0};
   GmMapRect missionRect{0, 0, 0, 0};
   float worldRect[4] = {0, 0, 0, 0};
 };

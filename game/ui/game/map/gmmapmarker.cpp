@@ -53,13 +53,19 @@ bool MarkerVisible(const MapMarker& marker, const GmMapCamera& camera) {
 }  // namespace
 
 GmMapPoint GmMapScreenToMap(const GmMapCamera& camera, float px, float py) {
-  return {px * (camera.width / camera.zoom * 0.5f) + camera.centre.x,
-          -py * (camera.height / camera.zoom * 0.5f) + camera.centre.y};
+  const bool whole = camera.frameWidth > 0 && camera.frameHeight > 0;
+  const float w = whole ? camera.frameWidth : camera.width;
+  const float h = whole ? camera.frameHeight : camera.height;
+  const GmMapPoint& c = whole ? camera.frameCentre : camera.centre;
+  return {px * (w / camera.zoom * 0.5f) + c.x, -py * (h / camera.zoom * 0.5f) + c.y};
 }
 
 void GmMapTooltipOffset(const GmMapCamera& camera, const GmMapMouse& mouse, float out[2]) {
-  out[0] = (mouse.x + 1) * 0.5f * camera.width + TIP_POINTER_OFFSET;
-  out[1] = (mouse.y - 1) * 0.5f * camera.height - TIP_POINTER_OFFSET;
+  const bool whole = camera.frameWidth > 0 && camera.frameHeight > 0;
+  const float w = whole ? camera.frameWidth : camera.width;
+  const float h = whole ? camera.frameHeight : camera.height;
+  out[0] = (mouse.x + 1) * 0.5f * w + TIP_POINTER_OFFSET;
+  out[1] = (mouse.y - 1) * 0.5f * h - TIP_POINTER_OFFSET;
 }
 
 void GmMapSetTooltip(const GmMapCamera& camera, const GmMapMouse& mouse, const char16_t* coded) {

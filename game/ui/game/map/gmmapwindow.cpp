@@ -386,6 +386,12 @@ bool CMapWindow::DropQuery(float px, float py, u32 dataWord) const {
 }
 
 void CMapWindow::PreRender(float seconds) {
+  if (m_frameId && FrameIsValid(m_frameId)) {
+    float rect[4], screen[2];
+    FrameGetClientRect(rect, m_frameId);
+    FrameGetScreenDims(screen);
+    m_camera.AdjustVisible(rect, screen);
+  }
   const GmMapPoint p = PlayerPosition();
   GmMapFollowStep(&m_camera, &m_follow, p, seconds, m_dragging, MissionCliIsObserver());
   for (auto& layer : m_layers) {

@@ -5,7 +5,9 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterial.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grsolid.h"
+#include "engine/gr/grtrans.h"
 #include "game/agentview/av.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
@@ -91,6 +93,14 @@ void AddCallout(u32 frame, const CMapWindow& window, const FramePaintDoneMsg& pa
                                     callout.indices, 0);
   if (geoset) {
     if (HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr)) {
+      // Drawn as the frame's own content models are: their tag and layer
+      // and the identity world transform.
+      GrModelSetTag(model, HandleKey("frme"));
+      GrModelSetLayer(model, 6);
+      GrTransformPush(GR_TRANSFORM_WORLD);
+      GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+      GrModelSetWorldTransform(model, 0);
+      GrTransformPop(GR_TRANSFORM_WORLD, 1);
       FrameAddModels(frame, 1, &model, 0);
       HandleClose(model);
     }

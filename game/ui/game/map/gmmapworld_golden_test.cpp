@@ -5,10 +5,8 @@
 // overview and zoomed in on the current outpost, with the location tags,
 // the frontier lines and the quest marker of a quest on another location;
 // and the info panel of a port with the other world's port listed and its
-// wedge pointing at the location. (The map view's own models, parchment,
-// chunks, satellite and frontier strips, do not show on this device yet:
-// the pictures hold the frames drawn over it; the wedge lies outside the
-// panel's rectangle, where its content is clipped.)
+// translucent wedge pointing at the location, opened on the world map
+// zoomed in on it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +20,7 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/game/map/gmmapinfo.h"
+#include "game/ui/game/map/gmmaptag.h"
 #include "game/ui/game/map/gmmapworld.h"
 #include "game/ui/uidistrictcounts.h"
 #include "game/ui/uigolden_util.h"
@@ -173,22 +172,27 @@ TEST_F(GmMapWorldGoldenTest, OverviewAndDetailWithTagsFrontierAndQuestMarker) {
 }
 
 TEST_F(GmMapWorldGoldenTest, InfoPanelOfAPortWithItsWedge) {
-  // The location point lies below and left of the panel.
-  GmMapInfoCreate create{4, 40, 30};
-  const u32 panel = FrameCreate(game, 0, 5, &GmMapInfoProc, &create, nullptr);
+  CMapWorld* w = Open();
+  ASSERT_NE(w, nullptr);
+  // Zoomed in south east of the outpost, which lies up and left.
+  const GmMapPoint at = w->MapToFrame({1330, 1420});
+  w->MouseDown(0, at.x, at.y);
+  for (int i = 0; i < 10; ++i)
+    w->Tick(0.05f);
+  ASSERT_EQ(w->State(), GMMAP_WORLD_DETAIL);
+  // A click on the outpost's tag (a port) opens its panel beside it.
+  const u32 tag = FrameGetChild(map, GMMAP_WORLD_CHILD_TAG_FIRST + 4);
+  ASSERT_NE(tag, 0u);
+  ASSERT_NE(FrameGetChild(tag, 0), 0u);
+  FrameNotify(FrameGetChild(tag, 0), GMMAP_TAG_NOTIFY_CLICK, 0, 0);
+  const u32 panel = FrameGetChild(map, GMMAP_WORLD_CHILD_INFO);
   ASSERT_NE(panel, 0u);
   EXPECT_NE(FrameGetChild(panel, GMMAP_INFO_CHILD_PORTS), 0u) << "world 1's port listed";
   GmMapTravelDestination d{};
   FrameSendMessage(panel, GMMAP_INFO_MSG_GET_DESTINATION, nullptr, &d);
   EXPECT_EQ(d.mission, 7u) << "the selected port";
-  const float avail[2] = {792, 536};
-  float size[2] = {0, 0};
-  FrameMeasure(size, panel, avail);
-  const float pos[2] = {68, 58};
-  FrameSetRect(panel, pos, size);
-  Settle();
-  ExpectPicture("worldmap_info_port", 400, 420, 20, 16);
-  FrameDestroy(panel);
+  Run(w);
+  ExpectPicture("worldmap_info_port", WIDTH, HEIGHT, 0, 0);
 }
 
 }  // namespace gmmapworld_golden_test
