@@ -10,6 +10,8 @@
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
 #include "game/account/cli/accountcli.h"
 #include "game/char/charcli.h"
@@ -21,7 +23,9 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltextshy.h"
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/gmskhelpers.h"
 #include "game/ui/game/gmposse.h"
 #include "game/ui/game/gmskbar.h"
 #include "game/uimsg/uimsg.h"
@@ -82,6 +86,126 @@ const char16_t* AgentName(u32 agent) {
   return name && *name ? name : TextEncode(PROFESSION_NONE_TEXT);
 }
 
+// ---- the slot view ----
+
+// Coded text between two markup tags.
+std::u16string Wrap(const char16_t* open, const std::u16string& coded, const char16_t* close) {
+  constexpr u32 TEXT_LITERAL = 8;
+  std::u16string out = TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, open);
+  out = TextAppendCoded(out.c_str(), coded.c_str());
+  const std::u16string tail = TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, close);
+  return TextAppendCoded(out.c_str(), tail.c_str());
+}
+
+// The eight hot keys of the agent's bar, each a skill image beside its name
+// and description (or the empty slot's text), grey.
+class CSlotView : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) {
+    for (u32 k = 0; k < SKILL_BAR_SLOTS; ++k) {
+      FrameCreate(m_frameId, 0x300, k, &GmCtlSkImageProc, nullptr, nullptr);
+      FrameCreate(m_frameId, 0x300, k + SKILL_BAR_SLOTS, &CtlTextMlProc,
+                  const_cast<char16_t*>(TextEncode(1)), nullptr);
+    }
+    for (u32 id : {UI_MSG_SKILLBAR_CHANGED, UI_MSG_ATTRIB_VALUES_CHANGED})
+      FrameRegisterMessage(m_frameId, id);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case GM_DECK_MSG_SET_AGENT:
+        m_agent = FrameMsgValueOf(msg);
+        Refresh();
+        return 0;
+      case UI_MSG_SKILLBAR_CHANGED:
+        if (const auto* a = static_cast<const UiMsgAgent*>(msg); a && a->agent == m_agent)
+          Refresh();
+        return 0;
+      case UI_MSG_ATTRIB_VALUES_CHANGED:
+        Refresh();
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        // A link in a description shows the pool.
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->childId >= SKILL_BAR_SLOTS && n->notifyId == 7 && n->value == 1 &&
+            FrameGetParent(n->frameId) == m_frameId) {
+          PrefSetFlag(GM_DECK_PREF_SHOW_POOL, 1);
+          return 0;
+        }
+        break;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+          Arrange(l->width, l->height);
+        return result;
+      }
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void Refresh() {
+    const bool chapter5 = MissionCliIsMapChapter5();
+    for (u32 k = SKILL_BAR_SLOTS; k-- > 0;) {
+      u32 skill = 0, copy = 0;
+      if (m_agent)
+        CharCliSkillBarGetSlot(m_agent, k, &skill, &copy);
+      if (const u32 image = FrameGetChild(m_frameId, k)) {
+        FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
+        FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, FrameMsgValue(skill), nullptr);
+      }
+      std::u16string text;
+      const ConstSkillData* data = skill && skill < SKILLS ? ConstSkillGetData(skill) : nullptr;
+      if (data) {
+        const std::u16string name = Wrap(u"<c=@Label>", TextEncode(data->name), u"</c>");
+        const std::u16string description =
+            m_agent ? GmSkGetDescriptionTextFor(skill, GmSkGetAttributeLevel(skill, m_agent))
+                    : GmSkGetDescriptionText(skill);
+        text = TextEncodeParams(GM_DECK_TEXT_SLOT, TEXT_PARAM_CODED1, name.c_str(),
+                                TEXT_PARAM_CODED1 + 1, description.c_str());
+      } else {
+        text = TextEncode(chapter5 ? GM_DECK_TEXT_SLOT_EMPTY_CHAPTER5 : GM_DECK_TEXT_SLOT_EMPTY);
+      }
+      text = Wrap(u"<c=#B0B0B0>", text, u"</c>");
+      if (const u32 label = FrameGetChild(m_frameId, k + SKILL_BAR_SLOTS))
+        FrameSendMessage(label, CTL_TEXTML_MSG_SET_CODED_TEXT, const_cast<char16_t*>(text.c_str()),
+                         nullptr);
+    }
+    FrameInvalidateLayout(m_frameId);
+  }
+
+  // Rows from the top (frame coordinates grow upwards), h apart: a square
+  // image of 3h + 4 and its text a quarter line to its right.
+  void Arrange(float width, float height) {
+    const float h = FrameGetLineHeight(m_frameId);
+    const float side = 3 * h + 4;
+    float top = height;
+    for (u32 k = 0; k < SKILL_BAR_SLOTS; ++k) {
+      const u32 image = FrameGetChild(m_frameId, k);
+      const u32 label = FrameGetChild(m_frameId, k + SKILL_BAR_SLOTS);
+      const float textX = side + h / 4;
+      float size[2] = {0, 0};
+      const float avail[2] = {std::max(0.0f, width - textX), height};
+      if (label)
+        FrameMeasure(size, label, avail);
+      const float row = std::max(side, size[1]);
+      if (image) {
+        const float pos[2] = {0, top - side}, dims[2] = {side, side};
+        FrameSetRect(image, pos, dims);
+      }
+      if (label) {
+        const float pos[2] = {textX, top - row}, dims[2] = {avail[0], row};
+        FrameSetRect(label, pos, dims);
+      }
+      top -= row + h;
+    }
+  }
+
+  u32 m_agent = 0;
+};
+
 // ---- the skills pane ----
 
 class CSkills : public CtlInstance {
@@ -96,6 +220,8 @@ class CSkills : public CtlInstance {
       FrameSendMessage(toggle, CTLBTN_MSG_SET_CHECKED,
                        FrameMsgValue(PrefGetFlag(GM_DECK_PREF_SHOW_POOL) ? 0 : 1), nullptr);
     }
+    CtlViewChild page = {0, &GmDeckSlotViewProc, nullptr};
+    FrameCreate(f, 0x20000, GM_DECK_SKILLS_CHILD_SLOTS, &UiCtlViewProc, &page, nullptr);
     FrameCreate(f, STYLE_BAR, GM_DECK_SKILLS_CHILD_BAR, &GmSkillBarProc, nullptr, u"SkillBar");
     if (const u32 list =
             FrameCreate(f, STYLE_LIST, GM_DECK_SKILLS_CHILD_LIST, &GmCtlSkListProc, nullptr,
@@ -227,6 +353,9 @@ class CSkills : public CtlInstance {
       return;
     SaveState();
     m_agent = agent;
+    if (const u32 view = Child(GM_DECK_SKILLS_CHILD_SLOTS))
+      if (const u32 slots = CtlViewGetPage(view))
+        FrameSendMessage(slots, GM_DECK_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
     u32 word = agent;
     if (const u32 bar = Child(GM_DECK_SKILLS_CHILD_BAR))
       FrameSendMessage(bar, SKILL_BAR_MSG_SET_AGENT, &word, nullptr);
@@ -343,6 +472,11 @@ class CSkills : public CtlInstance {
     } else if (toggle) {
       const float tpos[2] = {(width - TOGGLE_SIZE[0]) / 2, height - TOGGLE_SIZE[1]};
       FrameSetRect(toggle, tpos, TOGGLE_SIZE);
+      if (const u32 view = Child(GM_DECK_SKILLS_CHILD_SLOTS)) {
+        const float top = height - TOGGLE_SIZE[1] - 4;
+        const float pos[2] = {0, 0}, dims[2] = {width, std::max(0.0f, top)};
+        FrameSetRect(view, pos, dims);
+      }
     }
   }
 
@@ -659,6 +793,10 @@ void GmDeckProfessionEntries(u32 agent, std::vector<u32>* out, u32* selected) {
       *selected = i;
       break;
     }
+}
+
+u32 GmDeckSlotViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<gmdeckbuilder_impl::CSlotView>(hdr, msg, param);
 }
 
 u32 GmDeckSkillsProc(const FrameMsgHeader* hdr, void* msg, void* param) {

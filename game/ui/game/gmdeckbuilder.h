@@ -68,6 +68,9 @@ constexpr u32 GM_DECK_TEXT_SEALED = 82871;
 constexpr u32 GM_DECK_TEXT_ON_MAP = 43669;
 constexpr u32 GM_DECK_TEXT_ON_MAP_CHAPTER5 = 78941;
 constexpr u32 GM_DECK_TEXT_EMPTY = 43670;
+constexpr u32 GM_DECK_TEXT_SLOT = 58889;  // a hot key's skill name and description
+constexpr u32 GM_DECK_TEXT_SLOT_EMPTY = 58888;
+constexpr u32 GM_DECK_TEXT_SLOT_EMPTY_CHAPTER5 = 78940;
 
 // The sealed-deck parameters of the skills pane; seed 0: no sealed deck.
 struct GmDeckSealed {
@@ -96,5 +99,6 @@ void GmDeckBuildPool(u32 agent, const GmDeckSealed& sealed, std::vector<u32>* ou
 void GmDeckProfessionEntries(u32 agent, std::vector<u32>* out, u32* selected);
 
 u32 GmDeckBuilderProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 GmDeckSlotViewProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmDeckSkillsProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmDeckToggleBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -60,13 +60,14 @@ class DeckBuilderGoldenTest : public uigolden::UiGoldenTest {
     IPref::ResetForTests();
     ParamReset();
   }
+  void Show(u32 pool, const char* picture);
   u32 m_dialog = 0;
   bool m_cached = false;
 };
 
-TEST_F(DeckBuilderGoldenTest, PoolAndBarInAnOutpost) {
-  if (IsSkipped())
-    return;
+// In an outpost: skills 1 and 3 on the bar; 1, 2 (twice), 3, 4 and 5
+// owned; the window showing the pool or the slots by flag preference 12.
+void DeckBuilderGoldenTest::Show(u32 pool, const char* picture) {
   IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
   CharState* state = ICharGetState();
   state->controlled = AGENT;
@@ -76,13 +77,12 @@ TEST_F(DeckBuilderGoldenTest, PoolAndBarInAnOutpost) {
   character.professionBits = 0x6;
   character.hasName = true;
   character.name = TextEncodeParams(8, TEXT_PARAM_STR1, u"Ayla Storm");
-  // Skills 1 and 3 on the bar; 1, 2 (twice), 3, 4 and 5 owned.
   CharSkillbar& bar = state->skillbars[AGENT];
   bar.keys[0].skill = 1;
   bar.keys[1].skill = 3;
   for (const auto& [skill, copies] : {std::pair{1u, 1u}, {2u, 2u}, {3u, 1u}, {4u, 1u}, {5u, 1u}})
     state->ownedSkills[skill] = copies;
-  PrefSetFlag(GM_DECK_PREF_SHOW_POOL, 1);
+  PrefSetFlag(GM_DECK_PREF_SHOW_POOL, pool);
   m_dialog = FrameCreate(root, 0x20, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
   ASSERT_NE(m_dialog, 0u);
   FrameAddClass(m_dialog, &UiCtlDlgProc, 0x59);  // as the game view opens it
@@ -90,7 +90,13 @@ TEST_F(DeckBuilderGoldenTest, PoolAndBarInAnOutpost) {
   Place(m_dialog, 40, 40, 420, 520);
   for (int i = 0; i < 4; ++i)
     Settle();
-  ExpectFrame(m_dialog, "deck_builder");
+  ExpectFrame(m_dialog, picture);
+}
+
+TEST_F(DeckBuilderGoldenTest, PoolAndBarInAnOutpost) {
+  if (IsSkipped())
+    return;
+  Show(1, "deck_builder");
 }
 
 }  // namespace gmdeckbuilder_golden

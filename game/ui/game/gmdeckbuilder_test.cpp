@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctlview.h"
 #include "game/account/cli/accountcli.h"
 #include "game/account/cli/accountint.h"
 #include "game/const/consttest_util.h"
@@ -249,6 +251,34 @@ TEST_F(DeckBuilderTest, TheWindowFillsThePoolAndOffersTheProfessions) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0][1], PLAYER);
   EXPECT_EQ(sent[0][2], 2u);
+}
+
+TEST_F(DeckBuilderTest, TheToggleSwitchesBetweenThePoolAndTheSlotPage) {
+  Owned({{1, 1}});
+  PrefSetFlag(GM_DECK_PREF_SHOW_POOL, 0);
+  m_dialog = FrameCreate(m_frame, 0, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
+  ASSERT_NE(m_dialog, 0u);
+  const u32 skills = FrameGetChild(m_dialog, GM_DECK_CHILD_SKILLS);
+  auto shown = [&](u32 id) { return FrameIsShown(FrameGetChild(skills, id)); };
+  EXPECT_TRUE(shown(GM_DECK_SKILLS_CHILD_SLOTS));
+  EXPECT_FALSE(shown(GM_DECK_SKILLS_CHILD_BAR));
+  EXPECT_FALSE(shown(GM_DECK_SKILLS_CHILD_LIST));
+  EXPECT_TRUE(shown(GM_DECK_SKILLS_CHILD_TOGGLE));
+  // The page: one image and one text per hot key.
+  const u32 page = CtlViewGetPage(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_SLOTS));
+  ASSERT_NE(page, 0u);
+  for (u32 id = 0; id < 16; ++id)
+    EXPECT_NE(FrameGetChild(page, id), 0u) << id;
+  FrameNotify(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_TOGGLE), CTLBTN_NOTIFY_CLICK, 0, 0);
+  EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_SHOW_POOL), 1u);
+  EXPECT_FALSE(shown(GM_DECK_SKILLS_CHILD_SLOTS));
+  EXPECT_TRUE(shown(GM_DECK_SKILLS_CHILD_BAR));
+  EXPECT_TRUE(shown(GM_DECK_SKILLS_CHILD_LIST));
+  // A link in a description opens the pool as well.
+  FrameNotify(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_TOGGLE), CTLBTN_NOTIFY_CLICK, 0, 0);
+  EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_SHOW_POOL), 0u);
+  FrameNotify(FrameGetChild(page, 8 + 3), 7, 1, 0);
+  EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_SHOW_POOL), 1u);
 }
 
 TEST_F(DeckBuilderTest, OnAGameMapTheWindowOnlyShows) {
