@@ -1,0 +1,273 @@
+// The vendor window's tables and rules, the window's tabs and the merchant
+// buy page over the real item client fed by a scripted server.
+#include "game/ui/game/vendor/vendor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlpage.h"
+#include "engine/controls/ctlview.h"
+#include "game/char/charcli.h"
+#include "game/item/cli/itemtest_util.h"
+#include "game/ui/game/vendor/vnitem.h"
+#include "game/uimsg/uimsg.h"
+
+namespace vendor_test {
+
+TEST(VnTables, FailureTextsByServiceAndReason) {
+  struct Case {
+    u32 service, reason, text;
+  } cases[] = {
+      {1, 1, 58771}, {0, 2, 58770}, {8, 2, 1033}, {1, 2, 1084},  {11, 3, 1083},
+      {1, 4, 1084},  {1, 5, 1085},  {1, 6, 1086}, {1, 7, 1088},  {1, 8, 1089},
+      {1, 9, 1087},  {13, 10, 1055}, {1, 11, 1064}, {1, 12, 1035}, {1, 13, 1084},
+      {1, 14, 1034}, {1, 15, 1091}, {1, 16, 1084}, {1, 17, 1090}, {1, 18, 1092},
+      {1, 19, 1093}, {1, 20, 1084}, {1, 0xFFFFFFFF, 1084},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VnTransactionErrorText(c.service, c.reason), c.text)
+        << "service " << c.service << " reason " << c.reason;
+}
+
+TEST(VnTables, ServicesWithoutAPageMakeNone) {
+  EXPECT_EQ(VnServiceTitle(1), 964u);
+  EXPECT_EQ(VnServiceTitle(11), 1045u);
+  EXPECT_EQ(VnServiceTitle(16), 1077u);
+  EXPECT_EQ(VnServiceTitle(17), 100298u);
+  EXPECT_NE(VnServicePage(1), nullptr);
+  for (u32 service : {7u, 17u, 99u, 0xFFFFFFFFu})
+    EXPECT_EQ(VnServicePage(service), nullptr) << service;
+}
+
+TEST(VnTables, BagPreferencesAndNameFlags) {
+  const u32 expected[] = {61, 62, 63, 64, 79, 93, 93};
+  for (u32 slot = 0; slot < 7; ++slot)
+    EXPECT_EQ(GmBagTypeToPrefFlag(slot == 6 ? 21 : slot), expected[slot]) << slot;
+  EXPECT_EQ(VnItemNameFlags(0), 77u);
+  EXPECT_EQ(VnItemNameFlags(5), 79u);
+}
+
+TEST(VnQuantity, ClampAndArrows) {
+  struct Case {
+    u32 value, expected;
+  } typed[] = {{12, 10}, {3, 5}, {40, 23}, {23, 20} /* only past the maximum is it taken */, {0, 5}, {5, 5}, {22, 20}};
+  for (const Case& c : typed)
+    EXPECT_EQ(VnQuantityClamp(c.value, 5, 23), c.expected) << c.value;
+  EXPECT_EQ(VnQuantityClamp(VnQuantityStepUp(20, 5, 23), 5, 23), 23u) << "up from 20";
+  EXPECT_EQ(VnQuantityClamp(VnQuantityStepDown(5, 5), 5, 23), 5u) << "down from 5";
+  EXPECT_EQ(VnQuantityStepDown(3, 5), 5u) << "no wrap below 0";
+  EXPECT_EQ(VnQuantityStepUp(0xFFFFFFFE, 5, 77), 77u) << "no wrap past 32 bits";
+}
+
+TEST(VnBuyPrices, UnitPriceAndLimits) {
+  EXPECT_EQ(VnBuyUnitPrice(10, 1.5f), 30u);
+  EXPECT_EQ(VnBuyUnitPrice(0, 1.5f), 0u);
+  EXPECT_EQ(VnBuyUnitPrice(7, 0.25f), 4u) << "3.5 rounds up";
+  // A multiplier the server got wrong buys nothing and converts nothing
+  // undefined.
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -1.0f, 1e7f}) {
+    EXPECT_FALSE(VnBuyMultiplierValid(bad)) << bad;
+    EXPECT_EQ(VnBuyUnitPrice(10, bad), 0u) << bad;
+  }
+  EXPECT_EQ(VnBuyUnitPrice(0xFFFFFFFF, 1e6f), 0u) << "a price past 32 bits";
+  struct Case {
+    u32 unit, gold, flags, max;
+  } cases[] = {
+      {30, 95, 0, 3},          {0, 0, 0x80000, 250}, {0, 0, 0, 10},   {30, 0, 0, 1},
+      {1, 100000, 0x80000, 250}, {1, 100000, 0, 10}, {30, 29, 0x80000, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VnBuyMaxQuantity(c.unit, c.gold, c.flags), c.max)
+        << c.unit << " x ? <= " << c.gold << " flags " << c.flags;
+}
+
+TEST(VnSellPrices, GoldOfASaleIn64Bits) {
+  EXPECT_EQ(VnSellUnitPrice(20), 20u);
+  u32 gold = 0;
+  EXPECT_TRUE(VnSellGold(20, 7, &gold));
+  EXPECT_EQ(gold, 140u);
+  EXPECT_FALSE(VnSellGold(20000000, 250, &gold)) << "five billion does not fit";
+  EXPECT_TRUE(VnSellGold(17179869, 250, &gold));
+  EXPECT_EQ(gold, 4294967250u);
+}
+
+class VnElementCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { VnElementCacheCreate(); }
+  void TearDown() override { VnElementCacheDestroy(); }
+  std::vector<u32> Items(u32 element) {
+    std::vector<u32> items;
+    u32 cursor = 0;
+    while (u32 item = VnElementCacheNext(element, &cursor))
+      items.push_back(item);
+    return items;
+  }
+};
+
+TEST_F(VnElementCacheTest, StacksInOrderOfQuantity) {
+  EXPECT_TRUE(VnElementCacheAddEntry(100, 4, 3));
+  EXPECT_TRUE(VnElementCacheAddEntry(101, 4, 3));
+  EXPECT_EQ(Items(4), (std::vector<u32>{100, 101})) << "equal stacks in the order added";
+  EXPECT_TRUE(VnElementCacheAddEntry(102, 4, 1));
+  EXPECT_EQ(Items(4), (std::vector<u32>{102, 100, 101}));
+  EXPECT_EQ(VnElementCacheGetTotal(4), 7u);
+  EXPECT_FALSE(VnElementCacheAddEntry(102, 4, 1)) << "an item is listed once";
+  EXPECT_FALSE(VnElementCacheAddEntry(103, VN_ELEMENTS, 1)) << "no element past 40";
+  // A stack that grows moves behind the others.
+  EXPECT_TRUE(VnElementCacheUpdateEntry(102, 5));
+  EXPECT_FALSE(VnElementCacheUpdateEntry(102, 5)) << "unchanged";
+  EXPECT_EQ(Items(4), (std::vector<u32>{100, 101, 102}));
+  EXPECT_EQ(VnElementCacheGetTotal(4), 11u);
+  // A freed node is taken again.
+  EXPECT_TRUE(VnElementCacheRemoveEntry(100));
+  EXPECT_TRUE(VnElementCacheAddEntry(104, 9, 2));
+  EXPECT_EQ(Items(9), std::vector<u32>{104});
+  EXPECT_EQ(VnElementCacheGetTotal(4), 8u);
+}
+
+TEST_F(VnElementCacheTest, RemovingTheOnlyStackEmptiesTheElement) {
+  ASSERT_TRUE(VnElementCacheAddEntry(100, 0, 6));
+  EXPECT_TRUE(VnElementCacheRemoveEntry(100));
+  EXPECT_FALSE(VnElementCacheRemoveEntry(100));
+  EXPECT_EQ(VnElementCacheGetTotal(0), 0u);
+  u32 cursor = 0;
+  EXPECT_EQ(VnElementCacheNext(0, &cursor), 0u);
+  EXPECT_EQ(cursor, VN_ELEMENT_END);
+  EXPECT_EQ(VnElementCacheNext(0, &cursor), 0u) << "after the end";
+}
+
+// The window and the buy page over the item client.
+class VnWindowTest : public ItemTest::ItemClientTest {
+ protected:
+  static constexpr u32 AGENT = 5;
+  void SetUp() override {
+    ItemClientTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    VnSetSoundProc([](u32 file) { s_sounds.push_back(file); });
+    s_sounds.clear();
+    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, AGENT, 0}), 1);
+    m_window = FrameCreate(m_frame, 0, 72, &VnFrameProc, nullptr, u"Vendor");
+    ASSERT_NE(m_window, 0u);
+  }
+  void TearDown() override {
+    if (m_window && FrameIsValid(m_window))
+      FrameDestroy(m_window);
+    VnSetSoundProc(nullptr);
+    ItemClientTest::TearDown();
+  }
+  void Gold(u32 amount) {
+    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, AGENT, amount}), 1);
+  }
+  void Stock(u32 item, u32 value, u32 flags = 0) {
+    ASSERT_EQ(Send(ItemTest::General(item, 2, flags, value)), 1);
+    ASSERT_EQ(Send(ItemTest::Details(item, {})), 1);
+  }
+  // Announces the merchant's stock at the multiplier.
+  void Announce(u32 service, float multiplier, std::vector<u32> items) {
+    m_items = std::move(items);
+    VnTransaction record{};
+    record.service = service;
+    record.agent = 40;
+    std::memcpy(&record.a, &multiplier, 4);
+    record.count = u32(m_items.size());
+    record.words = m_items.data();
+    FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+  }
+  u32 Pages() const { return FrameGetChild(m_window, VN_FRAME_CHILD_PAGES); }
+  u32 Page(u32 code) const {
+    u32 page = 0;
+    FrameSendMessage(Pages(), CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(code), &page);
+    return page;
+  }
+  s32 Current() const {
+    s32 current = -1;
+    FrameSendMessage(Pages(), CTL_PAGE_MSG_GET_CURRENT, nullptr, &current);
+    return current;
+  }
+  u32 List(u32 page) const { return CtlViewGetPage(FrameGetChild(page, VN_BUY_CHILD_LIST)); }
+  void Select(u32 page, u32 item) {
+    FrameSendMessage(List(page), CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(item), nullptr);
+  }
+  u32 DetailMax(u32 page) {
+    const u32 edit = FrameGetChild(FrameGetChild(page, VN_BUY_CHILD_DETAIL), VN_BUY_ENTRY_CHILD_QUANTITY);
+    // The edit holds at most its maximum.
+    FrameSendMessage(edit, VN_QUANTITY_MSG_SET, FrameMsgValue(0xFFFFFFFF), nullptr);
+    u32 v = 0;
+    FrameSendMessage(edit, VN_QUANTITY_MSG_GET, nullptr, &v);
+    return v;
+  }
+  bool BuyEnabled(u32 page) { return FrameIsEnabled(FrameGetChild(page, VN_BUY_CHILD_BTN_BUY)); }
+
+  static inline std::vector<u32> s_sounds;
+  u32 m_window = 0;
+  std::vector<u32> m_items;
+};
+
+TEST_F(VnWindowTest, EveryServiceIsATabAndTheFirstStaysShown) {
+  Announce(VN_SERVICE_BUY, 1.0f, {});
+  Announce(7, 1.0f, {});
+  Announce(17, 1.0f, {});
+  Announce(VN_SERVICE_BUY, 2.0f, {});
+  EXPECT_NE(Page(0), 0u);
+  EXPECT_NE(Page(1), 0u);
+  EXPECT_EQ(Page(2), 0u) << "services 7 and 17 make no page";
+  EXPECT_EQ(Current(), 0);
+  // A page's exit closes the whole window.
+  FrameNotify(FrameGetChild(Page(1), VN_BUY_CHILD_BTN_EXIT), CTLBTN_NOTIFY_CLICK, 0, 0);
+  EXPECT_FALSE(FrameIsValid(m_window));
+}
+
+TEST_F(VnWindowTest, BuyPagePricesAndLimits) {
+  Gold(95);
+  Stock(100, 10);
+  Stock(101, 0, 0x80000);
+  Stock(102, 0);
+  Stock(103, 60);
+  Announce(VN_SERVICE_BUY, 1.5f, {100, 101, 102, 103});
+  const u32 page = Page(0);
+  ASSERT_NE(page, 0u);
+  const u32 detail = FrameGetChild(page, VN_BUY_CHILD_DETAIL);
+  EXPECT_EQ(CtlGetMsg74(detail), 100u) << "the list starts with its first item chosen";
+  struct Case {
+    u32 item, max;
+    bool enabled;
+  } cases[] = {
+      {100, 3, true},    // 30 each from 95 gold
+      {101, 250, true},  // free and stackable
+      {102, 10, true},   // free
+      {103, 1, false},   // 180: not affordable
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    Select(page, c.item);
+    EXPECT_TRUE(FrameIsShown(detail));
+    EXPECT_EQ(CtlGetMsg74(detail), c.item);
+    EXPECT_EQ(BuyEnabled(page), c.enabled);
+    EXPECT_EQ(FrameIsShown(FrameGetChild(detail, VN_BUY_ENTRY_CHILD_QUANTITY)), c.max > 1);
+    EXPECT_EQ(DetailMax(page), c.max);
+  }
+  // Gold rising above the price enables Buy without a new selection.
+  Gold(100);
+  EXPECT_TRUE(BuyEnabled(page));
+}
+
+TEST_F(VnWindowTest, OnlyItsOwnOutstandingServiceReachesThePage) {
+  Announce(VN_SERVICE_BUY, 1.0f, {});
+  const u32 page = Page(0);
+  UiMsgValue done{VN_SERVICE_BUY};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
+  EXPECT_TRUE(s_sounds.empty()) << "nothing was asked";
+  UiMsgAgentWord failed{VN_SERVICE_BUY, 6};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &failed, nullptr);
+  EXPECT_EQ(FrameGetChild(page, VN_BUY_CHILD_FAILURE), 0u);
+}
+
+}  // namespace vendor_test
