@@ -160,6 +160,9 @@ constexpr u32 VN_SELL_ENTRY_CHILD_GOLD = 4;
 constexpr u32 VN_SELL_ENTRY_CHILD_TXT_QUANTITY = 5;
 constexpr u32 VN_SELL_ENTRY_CHILD_QUANTITY = 6;
 constexpr u32 VN_SELL_ENTRY_MSG_QUANTITY = 77;  // param: u32*
+// Rounds a non-negative single-precision amount below 2^32 to gold: the
+// engine's rounding where it is defined, the nearest integer above it.
+u32 VnRoundGold(float amount);
 // The gold one item of the value fetches.
 u32 VnSellUnitPrice(u32 value);
 // The gold of a sale, false when it does not fit 32 bits.

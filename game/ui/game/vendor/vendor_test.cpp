@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
 #include "game/char/charcli.h"
 #include "game/item/cli/itemtest_util.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "game/ui/game/gmgold.h"
 #include "game/ui/game/vendor/vnitem.h"
 #include "game/uimsg/uimsg.h"
 
@@ -77,6 +81,9 @@ TEST(VnBuyPrices, UnitPriceAndLimits) {
     EXPECT_EQ(VnBuyUnitPrice(10, bad), 0u) << bad;
   }
   EXPECT_EQ(VnBuyUnitPrice(0xFFFFFFFF, 1e6f), 0u) << "a price past 32 bits";
+  EXPECT_EQ(VnBuyUnitPrice(20000000, 1.0f), 40000000u) << "past the engine's rounding range";
+  EXPECT_EQ(VnSellUnitPrice(20000000), 20000000u);
+  EXPECT_EQ(VnSellUnitPrice(0xFFFFFFFF), 0u) << "rounds to 2^32, which no gold holds";
   struct Case {
     u32 unit, gold, flags, max;
   } cases[] = {
@@ -268,6 +275,182 @@ TEST_F(VnWindowTest, OnlyItsOwnOutstandingServiceReachesThePage) {
   UiMsgAgentWord failed{VN_SERVICE_BUY, 6};
   FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &failed, nullptr);
   EXPECT_EQ(FrameGetChild(page, VN_BUY_CHILD_FAILURE), 0u);
+}
+
+// The sell page, its inventory list and bag chooser over the player's bags:
+// the backpack (bag id 10, slot 0) and the equipment bag (12).
+class VnSellTest : public VnWindowTest {
+ protected:
+  void SetUp() override {
+    IPref::ResetForTests();
+    PrefInitialize();
+    VnWindowTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_BASIC, 0, 10, 8, 0}), 1);
+    ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_EQUIP, 0, 12, 9, 0}), 1);
+  }
+  void TearDown() override {
+    VnWindowTest::TearDown();
+    IPref::ResetForTests();
+  }
+  void Own(u32 item, u32 value, u32 quantity, u32 bag = 10, u32 slot = 0, u32 flags = 0) {
+    ASSERT_EQ(Send(ItemTest::General(item, 2, flags, value)), 1);
+    ASSERT_EQ(Send(ItemTest::Details(item, {}, quantity)), 1);
+    ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_PUT, AGENT, item, bag, slot}), 1);
+  }
+  u32 OpenSell() {
+    VnTransaction record{};
+    record.service = VN_SERVICE_SELL;
+    FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+    return Page(0);
+  }
+  u32 Inventory(u32 page) const { return FrameGetChild(page, VN_SELL_CHILD_INVENTORY); }
+  void Pick(u32 page, u32 item) {
+    u32 entry = 0;
+    FrameSendMessage(Inventory(page), VN_INVENTORY_MSG_ENTRY, FrameMsgValue(item), &entry);
+    ASSERT_NE(entry, 0u) << item;
+    FrameNotify(entry, VN_ITEM_NOTIFY_PRESS, 0, 0);
+  }
+  u32 DetailItem(u32 page) { return CtlGetMsg74(FrameGetChild(page, VN_SELL_CHILD_DETAIL)); }
+  u32 DetailGold(u32 page) {
+    u32 gold = 0;
+    FrameSendMessage(FrameGetChild(FrameGetChild(page, VN_SELL_CHILD_DETAIL), VN_SELL_ENTRY_CHILD_GOLD),
+                     GM_GOLD_MSG_GET_AMOUNT, nullptr, &gold);
+    return gold;
+  }
+  u32 Quantity(u32 page) {
+    u32 v = 0;
+    FrameSendMessage(FrameGetChild(FrameGetChild(page, VN_SELL_CHILD_DETAIL), VN_SELL_ENTRY_CHILD_QUANTITY),
+                     VN_QUANTITY_MSG_GET, nullptr, &v);
+    return v;
+  }
+  // The player types a quantity.
+  void Type(u32 page, const char16_t* text) {
+    const u32 edit = FrameGetChild(
+        FrameGetChild(FrameGetChild(page, VN_SELL_CHILD_DETAIL), VN_SELL_ENTRY_CHILD_QUANTITY),
+        VN_QUANTITY_CHILD_EDIT);
+    CtlEditSetText(edit, text);
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+  }
+  bool SellEnabled(u32 page) { return FrameIsEnabled(FrameGetChild(page, VN_SELL_CHILD_BTN_SELL)); }
+};
+
+TEST_F(VnSellTest, WhatAStackFetchesAndWhatCannotBeSold) {
+  Own(100, 20, 7, 10, 0);
+  Own(101, 0, 1, 10, 1);
+  Own(102, 20000000, 250, 10, 2, 0x80000);
+  const u32 page = OpenSell();
+  ASSERT_NE(page, 0u);
+  EXPECT_EQ(DetailItem(page), 100u) << "the first item is chosen";
+  EXPECT_EQ(Quantity(page), 7u) << "the whole stack";
+  EXPECT_EQ(DetailGold(page), 140u);
+  EXPECT_TRUE(SellEnabled(page));
+  Type(page, u"3");
+  EXPECT_EQ(Quantity(page), 3u);
+  EXPECT_EQ(DetailGold(page), 60u);
+  Pick(page, 101);
+  EXPECT_EQ(DetailItem(page), 101u);
+  EXPECT_FALSE(SellEnabled(page)) << "worth nothing";
+  Pick(page, 102);
+  EXPECT_EQ(DetailItem(page), 102u);
+  EXPECT_FALSE(SellEnabled(page)) << "five billion gold does not fit a sale";
+  Type(page, u"200");
+  EXPECT_TRUE(SellEnabled(page)) << "four billion does";
+}
+
+TEST_F(VnSellTest, AWornItemAsksFirstAndASaleIsAnsweredOnce) {
+  Own(100, 20, 1, 10, 0);
+  Own(101, 30, 1, 12, 2);
+  const u32 page = OpenSell();
+  ASSERT_NE(page, 0u);
+  EXPECT_EQ(DetailItem(page), 100u) << "the worn items are not chosen at first";
+  // The player shows the worn items and picks one.
+  const u32 worn = FrameGetChild(FrameGetChild(Inventory(page), VN_INVENTORY_CHILD_BAG_SELECT), VN_BAG_WORN);
+  FrameSendMessage(worn, CTLBTN_MSG_SET_CHECKED, FrameMsgValue(1), nullptr);
+  FrameNotify(worn, CTLBTN_NOTIFY_CHECKED, 0, 0);
+  // Worn items are not answered by message 70: their group list is found
+  // in the list page (code 7).
+  u32 group = 0, entry = 0;
+  FrameSendMessage(CtlViewGetPage(FrameGetChild(Inventory(page), VN_INVENTORY_CHILD_LIST)),
+                   CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(7), &group);
+  FrameSendMessage(group, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(101), &entry);
+  ASSERT_NE(entry, 0u) << "the item in the equipment bag is listed as worn";
+  FrameNotify(entry, VN_ITEM_NOTIFY_PRESS, 0, 0);
+  EXPECT_EQ(DetailItem(page), 101u);
+  FrameSendMessage(FrameGetChild(page, VN_SELL_CHILD_BTN_SELL), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  EXPECT_NE(FrameGetChild(page, VN_SELL_CHILD_CONFIRM), 0u) << "a worn item asks";
+  Pick(page, 100);
+  EXPECT_EQ(FrameGetChild(page, VN_SELL_CHILD_CONFIRM), 0u) << "another choice closes the question";
+  FrameSendMessage(FrameGetChild(page, VN_SELL_CHILD_BTN_SELL), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  EXPECT_EQ(FrameGetChild(page, VN_SELL_CHILD_CONFIRM), 0u) << "a plain item goes at once";
+  UiMsgValue buyDone{VN_SERVICE_BUY};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &buyDone, nullptr);
+  UiMsgValue done{VN_SERVICE_SELL};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
+  EXPECT_EQ(s_sounds, std::vector<u32>{VN_SOUND_SELL});
+}
+
+TEST_F(VnSellTest, TheSelectionMovesOnWhenItsItemLeaves) {
+  Own(100, 20, 1, 10, 0);
+  Own(101, 20, 1, 10, 1);
+  Own(102, 20, 1, 10, 2);
+  const u32 page = OpenSell();
+  Pick(page, 101);
+  ASSERT_EQ(DetailItem(page), 101u);
+  ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_MOVE, AGENT, 101, 12, 2}), 1);
+  EXPECT_EQ(DetailItem(page), 102u) << "the next in its group";
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 102}), 1);
+  EXPECT_EQ(DetailItem(page), 100u) << "then backward";
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 100}), 1);
+  EXPECT_EQ(DetailItem(page), 0u) << "the worn group is not shown: nothing is left";
+  EXPECT_FALSE(SellEnabled(page));
+}
+
+// The bag chooser under a parent that keeps its notifications.
+std::vector<std::pair<u32, u32>> s_bagNotes;
+u32 BagParentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_NOTIFY) {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    s_bagNotes.push_back({n->notifyId, n->value});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(VnSellTest, BagButtonsFollowTheBagsNotThePreferences) {
+  const u32 slot1 = PrefGetFlag(62);
+  const u32 parent = FrameCreate(m_frame, 0, 80, &BagParentProc, nullptr, nullptr);
+  const u32 chooser = FrameCreate(parent, 0, 0, &VnBagSelectProc, nullptr, nullptr);
+  ASSERT_NE(chooser, 0u);
+  auto selected = [&](u32 bag) {
+    u32 on = 0;
+    FrameSendMessage(chooser, VN_BAG_SELECT_MSG_IS_SELECTED, FrameMsgValue(bag), &on);
+    return on != 0;
+  };
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(chooser, 1)));
+  EXPECT_FALSE(selected(1)) << "no bag, not chosen";
+  EXPECT_TRUE(FrameIsEnabled(FrameGetChild(chooser, 0)));
+  EXPECT_EQ(selected(0), PrefGetFlag(61) != 0) << "the preference says";
+  EXPECT_FALSE(selected(VN_BAG_WORN)) << "the style did not ask for it";
+  s_bagNotes.clear();
+  ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_BASIC, 1, 11, 4, 0}), 1);
+  EXPECT_TRUE(FrameIsEnabled(FrameGetChild(chooser, 1)));
+  EXPECT_TRUE(selected(1));
+  EXPECT_EQ(s_bagNotes, (std::vector<std::pair<u32, u32>>{{VN_BAG_SELECT_NOTIFY_SHOWN, 1}}));
+  EXPECT_EQ(PrefGetFlag(62), slot1) << "the arrival writes no preference";
+  // The worn items' button keeps no preference (a write would need the
+  // event context this fixture lacks).
+  s_bagNotes.clear();
+  FrameNotify(FrameGetChild(chooser, VN_BAG_WORN), CTLBTN_NOTIFY_CHECKED, 0, 0);
+  EXPECT_EQ(s_bagNotes, (std::vector<std::pair<u32, u32>>{{VN_BAG_SELECT_NOTIFY_SHOWN, VN_BAG_WORN}}));
+  // The bag leaving its slot hides its group.
+  s_bagNotes.clear();
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_BAG_DETACH, AGENT, 11}), 1);
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(chooser, 1)));
+  EXPECT_EQ(s_bagNotes, (std::vector<std::pair<u32, u32>>{{VN_BAG_SELECT_NOTIFY_HIDDEN, 1}}));
+  FrameDestroy(parent);
 }
 
 }  // namespace vendor_test

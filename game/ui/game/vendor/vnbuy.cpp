@@ -276,7 +276,16 @@ u32 VnBuyUnitPrice(u32 value, float multiplier) {
   const float price = 2.0f * float(value) * multiplier;
   if (!(price < 4294967040.0f))
     return 0;
-  return MathRoundToUnsigned(price);
+  return VnRoundGold(price);
+}
+
+u32 VnRoundGold(float amount) {
+  if (!(amount >= 0.0f) || !(amount < 4294967040.0f))
+    return 0;
+  if (amount <= float(0x003FFFFF))
+    return MathRoundToUnsigned(amount);
+  // Past 2^22 a float holds whole numbers only.
+  return u32(amount);
 }
 
 u32 VnBuyMaxQuantity(u32 unitPrice, u32 gold, u32 itemFlags) {

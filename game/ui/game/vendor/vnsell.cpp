@@ -7,6 +7,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
+#include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/item/cli/itemcli.h"
@@ -127,6 +128,10 @@ class CVnSell : public UiCtlInstance {
         if (n->notifyId == CTLBTN_NOTIFY_CLICK)
           FrameNotify(m_frame, VN_PAGE_NOTIFY_CLOSE, 0, 0);
         break;
+      case VN_SELL_CHILD_DETAIL:
+        if (n->notifyId == VN_QUANTITY_NOTIFY_CHANGED)
+          UpdateSellButton();
+        break;
       case VN_SELL_CHILD_CONFIRM:
         if (n->notifyId == CONFIRM_ACCEPTED)
           Send();
@@ -210,8 +215,10 @@ class CVnSell : public UiCtlInstance {
     if (!dialog)
       return;
     FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    FrameSendMessage(dialog, 78, FrameMsgValue(6), const_cast<char16_t*>(TextEncode(CONFIRM_YES_TEXT)));
-    FrameSendMessage(dialog, 76, FrameMsgValue(4), const_cast<char16_t*>(TextEncode(CONFIRM_NO_TEXT)));
+    const std::u16string yes = TextEncode(CONFIRM_YES_TEXT);
+    const std::u16string no = TextEncode(CONFIRM_NO_TEXT);
+    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(yes.c_str()), nullptr);
+    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(no.c_str()), nullptr);
   }
 
   void Send() {
@@ -239,7 +246,7 @@ bool CVnSell::OnMessage(const FrameMsgHeader* hdr, void* msg, void*, u32* result
 }  // namespace vnsell_impl
 
 u32 VnSellUnitPrice(u32 value) {
-  return MathRoundToUnsigned(float(value));
+  return VnRoundGold(float(value));
 }
 
 bool VnSellGold(u32 unitPrice, u32 quantity, u32* gold) {
