@@ -15,6 +15,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlitemimage.h"
 #include "game/ui/game/controls/gmctlskcard.h"
+#include "game/ui/game/controls/gmtipitem.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "game/uimsg/uimsg.h"
 
@@ -27,6 +28,10 @@ constexpr u32 NAME_FLAGS = 77;
 constexpr u32 NAME_FLAGS_QUANTITY = 79;
 constexpr u32 PREF_FLAGS = 93;
 constexpr u32 MATERIAL_TYPE = 11;
+constexpr u32 IMAGE_FLAGS = 2;
+constexpr u32 IMAGE_FLAGS_WORN = 66;
+constexpr u32 NOT_WORN = 9;
+constexpr u32 TIP_FLAGS = 255;
 
 std::unordered_map<u32, CVnItem*> s_entries;
 
@@ -67,9 +72,24 @@ void CVnItem::SetItem(u32 item) {
   Refresh(true);
 }
 
-void CVnItem::SetTooltip() {}
+void CVnItem::SetTooltip() {
+  const GmTipItemCreate tip = {m_item, vnitem_impl::TIP_FLAGS};
+  FrameSetTooltip(m_frame, 0, &GmTipItemProc, const_cast<GmTipItemCreate*>(&tip), sizeof tip);
+}
+
+// Worn items show their image marked.
+void CVnItem::UpdateImageFlags() {
+  namespace v = vnitem_impl;
+  u32 flags = v::IMAGE_FLAGS;
+  if (m_item && ItemCliValidate(m_item) && ItemCliIsIdentified(m_item) &&
+      ItemCliGetEquippedSlot(m_item) != v::NOT_WORN)
+    flags = v::IMAGE_FLAGS_WORN;
+  if (const u32 img = Child(VN_ITEM_CHILD_IMAGE))
+    FrameSendMessage(img, GM_CTL_ITEM_MSG_SET_FLAGS, FrameMsgValue(flags), nullptr);
+}
 
 void CVnItem::Refresh(bool) {
+  UpdateImageFlags();
   if (!m_item || !ItemCliValidate(m_item))
     return;
   u32 flags = VnItemNameFlags(m_quantity);
@@ -165,10 +185,27 @@ u32 VnItemHandle(const FrameMsgHeader* hdr, void* msg, void* param, VnItemFactor
         e->Refresh(false);
       return 0;
     case UI_MSG_ICON_CHANGED:
-      if (e->m_item && FrameMsgValueOf(msg) == e->m_item)
+      if (e->m_item && FrameMsgValueOf(msg) == e->m_item) {
+        e->UpdateImageFlags();
         if (const u32 img = e->Child(VN_ITEM_CHILD_IMAGE))
           FrameClearContent(img);
+      }
       return 0;
+    case FRAME_MSG_PLACED: {
+      // The tooltip opens away from the nearer screen edge.
+      float rect[4] = {};
+      FrameGetRect(rect, hdr->frameId);
+      const float centre[2] = {(rect[2] - rect[0]) / 2, (rect[3] - rect[1]) / 2};
+      float screen[2] = {}, dims[2] = {};
+      FrameClientToScreen(screen, hdr->frameId, centre);
+      FrameGetScreenDims(dims);
+      const float none[2] = {0, 0};
+      if (screen[0] > dims[0] / 2)
+        FrameSetTooltipRect(hdr->frameId, 3, 12, none);
+      else
+        FrameSetTooltipRect(hdr->frameId, 5, 10, none);
+      return FrameCallBaseProc(hdr, msg, param);
+    }
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

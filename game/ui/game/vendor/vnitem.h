@@ -15,6 +15,7 @@ class CVnItem {
   virtual void SetTooltip();
 
   void SetItem(u32 item);
+  void UpdateImageFlags();
   bool IsDetail() const;
   u32 Child(u32 id) const { return FrameGetChild(m_frame, id); }
 
