@@ -200,3 +200,17 @@ constexpr u32 VN_INVENTORY_NOTIFY_DOUBLE = 6;  // value: item
 constexpr u32 VN_INVENTORY_NOTIFY_ADDED = 7;   // value: item
 constexpr u32 VN_INVENTORY_NOTIFY_SELECTED = 8;  // param: const u32* item, or 0
 u32 VnPlayerInventoryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the profession and item-type buttons of the unlock pages ----
+constexpr u32 VN_PROFESSIONS = 11;           // 11: none
+constexpr u32 VN_ITEM_TYPES = 46;            // 46: none
+constexpr u32 VN_ITEM_TYPE_NO_CELL = 24;     // past the art's 24 cells: no icon
+constexpr u32 VN_VALUE_BUTTON_MSG_GET = 81;  // param: u32*
+constexpr u32 VN_VALUE_BUTTON_MSG_SET = 82;  // msg: the value
+// The first background cell of a profession's icon (professions above 11
+// have none: 20, logged); of an item type's (VN_ITEM_TYPE_NO_CELL when the
+// type has no icon).
+u32 VnProfessionCell(u32 profession);
+u32 VnItemTypeCell(u32 itemType);
+u32 VnProfessionButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnUnlockItemTypeButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -57,6 +57,20 @@ TEST(VnTables, BagPreferencesAndNameFlags) {
   EXPECT_EQ(VnItemNameFlags(5), 79u);
 }
 
+TEST(VnValueButtons, IconCells) {
+  const u32 professions[12] = {20, 0, 2, 10, 8, 4, 6, 12, 14, 18, 16, 20};
+  for (u32 p = 0; p < 12; ++p)
+    EXPECT_EQ(VnProfessionCell(p), professions[p]) << p;
+  EXPECT_EQ(VnProfessionCell(0), VnProfessionCell(11)) << "none and 0 share the icon";
+  EXPECT_EQ(VnProfessionCell(200), 20u) << "a profession past the table";
+  struct Case {
+    u32 type, cell;
+  } types[] = {{0, 0},   {27, 2},  {2, 4},   {15, 6},  {5, 8},   {26, 10}, {32, 12},
+               {35, 14}, {36, 16}, {40, 18}, {12, 20}, {22, 22}, {1, 24},  {46, 24}};
+  for (const Case& c : types)
+    EXPECT_EQ(VnItemTypeCell(c.type), c.cell) << c.type;
+}
+
 TEST(VnQuantity, ClampAndArrows) {
   struct Case {
     u32 value, expected;
@@ -230,6 +244,28 @@ TEST_F(VnWindowTest, EveryServiceIsATabAndTheFirstStaysShown) {
   // A page's exit closes the whole window.
   FrameNotify(FrameGetChild(Page(1), VN_BUY_CHILD_BTN_EXIT), CTLBTN_NOTIFY_CLICK, 0, 0);
   EXPECT_FALSE(FrameIsValid(m_window));
+}
+
+TEST_F(VnWindowTest, ValueButtonsKeepTheirValueAndMeasure32) {
+  for (FrameProc proc : {&VnProfessionButtonProc, &VnUnlockItemTypeButtonProc}) {
+    const u32 button = FrameCreate(m_frame, 0, 81, proc, nullptr, nullptr);
+    ASSERT_NE(button, 0u);
+    u32 value = 0;
+    FrameSendMessage(button, VN_VALUE_BUTTON_MSG_GET, nullptr, &value);
+    EXPECT_EQ(value, proc == &VnProfessionButtonProc ? 11u : 46u) << "none at first";
+    EXPECT_FALSE(FrameHasTooltip(button));
+    float size[2] = {};
+    const float avail[2] = {500, 500};
+    FrameMeasure(size, button, avail);
+    EXPECT_EQ(size[0], 32.0f);
+    EXPECT_EQ(size[1], 32.0f);
+    FrameSendMessage(button, VN_VALUE_BUTTON_MSG_SET, FrameMsgValue(proc == &VnProfessionButtonProc ? 3 : 40),
+                     nullptr);
+    FrameSendMessage(button, VN_VALUE_BUTTON_MSG_GET, nullptr, &value);
+    EXPECT_EQ(value, proc == &VnProfessionButtonProc ? 3u : 40u);
+    EXPECT_TRUE(FrameHasTooltip(button)) << "it names what it stands for";
+    FrameDestroy(button);
+  }
 }
 
 TEST_F(VnWindowTest, BuyPagePricesAndLimits) {
