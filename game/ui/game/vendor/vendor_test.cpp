@@ -489,4 +489,28 @@ TEST_F(VnSellTest, BagButtonsFollowTheBagsNotThePreferences) {
   FrameDestroy(parent);
 }
 
+// The failure dialog reads the preferences the sell fixture makes.
+using VnBuyAnswerTest = VnSellTest;
+
+TEST_F(VnBuyAnswerTest, AFailedPurchaseShowsItsReasonOnce) {
+  Gold(95);
+  Stock(100, 10);
+  Announce(VN_SERVICE_BUY, 1.5f, {100});
+  const u32 page = Page(0);
+  FrameSendMessage(FrameGetChild(page, VN_BUY_CHILD_BTN_BUY), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  UiMsgAgentWord other{VN_SERVICE_SELL, 3};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &other, nullptr);
+  EXPECT_EQ(FrameGetChild(page, VN_BUY_CHILD_FAILURE), 0u) << "another service's failure";
+  UiMsgAgentWord failed{VN_SERVICE_BUY, 3};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &failed, nullptr);
+  EXPECT_NE(FrameGetChild(page, VN_BUY_CHILD_FAILURE), 0u) << "text 1083";
+  UiMsgValue done{VN_SERVICE_BUY};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
+  EXPECT_TRUE(s_sounds.empty()) << "the failure answered the purchase";
+  // A second purchase succeeds.
+  FrameSendMessage(FrameGetChild(page, VN_BUY_CHILD_BTN_BUY), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
+  EXPECT_EQ(s_sounds, std::vector<u32>{VN_SOUND_BUY});
+}
+
 }  // namespace vendor_test

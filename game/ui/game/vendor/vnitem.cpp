@@ -326,8 +326,17 @@ bool IsMaterial(u32 item, u32* element) {
 
 void VnElementCacheCreate() {
   ASSERTMSG(!vnitem_impl::s_cache, "!s_elementTable");
-  if (!vnitem_impl::s_cache)
-    vnitem_impl::s_cache = new vnitem_impl::ElementCache();
+  if (vnitem_impl::s_cache)
+    return;
+  vnitem_impl::s_cache = new vnitem_impl::ElementCache();
+  // The player's materials of the bags in slots 1 and 2.
+  for (u32 bag = 1; bag <= 2 && ItemCliHasInventory(); ++bag) {
+    std::vector<u32> items;
+    ItemCliGetBagItems(bag, &items);
+    for (u32 item : items)
+      if (item)
+        VnElementCacheAddItem(item);
+  }
 }
 
 void VnElementCacheDestroy() {
