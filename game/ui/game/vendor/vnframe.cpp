@@ -55,9 +55,7 @@ class CVnFrame : public UiCtlInstance {
     const u32 pages = Pages();
     if (n->notifyId == CTL_PAGE_NOTIFY_CHOSEN) {
       for (u32 code = 0; code < m_pageCount; ++code) {
-        u32 page = 0;
-        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(code), &page);
-        if (page)
+        if (const u32 page = CtlSendMsg74Query(pages, code))
           FrameSendMessage(page, VN_PAGE_MSG_TAB_CHANGED, nullptr, nullptr);
       }
     } else if (n->notifyId == CTL_PAGE_NOTIFY_PAGE) {
