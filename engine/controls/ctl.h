@@ -42,6 +42,13 @@ u32 CtlSendMsg71(u32 frameId, unsigned_ptr value);
 u32 CtlSendMsg73Void(u32 frameId);
 u32 CtlSendMsg73Args(u32 frameId, void* args);
 u32 CtlSendMsg74(u32 frameId, unsigned_ptr value);
+// Message 74 with the value; returns the word the control writes to param
+// (the tab-page control: the page frame of a page code).
+u32 CtlSendMsg74Query(u32 frameId, unsigned_ptr value);
+// Message 84 with a pointer (a frame list: its sort comparison).
+u32 CtlSendMsg84(u32 frameId, void* pointer);
+// Message 88 with the value (a selecting frame list: select that code).
+u32 CtlSendMsg88(u32 frameId, unsigned_ptr value);
 u32 CtlSendMsg77(u32 frameId, unsigned_ptr value);
 u32 CtlSendMsg78(u32 frameId, unsigned_ptr value);
 u32 CtlSendMsg79(u32 frameId, unsigned_ptr value);

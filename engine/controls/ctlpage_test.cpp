@@ -120,6 +120,15 @@ TEST_F(CtlPageTest, AClickOnATabShowsItsPage) {
                 "!IsBtnCode(code)");
 }
 
+TEST_F(CtlPageTest, TheQuerySenderGivesEachCodesPage) {
+  const u32 control = MakePages(0);
+  const u32 first = AddPage(control, 0, 40);
+  const u32 second = AddPage(control, 3, 40);
+  EXPECT_EQ(CtlSendMsg74Query(control, 0), first);
+  EXPECT_EQ(CtlSendMsg74Query(control, 3), second);
+  EXPECT_EQ(CtlSendMsg74Query(control, 1), 0u) << "no page of that code";
+}
+
 }  // namespace
 
 namespace {

@@ -33,6 +33,20 @@ u32 CtlSendMsg74(u32 frameId, unsigned_ptr value) {
   return FrameSendMessage(frameId, 74, Value(value), nullptr);
 }
 
+u32 CtlSendMsg74Query(u32 frameId, unsigned_ptr value) {
+  u32 out = 0;
+  FrameSendMessage(frameId, 74, Value(value), &out);
+  return out;
+}
+
+u32 CtlSendMsg84(u32 frameId, void* pointer) {
+  return FrameSendMessage(frameId, 84, pointer, nullptr);
+}
+
+u32 CtlSendMsg88(u32 frameId, unsigned_ptr value) {
+  return FrameSendMessage(frameId, 88, Value(value), nullptr);
+}
+
 u32 CtlSendMsg77(u32 frameId, unsigned_ptr value) {
   return FrameSendMessage(frameId, 77, Value(value), nullptr);
 }

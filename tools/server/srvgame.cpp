@@ -391,6 +391,87 @@ void SendNotice(SrvGameSession* s, std::uint32_t text) {
   Send(s, n);
 }
 
+// A merchant's offered item at an index of its stock: named by the stock
+// entry, worth half its price.
+SrvItem VendorItem(const SrvSceneNpc& npc, std::uint32_t index) {
+  const SrvSceneStock& st = npc.stock[index];
+  return SrvVendorItem(SRV_VENDOR_ITEM_FIRST + index, st.item, st.price);
+}
+
+// The quantity of entry i of a request's list: 1 without quantities.
+std::uint32_t Quantity(std::uint32_t count, const std::uint32_t* quantities, std::uint32_t i) {
+  return count ? quantities[i] : 1;
+}
+
+// A purchase: the offered items named, at the gold the client quoted, each
+// taken into a free bag slot. Nothing changes unless all of it holds.
+std::uint32_t VendorBuy(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  const std::uint32_t n = m.receiveCount;
+  if (n == 0 || n > CHARMSG_ITEM_LIST || (m.receiveQtyCount && m.receiveQtyCount != n) ||
+      m.giveCount || m.goldGot)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  std::uint64_t total = 0;
+  std::vector<SrvItem> items;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t item = m.receive[i];
+    if (item < SRV_VENDOR_ITEM_FIRST || item - SRV_VENDOR_ITEM_FIRST >= npc.stock.size())
+      return SRV_VENDOR_UNKNOWN_ITEM;
+    SrvItem bought = VendorItem(npc, item - SRV_VENDOR_ITEM_FIRST);
+    bought.quantity = Quantity(m.receiveQtyCount, m.receiveQty, i);
+    if (bought.quantity == 0 || bought.quantity > SRV_VENDOR_STACK_MAX)
+      return SRV_VENDOR_UNKNOWN_ITEM;
+    total += std::uint64_t(2) * bought.value * bought.quantity;
+    items.push_back(bought);
+  }
+  if (total != m.goldPaid)
+    return SRV_VENDOR_PRICE;
+  if (total > s->items.GoldCarried())
+    return SRV_VENDOR_NO_GOLD;
+  if (s->items.FreeSlots() < n)
+    return SRV_VENDOR_NO_ROOM;
+  if (!s->items.Spend(std::uint32_t(total), ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  for (const SrvItem& item : items)
+    if (!s->items.Take(item, 0, ItemSender(s)))
+      Log("%s: vendor: item %u bought but no item id left", s->link->Name(), item.id);
+  return 0;
+}
+
+// A sale: the player's own items (not worn, enough in each stack) for
+// their value, the gold the client named. Nothing changes unless all of it
+// holds.
+std::uint32_t VendorSell(SrvGameSession* s, const CharMsgTransact& m) {
+  const std::uint32_t n = m.giveCount;
+  if (n == 0 || n > CHARMSG_ITEM_LIST || (m.giveQtyCount && m.giveQtyCount != n) ||
+      m.receiveCount || m.goldPaid)
+    return SRV_VENDOR_NOT_YOURS;
+  std::uint64_t total = 0;
+  std::uint32_t quantities[CHARMSG_ITEM_LIST] = {};
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const SrvItem* item = s->items.Find(m.give[i]);
+    if (!item || item->bag == SRV_BAG_STORAGE)
+      return SRV_VENDOR_NOT_YOURS;
+    // Without quantities every stack goes whole.
+    quantities[i] = m.giveQtyCount ? m.giveQty[i] : item->quantity;
+    for (std::uint32_t j = 0; j < i; ++j)
+      if (m.give[j] == m.give[i])
+        return SRV_VENDOR_NOT_YOURS;
+    if (quantities[i] == 0 || !s->items.CanGive(m.give[i], quantities[i]))
+      return SRV_VENDOR_NOT_YOURS;
+    if (item->value == 0)
+      return SRV_VENDOR_NOT_SOLD;
+    total += std::uint64_t(item->value) * quantities[i];
+  }
+  if (total != m.goldGot)
+    return SRV_VENDOR_PRICE;
+  if (std::uint64_t(s->items.GoldCarried()) + total > SRV_GOLD_CARRIED_MAX)
+    return SRV_VENDOR_GOLD_FULL;
+  for (std::uint32_t i = 0; i < n; ++i)
+    s->items.Give(m.give[i], quantities[i], ItemSender(s));
+  s->items.Earn(std::uint32_t(total), ItemSender(s));
+  return 0;
+}
+
 // The appearance word's profession field (bits 20..23): 1 to 10, else 1.
 constexpr std::uint32_t APPEARANCE_PROFESSION_SHIFT = 20;
 std::uint32_t AppearanceProfession(std::uint32_t appearance) {
@@ -2383,15 +2464,22 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           Send(s, d);
         }
       } else if (npc.role == ESrvNpcRole::VENDOR) {
+        // The offered items first, so the client knows what it is shown;
+        // the merchant's prices are twice their values.
+        for (std::uint32_t i = 0; i < npc.stock.size() && i < SRV_SCENE_STOCK; ++i)
+          CSrvItems::SendFull(VendorItem(npc, i), ITEMMSG_FULL, ItemSender(s));
+        const float multiplier = 1.0f;
         for (std::uint32_t service : {SERVICE_BUY, SERVICE_SELL}) {
           CharMsgVendorOffer o{};
           o.id = CHARMSG_VENDOR_OFFER;
           o.service = service;
           o.agent = t->id;
+          o.isNew = service == SERVICE_BUY ? 1 : 0;
+          std::memcpy(&o.a, &multiplier, 4);
           Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
           if (service == SERVICE_BUY)
-            for (const SrvSceneStock& item : npc.stock)
-              o.word[o.count++] = item.item;
+            for (std::uint32_t i = 0; i < npc.stock.size() && o.count < CHARMSG_VENDOR_WORDS; ++i)
+              o.word[o.count++] = SRV_VENDOR_ITEM_FIRST + i;
           Send(s, o);
         }
       }
@@ -2452,14 +2540,14 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return Ignore(s, id, "no vendor's offer is open");
       if (!InRange(inst, s, *t))
         return SendNotice(s, scene.Notice("range"));
-      const std::vector<SrvSceneStock>& stock = t->npc->stock;
-      auto price = [&stock](std::uint32_t item, std::uint32_t* out) {
-        for (const SrvSceneStock& st : stock)
-          if (st.item == item) {
-            *out = st.price;
-            return true;
-          }
-        return false;
+      const SrvSceneNpc& npc = *t->npc;
+      const std::vector<SrvSceneStock>& stock = npc.stock;
+      // The unit price of an offered item, by its id.
+      auto price = [&npc, &stock](std::uint32_t item, std::uint32_t* out) {
+        if (item < SRV_VENDOR_ITEM_FIRST || item - SRV_VENDOR_ITEM_FIRST >= stock.size())
+          return false;
+        *out = 2 * VendorItem(npc, item - SRV_VENDOR_ITEM_FIRST).value;
+        return true;
       };
       if (id == CHARMSG_SEND_QUOTE) {
         const auto m = GameMsgCopy<CharMsgQuote>(msg);
@@ -2470,8 +2558,11 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         r.service = m.service;
         r.quote = m.priceList ? 0 : 1;
         if (m.priceList) {
-          for (const SrvSceneStock& st : stock)
-            r.item[r.count++] = {st.item, st.price};
+          for (std::uint32_t i = 0; i < stock.size() && r.count < CHARMSG_VENDOR_WORDS; ++i) {
+            std::uint32_t p = 0;
+            price(SRV_VENDOR_ITEM_FIRST + i, &p);
+            r.item[r.count++] = {SRV_VENDOR_ITEM_FIRST + i, p};
+          }
         } else {
           const std::uint32_t n = std::min<std::uint32_t>(m.receiveCount, CHARMSG_ITEM_LIST);
           for (std::uint32_t i = 0; i < n; ++i) {
@@ -2487,18 +2578,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const auto m = GameMsgCopy<CharMsgTransact>(msg);
       if (m.service != SERVICE_BUY && m.service != SERVICE_SELL)
         return Ignore(s, id, "no such service");
-      std::uint32_t reason = 0;
-      std::uint64_t total = 0;
-      const std::uint32_t n = std::min<std::uint32_t>(m.receiveCount, CHARMSG_ITEM_LIST);
-      for (std::uint32_t i = 0; m.service == SERVICE_BUY && i < n; ++i) {
-        std::uint32_t p = 0;
-        if (!price(m.receive[i], &p))
-          reason = SRV_VENDOR_UNKNOWN_ITEM;
-        total += p;
-      }
-      if (!reason && (total > s->items.GoldCarried() ||
-                      !s->items.Spend(std::uint32_t(total), ItemSender(s))))
-        reason = SRV_VENDOR_NO_GOLD;
+      const std::uint32_t reason = m.service == SERVICE_BUY ? VendorBuy(s, npc, m)
+                                                            : VendorSell(s, m);
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});
       return;
     }

@@ -1592,45 +1592,112 @@ TEST_F(SrvGame, AQuestsGoalOnAnotherMapOfTheWorldIsItsMarkerMission) {
 TEST_F(SrvGame, TheVendorOffersQuotesAndSellsWhileTheGoldLasts) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   ada.Take();
+  const u32 second = SRV_VENDOR_ITEM_FIRST + 1;  // the stock's 102:600
   CharMsgTransact buy{};
   buy.id = CHARMSG_SEND_TRANSACT;
   buy.service = 1;
+  buy.goldPaid = 600;
   buy.receiveCount = 1;
-  buy.receive[0] = 102;
+  buy.receive[0] = second;
   ada.Send(buy);  // no offer open
   ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, VENDOR, 0});
   Probe(ada);
   ASSERT_EQ(ada.Count(CHARMSG_VENDOR_OFFER), 2u);
   EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
-  EXPECT_EQ(ada.Msgs()[0].As<CharMsgVendorOffer>().service, 1u);
-  EXPECT_EQ(ada.Msgs()[0].As<CharMsgVendorOffer>().count, 2u);
-  EXPECT_EQ(ada.Msgs()[1].As<CharMsgVendorOffer>().service, 11u);
+  // The offered items come first, worth half their prices.
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL), 2u);
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>().item, second);
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>().value, 300u);
+  std::vector<CharMsgVendorOffer> offers;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_VENDOR_OFFER)
+      offers.push_back(m.As<CharMsgVendorOffer>());
+  EXPECT_EQ(offers[0].service, 1u);
+  EXPECT_EQ(offers[0].isNew, 1u) << "a new conversation";
+  ASSERT_EQ(offers[0].count, 2u);
+  EXPECT_EQ(offers[0].word[0], SRV_VENDOR_ITEM_FIRST);
+  EXPECT_EQ(offers[0].word[1], second);
+  float multiplier = 0;
+  std::memcpy(&multiplier, &offers[0].a, 4);
+  EXPECT_EQ(multiplier, 1.0f);
+  EXPECT_EQ(offers[1].service, 11u);
   ada.Take();
   CharMsgQuote quote{};
   quote.id = CHARMSG_SEND_QUOTE;
   quote.service = 1;
   quote.receiveCount = 1;
-  quote.receive[0] = 102;
+  quote.receive[0] = second;
   ada.Send(quote);
   Probe(ada);
   auto stock = ada.Last(CHARMSG_VENDOR_STOCK)->As<CharMsgVendorStock>();
   EXPECT_EQ(stock.quote, 1u);
   ASSERT_EQ(stock.count, 1u);
   EXPECT_EQ(stock.item[0].price, 600u);
-  // 1000 gold buys one at 600, not a second.
+  // 1000 gold buys one at 600, not a second; a price other than the
+  // merchant's and an item it does not offer are refused.
   ada.Take();
   ada.Send(buy);
   ada.Send(buy);
-  buy.receive[0] = 999;
+  buy.goldPaid = 599;
+  ada.Send(buy);
+  buy.goldPaid = 0;
+  buy.receive[0] = 102;
   ada.Send(buy);
   Probe(ada);
   std::vector<u32> reasons;
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == CHARMSG_VENDOR_RESULT)
       reasons.push_back(m.As<GameMsgTwoWords>().value2);
-  EXPECT_EQ(reasons, (std::vector<u32>{0, SRV_VENDOR_NO_GOLD, SRV_VENDOR_UNKNOWN_ITEM}));
+  EXPECT_EQ(reasons, (std::vector<u32>{0, SRV_VENDOR_NO_GOLD, SRV_VENDOR_PRICE,
+                                       SRV_VENDOR_UNKNOWN_ITEM}));
   ASSERT_EQ(ada.Count(ITEMMSG_GOLD_CARRIED_SUB), 1u) << "the item client hears of the price";
   EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 600u);
+  // The item bought arrives in a bag under an id of the player's own.
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  const auto got = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+  EXPECT_LT(got.item, SRV_VENDOR_ITEM_FIRST);
+  EXPECT_EQ(got.value, 300u);
+  EXPECT_EQ(ada.Count(ITEMMSG_PUT), 1u);
+}
+
+TEST_F(SrvGame, TheVendorBuysThePlayersOwnItemsForTheirValue) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, VENDOR, 0});
+  Probe(ada);
+  ada.Take();
+  // The starter stack of 5 is worth 10 each; the weapon is worn.
+  struct Case {
+    u32 item, quantities, quantity, gold, reason;
+  } cases[] = {
+      {SRV_ITEM_STACK, 1, 6, 60, SRV_VENDOR_NOT_YOURS},  // more than the stack
+      {SRV_ITEM_STACK, 1, 2, 30, SRV_VENDOR_PRICE},
+      {SRV_ITEM_WEAPON, 0, 0, 10, SRV_VENDOR_NOT_YOURS},  // worn
+      {999, 0, 0, 10, SRV_VENDOR_NOT_YOURS},
+      {SRV_ITEM_STACK, 1, 2, 20, 0},
+      {SRV_ITEM_STACK, 0, 0, 30, 0},  // the rest, whole
+      {SRV_ITEM_STACK, 0, 0, 10, SRV_VENDOR_NOT_YOURS},  // gone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    CharMsgTransact sell{};
+    sell.id = CHARMSG_SEND_TRANSACT;
+    sell.service = 11;
+    sell.giveCount = 1;
+    sell.give[0] = c.item;
+    sell.giveQtyCount = c.quantities;
+    sell.giveQty[0] = c.quantity;
+    sell.goldGot = c.gold;
+    ada.Send(sell);
+    Probe(ada);
+    const SrvTestMsg* result = ada.Last(CHARMSG_VENDOR_RESULT);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->As<GameMsgTwoWords>().value1, 11u);
+    EXPECT_EQ(result->As<GameMsgTwoWords>().value2, c.reason);
+    EXPECT_EQ(ada.Count(ITEMMSG_GOLD_CARRIED_ADD), c.reason ? 0u : 1u);
+    if (!c.reason)
+      EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2, c.gold);
+    ada.Take();
+  }
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {

@@ -23,6 +23,7 @@ constexpr std::uint32_t FLAG_COMPOSITE = 0x4;
 constexpr std::uint32_t FLAG_CUSTOM_COLOR = 0x20000000;
 // A weapon that attacks (the core actions offer the attack with it).
 constexpr std::uint32_t FLAG_ATTACKS = 0x2000000;
+constexpr std::uint32_t FLAG_STACKABLE = 0x80000;  // bought up to 250 at once
 constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 // Item types of the kit and the equipment slot each goes into.
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
@@ -230,6 +231,17 @@ SrvItem SrvChestDrop(std::uint32_t id) {
   it.fileId = MODEL_STACK;
   it.nameText = NameText(SRV_ITEM_STACK);
   it.value = 10;
+  return it;
+}
+
+SrvItem SrvVendorItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t price) {
+  SrvItem it;
+  it.id = id;
+  it.type = TYPE_MATERIAL;
+  it.fileId = MODEL_STACK;
+  it.flags = FLAG_STACKABLE;
+  it.nameText = nameText;
+  it.value = price / 2;
   return it;
 }
 
@@ -529,7 +541,7 @@ bool CSrvItems::HasRoom() const {
 
 bool CSrvItems::Take(const SrvItem& item, std::uint32_t replaces, const Send& send) {
   std::uint32_t bag = 0, slot = 0;
-  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_WORLD_ITEM_FIRST)
+  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_VENDOR_ITEM_FIRST)
     return false;
   SrvItem taken = item;
   taken.id = m_nextId++;

@@ -86,6 +86,9 @@ constexpr std::uint32_t SRV_WORLD_ITEM_FIRST = SRV_ITEM_ID_LIMIT - 0x10000;
 // A hero's worn piece takes the id below the world items' that its hero
 // number gives (hero 1..37); an inventory's own ids stay below these.
 constexpr std::uint32_t SRV_HERO_ITEM_FIRST = SRV_WORLD_ITEM_FIRST - 64;
+// A merchant's offered items (the records a client holds for the offer)
+// take the ids below the heroes': the offer's index gives one.
+constexpr std::uint32_t SRV_VENDOR_ITEM_FIRST = SRV_HERO_ITEM_FIRST - 64;
 constexpr std::uint32_t SRV_USABLE_QUANTITY = 3;
 // The starter dye: its colour word (one colour, an item colour below 14),
 // how many, its backpack slot and its name.
@@ -263,6 +266,9 @@ class CSrvItems {
 // The item a demo chest drops, with the id `id`: one iron ingot, on the
 // ground (no bag).
 SrvItem SrvChestDrop(std::uint32_t id);
+// A merchant's offered item: a stackable material named by the text, worth
+// half its price.
+SrvItem SrvVendorItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t price);
 
 // The account rows at entry: the feature count, the heroes unlocked, one
 // PvP unlock (pending, then committed) and the skills unlocked (those of

@@ -22,7 +22,8 @@
 //       name=<text> profession=<1..10> level=<1..20> health=<1..100000>
 //       dialogue=<text>,<text>... (at most 8) speech=<text>
 //       patrol=<x>:<y>,<x>:<y>... (at most 16; hostile only)
-//       stock=<item>:<price>,... (at most 64; vendor only)
+//       stock=<name text>:<price>,... (at most 64; vendor only): items
+//       sold at the price, worth half of it when sold back
 //       player=<name> (3..19 letters; companion only, and needed)
 //   gadget <key> <kind> <x> <y> [key=value]...  kind: chest, door;
 //       model=<file id> name=<text> text=<text> button=<text>

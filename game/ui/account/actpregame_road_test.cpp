@@ -164,6 +164,8 @@
 #include "game/ui/game/map/gmmapworld.h"
 #include "game/ui/game/gmdye.h"
 #include "game/ui/game/gmstylist.h"
+#include "engine/controls/ctlpage.h"
+#include "game/ui/game/vendor/vendor.h"
 
 namespace {
 
@@ -3746,6 +3748,125 @@ TEST_F(WorldRoadTest, TheStylistChangesTheHairStyle) {
   });
   ASSERT_TRUE(PumpLive([&] { return style() == after; })) << server.Log();
   EXPECT_NE(server.Log().find("restyled to"), std::string::npos) << server.Log();
+}
+
+// The sounds the vendor window plays, in order.
+std::vector<u32> s_roadVendorSounds;
+
+// The outpost's trader (Mira, by the crates): talking opens the vendor
+// window with a buy and a sell tab. Three of the first offered item (50
+// gold each) are bought: the gold falls by 150, the stack arrives in a bag
+// and the purchase sound plays; one of them is sold back for its value (25).
+TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 trader = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !trader; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6600.0f) < 1.0f && std::fabs(at[1] - 5300.0f) < 1.0f)
+          trader = agent;
+      }
+    });
+    return trader != 0;
+  })) << "the trader's agent";
+  u32 gold = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(trader, 0);
+  });
+  const u32 view = GameView();
+  u32 window = 0, buy = 0, sell = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (!pages)
+        return;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &sell);
+    });
+    return buy && sell;
+  })) << "the vendor window with its two tabs; " << server.Log();
+  // The first offered item is chosen; three of it cost 150.
+  u32 offered = 0;
+  Within([&] {
+    const u32 detail = FrameGetChild(buy, VN_BUY_CHILD_DETAIL);
+    offered = CtlGetMsg74(detail);
+    ASSERT_NE(offered, 0u);
+    EXPECT_TRUE(ItemCliValidate(offered)) << "the offered item's record came first";
+    FrameSendMessage(FrameGetChild(detail, VN_BUY_ENTRY_CHILD_QUANTITY), VN_QUANTITY_MSG_SET,
+                     FrameMsgValue(3), nullptr);
+    const u32 button = FrameGetChild(buy, VN_BUY_CHILD_BTN_BUY);
+    EXPECT_TRUE(FrameIsEnabled(button));
+    FrameSendMessage(button, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  // The stack bought, by its value and quantity, in one of the bags.
+  auto findStack = [](u32 quantity) {
+    for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+      std::vector<u32> items;
+      ItemCliGetBagItems(bag, &items);
+      for (u32 item : items)
+        if (item && ItemCliGetData(item)->value == 25 && ItemCliGetQuantity(item) == quantity)
+          return item;
+    }
+    return 0u;
+  };
+  u32 bought = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      bought = findStack(3);
+    });
+    return now == gold - 150 && bought != 0 && !s_roadVendorSounds.empty();
+  })) << "the purchase; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_BUY});
+  // Sold back: the stack is picked in the sell page's inventory list, one
+  // of it sold.
+  Within([&] {
+    const u32 inventory = FrameGetChild(sell, VN_SELL_CHILD_INVENTORY);
+    u32 entry = 0;
+    FrameSendMessage(inventory, VN_INVENTORY_MSG_ENTRY, FrameMsgValue(bought), &entry);
+    ASSERT_NE(entry, 0u) << "the stack is listed";
+    FrameNotify(entry, VN_ITEM_NOTIFY_PRESS, 0, 0);
+    const u32 detail = FrameGetChild(sell, VN_SELL_CHILD_DETAIL);
+    EXPECT_EQ(CtlGetMsg74(detail), bought);
+    FrameSendMessage(FrameGetChild(detail, VN_SELL_ENTRY_CHILD_QUANTITY), VN_QUANTITY_MSG_SET,
+                     FrameMsgValue(1), nullptr);
+    const u32 button = FrameGetChild(sell, VN_SELL_CHILD_BTN_SELL);
+    EXPECT_TRUE(FrameIsEnabled(button));
+    FrameSendMessage(button, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    u32 now = 0, left = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      left = ItemCliValidate(bought) ? ItemCliGetQuantity(bought) : 0;
+    });
+    return now == gold - 125 && left == 2 && s_roadVendorSounds.size() == 2;
+  })) << "the sale; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, (std::vector<u32>{VN_SOUND_BUY, VN_SOUND_SELL}));
+  Within([] { VnSetSoundProc(nullptr); });
 }
 
 }  // namespace

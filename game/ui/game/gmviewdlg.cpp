@@ -32,6 +32,7 @@
 #include "game/ui/game/gmdeckbuilder.h"
 #include "game/ui/game/gmskilldlg.h"
 #include "game/ui/game/gmselectmission.h"
+#include "game/ui/game/vendor/vendor.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -104,8 +105,8 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"TempltSaveEquip", 0x59, 0x20, 0x0, 50530, 212, NO_ITEM, 88},
     {nullptr, u"TempltSaveSkill", 0x59, 0x20, 0x0, 50531, 213, NO_ITEM, 89},
     {&GmTradeProc, u"DlgTrade", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 90},
-    {nullptr, u"Vendor", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
-    {nullptr, u"NPCInteract", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {&VnFrameProc, u"Vendor", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {&VnFrameProc, u"NPCInteract", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {&GmVoteProc, u"Vote", 0x0, 0x30, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
 };
 

@@ -1,0 +1,216 @@
+// The vendor window and its service pages. Talking to a service character
+// makes the character client announce each service it offers
+// (UI_MSG_VENDOR_TRANSACTION with a VnTransaction); the game view opens the
+// window (VnFrameProc) and hands it every announcement as control message
+// 70, and the window adds one tab page per service. The pages call the
+// character client and hear back UI_MSG_VENDOR_TRANSACTION_DONE / _FAILED.
+// Main thread only.
+#pragma once
+
+#include <string>
+
+#include "base/rtl/types.h"
+#include "engine/frame/frame.h"
+
+struct VnTransaction;
+
+// Services (the character client's transaction numbers).
+constexpr u32 VN_SERVICE_ACCOUNT_DISPLAY_NAME = 0;
+constexpr u32 VN_SERVICE_BUY = 1;
+constexpr u32 VN_SERVICE_COLLECT = 2;
+constexpr u32 VN_SERVICE_CRAFT = 3;
+constexpr u32 VN_SERVICE_CUSTOMIZE = 4;
+constexpr u32 VN_SERVICE_GUILD_ADJUST_FACTION = 6;
+constexpr u32 VN_SERVICE_NONE = 7;
+constexpr u32 VN_SERVICE_GUILD_REGISTER = 8;
+constexpr u32 VN_SERVICE_LEARN_SKILL = 10;
+constexpr u32 VN_SERVICE_SELL = 11;
+constexpr u32 VN_SERVICES = 17;
+
+// Window children and control messages.
+constexpr u32 VN_FRAME_CHILD_PAGES = 0;
+constexpr u32 VN_FRAME_MSG_ADD_SERVICE = 70;  // msg: const VnTransaction*
+constexpr u32 VN_PAGE_MSG_TAB_CHANGED = 70;   // sent to every page on a tab change
+constexpr u32 VN_PAGE_NOTIFY_CLOSE = 6;       // a page closes the whole window
+
+// Success sounds (archive files).
+constexpr u32 VN_SOUND_BUY = 144759;
+constexpr u32 VN_SOUND_CRAFT = 144760;
+constexpr u32 VN_SOUND_SELL = 144761;
+constexpr u32 VN_SOUND_CUSTOMIZE = 144762;
+
+// The title text of a service's tab; 100298 (no text) outside the table.
+u32 VnServiceTitle(u32 service);
+// The page procedure of a service, or null when it has none here.
+FrameProc VnServicePage(u32 service);
+// The text id that explains a failed request.
+u32 VnTransactionErrorText(u32 service, u32 reason);
+
+u32 VnFrameProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// Pages hand their success sounds here; tests listen instead of playing.
+void VnPlaySound(u32 fileId);
+void VnSetSoundProc(void (*proc)(u32 fileId));
+
+// ---- the quantity edit ----
+struct VnQuantityCreate {
+  u32 step;
+  u32 maximum;
+  u32 value;
+};
+constexpr u32 VN_QUANTITY_CHILD_EDIT = 0;
+constexpr u32 VN_QUANTITY_CHILD_SPINNER = 1;
+constexpr u32 VN_QUANTITY_CHILD_LABEL = 2;
+constexpr u32 VN_QUANTITY_MSG_GET = 70;       // param: u32*
+constexpr u32 VN_QUANTITY_MSG_SET_STEP = 71;  // msg: step
+constexpr u32 VN_QUANTITY_MSG_SET_MAX = 72;   // msg: maximum
+constexpr u32 VN_QUANTITY_MSG_SET = 73;       // msg: value
+constexpr u32 VN_QUANTITY_NOTIFY_CHANGED = 6;  // value: the new value
+
+// Above the maximum: the maximum; below the step: the step; else rounded
+// down to a multiple of the step.
+u32 VnQuantityClamp(u32 value, u32 step, u32 maximum);
+// The arrows' candidates before the clamp.
+u32 VnQuantityStepDown(u32 value, u32 step);
+u32 VnQuantityStepUp(u32 value, u32 step, u32 maximum);
+u32 VnQuantityProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- item entries ----
+constexpr u32 VN_ITEM_STYLE_DETAIL = 0x1000;
+constexpr u32 VN_ITEM_STYLE_FORM = 0x2000;
+constexpr u32 VN_ITEM_CHILD_IMAGE = 0;
+constexpr u32 VN_ITEM_CHILD_SELECTION = 1;
+constexpr u32 VN_ITEM_CHILD_DESC = 2;
+constexpr u32 VN_ITEM_CHILD_NAME = 3;
+constexpr u32 VN_ITEM_MSG_DESELECT = 70;
+constexpr u32 VN_ITEM_MSG_SELECT = 71;
+constexpr u32 VN_ITEM_MSG_FORGET = 72;
+constexpr u32 VN_ITEM_MSG_GET_ITEM = 73;  // param: u32*
+constexpr u32 VN_ITEM_MSG_READ_ITEM = 74; // msg: u32*
+constexpr u32 VN_ITEM_MSG_SET_ITEM = 75;  // msg: const u32* {item}
+constexpr u32 VN_ITEM_MSG_SET_QUANTITY = 76;
+constexpr u32 VN_ITEM_NOTIFY_PRESS = 7;
+constexpr u32 VN_ITEM_NOTIFY_DOUBLE = 8;
+// The name flags of an entry: 79 with a display quantity, else 77.
+u32 VnItemNameFlags(u32 displayQuantity);
+u32 VnItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The flag preference that shows a bag slot (93 for none).
+u32 GmBagTypeToPrefFlag(u32 bagSlot);
+
+// ---- shared control-message senders ----
+u32 CtlSendMsg72Void(u32 frame);
+u32 CtlGetMsg74(u32 frame);
+u32 CtlSendMsg73Out(u32 frame, u32* out);
+u32 CtlSendMsg75(u32 frame, unsigned_ptr value);
+u32 CtlSendMsg76(u32 frame, void* pointer);
+u32 CtlGetMsg70(u32 frame);
+u32 CtlSendMsg72(u32 frame, unsigned_ptr value);
+u32 CtlSendMsg73(u32 frame, unsigned_ptr value);
+
+// ---- the element cache: the player's material stacks by element ----
+constexpr u32 VN_ELEMENTS = 41;
+constexpr u32 VN_ELEMENT_END = 0xFFFFFFFF;  // cursor after the last node
+// The cache of one crafter page. The item-client calls look the item up;
+// the Entry calls take what they know.
+void VnElementCacheCreate();
+void VnElementCacheDestroy();
+bool VnElementCacheExists();
+u32 VnElementCacheGetTotal(u32 element);
+bool VnElementCacheAddItem(u32 item);
+bool VnElementCacheUpdateItem(u32 item);
+bool VnElementCacheRemoveItem(u32 item);
+bool VnElementCacheAddEntry(u32 item, u32 element, u32 quantity);
+bool VnElementCacheUpdateEntry(u32 item, u32 quantity);
+bool VnElementCacheRemoveEntry(u32 item);
+// Cursor 0 starts at the element's smallest stack; returns 0 after the last.
+u32 VnElementCacheNext(u32 element, u32* cursor);
+
+// ---- the merchant pages ----
+constexpr u32 VN_BUY_CHILD_BTN_BUY = 0;
+constexpr u32 VN_BUY_CHILD_BTN_EXIT = 1;
+constexpr u32 VN_BUY_CHILD_LIST = 2;
+constexpr u32 VN_BUY_CHILD_GOLD = 3;
+constexpr u32 VN_BUY_CHILD_DETAIL = 4;
+constexpr u32 VN_BUY_CHILD_HELP = 5;
+constexpr u32 VN_BUY_CHILD_TXT_GOLD = 6;
+constexpr u32 VN_BUY_CHILD_FAILURE = 7;
+constexpr u32 VN_BUY_ENTRY_CHILD_GOLD = 4;
+constexpr u32 VN_BUY_ENTRY_CHILD_QUANTITY = 5;
+constexpr u32 VN_BUY_ENTRY_MSG_QUANTITY = 77;  // param: u32*
+constexpr u32 VN_BUY_ENTRY_NOTIFY_AFFORDABLE = 9;
+constexpr u32 VN_BUY_ENTRY_NOTIFY_MULTIPLIER = 10;
+// Single precision, as the merchant prices: round(2 x value x multiplier);
+// 0 for a multiplier that is not a finite number in [0, 1e6].
+u32 VnBuyUnitPrice(u32 value, float multiplier);
+bool VnBuyMultiplierValid(float multiplier);
+// The most a player may buy: gold / unit (at least 1; unlimited for a free
+// item), capped at 250 for stackable items (flag 0x80000), else 10.
+u32 VnBuyMaxQuantity(u32 unitPrice, u32 gold, u32 itemFlags);
+u32 VnBuyProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnBuyItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+constexpr u32 VN_SELL_CHILD_BTN_EXIT = 0;
+constexpr u32 VN_SELL_CHILD_BTN_SELL = 1;
+constexpr u32 VN_SELL_CHILD_DETAIL = 2;
+constexpr u32 VN_SELL_CHILD_INVENTORY = 3;
+constexpr u32 VN_SELL_CHILD_HELP = 4;
+constexpr u32 VN_SELL_CHILD_FAILURE = 5;
+constexpr u32 VN_SELL_CHILD_CONFIRM = 6;
+constexpr u32 VN_SELL_ENTRY_CHILD_GOLD = 4;
+constexpr u32 VN_SELL_ENTRY_CHILD_TXT_QUANTITY = 5;
+constexpr u32 VN_SELL_ENTRY_CHILD_QUANTITY = 6;
+constexpr u32 VN_SELL_ENTRY_MSG_QUANTITY = 77;  // param: u32*
+// Rounds a non-negative single-precision amount below 2^32 to gold: the
+// engine's rounding where it is defined, the nearest integer above it.
+u32 VnRoundGold(float amount);
+// The gold one item of the value fetches.
+u32 VnSellUnitPrice(u32 value);
+// The gold of a sale, false when it does not fit 32 bits.
+bool VnSellGold(u32 unitPrice, u32 quantity, u32* gold);
+u32 VnSellProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnSellItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the bag chooser ----
+constexpr u32 VN_BAG_WORN = 21;  // the equipped items' button and group
+constexpr u32 VN_BAG_SELECT_STYLE_WORN = 0x1000;  // the worn items start chosen
+constexpr u32 VN_BAG_SELECT_MSG_IS_SELECTED = 70;  // msg: bag type; param: u32*
+constexpr u32 VN_BAG_SELECT_NOTIFY_SHOWN = 6;      // value: the bag type
+constexpr u32 VN_BAG_SELECT_NOTIFY_HIDDEN = 7;
+constexpr u32 VN_BAG_BUTTON_MSG_METRICS = 80;      // param: float[2]
+constexpr u32 VN_BAG_BUTTON_MSG_SET_TYPE = 81;     // msg: bag type
+u32 VnBagSelectProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnBagButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the player's inventory list ----
+// Non-zero hides the item.
+using VnInventoryFilter = u32 (*)(u32 item, u32 filterData);
+struct VnPlayerInventoryCreate {
+  u32 bagSelectStyles;
+  VnInventoryFilter filter;
+  u32 filterData;
+  FrameProc entryProc;
+};
+constexpr u32 VN_INVENTORY_CHILD_BAG_SELECT = 0;
+constexpr u32 VN_INVENTORY_CHILD_GOLD = 1;
+constexpr u32 VN_INVENTORY_CHILD_LIST = 2;
+constexpr u32 VN_INVENTORY_CHILD_TXT_GOLD = 3;
+constexpr u32 VN_INVENTORY_MSG_ENTRY = 70;     // msg: item; param: u32* entry frame
+constexpr u32 VN_INVENTORY_MSG_IS_SHOWN = 71;  // msg: item; param: u32*
+constexpr u32 VN_INVENTORY_NOTIFY_DOUBLE = 6;  // value: item
+constexpr u32 VN_INVENTORY_NOTIFY_ADDED = 7;   // value: item
+constexpr u32 VN_INVENTORY_NOTIFY_SELECTED = 8;  // param: const u32* item, or 0
+u32 VnPlayerInventoryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the profession and item-type buttons of the unlock pages ----
+constexpr u32 VN_PROFESSIONS = 11;           // 11: none
+constexpr u32 VN_ITEM_TYPES = 46;            // 46: none
+constexpr u32 VN_ITEM_TYPE_NO_CELL = 24;     // past the art's 24 cells: no icon
+constexpr u32 VN_VALUE_BUTTON_MSG_GET = 81;  // param: u32*
+constexpr u32 VN_VALUE_BUTTON_MSG_SET = 82;  // msg: the value
+// The first background cell of a profession's icon (professions above 11
+// have none: 20, logged); of an item type's (VN_ITEM_TYPE_NO_CELL when the
+// type has no icon).
+u32 VnProfessionCell(u32 profession);
+u32 VnItemTypeCell(u32 itemType);
+u32 VnProfessionButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnUnlockItemTypeButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -1,0 +1,98 @@
+// Golden pictures of the vendor window over the content's words, art and
+// forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
+// rewrites them), with the item client on a channel-0 link: the merchant's
+// buy tab with an item chosen in the detail panel, then the sell tab.
+#include "engine/controls/ctlpage.h"
+#include "game/char/charcli.h"
+#include "game/item/cli/itemtest_util.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/vendor/vendor.h"
+#include "game/ui/uigolden_util.h"
+
+namespace vendor_golden {
+
+constexpr u32 PLAYER = 10;
+constexpr u32 BACKPACK = 1;
+// Iron ingots, lantern oil, an iron sword.
+constexpr u32 NAMES[3] = {30106, 30108, 30101};
+
+class VnGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    // The bag chooser reads the bag preferences: a store of defaults, made
+    // outside the fixture's context (whose events it would otherwise use).
+    PropContext* context = PropContextGet();
+    PropContextSet(nullptr);
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    PropContextSet(context);
+    m_items.Open();
+    ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, PLAYER, 0}), 1);
+    ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, ITEM_BAG_BASIC, 0, BACKPACK,
+                                           20, 0}),
+              1);
+    for (u32 i = 0; i < 6; ++i) {
+      const u32 item = 60 + i;
+      ASSERT_EQ(m_link.Send(ItemTest::General(item, 11, 0x80000, 25 * (i % 3 + 1))), 1);
+      ItemMsgDetails details = ItemTest::Details(item, {}, i < 3 ? 1 : 4 + i);
+      std::memset(details.baseName, 0, sizeof details.baseName);
+      const std::u16string name = TextEncode(NAMES[i % 3]);
+      std::memcpy(details.baseName, name.data(), name.size() * 2);
+      ASSERT_EQ(m_link.Send(details), 1);
+      if (i >= 3) {
+        ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, PLAYER, item, BACKPACK, i - 3}), 1);
+      }
+    }
+    ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 1234}), 1);
+  }
+  void TearDown() override {
+    m_items.Close();
+    uigolden::UiGoldenTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  u32 Window() {
+    const u32 window = FrameCreate(root, 0x20, 72, &VnFrameProc, nullptr, u"Vendor");
+    if (!window)
+      return 0;
+    FrameAddClass(window, &UiCtlDlgProc, 0x59);
+    FrameSetForm(window, u"GmView-Vendor");
+    const float multiplier = 1.0f;
+    VnTransaction record{};
+    record.service = VN_SERVICE_BUY;
+    record.isNew = 1;
+    std::memcpy(&record.a, &multiplier, 4);
+    record.count = 3;
+    record.words = m_stock;
+    FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+    record.service = VN_SERVICE_SELL;
+    record.isNew = 0;
+    record.count = 0;
+    FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+    Place(window, 20, 20, 520, 480);
+    return window;
+  }
+  ItemTest::LinkedClient m_items;
+  GameMsgTest::Link& m_link = m_items.link;
+  const u32 m_stock[3] = {60, 61, 62};
+};
+
+TEST_F(VnGoldenTest, BuyAndSellTabs) {
+  if (IsSkipped())
+    return;
+  const u32 window = Window();
+  ASSERT_TRUE(window);
+  ExpectFrame(window, "vendor_buy");
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_SHOW_PAGE,
+                   FrameMsgValue(1), nullptr);
+  ExpectFrame(window, "vendor_sell");
+}
+
+}  // namespace vendor_golden
