@@ -4178,8 +4178,13 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
   });
   ASSERT_NE(gate, 0u) << "the gate's agent view";
   ASSERT_TRUE(walkTo(8500.0f, 8400.0f)) << "before the gate " << server.Log();
+  Within([&] { EXPECT_EQ(GadgetCliAgentGetState(gate) & 1u, 0u) << "the gate starts shut"; });
   Within([&] { CharCliWorldActionGadget(gate, 0); });
-  frames([] { return false; }, 1.0f);  // the gate's path opens
+  ASSERT_TRUE(frames([&] {
+    u32 state = 0;
+    Within([&] { state = GadgetCliAgentGetState(gate); });
+    return (state & 1u) != 0;  // open
+  })) << "the gate opened " << server.Log();
   ASSERT_TRUE(walkTo(8500.0f, 9400.0f)) << "the goal " << server.Log();
   const u32 view = GameView();
   auto rewardLines = [&] {
