@@ -91,6 +91,7 @@
 #include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmchatlog.h"
+#include "game/ui/game/gmcompletion.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmitemsplit.h"
 #include "game/ui/game/gmnpc.h"
@@ -4299,4 +4300,125 @@ TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap)
   });
   ASSERT_TRUE(PumpLive([&] { return !marker(); })) << "taken away: " << server.Log();
   Within([] { EXPECT_FALSE(CompassIsFlagPlaced(1)); });
+}
+
+// The warden's quest on the game map completed by reaching its goal: the
+// quest accepted in the giver's dialogue, the north gate opened, the walk
+// through it to the goal; the completion display (the game view's child 8)
+// shows the quest's reward and its line reaches the chat log on channel 10.
+TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Wren Hale", 1);
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Wren Hale");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  // Live pumping with the frames ticked and drawn: the character walks on
+  // the tick.
+  float due = 0;
+  auto frames = [&](const std::function<bool()>& done, float limit = 18.0f) {
+    float spent = 0;
+    auto last = FakeClock::RealMs();
+    return PumpLive([&] {
+      const u32 now = FakeClock::RealMs();
+      const float step = float(now - last) * 0.001f;
+      last = now;
+      due += step;
+      spent += step;
+      if (due >= 0.02f) {
+        Within([&] {
+          FrameContentTick(due);
+          FrameLayoutPass();
+          IFrame::SysDrawFrame(due);
+        });
+        due = 0;
+      }
+      return done() || spent > limit;
+    }) && done();
+  };
+  auto walkTo = [&](float x, float y) {
+    Within([&] { CharCliMoveToPoint({x, y, 0, 0}); });
+    return frames([&] {
+      float at[2] = {};
+      Within([&] { AgentGetPosition(at, self); });
+      return std::hypot(at[0] - x, at[1] - y) < 10.0f;
+    });
+  };
+  // The quest from its giver (the scene's NPC 1 at 6100, 5200): talking
+  // opens the dialogue, accepting answers it.
+  u32 giver = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { giver = ActRoadAgentAt(6100, 5200); });
+    return giver != 0;
+  })) << "the quest giver's agent view";
+  Within([&] {
+    CharCliWorldActionTalk(giver, 0);
+    CharCliDialogSelect(1);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 quest = 0, iterator = 0;
+    Within([&] { quest = CharCliChallengeEnum(&iterator); });
+    return quest != CHAR_QUEST_NONE;
+  })) << server.Log();
+  // The north gate (the scene's gadget 2 at 8500, 9000) opened from its
+  // south side, then the goal beyond it (8500, 9400).
+  u32 gate = 0;
+  Within([&] {
+    for (u32 agent = 1; agent < 0x10000 && !gate; ++agent) {
+      if (agent == self || !AgentExists(agent) || !IAgentView::AvGadgetFindView(agent))
+        continue;
+      float at[2];
+      AgentGetPosition(at, agent);
+      if (std::fabs(at[0] - 8500.0f) < 1.0f && std::fabs(at[1] - 9000.0f) < 1.0f)
+        gate = agent;
+    }
+  });
+  ASSERT_NE(gate, 0u) << "the gate's agent view";
+  ASSERT_TRUE(walkTo(8500.0f, 8400.0f)) << "before the gate " << server.Log();
+  Within([&] { EXPECT_EQ(GadgetCliAgentGetState(gate) & 1u, 0u) << "the gate starts shut"; });
+  Within([&] { CharCliWorldActionGadget(gate, 0); });
+  ASSERT_TRUE(frames([&] {
+    u32 state = 0;
+    Within([&] { state = GadgetCliAgentGetState(gate); });
+    return (state & 1u) != 0;  // open
+  })) << "the gate opened " << server.Log();
+  ASSERT_TRUE(walkTo(8500.0f, 9400.0f)) << "the goal " << server.Log();
+  const u32 view = GameView();
+  auto rewardLines = [&] {
+    u32 found = 0;
+    Within([&] {
+      const u32 chat = FrameGetChild(view, CONTROL_CHAT);
+      for (u32 entry : GmChatLogEntries(FrameGetChild(chat, GM_CHAT_CHILD_LOG))) {
+        GmChatEntryState s;
+        if (GmChatLogGetEntry(entry, &s) && s.channel == 10 &&
+            s.text.find(u"100 experience and 5 faction") != std::u16string::npos)
+          ++found;
+      }
+    });
+    return found;
+  };
+  ASSERT_TRUE(frames([&] {
+    bool shown = false;
+    Within([&] {
+      const u32 completion = FrameGetChild(view, CONTROL_QUEST_COMPLETE);
+      shown = completion && FrameGetChild(completion, COMPLETION_CHILD_REWARDS) != 0;
+    });
+    return shown && rewardLines() != 0;
+  })) << "the completion and its chat line " << server.Log();
+  Within([&] {
+    const u32 completion = FrameGetChild(view, CONTROL_QUEST_COMPLETE);
+    u32 file = 0, sequence = 0;
+    GmCompletionGetModel(completion, &file, &sequence);
+    EXPECT_NE(file, 0u) << "the completion's model";
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(completion, COMPLETION_CHILD_REWARDS)));
+  });
+  EXPECT_EQ(rewardLines(), 1u) << "the reward posted once";
 }

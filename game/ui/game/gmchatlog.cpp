@@ -269,9 +269,28 @@ class CChatEntry : public CtlInstance {
         }
         return 0;
       }
+      case FRAME_MSG_MEASURE: {
+        // As tall as the decoded text at the list's width: the list stacks
+        // the entries by their measures.
+        auto* m = static_cast<FrameMeasureMsg*>(msg);
+        const u32 text = FrameGetChild(m_frameId, ENTRY_TEXT);
+        if (m && m->outDims && text) {
+          const float avail[2] = {m->availWidth, 0};
+          float size[2] = {};
+          FrameMeasure(size, text, avail);
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = size[1];
+        }
+        return 0;
+      }
       case FRAME_MSG_LAYOUT: {
         // The text fills the entry.
         FrameCallBaseProc(hdr, msg, param);
+        const auto* l = static_cast<const FrameLayoutMsg*>(msg);
+        if (const u32 text = FrameGetChild(m_frameId, ENTRY_TEXT); l && text) {
+          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
+          FrameSetRect(text, pos, size);
+        }
         return 0;
       }
       case FRAME_MSG_NOTIFY:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,48 @@ TEST_F(GmChatLogTest, OpenInFullAndScrolledBackTheLinesOnScreenStay) {
   CtlViewScrollData v = {};
   CtlViewGetScrollV(view, &v);
   EXPECT_GE(v.position, v.rangeMax - s32(v.size) + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Each entry is as tall as its decoded text, so the lines stack one under
+// the other in every state of the log instead of drawing over each other.
+TEST_F(GmChatLogTest, EntriesAreAsTallAsTheirTextsAndDoNotOverlap) {
+  for (const bool full : {false, true}) {
+    const u32 log = Log(200);
+    FrameSendMessage(log, GM_CHAT_LOG_MSG_FULL,
+                     reinterpret_cast<void*>(unsigned_ptr(full ? 1 : 0)), nullptr);
+    Line(3, TextEncodeParams(2, TEXT_PARAM_STR1, u"Ada", TEXT_PARAM_STR1 + 1, u"first"));
+    Line(0, TextEncodeParams(2, TEXT_PARAM_STR1, u"Bo", TEXT_PARAM_STR1 + 1, u"second"));
+    Line(10, TextEncode(5));
+    Finish();
+    Redraw();
+    Redraw();
+    const std::vector<u32> entries = GmChatLogEntries(log);
+    ASSERT_EQ(entries.size(), 3u) << full;
+    float previous[4] = {};
+    for (size_t i = 0; i < entries.size(); ++i) {
+      float rect[4] = {};
+      FrameGetRect(rect, entries[i]);
+      float text[2] = {};
+      const float avail[2] = {rect[2] - rect[0], 0};
+      FrameMeasure(text, FrameGetChild(entries[i], 0), avail);
+      EXPECT_GT(text[1], 0.0f) << "entry " << i << " full " << full;
+      EXPECT_GE(rect[3] - rect[1], text[1]) << "entry " << i << " full " << full;
+      if (i) {
+        const float overlap =
+            std::min(rect[3], previous[3]) - std::max(rect[1], previous[1]);
+        EXPECT_LE(overlap, 0.0f) << "entries " << i - 1 << " and " << i << " full " << full;
+      }
+      std::copy(rect, rect + 4, previous);
+    }
+    FrameDestroy(log);
+    ChatShutdown();
+    ChatInitialize();
+    ChatLogEnable();
+  }
 }
 
 }  // namespace
