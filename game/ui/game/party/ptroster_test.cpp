@@ -1,0 +1,256 @@
+// The party roster over the real party client inside the network client:
+// parties built by the server's rows, heroes joining and leaving a
+// player's entry, the invitation selection, and rows that do not fit.
+#include "game/ui/game/party/ptroster.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/controls/ctlframelist.h"
+#include "engine/frame/framepriv.h"
+#include "game/mission/missionint.h"
+#include "game/party/cli/partycli.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/gmctltest_util.h"
+#include "game/uimsg/uimsg.h"
+#include "net/gamemsg/partymsg.h"
+
+namespace ptroster_test {
+
+using namespace gmctltest;
+
+constexpr u32 OWN = 7;
+constexpr u32 LOCAL_PLAYER = 1;
+
+class PtRosterTest : public GmCtlTest {
+ protected:
+  void InitializeModules() override {
+    GmCtlTest::InitializeModules();
+    PartyCliInitialize();
+  }
+  void ShutdownModules() override {
+    PartyCliReset();
+    GmCtlTest::ShutdownModules();
+  }
+  void SetUp() override {
+    GmCtlTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    GmContextCreate();
+    EnterWithInventory();
+    IMissionGetState()->player = LOCAL_PLAYER;
+    IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+    Notices().clear();
+  }
+  void TearDown() override {
+    for (u32 f : m_made)
+      if (FrameIsValid(f))
+        FrameDestroy(f);
+    IMissionGetState()->player = 0;
+    GmCtlTest::TearDown();
+    GmContextDestroy();
+  }
+  // A party built by the server's rows: its players.
+  void BuildParty(u32 party, std::vector<u32> players) {
+    ASSERT_EQ(Send(GameMsgWord{PARTYMSG_BUILD_BEGIN, party}), 1);
+    for (u32 p : players)
+      ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, party, p, 1}), 1);
+    ASSERT_EQ(Send(GameMsgWord{PARTYMSG_BUILD_END, party}), 1);
+  }
+  void OwnParty(std::vector<u32> players) {
+    BuildParty(OWN, players);
+    ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_OWN_PARTY, OWN, 1}), 1);
+  }
+  void Hero(u32 owner, u32 agent) {
+    ASSERT_EQ(Send(PartyMsgHero{PARTYMSG_HERO_ADD, OWN, owner, agent, agent, 0}), 1);
+  }
+  void HeroLeaves(u32 agent) {
+    ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_HERO_REMOVE, OWN, LOCAL_PLAYER, agent}), 1);
+  }
+  void Henchman(u32 agent) {
+    PartyMsgHenchman m{};
+    m.id = PARTYMSG_HENCHMAN_ADD;
+    m.party = OWN;
+    m.agent = agent;
+    ASSERT_EQ(Send(m), 1);
+  }
+  u32 Make(u32 styles = 0) {
+    const u32 parent =
+        FrameCreate(0, 0, 30 + u32(m_made.size()), &RecordingParentProc, nullptr, nullptr);
+    const u32 party = 0;
+    const u32 f = FrameCreate(parent, styles, 1, &PtRosterProc, const_cast<u32*>(&party), nullptr);
+    const float pos[2] = {0, 0}, size[2] = {300, 400};
+    FrameSetRect(f, pos, size);
+    FrameLayoutPass();
+    m_made.push_back(parent);
+    return f;
+  }
+  static u32 Item(u32 roster, u32 list, u32 code) {
+    u32 frame = 0;
+    FrameSendMessage(FrameGetChild(roster, list), CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(code),
+                     &frame);
+    return frame;
+  }
+  // Codes of a list's items in order.
+  static std::vector<u32> Codes(u32 roster, u32 list) {
+    std::vector<u32> out;
+    const u32 l = FrameGetChild(roster, list);
+    for (u32 c = FrameGetRelative(l, FRAME_RELATION_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(l, FRAME_RELATION_NEXT_SIBLING, c))
+      out.push_back(FrameGetChildId(c));
+    return out;
+  }
+  static PtRosterSelection Selection(u32 roster) {
+    PtRosterSelection s{};
+    FrameSendMessage(roster, PT_ROSTER_MSG_GET_SELECTION, nullptr, &s);
+    return s;
+  }
+  static u32 HeroSlot(u32 player, u32 agent) {
+    u32 slot = 99;
+    const u32 hero = FrameGetChild(player, agent + PT_PLAYER_HERO_CHILD_BASE);
+    if (!hero)
+      return 99;
+    FrameSendMessage(hero, PT_HERO_MSG_GET_SLOT, nullptr, &slot);
+    return slot;
+  }
+
+  std::vector<u32> m_made;
+};
+
+TEST_F(PtRosterTest, ListsThePartysPlayersHeroesAndHenchmen) {
+  OwnParty({LOCAL_PLAYER, 2});
+  Hero(LOCAL_PLAYER, 40);
+  Henchman(50);
+  const u32 roster = Make();
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PLAYERS), (std::vector<u32>{LOCAL_PLAYER, 2}));
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_HENCHMEN), (std::vector<u32>{50}));
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  EXPECT_EQ(HeroSlot(player, 40), 0u);
+  EXPECT_NE(FrameGetChild(FrameGetChild(player, 40 + PT_PLAYER_HERO_CHILD_BASE),
+                          PT_HERO_CHILD_COMMANDER),
+            0u)
+      << "the local player's hero has a commander button";
+  // Members arriving later join their lists.
+  Henchman(51);
+  ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, OWN, 3, 1}), 1);
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_HENCHMEN), (std::vector<u32>{50, 51}));
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PLAYERS), (std::vector<u32>{LOCAL_PLAYER, 2, 3}));
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_HENCHMEN_CLEAR, OWN}), 1);
+  EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_HENCHMEN).empty());
+}
+
+TEST_F(PtRosterTest, RemovingAMiddleHeroMovesTheLaterOnesUp) {
+  OwnParty({LOCAL_PLAYER});
+  Hero(LOCAL_PLAYER, 40);
+  Hero(LOCAL_PLAYER, 41);
+  Hero(LOCAL_PLAYER, 42);
+  const u32 roster = Make();
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  EXPECT_EQ(HeroSlot(player, 42), 2u);
+  HeroLeaves(41);
+  EXPECT_EQ(FrameGetChild(player, 41 + PT_PLAYER_HERO_CHILD_BASE), 0u);
+  EXPECT_EQ(HeroSlot(player, 40), 0u);
+  EXPECT_EQ(HeroSlot(player, 42), 1u) << "the third hero's commander button is relabelled";
+  // The freed slot is taken by the next hero.
+  Hero(LOCAL_PLAYER, 43);
+  EXPECT_EQ(HeroSlot(player, 43), 2u);
+}
+
+TEST_F(PtRosterTest, RemovingTheSelectedInvitationSelectsItsNeighbour) {
+  OwnParty({LOCAL_PLAYER});
+  for (u32 party : {8u, 9u, 10u}) {
+    BuildParty(party, {20 + party});
+    ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_ADD, party}), 1);
+  }
+  const u32 roster = Make(PT_ROSTER_STYLE_INCOMING_INVITES_ONLY);
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_INVITES_IN), (std::vector<u32>{8, 9, 10}));
+  EXPECT_EQ(FrameGetChild(roster, PT_ROSTER_LIST_PLAYERS), 0u) << "only the invitations";
+  EXPECT_EQ(Selection(roster).key, 8u) << "the first invitation starts selected";
+
+  // The selected first invitation is withdrawn: the next one is selected.
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_REMOVE, 8}), 1);
+  EXPECT_EQ(Selection(roster).flag, 1u);
+  EXPECT_EQ(Selection(roster).key, 9u);
+  // The selected last one is declined: the previous one is selected.
+  const PtRosterSelection last{PT_MEMBER_INVITE_IN, 1, 10};
+  FrameNotify(Item(roster, PT_ROSTER_LIST_INVITES_IN, 10), PT_ENTRY_NOTIFY_SELECT, 1,
+              reinterpret_cast<unsigned_ptr>(&last));
+  EXPECT_EQ(Selection(roster).key, 10u);
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_REMOVE_2, 10}), 1);
+  EXPECT_EQ(Selection(roster).flag, 1u);
+  EXPECT_EQ(Selection(roster).key, 9u);
+  // The last one gone: nothing is selected.
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_REMOVE, 9}), 1);
+  EXPECT_EQ(Selection(roster).flag, 0u);
+  EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_INVITES_IN).empty());
+}
+
+TEST_F(PtRosterTest, APartyEntryOfOnePlayerShowsNoCount) {
+  OwnParty({LOCAL_PLAYER});
+  BuildParty(8, {30});
+  BuildParty(9, {31, 32});
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_OUT_ADD, 8}), 1);
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_OUT_ADD, 9}), 1);
+  const u32 roster = Make();
+  const u32 single = Item(roster, PT_ROSTER_LIST_INVITES_OUT, 8);
+  const u32 pair = Item(roster, PT_ROSTER_LIST_INVITES_OUT, 9);
+  ASSERT_NE(single, 0u);
+  ASSERT_NE(pair, 0u);
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(single, PT_PARTY_ENTRY_CHILD_COUNT)));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(pair, PT_PARTY_ENTRY_CHILD_COUNT)));
+}
+
+TEST_F(PtRosterTest, RowsThatDoNotFitAreIgnored) {
+  OwnParty({LOCAL_PLAYER});
+  for (u32 agent = 40; agent < 40 + PT_PLAYER_HEROES; ++agent)
+    Hero(LOCAL_PLAYER, agent);
+  Henchman(50);
+  const u32 roster = Make();
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  // An eighth hero of one player finds no slot.
+  Hero(LOCAL_PLAYER, 60);
+  EXPECT_EQ(FrameGetChild(player, 60 + PT_PLAYER_HERO_CHILD_BASE), 0u);
+  // A hero agent id that makes no key.
+  Hero(LOCAL_PLAYER, 0xFFFF);
+  EXPECT_EQ(HeroSlot(player, 46), 6u);
+  // Removals of members nobody listed, and messages of other parties.
+  const UiMsgPartyRecord other{8, nullptr};
+  FrameSendMessage(roster, UI_MSG_PARTY_PLAYER_ADD, const_cast<UiMsgPartyRecord*>(&other), nullptr);
+  const u32 unlisted[2] = {0, 77};
+  FrameSendMessage(roster, UI_MSG_PARTY_HENCHMAN_REMOVE, const_cast<u32*>(unlisted), nullptr);
+  FrameSendMessage(roster, UI_MSG_PARTY_PLAYER_REMOVE, const_cast<u32*>(unlisted), nullptr);
+  const u32 heroGone[4] = {0, 88, LOCAL_PLAYER, 0};
+  FrameSendMessage(player, UI_MSG_PARTY_HERO_REMOVE, const_cast<u32*>(heroGone), nullptr);
+  // A henchman listed twice.
+  PartyHenchman twice{};
+  twice.agentId = 50;
+  const UiMsgPartyRecord dup{0, &twice};
+  FrameSendMessage(roster, UI_MSG_PARTY_HENCHMAN_ADD, const_cast<UiMsgPartyRecord*>(&dup), nullptr);
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_HENCHMEN), (std::vector<u32>{50}));
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PLAYERS), (std::vector<u32>{LOCAL_PLAYER}));
+}
+
+TEST_F(PtRosterTest, SelectionFollowsClicksAndReachesTheParent) {
+  OwnParty({LOCAL_PLAYER, 2});
+  Hero(LOCAL_PLAYER, 40);
+  const u32 roster = Make();
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, 2);
+  FrameNotify(FrameGetChild(player, PT_ENTRY_CHILD_PLATE), 6, 1, 0);
+  EXPECT_EQ(Selection(roster).type, PT_MEMBER_PLAYER);
+  EXPECT_EQ(Selection(roster).key, 2u);
+  const u32 hero = FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER),
+                                 40 + PT_PLAYER_HERO_CHILD_BASE);
+  FrameNotify(FrameGetChild(hero, PT_ENTRY_CHILD_PLATE), 6, 1, 0);
+  EXPECT_EQ(Selection(roster).type, PT_MEMBER_HERO);
+  EXPECT_EQ(Selection(roster).key, (LOCAL_PLAYER << 16) | 40u);
+  bool told = false;
+  for (const Notice& n : Notices())
+    told |= n.id == PT_ROSTER_NOTIFY_SELECTION;
+  EXPECT_TRUE(told);
+  // The selected hero leaves: the selection is cleared.
+  HeroLeaves(40);
+  EXPECT_EQ(Selection(roster).flag, 0u);
+}
+
+}  // namespace ptroster_test
