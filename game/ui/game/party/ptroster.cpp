@@ -13,8 +13,10 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/text/text.h"
+#include "game/char/charcli.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
+#include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmagentname.h"
 #include "game/ui/game/gmagentstatus.h"
@@ -39,6 +41,12 @@ constexpr u32 HERO_BUTTON_WIDTH = 20;
 constexpr u32 HERO_INSET = 2;
 constexpr u32 INVITE_REASON_OUT_A = 1;
 constexpr u32 INVITE_REASON_OUT_B = 3;
+constexpr u32 HEADER_STYLES = 0x2300;
+constexpr u32 TEXT_HEADER_PETS = 51862;
+constexpr u32 TEXT_HEADER_MINIONS = 56559;
+constexpr u32 MINION_FLAG_LISTED = 0x400;
+constexpr u32 MINION_FLAGS_UNLISTED = 0x4100;
+constexpr u32 GROUP_HEADER_NOTIFY_OPEN = 6;
 
 u32 Word(const void* msg, u32 index) {
   u32 w = 0;
@@ -86,6 +94,8 @@ class CPtRoster : public CtlInstance {
     if (!invitesOnly) {
       MakeList(PT_ROSTER_LIST_PLAYERS);
       MakeList(PT_ROSTER_LIST_HENCHMEN);
+      MakeGroup(PT_ROSTER_HEADER_PETS, TEXT_HEADER_PETS, PT_ROSTER_LIST_PETS);
+      MakeGroup(PT_ROSTER_HEADER_MINIONS, TEXT_HEADER_MINIONS, PT_ROSTER_LIST_MINIONS);
     }
     if (FrameTestStyles(m_frameId, PT_ROSTER_STYLE_TEAM_NAME)) {
       const std::u16string name = PtTeamDisplayName(m_party);
@@ -117,9 +127,13 @@ class CPtRoster : public CtlInstance {
     for (u32 i = 0; i < PartyCliGetHenchmanCount(m_party); ++i)
       if (const PartyHenchman* h = PartyCliGetHenchman(m_party, i))
         AddHenchman(*h);
+    for (u32 i = 0; i < PartyCliGetMinionCount(m_party); ++i)
+      if (const u32* agent = PartyCliGetMinion(m_party, i))
+        AddMinion(*agent);
     for (u32 id : {UI_MSG_PARTY_HENCHMAN_ADD, UI_MSG_PARTY_HENCHMAN_REMOVE,
                    UI_MSG_PARTY_HENCHMEN_CLEAR, UI_MSG_PARTY_PLAYER_ADD,
-                   UI_MSG_PARTY_PLAYER_REMOVE})
+                   UI_MSG_PARTY_PLAYER_REMOVE, UI_MSG_PARTY_MINION_ADD,
+                   UI_MSG_PARTY_MINION_REMOVE})
       FrameRegisterMessage(m_frameId, id);
   }
 
@@ -171,6 +185,15 @@ class CPtRoster : public CtlInstance {
         if (msg && Word(msg, 0) == m_party)
           ClearHenchmen();
         return 0;
+      case UI_MSG_PARTY_MINION_ADD:
+        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+            m && m->record && m->party == m_party)
+          AddMinion(*static_cast<const u32*>(m->record));
+        return 0;
+      case UI_MSG_PARTY_MINION_REMOVE:
+        if (msg && Word(msg, 0) == m_party)
+          RemoveMinion(Word(msg, 1));
+        return 0;
       case UI_MSG_PARTY_INVITE_IN_ADD:
         if (msg)
           AddInvite(PT_MEMBER_INVITE_IN, Word(msg, 0));
@@ -217,6 +240,81 @@ class CPtRoster : public CtlInstance {
   }
   void MakeList(u32 child) {
     FrameCreate(m_frameId, LIST_STYLES, child, &CtlFrameListProc, nullptr, nullptr);
+  }
+  // A minion list under its group header: the list shown, the header
+  // expanded and hidden until a member arrives.
+  void MakeGroup(u32 header, u32 text, u32 list) {
+    const u32 h = FrameCreate(m_frameId, HEADER_STYLES, header, &UiCtlGroupHeaderProc, nullptr,
+                              nullptr);
+    if (h) {
+      const std::u16string name = TextEncode(text);
+      FrameSendMessage(h, UI_GROUP_HEADER_MSG_SET_NAME, const_cast<char16_t*>(name.c_str()),
+                       nullptr);
+      FrameSendMessage(h, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(1), nullptr);
+      FrameShow(h, false);
+    }
+    MakeList(list);
+  }
+  static u32 HeaderOf(u32 list) {
+    return list == PT_ROSTER_LIST_PETS ? PT_ROSTER_HEADER_PETS : PT_ROSTER_HEADER_MINIONS;
+  }
+  u32 MinionItem(u32 list, u32 agent) const {
+    u32 frame = 0;
+    if (const u32 l = FrameGetChild(m_frameId, list))
+      FrameSendMessage(l, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(agent), &frame);
+    return frame;
+  }
+  void AddMinion(u32 agent) {
+    CharPetInfo pet;
+    const bool isPet = CharCliPetGetInfo(agent, &pet);
+    const u32 flags = CharCliGetMinionFlags(agent);
+    if (FrameTestStyles(m_frameId, PT_ROSTER_STYLE_FLAGGED_MINIONS) && !(flags & MINION_FLAG_LISTED))
+      return;
+    if (!isPet && (flags & MINION_FLAGS_UNLISTED))
+      return;
+    const u32 list = isPet ? PT_ROSTER_LIST_PETS : PT_ROSTER_LIST_MINIONS;
+    const u32 l = FrameGetChild(m_frameId, list);
+    if (!l)
+      return;
+    if (MinionItem(PT_ROSTER_LIST_PETS, agent) || MinionItem(PT_ROSTER_LIST_MINIONS, agent)) {
+      LogPrintfAnsi(1, "Party roster: team agent %u listed twice", agent);
+      return;
+    }
+    const UiMsgPartyRecord record{m_party, &agent};
+    const u32 item = CtlFrameListAddItem(l, ItemStyles(), agent, &PtTeamAgentProc,
+                                         const_cast<UiMsgPartyRecord*>(&record));
+    if (!item)
+      return;
+    FrameEnable(item, FrameIsEnabled(m_frameId));
+    if (const u32 header = FrameGetChild(m_frameId, HeaderOf(list)))
+      FrameShow(header, true);
+    m_changed = true;
+    FrameInvalidateLayout(m_frameId);
+  }
+  void RemoveMinion(u32 agent) {
+    u32 list = PT_ROSTER_LIST_MINIONS;
+    if (!MinionItem(list, agent))
+      list = PT_ROSTER_LIST_PETS;
+    if (!MinionItem(list, agent)) {
+      LogPrintfAnsi(1, "Party roster: team agent %u is not listed", agent);
+      return;
+    }
+    const u32 l = FrameGetChild(m_frameId, list);
+    FrameSendMessage(l, CTL_FRAMELIST_MSG_REMOVE, FrameMsgValue(agent), nullptr);
+    u32 empty = 0;
+    FrameSendMessage(l, CTL_FRAMELIST_MSG_IS_EMPTY, nullptr, &empty);
+    if (empty)
+      if (const u32 header = FrameGetChild(m_frameId, HeaderOf(list)))
+        FrameShow(header, false);
+    m_changed = true;
+    FrameInvalidateLayout(m_frameId);
+  }
+  // A team agent recognised as a pet moves from the minions to the pets.
+  void OnBecamePet(u32 agent) {
+    if (!MinionItem(PT_ROSTER_LIST_MINIONS, agent) || MinionItem(PT_ROSTER_LIST_PETS, agent))
+      return;
+    RemoveMinion(agent);
+    AddMinion(agent);
   }
   u32 ItemStyles() const {
     return FrameTestStyles(m_frameId, PT_ROSTER_STYLE_ITEM_MASK);
@@ -346,11 +444,23 @@ class CPtRoster : public CtlInstance {
     FrameNotify(frame, PT_ROSTER_NOTIFY_SELECTION, 0, reinterpret_cast<unsigned_ptr>(&m_sel));
   }
   void OnNotify(const FrameNotifyRecord* n) {
-    if (!n || n->notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n->param)
+    if (!n)
+      return;
+    if ((n->childId == PT_ROSTER_HEADER_PETS || n->childId == PT_ROSTER_HEADER_MINIONS) &&
+        n->notifyId == GROUP_HEADER_NOTIFY_OPEN) {
+      const u32 list = n->childId == PT_ROSTER_HEADER_PETS ? PT_ROSTER_LIST_PETS
+                                                           : PT_ROSTER_LIST_MINIONS;
+      FrameShow(FrameGetChild(m_frameId, list), n->value != 0);
+      FrameInvalidateLayout(m_frameId);
+      return;
+    }
+    if (n->notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n->param)
       return;
     const auto* inner = reinterpret_cast<const FrameNotifyRecord*>(n->param);
     if (inner->notifyId == PT_ENTRY_NOTIFY_SELECT && inner->param)
       Select(*reinterpret_cast<const PtRosterSelection*>(inner->param));
+    else if (inner->notifyId == PT_ENTRY_NOTIFY_PET && n->childId == PT_ROSTER_LIST_MINIONS)
+      OnBecamePet(inner->value);
   }
   float Layout(float width, float height, bool place) {
     float y = height;
@@ -366,7 +476,8 @@ class CPtRoster : public CtlInstance {
     }
     std::vector<u32> lists;
     for (u32 id : {PT_ROSTER_LIST_PLAYERS, PT_ROSTER_LIST_HENCHMEN, PT_ROSTER_LIST_INVITES_IN,
-                   PT_ROSTER_LIST_INVITES_OUT})
+                   PT_ROSTER_HEADER_PETS, PT_ROSTER_LIST_PETS, PT_ROSTER_HEADER_MINIONS,
+                   PT_ROSTER_LIST_MINIONS, PT_ROSTER_LIST_INVITES_OUT})
       lists.push_back(FrameGetChild(m_frameId, id));
     y -= Stack(m_frameId, lists, width, y, place);
     return height - y;
@@ -663,6 +774,88 @@ class CPtHenchman : public CtlInstance {
   u32 m_agent = 0;
 };
 
+class CPtTeamAgent : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    const auto* m = static_cast<const UiMsgPartyRecord*>(createParam);
+    if (!m || !m->record)
+      return;
+    m_agent = *static_cast<const u32*>(m->record);
+    const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
+    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
+    FrameCreate(m_frameId, ITEM_STYLES, PT_TEAM_AGENT_CHILD_COMMANDER, &CtlBtnProc, nullptr,
+                nullptr);
+    Refresh();
+    FrameRegisterMessage(m_frameId, UI_MSG_PET_CHANGED);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case UI_MSG_PET_CHANGED:
+        if (const auto* m = static_cast<const UiMsgPet*>(msg); m && m->agent == m_agent) {
+          Refresh();
+          FrameNotify(m_frameId, PT_ENTRY_NOTIFY_PET, m_agent, 0);
+        }
+        return 0;
+      case PT_HERO_MSG_GET_SLOT:
+        if (param)
+          *static_cast<u32*>(param) = m_number;
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          float x = 0;
+          const u32 button = FrameGetChild(m_frameId, PT_TEAM_AGENT_CHILD_COMMANDER);
+          if (button && FrameIsShown(button)) {
+            const float pos[2] = {0, 0}, size[2] = {l->height, l->height};
+            FrameSetRect(button, pos, size);
+            x = l->height;
+          }
+          const float pos[2] = {x, 0}, size[2] = {l->width > x ? l->width - x : 0, l->height};
+          FrameSetRect(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), pos, size);
+        }
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), m->availWidth);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  // A pet's commander number: the active heroes, then the pets in order.
+  void Refresh() {
+    CharPetInfo info;
+    const bool isPet = CharCliPetGetInfo(m_agent, &info);
+    m_number = 0;
+    if (isPet) {
+      u32 place = 0, it = 0;
+      for (u32 pet = CharCliPetFind(&it); pet; pet = CharCliPetFind(&it)) {
+        ++place;
+        if (pet == m_agent)
+          break;
+      }
+      m_number = CharCliHeroGetActiveCount() + place;
+    }
+    const u32 button = FrameGetChild(m_frameId, PT_TEAM_AGENT_CHILD_COMMANDER);
+    FrameShow(button, isPet);
+    if (isPet) {
+      const std::u16string label = TextEncodeParams(TEXT_SLOT_NUMBER, TEXT_PARAM_NUM1, m_number);
+      FrameSendMessage(button, CTLBTN_MSG_SET_CODED_TEXT, const_cast<char16_t*>(label.c_str()),
+                       nullptr);
+    }
+    FrameInvalidateLayout(m_frameId);
+  }
+
+  u32 m_agent = 0, m_number = 0;
+};
+
 class CPtPartyEntry : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
@@ -764,6 +957,9 @@ u32 PtHeroProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 u32 PtHenchmanProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtHenchman>(hdr, msg, param);
+}
+u32 PtTeamAgentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtTeamAgent>(hdr, msg, param);
 }
 u32 PtPartyEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtPartyEntry>(hdr, msg, param);

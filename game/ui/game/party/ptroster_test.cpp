@@ -14,6 +14,7 @@
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/uimsg/uimsg.h"
+#include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/partymsg.h"
 
 namespace ptroster_test {
@@ -251,6 +252,37 @@ TEST_F(PtRosterTest, SelectionFollowsClicksAndReachesTheParent) {
   // The selected hero leaves: the selection is cleared.
   HeroLeaves(40);
   EXPECT_EQ(Selection(roster).flag, 0u);
+}
+
+TEST_F(PtRosterTest, MinionsSitUnderTheirHeadersAndAPetRecognisedLaterMoves) {
+  HeroJoins(0);
+  OwnParty({LOCAL_PLAYER});
+  const u32 roster = Make();
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_MINIONS)))
+      << "no minions, no header";
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+  PartyCliAddMinion(OWN, 60);
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_MINIONS), (std::vector<u32>{60}));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_MINIONS)));
+  // The character client learns that agent 60 is the player's pet.
+  CharMsgPet pet{};
+  pet.id = CHARMSG_PET;
+  pet.agent = 60;
+  pet.owner = PLAYER;
+  pet.mode = 1;
+  ASSERT_EQ(Send(pet), 1);
+  EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_MINIONS).empty());
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PETS), (std::vector<u32>{60}));
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_MINIONS)));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+  const u32 entry = Item(roster, PT_ROSTER_LIST_PETS, 60);
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(entry, PT_TEAM_AGENT_CHILD_COMMANDER)));
+  u32 number = 0;
+  FrameSendMessage(entry, PT_HERO_MSG_GET_SLOT, nullptr, &number);
+  EXPECT_EQ(number, 2u) << "one active hero, then the first pet";
+  PartyCliRemoveMinion(OWN, 60);
+  EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_PETS).empty());
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
 }
 
 }  // namespace ptroster_test
