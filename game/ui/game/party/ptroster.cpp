@@ -20,6 +20,7 @@
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmagentname.h"
 #include "game/ui/game/gmagentstatus.h"
+#include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptutil.h"
 #include "game/uimsg/uimsg.h"
 
@@ -525,7 +526,7 @@ class CPtHero : public CtlInstance {
     const u32 plate = MakePlate(m_frameId, RosterOf(FrameGetParent(m_frameId)));
     FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
     if (m_owner == MissionCliGetPlayerId())
-      FrameCreate(m_frameId, ITEM_STYLES, PT_HERO_CHILD_COMMANDER, &CtlBtnProc, nullptr, nullptr);
+      FrameCreate(m_frameId, ITEM_STYLES, PT_HERO_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr, nullptr);
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -785,7 +786,7 @@ class CPtTeamAgent : public CtlInstance {
     m_agent = *static_cast<const u32*>(m->record);
     const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
     FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
-    FrameCreate(m_frameId, ITEM_STYLES, PT_TEAM_AGENT_CHILD_COMMANDER, &CtlBtnProc, nullptr,
+    FrameCreate(m_frameId, ITEM_STYLES, PT_TEAM_AGENT_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr,
                 nullptr);
     Refresh();
     FrameRegisterMessage(m_frameId, UI_MSG_PET_CHANGED);
