@@ -683,6 +683,11 @@ u32 CharCliGetMinionOwner(u32 agent) {
   return record ? record->minionOwner : 0;
 }
 
+u32 CharCliGetMinionFlags(u32 agent) {
+  const CharCharacter* record = ICharFind(agent);
+  return record ? record->minionFlags : 0;
+}
+
 // ---- looks ----
 
 namespace {

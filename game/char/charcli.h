@@ -176,6 +176,8 @@ u32 CharCliAgentGetSecondaryProfession(u32 agent);
 u32 CharCliAgentGetProfessionBits(u32 agent);
 u32 CharCliAgentGetBundleItem(u32 agent);
 u32 CharCliGetMinionOwner(u32 agent);
+// The flags the server gave with the agent's minion binding (0 for none).
+u32 CharCliGetMinionFlags(u32 agent);
 
 // ---- looks ----
 // Value -1 packs the field's mask.

@@ -793,3 +793,6 @@ struct UiMsgPartyWait {
   u32 line;
   u32 seconds;  // 0: no countdown
 };
+// The party window's party search button: open the party search window
+// when closed, close it otherwise.
+constexpr u32 UI_MSG_PARTY_SEARCH_TOGGLE = 0x100001a8;  // no payload

@@ -3671,6 +3671,75 @@ TEST_F(SrvGameCreate, TheCharacterIsStoredWithItsLookPlayedAndEntersDressedAsMad
     }
 }
 
+// Between two players: the leader withdraws an invitation, the invited
+// declines one, and the leader kicks a member, who is alone again; each
+// request is checked against the invitations and the party.
+TEST_F(SrvGame, InvitationsAreWithdrawnOrDeclinedAndMembersKicked) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  Probe(ada);
+  Probe(bo);
+  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  using Rows = std::vector<std::vector<u32>>;
+  const Rows invited = {{PARTYMSG_BUILD_BEGIN, b}, {PARTYMSG_PLAYER_ADD, b, b, 0},
+                        {PARTYMSG_BUILD_END, b}, {PARTYMSG_INVITE_OUT_ADD, b}};
+  const Rows invitedBo = {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0},
+                          {PARTYMSG_BUILD_END, a}, {PARTYMSG_INVITE_IN_ADD, a}};
+  const Rows ended = {{PARTYMSG_INVITE_OUT_REMOVE, b}};
+  const Rows endedBo = {{PARTYMSG_INVITE_IN_REMOVE, a}};
+  const Rows joined = {{PARTYMSG_INVITE_OUT_REMOVE, b}, {PARTYMSG_BUILD_BEGIN, a},
+                       {PARTYMSG_PLAYER_ADD, a, a, 0},  {PARTYMSG_PLAYER_ADD, a, b, 0},
+                       {PARTYMSG_BUILD_END, a},         {PARTYMSG_OWN_PARTY, a, 1}};
+  const Rows joinedBo = {{PARTYMSG_INVITE_IN_REMOVE, a},  {PARTYMSG_BUILD_BEGIN, a},
+                         {PARTYMSG_PLAYER_ADD, a, a, 0},  {PARTYMSG_PLAYER_ADD, a, b, 0},
+                         {PARTYMSG_BUILD_END, a},         {PARTYMSG_OWN_PARTY, a, 0}};
+  const Rows kicked = {{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, a},
+                       {PARTYMSG_PLAYER_ADD, a, a, 0}, {PARTYMSG_BUILD_END, a},
+                       {PARTYMSG_OWN_PARTY, a, 1}};
+  const Rows kickedBo = {{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, b},
+                         {PARTYMSG_PLAYER_ADD, b, b, 0}, {PARTYMSG_BUILD_END, b},
+                         {PARTYMSG_OWN_PARTY, b, 1}};
+  struct Case {
+    const char* what;
+    CSrvTestClient* from;
+    std::vector<u32> request;
+    Rows toAda, toBo;
+  } cases[] = {
+      {"nothing to withdraw", &ada, {PARTYMSG_SEND_CANCEL_INVITE, b}, {}, {}},
+      {"nothing to decline", &bo, {PARTYMSG_SEND_DECLINE_INVITE, a}, {}, {}},
+      {"Bo invited", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b}, invited, invitedBo},
+      {"withdrawn by the invited", &bo, {PARTYMSG_SEND_CANCEL_INVITE, b}, {}, {}},
+      {"withdrawn", &ada, {PARTYMSG_SEND_CANCEL_INVITE, b}, ended, endedBo},
+      {"withdrawn again", &ada, {PARTYMSG_SEND_CANCEL_INVITE, b}, {}, {}},
+      {"Bo invited again", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b}, invited, invitedBo},
+      {"another party declined", &bo, {PARTYMSG_SEND_DECLINE_INVITE, b}, {}, {}},
+      {"declined", &bo, {PARTYMSG_SEND_DECLINE_INVITE, a}, ended, endedBo},
+      {"accepted after declining", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, a}, {}, {}},
+      {"a third invitation", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b}, invited, invitedBo},
+      {"accepted", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, a}, joined, joinedBo},
+      {"a member kicks the leader", &bo, {PARTYMSG_SEND_KICK_PLAYER, a}, {}, {}},
+      {"the leader kicks itself", &ada, {PARTYMSG_SEND_KICK_PLAYER, a}, {}, {}},
+      {"a stranger kicked", &ada, {PARTYMSG_SEND_KICK_PLAYER, 77}, {}, {}},
+      {"a player's id as an agent", &ada, {PARTYMSG_SEND_KICK_AGENT, b}, {}, {}},
+      {"Bo kicked", &ada, {PARTYMSG_SEND_KICK_PLAYER, b}, kicked, kickedBo},
+      {"kicked again", &ada, {PARTYMSG_SEND_KICK_PLAYER, b}, {}, {}},
+      {"leaving alone", &bo, {PARTYMSG_SEND_LEAVE}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    std::vector<u32> request = c.request;
+    request.resize(32, 0);
+    c.from->SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.toAda);
+    EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.toBo);
+  }
+}
+
 }  // namespace
 
 // ---- the windows' item requests and heroes ----

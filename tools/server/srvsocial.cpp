@@ -365,6 +365,26 @@ bool CSrvSocial::HandleParty(std::uint32_t player, Member& m, std::uint32_t id,
       CompanionReturns();
       return true;
     }
+    case PARTYMSG_SEND_CANCEL_INVITE: {
+      // The leader withdraws the invitation of the party the invited
+      // player is alone in (its id is the player's).
+      const std::uint32_t invited = GameMsgCopy<GameMsgWord>(msg).value;
+      if (!leader)
+        return refuse("only a leader withdraws invitations");
+      auto pending = m_invites.find(invited);
+      if (pending == m_invites.end() || pending->second != m.party)
+        return refuse("no invitation of this party to withdraw");
+      DropInvite(invited);
+      return true;
+    }
+    case PARTYMSG_SEND_DECLINE_INVITE: {
+      const std::uint32_t party = GameMsgCopy<GameMsgWord>(msg).value;
+      auto pending = m_invites.find(player);
+      if (pending == m_invites.end() || pending->second != party)
+        return refuse("no invitation of that party to decline");
+      DropInvite(player);
+      return true;
+    }
     case PARTYMSG_SEND_KICK_AGENT:
     case PARTYMSG_SEND_KICK_PLAYER: {
       const auto r = GameMsgCopy<GameMsgWord>(msg);
@@ -372,6 +392,14 @@ bool CSrvSocial::HandleParty(std::uint32_t player, Member& m, std::uint32_t id,
                                                             : r.value == SRV_COMPANION_PLAYER;
       if (!leader)
         return refuse("only a leader kicks");
+      if (id == PARTYMSG_SEND_KICK_PLAYER && !companion) {
+        // Another player of the party: a party of its own again.
+        auto target = m_members.find(r.value);
+        if (r.value == player || target == m_members.end() || target->second.party != m.party)
+          return refuse("not another player of the party");
+        LeavePlayerParty(r.value);
+        return true;
+      }
       if (!companion || m_companionParty != m.party)
         return refuse("not a member of the party");
       for (auto& [p, other] : m_members)

@@ -167,6 +167,9 @@
 #include "game/ui/game/gmstylist.h"
 #include "engine/controls/ctlpage.h"
 #include "game/ui/game/vendor/vendor.h"
+#include "game/ui/game/party/ptbuttons.h"
+#include "game/ui/game/party/ptframe.h"
+#include "game/ui/game/party/ptroster.h"
 
 namespace {
 
@@ -3868,6 +3871,90 @@ TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
   })) << "the sale; " << server.Log();
   EXPECT_EQ(s_roadVendorSounds, (std::vector<u32>{VN_SOUND_BUY, VN_SOUND_SELL}));
   Within([] { VnSetSoundProc(nullptr); });
+}
+
+// The party window in the start outpost: the client types the second
+// player's name (qvplayer, "Road Guest") into the invite panel and clicks
+// the invite button until the other, on the map, takes the invitation;
+// both then show in the window's roster. The leave button takes the
+// client out again, and the roster shows it alone.
+TEST_F(WorldRoadTest, ThePartyWindowInvitesTheSecondPlayerWhoJoinsAndLeaves) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("guest@example.org", "second player password"));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Hale Marsh");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  CQvPlayerProcess player(server, m_dir, "guest@example.org", "second player password",
+                          "Road Guest",
+                          "wait PLAYER_AGENT_SET\n"
+                          "wait PARTY_INVITE_IN_ADD 30000\n"
+                          "join\n"
+                          "wait PARTY_PLAYER_REMOVE 30000\n"
+                          "sleep 2000\n"
+                          "leave\n");
+  ASSERT_TRUE(player.Started());
+  const u32 view = GameView();
+  // The window as the game view keeps it (it is made again whenever the
+  // own party is replaced): its formation, invite panel and roster.
+  auto formation = [&] {
+    return FrameGetChild(FrameGetChild(view, CONTROL_PARTY_MAIN), PT_FRAME_CHILD_FORMATION);
+  };
+  auto invite = [&] { return FrameGetChild(formation(), PT_FORM_CHILD_INVITE); };
+  // How many of the own party's players the roster lists.
+  auto listed = [&] {
+    u32 n = 0;
+    Within([&] {
+      FrameLayoutPass();
+      const u32 page = CtlViewGetPage(FrameGetChild(invite(), PT_INVITE_CHILD_VIEW));
+      const u32 list = FrameGetChild(page, PT_ROSTER_LIST_PLAYERS);
+      for (u32 i = 0; list && i < PartyCliGetPlayerCount(0); ++i) {
+        const PartyPlayer* p = PartyCliGetPlayer(0, i);
+        u32 item = 0;
+        if (p)
+          FrameSendMessage(list, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(p->player), &item);
+        n += item ? 1 : 0;
+      }
+    });
+    return n;
+  };
+  ASSERT_TRUE(PumpLive([&] { return listed() == 1; })) << "alone at first" << server.Log();
+  // The name typed, the invite button clicked (again, a while apart,
+  // until the other stands on the map and takes it).
+  u32 asked = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 players = 0;
+    Within([&] {
+      players = PartyCliGetPlayerCount(0);
+      if (players < 2 && ++asked % 300 == 1) {
+        const u32 edit = FrameGetChild(invite(), PT_INVITE_CHILD_EDIT);
+        CtlEditSetText(edit, u"Road Guest");
+        FrameNotify(edit, 6, 0, 0);
+        const u32 button = FrameGetChild(invite(), PT_INVITE_CHILD_BUTTON);
+        if (button && FrameIsEnabled(button))
+          FrameSendMessage(button, PT_INVITE_MSG_CLICK, nullptr, nullptr);
+      }
+    });
+    return players == 2;
+  })) << player.Output() << server.Log();
+  ASSERT_TRUE(PumpLive([&] { return listed() == 2; })) << "both in the window's roster";
+  EXPECT_TRUE(player.Printed("ui PARTY_INVITE_IN_ADD ")) << player.Output();
+  // The leave button: the client is alone in a party of its own again.
+  Within([&] {
+    const u32 leave = FrameGetChild(formation(), PT_FORM_CHILD_LEAVE);
+    EXPECT_TRUE(FrameIsShown(leave));
+    FrameSendMessage(leave, PT_BUTTON_MSG_ACT, nullptr, nullptr);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 players = 0;
+    Within([&] { players = PartyCliGetPlayerCount(0); });
+    return players == 1 && listed() == 1;
+  })) << player.Output() << server.Log();
 }
 
 }  // namespace

@@ -1293,3 +1293,18 @@ TEST_F(GmViewTest, AttributeMessagesOpenAndCloseTheSkillListsAttributeGroups) {
 }
 
 }  // namespace
+
+TEST_F(GmViewTest, StartMenuItem13TogglesThePartyWindowOnAGameMap) {
+  Create();
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  PartyRec party{};
+  party.partyId = 3;
+  IPartyState()->own = &party;
+  GmViewRunStartMenuItem(view, 13);
+  EXPECT_NE(Child(CONTROL_PARTY_MAIN), 0u) << "the party window opens";
+  GmViewRunStartMenuItem(view, 13);
+  EXPECT_EQ(Child(CONTROL_PARTY_MAIN), 0u) << "and closes";
+  IPartyState()->own = nullptr;
+  GmViewRunStartMenuItem(view, 13);
+  EXPECT_EQ(Child(CONTROL_PARTY_MAIN), 0u) << "no party, no window";
+}

@@ -26,6 +26,7 @@
 #include "game/ui/game/gmheroslots.h"
 #include "game/ui/game/gmpetcommander.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/map/gmmapwindow.h"
 #include "game/ui/game/gmfriends.h"
 #include "game/ui/game/gmtrade.h"
@@ -264,7 +265,7 @@ u32 GmViewRunStartMenuItem(u32 frame, u32 item) {
       FrameBroadcastMessage(UI_MSG_REQUEST_OPTIONS_ID, nullptr, nullptr);
       return 0;
     case 13:
-      // The party window comes with its own issue.
+      GmViewToggleParty(frame);
       return 0;
     case 14:
       return GmViewToggleDialog(frame, DLG_PARTY_SEARCH, nullptr);

@@ -30,11 +30,13 @@
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/gmwalk.h"
+#include "game/ui/game/party/ptframe.h"
 #include "game/uimsg/uimsg.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewkey_impl {
 
+constexpr u32 PARTY_WINDOW_STYLES = 0x20;
 constexpr u32 STATUS_DEAD = 0x10;
 constexpr u32 KEY_BINDING_FLAGS = 4;     // any modifiers
 constexpr u32 DEV_BINDING_FLAGS = 41;    // priority, Ctrl and Shift
@@ -671,8 +673,7 @@ void GmViewShowParty(u32 frame, bool show) {
     FrameActivate(window);
     return;
   }
-  // The party window's procedure (PtFrameProc) belongs to the party
-  // windows; until it is part of the view nothing is created.
+  FrameCreate(frame, PARTY_WINDOW_STYLES, CONTROL_PARTY_MAIN, &PtFrameProc, nullptr, nullptr);
 }
 
 void GmViewToggleParty(u32 frame) {

@@ -1,0 +1,502 @@
+// The party window's small controls (see ptbuttons.h).
+#include "game/ui/game/party/ptbuttons.h"
+
+#include <string>
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlinstance.h"
+#include "engine/controls/ctltext.h"
+#include "engine/frame/framecontent.h"
+#include "engine/text/text.h"
+#include "game/char/charcli.h"
+#include "game/mission/missioncli.h"
+#include "game/party/cli/partycli.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/party/ptroster.h"
+#include "game/ui/game/party/ptutil.h"
+#include "game/ui/uitip.h"
+#include "game/uimsg/uimsg.h"
+
+namespace ptbuttons_impl {
+
+constexpr u32 BUTTON_STYLES = 0x20000;
+constexpr u32 BUTTON_BASE_FLAGS = 3;
+constexpr u32 CHILD_STYLES = 0x300;
+constexpr u32 JOIN_BUTTON_STYLES = 0x20300;
+constexpr u32 JOIN_VIEW_STYLES = 0x20200;
+constexpr u32 TEXT_REMOVE = 1209;
+constexpr u32 TEXT_CANCEL_INVITE = 1211;
+constexpr u32 TEXT_LEAVE = 1212;
+constexpr u32 TEXT_LEAVE_TIP = 39942;
+constexpr u32 TEXT_SEARCH = 57810;
+constexpr u32 TEXT_SEARCH_TIP = 52266;
+constexpr u32 TEXT_NOT_YOUR_HERO = 51805;
+constexpr u32 TEXT_NOT_REMOVABLE = 51806;
+constexpr u32 TEXT_FLAG_ON = 61769;
+constexpr u32 TEXT_FLAG_OFF = 64897;
+constexpr u32 TEXT_INVITE_TIP = 68602;
+constexpr u32 TEXT_ACCEPT = 1219;
+constexpr u32 TEXT_DECLINE = 1220;
+constexpr u32 FLAG_BUTTON_SIZE = 24;
+constexpr u32 INVITE_BUTTON_SIZE = 22;
+constexpr u32 JOIN_BUTTON_MIN_WIDTH = 100;
+constexpr u32 FLAG_CELL_SET = 1;
+constexpr u32 FLAG_CELL_UNAVAILABLE = 2;
+constexpr u32 FLAG_CELL_ON_OFFSET = 3;
+// The party messages after which the own party's buttons look again.
+constexpr u32 BUSY = UI_MSG_PARTY_MEMBERSHIP_LOCK;
+constexpr u32 MEMBERSHIP = UI_MSG_PARTY_LEADER;
+
+bool HasSearchEntry() {
+  return PartyCliSearchGetOwnEntry() != 0;
+}
+bool InParty() {
+  return PartyCliIsLeader();
+}
+
+void SetTip(u32 frame, u32 text) {
+  const std::u16string coded = TextEncode(text);
+  FrameSetTooltip(frame, 0, &UiTipTextProc, const_cast<char16_t*>(coded.c_str()),
+                  u32((coded.size() + 1) * sizeof(char16_t)));
+}
+void SetLabel(u32 frame, u32 text) {
+  const std::u16string coded = TextEncode(text);
+  FrameSendMessage(frame, CTLBTN_MSG_SET_CODED_TEXT, const_cast<char16_t*>(coded.c_str()), nullptr);
+}
+
+// ---- party buttons ----------------------------------------------------------
+
+class CPtButton : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo* info) {
+    if (!info)
+      return;
+    if (info->styles)
+      *info->styles |= BUTTON_STYLES;
+    if (info->baseProc)
+      *info->baseProc = &UiCtlBtnProc;
+    if (info->baseFlags)
+      *info->baseFlags = BUTTON_BASE_FLAGS;
+  }
+
+  void OnCreate(void* createParam) {
+    if (createParam)
+      m_type = *static_cast<const u32*>(createParam);
+    ASSERTMSG(m_type < PT_BUTTON_TYPES && m_type != 2, "party button type");
+    static constexpr u32 LABELS[PT_BUTTON_TYPES] = {TEXT_REMOVE, TEXT_LEAVE, 0, TEXT_SEARCH};
+    if (m_type < PT_BUTTON_TYPES && LABELS[m_type])
+      SetLabel(m_frameId, LABELS[m_type]);
+    if (m_type == PT_BUTTON_LEAVE)
+      SetTip(m_frameId, TEXT_LEAVE_TIP);
+    else if (m_type == PT_BUTTON_SEARCH)
+      SetTip(m_frameId, TEXT_SEARCH_TIP);
+    FrameRegisterMessage(m_frameId, BUSY);
+    if (m_type == PT_BUTTON_REMOVE)
+      FrameRegisterMessage(m_frameId, MEMBERSHIP);
+    if (m_type == PT_BUTTON_LEAVE)
+      PtRegisterPartyMessages(m_frameId);
+    Update();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    const u32 id = hdr->msgId;
+    if (id == PT_BUTTON_MSG_SELECTION) {
+      if (msg)
+        m_sel = *static_cast<const PtRosterSelection*>(msg);
+      Update();
+      return 0;
+    }
+    if (id == PT_BUTTON_MSG_ACT) {
+      Act();
+      return 0;
+    }
+    if (id == PT_BUTTON_MSG_GET_TIP) {
+      if (param)
+        *static_cast<u32*>(param) = m_tip;
+      return 0;
+    }
+    if (id == FRAME_MSG_MOUSE_DOWN) {
+      m_pressed = true;
+      return FrameCallBaseProc(hdr, msg, param);
+    }
+    if (id == FRAME_MSG_CLICK) {
+      const u32 frame = m_frameId;
+      const bool pressed = m_pressed;
+      m_pressed = false;
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      if (pressed && FrameIsValid(frame) && FrameIsEnabled(frame))
+        Act();
+      return result;
+    }
+    if (id == BUSY || id == MEMBERSHIP || PtIsPartyMessage(id)) {
+      if (!PtIsPartyMessage(id) || (msg && *static_cast<const u32*>(msg) == 0))
+        Update();
+      return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void Update() {
+    bool shown = true;
+    if (m_type == PT_BUTTON_REMOVE) {
+      shown = !HasSearchEntry();
+      const bool enabled = shown && m_sel.flag && Removable();
+      FrameEnable(m_frameId, enabled);
+      UpdateRemoveTip(enabled);
+    } else if (m_type == PT_BUTTON_LEAVE) {
+      const u32 members =
+          PartyCliGetHenchmanCount(0) + PartyCliGetPlayerCount(0) + PartyCliGetHeroCount(0);
+      shown = members >= 2 && !HasSearchEntry();
+    }
+    FrameShow(m_frameId, shown);
+    FrameNotify(m_frameId, PT_BUTTON_NOTIFY_SHOWN, shown ? 1 : 0, 0);
+  }
+  bool Removable() const {
+    switch (m_sel.type) {
+      case PT_MEMBER_HERO: {
+        u32 player = 0;
+        PtHeroKeySplit(m_sel.key, &player, nullptr);
+        return player == MissionCliGetPlayerId();
+      }
+      case PT_MEMBER_PLAYER: return m_sel.key != MissionCliGetPlayerId() && InParty();
+      default: return InParty();
+    }
+  }
+  void UpdateRemoveTip(bool enabled) {
+    u32 tip = TEXT_REMOVE;
+    if (enabled) {
+      tip = m_sel.type == PT_MEMBER_INVITE_OUT ? TEXT_CANCEL_INVITE : TEXT_REMOVE;
+    } else if (m_sel.flag) {
+      if (m_sel.type == PT_MEMBER_HERO)
+        tip = TEXT_NOT_YOUR_HERO;
+      else if (m_sel.type != PT_MEMBER_PLAYER || !InParty())
+        tip = TEXT_NOT_REMOVABLE;
+    }
+    if (tip == m_tip)
+      return;
+    m_tip = tip;
+    SetTip(m_frameId, tip);
+  }
+  void Act() {
+    const u32 frame = m_frameId;
+    FrameNotify(frame, PT_BUTTON_NOTIFY_ACTING, 0, 0);
+    if (!FrameIsValid(frame))
+      return;
+    switch (m_type) {
+      case PT_BUTTON_REMOVE: Remove(); break;
+      case PT_BUTTON_LEAVE:
+        if (PartyCliGetHenchmanCount(0) + PartyCliGetPlayerCount(0) + PartyCliGetHeroCount(0) >= 2)
+          PartyCliLeave();
+        CharCliHeroKickFromParty(CHAR_HERO_ALL);
+        break;
+      case PT_BUTTON_SEARCH: FrameBroadcastMessage(UI_MSG_PARTY_SEARCH_TOGGLE, nullptr, nullptr); break;
+      default: break;
+    }
+  }
+  void Remove() {
+    if (!m_sel.flag || !FrameIsEnabled(m_frameId))
+      return;
+    switch (m_sel.type) {
+      case PT_MEMBER_HENCHMAN: PartyCliKickAgent(m_sel.key); break;
+      case PT_MEMBER_HERO: {
+        u32 player = 0, agent = 0;
+        PtHeroKeySplit(m_sel.key, &player, &agent);
+        ASSERTMSG(player == MissionCliGetPlayerId(), "hero of another player");
+        if (const CharActiveHero* hero = CharCliHeroFindByAgent(agent))
+          CharCliHeroKickFromParty(hero->hero);
+        else
+          LogPrintfAnsi(1, "Party buttons: hero agent %u is not an active hero", agent);
+        break;
+      }
+      case PT_MEMBER_INVITE_OUT: PartyCliCancelInvite(m_sel.key); break;
+      case PT_MEMBER_PLAYER: PartyCliKickPlayer(m_sel.key); break;
+      default: break;
+    }
+    m_sel = {};
+    Update();
+  }
+
+  u32 m_type = PT_BUTTON_REMOVE;
+  bool m_pressed = false;
+  PtRosterSelection m_sel{};
+  u32 m_tip = PT_TEXT_NONE;
+};
+
+// ---- party-search-flag panel --------------------------------------------------
+
+class CPtSearchFlagBtn : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    if (createParam)
+      m_value = *static_cast<const u32*>(createParam) ? 1 : 0;
+    SetTip(m_frameId, m_value ? TEXT_FLAG_ON : TEXT_FLAG_OFF);
+    FrameRegisterMessage(m_frameId, BUSY);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case BUSY:
+        FrameClearContent(m_frameId);
+        return 0;
+      case FRAME_MSG_MOUSE_DOWN:
+        PartyCliSetSearchFlag(m_value);
+        return 0;
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = float(FLAG_BUTTON_SIZE);
+          m->outDims[1] = float(FLAG_BUTTON_SIZE);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 m_value = 0;
+};
+
+class CPtSearchFlagPanel : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) {
+    const u32 on = 1, off = 0;
+    FrameCreate(m_frameId, CHILD_STYLES, PT_SEARCH_FLAG_CHILD_ON, &PtSearchFlagBtnProc,
+                const_cast<u32*>(&on), nullptr);
+    FrameCreate(m_frameId, CHILD_STYLES, PT_SEARCH_FLAG_CHILD_OFF, &PtSearchFlagBtnProc,
+                const_cast<u32*>(&off), nullptr);
+    FrameCreate(m_frameId, CHILD_STYLES, PT_SEARCH_FLAG_CHILD_CAPTION, &CtlTextProc,
+                const_cast<char16_t*>(u""), nullptr);
+    FrameRegisterMessage(m_frameId, UI_MSG_PARTY_SEARCH_FLAG);
+    Refresh();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case PT_SEARCH_FLAG_MSG_REFRESH:
+      case UI_MSG_PARTY_SEARCH_FLAG:
+        Refresh();
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          float x = 0;
+          for (u32 child : {PT_SEARCH_FLAG_CHILD_OFF, PT_SEARCH_FLAG_CHILD_ON,
+                            PT_SEARCH_FLAG_CHILD_CAPTION}) {
+            const u32 f = FrameGetChild(m_frameId, child);
+            if (!f)
+              continue;
+            float dims[2] = {0, 0};
+            const float avail[2] = {l->width - x, l->height};
+            FrameMeasure(dims, f, avail);
+            const float pos[2] = {x, (l->height - dims[1]) / 2}, size[2] = {dims[0], dims[1]};
+            FrameSetRect(f, pos, size);
+            x += dims[0];
+          }
+        }
+        return result;
+      }
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void Refresh() {
+    const std::u16string caption = TextEncode(PartyCliIsStateBit4() ? TEXT_FLAG_ON : TEXT_FLAG_OFF);
+    FrameSendMessage(FrameGetChild(m_frameId, PT_SEARCH_FLAG_CHILD_CAPTION),
+                     CTLTEXT_MSG_SET_CODED_TEXT, const_cast<char16_t*>(caption.c_str()), nullptr);
+    for (u32 child : {PT_SEARCH_FLAG_CHILD_ON, PT_SEARCH_FLAG_CHILD_OFF})
+      if (const u32 f = FrameGetChild(m_frameId, child))
+        FrameClearContent(f);
+    FrameInvalidateLayout(m_frameId);
+  }
+};
+
+// ---- invite button --------------------------------------------------------------
+
+class CPtInviteBtn : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) { SetTip(m_frameId, TEXT_INVITE_TIP); }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case PT_INVITE_MSG_CLICK:
+        m_pressed = false;
+        FrameNotify(m_frameId, PT_INVITE_NOTIFY_CLICK, 0, 0);
+        return 0;
+      case FRAME_MSG_MOUSE_DOWN:
+        m_pressed = true;
+        FrameClearContent(m_frameId);
+        return 0;
+      case FRAME_MSG_CLICK:
+        if (m_pressed) {
+          m_pressed = false;
+          FrameClearContent(m_frameId);
+          FrameNotify(m_frameId, PT_INVITE_NOTIFY_CLICK, 0, 0);
+        }
+        return 0;
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = float(INVITE_BUTTON_SIZE);
+          m->outDims[1] = float(INVITE_BUTTON_SIZE);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  bool m_pressed = false;
+};
+
+// ---- join panel --------------------------------------------------------------------
+
+class CPtJoin : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) {
+    const u32 view = FrameCreate(m_frameId, JOIN_VIEW_STYLES, PT_JOIN_CHILD_VIEW, &UiCtlViewProc,
+                                 nullptr, nullptr);
+    const u32 own = 0;
+    m_roster = FrameCreate(view ? view : m_frameId, PT_ROSTER_STYLE_INCOMING_INVITES_ONLY, 0,
+                           &PtRosterProc, const_cast<u32*>(&own), nullptr);
+    for (u32 child : {PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_DECLINE}) {
+      const u32 b = FrameCreate(m_frameId, JOIN_BUTTON_STYLES, child, &UiCtlBtnProc, nullptr, nullptr);
+      SetLabel(b, child == PT_JOIN_CHILD_ACCEPT ? TEXT_ACCEPT : TEXT_DECLINE);
+      FrameEnable(b, false);
+    }
+    FrameRegisterMessage(m_frameId, MEMBERSHIP);
+    Update();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case MEMBERSHIP:
+        Update();
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
+          OnNotify(*n);
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+          Layout(l->width, l->height);
+        return result;
+      }
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void OnNotify(const FrameNotifyRecord& n) {
+    if (n.frameId == m_roster) {
+      if (n.notifyId == PT_ROSTER_NOTIFY_COUNT)
+        FrameNotify(m_frameId, PT_JOIN_NOTIFY_COUNT, n.value, 0);
+      else if (n.notifyId == PT_ROSTER_NOTIFY_SELECTION)
+        Update();
+      return;
+    }
+    if (n.notifyId != CTLBTN_NOTIFY_CLICK)
+      return;
+    const PtRosterSelection sel = Selection();
+    if (!Selectable(sel))
+      return;
+    if (n.childId == PT_JOIN_CHILD_ACCEPT)
+      PartyCliAcceptInvite(sel.key);
+    else if (n.childId == PT_JOIN_CHILD_DECLINE)
+      PartyCliDeclineInvite(sel.key);
+    else
+      return;
+    for (u32 child : {PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_DECLINE})
+      FrameEnable(FrameGetChild(m_frameId, child), false);
+  }
+  PtRosterSelection Selection() const {
+    PtRosterSelection sel{};
+    if (m_roster)
+      FrameSendMessage(m_roster, PT_ROSTER_MSG_GET_SELECTION, nullptr, &sel);
+    return sel;
+  }
+  static bool Selectable(const PtRosterSelection& sel) {
+    return sel.flag && sel.type == PT_MEMBER_INVITE_IN && sel.key;
+  }
+  void Update() {
+    const bool shown = InParty();
+    const bool enabled = shown && Selectable(Selection());
+    for (u32 child : {PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_DECLINE}) {
+      const u32 b = FrameGetChild(m_frameId, child);
+      FrameShow(b, shown);
+      FrameEnable(b, enabled);
+    }
+  }
+  void Layout(float width, float height) {
+    float y = 0;
+    for (u32 child : {PT_JOIN_CHILD_DECLINE, PT_JOIN_CHILD_ACCEPT}) {
+      const u32 b = FrameGetChild(m_frameId, child);
+      if (!b || !FrameIsShown(b))
+        continue;
+      float dims[2] = {0, 0};
+      const float avail[2] = {width, height};
+      FrameMeasure(dims, b, avail);
+      const float w = dims[0] < float(JOIN_BUTTON_MIN_WIDTH) ? float(JOIN_BUTTON_MIN_WIDTH) : dims[0];
+      const float pos[2] = {(width - w) / 2, y}, size[2] = {w, dims[1]};
+      FrameSetRect(b, pos, size);
+      y += dims[1];
+    }
+    if (const u32 view = FrameGetChild(m_frameId, PT_JOIN_CHILD_VIEW)) {
+      const float pos[2] = {0, y}, size[2] = {width, height > y ? height - y : 0};
+      FrameSetRect(view, pos, size);
+    }
+  }
+
+  u32 m_roster = 0;
+};
+
+}  // namespace ptbuttons_impl
+
+using namespace ptbuttons_impl;
+
+u32 PtSearchFlagCell(u32 value) {
+  const u32 v = value ? 1 : 0;
+  u32 a = 0;
+  if ((PartyCliIsStateBit4() ? 1u : 0u) == v)
+    a = FLAG_CELL_SET;
+  else if (!InParty() || HasSearchEntry())
+    a = FLAG_CELL_UNAVAILABLE;
+  return v ? a + FLAG_CELL_ON_OFFSET : a;
+}
+
+u32 PtButtonsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtButton>(hdr, msg, param);
+}
+u32 PtSearchFlagPanelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtSearchFlagPanel>(hdr, msg, param);
+}
+u32 PtSearchFlagBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtSearchFlagBtn>(hdr, msg, param);
+}
+u32 PtInviteBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtInviteBtn>(hdr, msg, param);
+}
+u32 PtJoinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtJoin>(hdr, msg, param);
+}
+u32 PtCommanderBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
+    auto* info = static_cast<FrameClassInfo*>(msg);
+    if (info && info->styles)
+      *info->styles |= CTLBTN_STYLE_CHECKBOX;
+    if (info && info->baseProc)
+      *info->baseProc = &CtlBtnProc;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}

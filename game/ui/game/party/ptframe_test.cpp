@@ -1,0 +1,167 @@
+// The party window and its formation panel over the real party and
+// character clients in an outpost: entering a mission, the invite panel's
+// rules, the title, a battle joined from a mission status line, and
+// refusals from the server.
+#include "game/ui/game/party/ptframe.h"
+
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
+#include "game/const/consttest_util.h"
+#include "game/ui/game/party/pttest_util.h"
+
+namespace ptframe_test {
+
+using namespace pttest;
+
+// Outposts: 40 warns below two members (flags 0x100), 41 of type 4 takes
+// any number, 42 an ordinary outpost of parties of two.
+const char* const kMissions =
+    "row\ttype\tflags\twarningSize\tpartySize\tplayerLimit\n"
+    "40\t0\t0x100\t2\t4\t4\n"
+    "41\t4\t0\t0\t2\t2\n"
+    "42\t0\t0\t0\t2\t2\n";
+
+class PtFrameTest : public PtPartyTest {
+ protected:
+  void SetUp() override {
+    PtPartyTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ConstTestLoad("mission", kMissions);
+  }
+  void TearDown() override {
+    ConstTablesReset();
+    PtPartyTest::TearDown();
+  }
+  void InOutpost(u32 mission) { IMissionGetState()->mission = mission; }
+  void Leader() { ASSERT_EQ(Send(GameMsgWord{PARTYMSG_LEADER, 1}), 1); }
+  std::vector<std::vector<u32>> PartyRows() {
+    std::vector<std::vector<u32>> out;
+    for (const std::vector<u32>& w : SentWords())
+      if (!w.empty() && w[0] >= PARTYMSG_SEND_BATTLE_START && w[0] <= PARTYMSG_SEND_READY)
+        out.push_back(w);
+    return out;
+  }
+  u32 Formation() { return Make(0, &PtFormationProc); }
+  static void ClickEnter(u32 formation) {
+    FrameNotify(FrameGetChild(formation, PT_FORM_CHILD_ENTER), CTLBTN_NOTIFY_CLICK, 0, 0);
+  }
+};
+
+TEST_F(PtFrameTest, ASmallPartyIsAskedBeforeTravellingAndAFullOneTravelsAtOnce) {
+  InOutpost(40);
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  const u32 formation = Formation();
+  PartyRows();
+  ClickEnter(formation);
+  EXPECT_NE(FrameGetChild(formation, PT_FORM_CHILD_CONFIRM_BOX), 0u) << "text 1223 is asked";
+  EXPECT_TRUE(PartyRows().empty()) << "nothing sent before the answer";
+  FrameNotify(FrameGetChild(formation, PT_FORM_CHILD_CONFIRM_BOX), 11, 0, 0);
+  EXPECT_EQ(PartyRows(), (std::vector<std::vector<u32>>{{PARTYMSG_SEND_TRAVEL, 1}}));
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(formation, PT_FORM_CHILD_ENTER)))
+      << "while the request is out";
+  // A refusal gives the button back.
+  const UiMsgPartyCode failed{1, u""};
+  FrameBroadcastMessage(UI_MSG_PARTY_ERROR, const_cast<UiMsgPartyCode*>(&failed), nullptr);
+  EXPECT_TRUE(FrameIsEnabled(FrameGetChild(formation, PT_FORM_CHILD_ENTER)));
+}
+
+TEST_F(PtFrameTest, AFullPartyTravelsWithoutAsking) {
+  InOutpost(40);
+  OwnParty({LOCAL_PLAYER, 2});
+  Leader();
+  const u32 formation = Formation();
+  PartyRows();
+  ClickEnter(formation);
+  EXPECT_EQ(FrameGetChild(formation, PT_FORM_CHILD_CONFIRM_BOX), 0u);
+  EXPECT_EQ(PartyRows(), (std::vector<std::vector<u32>>{{PARTYMSG_SEND_TRAVEL, 1}}));
+}
+
+TEST_F(PtFrameTest, InviteRulesFollowTheMapAndTheParty) {
+  struct Case {
+    const char* what;
+    u32 mission;
+    std::vector<u32> players;
+    bool may;
+  };
+  const Case cases[] = {
+      {"room left", 42, {LOCAL_PLAYER}, true},
+      {"party full", 42, {LOCAL_PLAYER, 2}, false},
+      {"type 4: any size", 41, {LOCAL_PLAYER, 2, 3}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InOutpost(c.mission);
+    OwnParty(c.players);
+    Leader();
+    EXPECT_EQ(PtCanInvite(), c.may);
+    const u32 formation = Formation();
+    const u32 invite = FrameGetChild(formation, PT_FORM_CHILD_INVITE);
+    const u32 button = FrameGetChild(invite, PT_INVITE_CHILD_BUTTON);
+    EXPECT_EQ(FrameIsShown(button), c.may);
+    if (c.may) {
+      EXPECT_FALSE(FrameIsEnabled(button)) << "an empty edit and no candidate";
+    }
+  }
+}
+
+TEST_F(PtFrameTest, TheTitleCountsEveryMember) {
+  InOutpost(40);
+  OwnParty({LOCAL_PLAYER, 2});
+  Hero(LOCAL_PLAYER, 40);
+  Henchman(50);
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_EXTRA_MEMBERS, OWN, 1}), 1);
+  const u32 window = Make(0, &PtFrameProc);
+  ASSERT_NE(FrameGetChild(window, PT_FRAME_CHILD_FORMATION), 0u);
+  const std::u16string want = TextEncodeParams(52068, TEXT_PARAM_NUM1, 5u, TEXT_PARAM_NUM1 + 1, 4u);
+  EXPECT_EQ(PtFrameTitle(window), want);
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  const u32 game = Make(0, &PtFrameProc);
+  EXPECT_NE(FrameGetChild(game, PT_FRAME_CHILD_ROSTER_VIEW), 0u) << "a game map shows the roster";
+  EXPECT_EQ(PtFrameTitle(game), std::u16string(TextEncode(1207)));
+}
+
+TEST_F(PtFrameTest, ABattleJoinedFromAStatusLineWaitsForTheLeaderMessage) {
+  InOutpost(42);
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  const u32 formation = Formation();
+  auto key = [&] {
+    u32 k = 0;
+    FrameSendMessage(formation, PT_FORM_MSG_GET_BATTLE_KEY, nullptr, &k);
+    return k;
+  };
+  const u32 line = 33;
+  FrameBroadcastMessage(UI_MSG_MISSION_STATUS_BUTTON, const_cast<u32*>(&line), nullptr);
+  EXPECT_EQ(key(), 33u) << "kept while state bit 6 is clear";
+  // A request failure in between drops it.
+  FrameBroadcastMessage(UI_MSG_PARTY_ERROR, nullptr, nullptr);
+  EXPECT_EQ(key(), 0u);
+  FrameBroadcastMessage(UI_MSG_MISSION_STATUS_BUTTON, const_cast<u32*>(&line), nullptr);
+  const u32 locked = 0;
+  FrameBroadcastMessage(UI_MSG_PARTY_LOCKED, const_cast<u32*>(&locked), nullptr);
+  EXPECT_EQ(key(), 0u) << "the wait-leader message uses it";
+}
+
+TEST_F(PtFrameTest, AnEmptyTravelRefusalIsLoggedNotShown) {
+  InOutpost(42);
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  const u32 formation = Formation();
+  const UiMsgPartyTravelRefused empty{5, 0, u""};
+  FrameBroadcastMessage(UI_MSG_PARTY_TRAVEL_REFUSED, const_cast<UiMsgPartyTravelRefused*>(&empty),
+                        nullptr);
+  EXPECT_EQ(FrameGetChild(formation, PT_FORM_CHILD_ERROR_BOX), 0u);
+  const UiMsgPartyTravelRefused none{5, 0, nullptr};
+  FrameBroadcastMessage(UI_MSG_PARTY_TRAVEL_REFUSED, const_cast<UiMsgPartyTravelRefused*>(&none),
+                        nullptr);
+  EXPECT_EQ(FrameGetChild(formation, PT_FORM_CHILD_ERROR_BOX), 0u);
+  const std::u16string text = TextEncode(2599);
+  const UiMsgPartyTravelRefused shown{5, 0, text.c_str()};
+  FrameBroadcastMessage(UI_MSG_PARTY_TRAVEL_REFUSED, const_cast<UiMsgPartyTravelRefused*>(&shown),
+                        nullptr);
+  EXPECT_NE(FrameGetChild(formation, PT_FORM_CHILD_ERROR_BOX), 0u);
+}
+
+}  // namespace ptframe_test

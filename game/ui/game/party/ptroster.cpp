@@ -1,0 +1,980 @@
+// The party roster and its entries (see ptroster.h).
+#include "game/ui/game/party/ptroster.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
+#include "engine/controls/ctlinstance.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/text/text.h"
+#include "game/char/charcli.h"
+#include "game/mission/missioncli.h"
+#include "game/party/cli/partycli.h"
+#include "game/ui/controls/uictlgroupheader.h"
+#include "game/ui/game/controls/gmctlskcard.h"
+#include "game/ui/game/gmagentname.h"
+#include "game/ui/game/gmagentstatus.h"
+#include "game/ui/game/party/ptbuttons.h"
+#include "game/ui/game/party/ptutil.h"
+#include "game/uimsg/uimsg.h"
+
+namespace ptroster_impl {
+
+constexpr u32 LIST_STYLES = 0x300;
+constexpr u32 ITEM_STYLES = 0x300;
+constexpr u32 TEAM_NAME_STYLES = 0x2300;
+constexpr u32 INVITE_IN_ITEM_STYLES = 0x8000;
+constexpr u32 TEXT_SLOT_NUMBER = 4;
+constexpr u32 TEXT_MEMBER_COUNT = 1221;
+constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
+constexpr u32 COLOR_NORMAL = 0xFFF0F0F0;
+constexpr u32 NAME_STYLES = 0x8000;
+constexpr u32 COUNT_STYLES = 0x88000;
+constexpr u32 TEAM_NAME_GAP = 2;
+constexpr u32 TEAM_NAME_INSET = 8;
+constexpr u32 HERO_BUTTON_WIDTH = 20;
+constexpr u32 HERO_INSET = 2;
+constexpr u32 INVITE_REASON_OUT_A = 1;
+constexpr u32 INVITE_REASON_OUT_B = 3;
+constexpr u32 HEADER_STYLES = 0x2300;
+constexpr u32 TEXT_HEADER_PETS = 51862;
+constexpr u32 TEXT_HEADER_MINIONS = 56559;
+constexpr u32 MINION_FLAG_LISTED = 0x400;
+constexpr u32 MINION_FLAGS_UNLISTED = 0x4100;
+constexpr u32 GROUP_HEADER_NOTIFY_OPEN = 6;
+
+u32 Word(const void* msg, u32 index) {
+  u32 w = 0;
+  std::memcpy(&w, static_cast<const u8*>(msg) + index * 4, 4);
+  return w;
+}
+
+float MeasureHeight(u32 frame, float width) {
+  if (!frame)
+    return 0;
+  float dims[2] = {0, 0};
+  const float avail[2] = {width, 0};
+  FrameMeasure(dims, frame, avail);
+  return dims[1];
+}
+
+// Stacks the shown children top down (frame y grows upward) and answers
+// the total height.
+float Stack(u32 parent, const std::vector<u32>& children, float width, float top, bool place) {
+  float y = top;
+  for (u32 child : children) {
+    if (!child || !FrameIsShown(child))
+      continue;
+    const float h = MeasureHeight(child, width);
+    if (place) {
+      const float pos[2] = {0, y - h}, size[2] = {width, h};
+      FrameSetRect(child, pos, size);
+    }
+    y -= h;
+  }
+  (void)parent;
+  return top - y;
+}
+
+// ---- roster ---------------------------------------------------------------
+
+class CPtRoster : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    if (createParam)
+      std::memcpy(&m_party, createParam, 4);
+    const bool invitesOnly = FrameTestStyles(m_frameId, PT_ROSTER_STYLE_INCOMING_INVITES_ONLY);
+    if (!invitesOnly) {
+      MakeList(PT_ROSTER_LIST_PLAYERS);
+      MakeList(PT_ROSTER_LIST_HENCHMEN);
+      MakeGroup(PT_ROSTER_HEADER_PETS, TEXT_HEADER_PETS, PT_ROSTER_LIST_PETS);
+      MakeGroup(PT_ROSTER_HEADER_MINIONS, TEXT_HEADER_MINIONS, PT_ROSTER_LIST_MINIONS);
+    }
+    if (FrameTestStyles(m_frameId, PT_ROSTER_STYLE_TEAM_NAME)) {
+      const std::u16string name = PtTeamDisplayName(m_party);
+      FrameCreate(m_frameId, TEAM_NAME_STYLES, PT_ROSTER_CHILD_TEAM_NAME, &CtlTextMlProc,
+                  const_cast<char16_t*>(name.c_str()), nullptr);
+    }
+    if (MissionCliGetMap() == MISSION_MAP_OUTPOST) {
+      std::vector<u32> parties;
+      if (invitesOnly) {
+        MakeList(PT_ROSTER_LIST_INVITES_IN);
+        PartyCliListIncomingInvites(&parties);
+        for (u32 p : parties)
+          AddInvite(PT_MEMBER_INVITE_IN, p);
+        FrameRegisterMessage(m_frameId, UI_MSG_PARTY_INVITE_IN_ADD);
+      } else {
+        MakeList(PT_ROSTER_LIST_INVITES_OUT);
+        PartyCliListOutgoingInvites(&parties);
+        for (u32 p : parties)
+          AddInvite(PT_MEMBER_INVITE_OUT, p);
+        FrameRegisterMessage(m_frameId, UI_MSG_PARTY_INVITE_OUT_ADD);
+      }
+      FrameRegisterMessage(m_frameId, UI_MSG_PARTY_INVITE_REMOVE);
+    }
+    if (invitesOnly)
+      return;
+    for (u32 i = 0; i < PartyCliGetPlayerCount(m_party); ++i)
+      if (const PartyPlayer* p = PartyCliGetPlayer(m_party, i))
+        AddPlayer(*p);
+    for (u32 i = 0; i < PartyCliGetHenchmanCount(m_party); ++i)
+      if (const PartyHenchman* h = PartyCliGetHenchman(m_party, i))
+        AddHenchman(*h);
+    for (u32 i = 0; i < PartyCliGetMinionCount(m_party); ++i)
+      if (const u32* agent = PartyCliGetMinion(m_party, i))
+        AddMinion(*agent);
+    for (u32 id : {UI_MSG_PARTY_HENCHMAN_ADD, UI_MSG_PARTY_HENCHMAN_REMOVE,
+                   UI_MSG_PARTY_HENCHMEN_CLEAR, UI_MSG_PARTY_PLAYER_ADD,
+                   UI_MSG_PARTY_PLAYER_REMOVE, UI_MSG_PARTY_MINION_ADD,
+                   UI_MSG_PARTY_MINION_REMOVE})
+      FrameRegisterMessage(m_frameId, id);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case PT_ROSTER_MSG_GET_SELECTION:
+        if (param)
+          *static_cast<PtRosterSelection*>(param) = m_sel;
+        return 0;
+      case PT_ROSTER_MSG_TAKE_CHANGED:
+        if (param)
+          *static_cast<u32*>(param) = m_changed ? 1 : 0;
+        m_changed = false;
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        OnNotify(static_cast<const FrameNotifyRecord*>(msg));
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+          Layout(l->width, l->height, true);
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = Layout(m->availWidth, 0, false);
+        }
+        return 0;
+      case UI_MSG_PARTY_PLAYER_ADD:
+        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+            m && m->record && m->party == m_party)
+          AddPlayer(*static_cast<const PartyPlayer*>(m->record));
+        return 0;
+      case UI_MSG_PARTY_PLAYER_REMOVE:
+        if (msg && Word(msg, 0) == m_party)
+          Remove(PT_MEMBER_PLAYER, Word(msg, 1));
+        return 0;
+      case UI_MSG_PARTY_HENCHMAN_ADD:
+        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+            m && m->record && m->party == m_party)
+          AddHenchman(*static_cast<const PartyHenchman*>(m->record));
+        return 0;
+      case UI_MSG_PARTY_HENCHMAN_REMOVE:
+        if (msg && Word(msg, 0) == m_party)
+          Remove(PT_MEMBER_HENCHMAN, Word(msg, 1));
+        return 0;
+      case UI_MSG_PARTY_HENCHMEN_CLEAR:
+        if (msg && Word(msg, 0) == m_party)
+          ClearHenchmen();
+        return 0;
+      case UI_MSG_PARTY_MINION_ADD:
+        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+            m && m->record && m->party == m_party)
+          AddMinion(*static_cast<const u32*>(m->record));
+        return 0;
+      case UI_MSG_PARTY_MINION_REMOVE:
+        if (msg && Word(msg, 0) == m_party)
+          RemoveMinion(Word(msg, 1));
+        return 0;
+      case UI_MSG_PARTY_INVITE_IN_ADD:
+        if (msg)
+          AddInvite(PT_MEMBER_INVITE_IN, Word(msg, 0));
+        return 0;
+      case UI_MSG_PARTY_INVITE_OUT_ADD:
+        if (msg)
+          AddInvite(PT_MEMBER_INVITE_OUT, Word(msg, 0));
+        return 0;
+      case UI_MSG_PARTY_INVITE_REMOVE:
+        if (msg) {
+          const u32 reason = Word(msg, 1);
+          const bool out = reason == INVITE_REASON_OUT_A || reason == INVITE_REASON_OUT_B;
+          const u32 type = out ? PT_MEMBER_INVITE_OUT : PT_MEMBER_INVITE_IN;
+          if (List(type))
+            Remove(type, Word(msg, 0));
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  static u32 ListOf(u32 type) {
+    switch (type) {
+      case PT_MEMBER_HENCHMAN: return PT_ROSTER_LIST_HENCHMEN;
+      case PT_MEMBER_INVITE_IN: return PT_ROSTER_LIST_INVITES_IN;
+      case PT_MEMBER_INVITE_OUT: return PT_ROSTER_LIST_INVITES_OUT;
+      default: return PT_ROSTER_LIST_PLAYERS;
+    }
+  }
+  u32 List(u32 type) const { return FrameGetChild(m_frameId, ListOf(type)); }
+  // The item a selection of `type` and `key` names (a hero: its owner's
+  // player entry).
+  u32 ItemOf(u32 type, u32 key) const {
+    const u32 list = List(type);
+    if (!list)
+      return 0;
+    u32 code = key;
+    if (type == PT_MEMBER_HERO)
+      PtHeroKeySplit(key, &code, nullptr);
+    u32 frame = 0;
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(code), &frame);
+    return frame;
+  }
+  void MakeList(u32 child) {
+    FrameCreate(m_frameId, LIST_STYLES, child, &CtlFrameListProc, nullptr, nullptr);
+  }
+  // A minion list under its group header: the list shown, the header
+  // expanded and hidden until a member arrives.
+  void MakeGroup(u32 header, u32 text, u32 list) {
+    const u32 h = FrameCreate(m_frameId, HEADER_STYLES, header, &UiCtlGroupHeaderProc, nullptr,
+                              nullptr);
+    if (h) {
+      const std::u16string name = TextEncode(text);
+      FrameSendMessage(h, UI_GROUP_HEADER_MSG_SET_NAME, const_cast<char16_t*>(name.c_str()),
+                       nullptr);
+      FrameSendMessage(h, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(1), nullptr);
+      FrameShow(h, false);
+    }
+    MakeList(list);
+  }
+  static u32 HeaderOf(u32 list) {
+    return list == PT_ROSTER_LIST_PETS ? PT_ROSTER_HEADER_PETS : PT_ROSTER_HEADER_MINIONS;
+  }
+  u32 MinionItem(u32 list, u32 agent) const {
+    u32 frame = 0;
+    if (const u32 l = FrameGetChild(m_frameId, list))
+      FrameSendMessage(l, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(agent), &frame);
+    return frame;
+  }
+  void AddMinion(u32 agent) {
+    CharPetInfo pet;
+    const bool isPet = CharCliPetGetInfo(agent, &pet);
+    const u32 flags = CharCliGetMinionFlags(agent);
+    if (FrameTestStyles(m_frameId, PT_ROSTER_STYLE_FLAGGED_MINIONS) && !(flags & MINION_FLAG_LISTED))
+      return;
+    if (!isPet && (flags & MINION_FLAGS_UNLISTED))
+      return;
+    const u32 list = isPet ? PT_ROSTER_LIST_PETS : PT_ROSTER_LIST_MINIONS;
+    const u32 l = FrameGetChild(m_frameId, list);
+    if (!l)
+      return;
+    if (MinionItem(PT_ROSTER_LIST_PETS, agent) || MinionItem(PT_ROSTER_LIST_MINIONS, agent)) {
+      LogPrintfAnsi(1, "Party roster: team agent %u listed twice", agent);
+      return;
+    }
+    const UiMsgPartyRecord record{m_party, &agent};
+    const u32 item = CtlFrameListAddItem(l, ItemStyles(), agent, &PtTeamAgentProc,
+                                         const_cast<UiMsgPartyRecord*>(&record));
+    if (!item)
+      return;
+    FrameEnable(item, FrameIsEnabled(m_frameId));
+    if (const u32 header = FrameGetChild(m_frameId, HeaderOf(list)))
+      FrameShow(header, true);
+    m_changed = true;
+    FrameInvalidateLayout(m_frameId);
+  }
+  void RemoveMinion(u32 agent) {
+    u32 list = PT_ROSTER_LIST_MINIONS;
+    if (!MinionItem(list, agent))
+      list = PT_ROSTER_LIST_PETS;
+    if (!MinionItem(list, agent)) {
+      LogPrintfAnsi(1, "Party roster: team agent %u is not listed", agent);
+      return;
+    }
+    const u32 l = FrameGetChild(m_frameId, list);
+    FrameSendMessage(l, CTL_FRAMELIST_MSG_REMOVE, FrameMsgValue(agent), nullptr);
+    u32 empty = 0;
+    FrameSendMessage(l, CTL_FRAMELIST_MSG_IS_EMPTY, nullptr, &empty);
+    if (empty)
+      if (const u32 header = FrameGetChild(m_frameId, HeaderOf(list)))
+        FrameShow(header, false);
+    m_changed = true;
+    FrameInvalidateLayout(m_frameId);
+  }
+  // A team agent recognised as a pet moves from the minions to the pets.
+  void OnBecamePet(u32 agent) {
+    if (!MinionItem(PT_ROSTER_LIST_MINIONS, agent) || MinionItem(PT_ROSTER_LIST_PETS, agent))
+      return;
+    RemoveMinion(agent);
+    AddMinion(agent);
+  }
+  u32 ItemStyles() const {
+    return FrameTestStyles(m_frameId, PT_ROSTER_STYLE_ITEM_MASK);
+  }
+  void Count(u32 type, s32 delta) {
+    const u32 before = m_total;
+    if (delta < 0) {
+      if (!m_count[type] || !m_total) {
+        LogPrintfAnsi(1, "Party roster: member count of type %u below zero", type);
+        return;
+      }
+      --m_count[type];
+      --m_total;
+    } else {
+      ++m_count[type];
+      ++m_total;
+    }
+    m_changed = true;
+    if ((before == 0) != (m_total == 0))
+      FrameNotify(m_frameId, PT_ROSTER_NOTIFY_COUNT, m_total ? 1 : 0, 0);
+  }
+  bool Listed(u32 type, u32 code) const { return ItemOf(type, code) != 0; }
+  u32 Add(u32 type, u32 styles, u32 code, FrameProc proc, void* createParam) {
+    const u32 list = List(type);
+    if (!list)
+      return 0;
+    if (Listed(type, code)) {
+      LogPrintfAnsi(1, "Party roster: member %u of type %u listed twice", code, type);
+      return 0;
+    }
+    const u32 item = CtlFrameListAddItem(list, styles, code, proc, createParam);
+    if (item) {
+      FrameEnable(item, FrameIsEnabled(m_frameId));
+      Count(type, 1);
+      FrameInvalidateLayout(m_frameId);
+    }
+    return item;
+  }
+  void AddPlayer(const PartyPlayer& player) {
+    const UiMsgPartyRecord record{m_party, &player};
+    Add(PT_MEMBER_PLAYER, ItemStyles(), player.player, &PtPlayerProc,
+        const_cast<UiMsgPartyRecord*>(&record));
+  }
+  void AddHenchman(const PartyHenchman& henchman) {
+    const UiMsgPartyRecord record{m_party, &henchman};
+    Add(PT_MEMBER_HENCHMAN, ItemStyles(), henchman.agentId, &PtHenchmanProc,
+        const_cast<UiMsgPartyRecord*>(&record));
+  }
+  void AddInvite(u32 type, u32 party) {
+    if (!party || !List(type)) {
+      LogPrintfAnsi(1, "Party roster: invitation of party %u without its list", party);
+      return;
+    }
+    const u32 styles = type == PT_MEMBER_INVITE_IN ? INVITE_IN_ITEM_STYLES : 0;
+    u32 p = party;
+    if (Add(type, styles, party, &PtPartyEntryProc, &p) && type == PT_MEMBER_INVITE_IN &&
+        m_count[PT_MEMBER_INVITE_IN] == 1)
+      Select({PT_MEMBER_INVITE_IN, 1, party});
+  }
+  void Remove(u32 type, u32 code) {
+    if (!Listed(type, code)) {
+      LogPrintfAnsi(1, "Party roster: member %u of type %u is not listed", code, type);
+      return;
+    }
+    if (m_sel.flag && m_sel.type == type && m_sel.key == code) {
+      if (type == PT_MEMBER_INVITE_IN)
+        SelectNeighbourInvite();
+      else
+        Select({type, 0, code});
+    }
+    FrameSendMessage(List(type), CTL_FRAMELIST_MSG_REMOVE, FrameMsgValue(code), nullptr);
+    Count(type, -1);
+    FrameInvalidateLayout(m_frameId);
+  }
+  void ClearHenchmen() {
+    const u32 list = List(PT_MEMBER_HENCHMAN);
+    if (!list)
+      return;
+    if (m_sel.flag && m_sel.type == PT_MEMBER_HENCHMAN)
+      Select({PT_MEMBER_HENCHMAN, 0, m_sel.key});
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
+    while (m_count[PT_MEMBER_HENCHMAN])
+      Count(PT_MEMBER_HENCHMAN, -1);
+    m_changed = true;
+    FrameInvalidateLayout(m_frameId);
+  }
+  // The invitation after the selected one, else the one before it; with
+  // neither the selection is cleared.
+  void SelectNeighbourInvite() {
+    const u32 list = List(PT_MEMBER_INVITE_IN);
+    if (!list)
+      return;
+    u32 code = 0, frame = 0;
+    if (m_sel.flag && m_sel.type == PT_MEMBER_INVITE_IN) {
+      for (u32 relation : {CTL_FRAMELIST_AFTER, CTL_FRAMELIST_BEFORE}) {
+        CtlFrameListRelative r{relation, m_sel.key, &frame, &code};
+        FrameSendMessage(list, CTL_FRAMELIST_MSG_RELATIVE, &r, nullptr);
+        if (frame)
+          break;
+      }
+    } else {
+      CtlFrameListRelative r{CTL_FRAMELIST_FIRST, 0, &frame, &code};
+      FrameSendMessage(list, CTL_FRAMELIST_MSG_RELATIVE, &r, nullptr);
+    }
+    if (frame)
+      Select({PT_MEMBER_INVITE_IN, 1, code});
+    else
+      Select({m_sel.type, 0, m_sel.key});
+  }
+  void Select(const PtRosterSelection& record) {
+    if (!record.flag && !(record.type == m_sel.type && record.key == m_sel.key))
+      return;
+    if (m_sel.flag) {
+      PtRosterSelection off = m_sel;
+      off.flag = 0;
+      if (const u32 item = ItemOf(m_sel.type, m_sel.key))
+        FrameSendMessage(item, PT_ENTRY_MSG_SELECTION, &off, nullptr);
+    }
+    if (record.flag) {
+      m_sel = record;
+      if (const u32 item = ItemOf(m_sel.type, m_sel.key))
+        FrameSendMessage(item, PT_ENTRY_MSG_SELECTION, &m_sel, nullptr);
+    } else {
+      m_sel = {};
+    }
+    const u32 frame = m_frameId;
+    FrameNotify(frame, PT_ROSTER_NOTIFY_SELECTION, 0, reinterpret_cast<unsigned_ptr>(&m_sel));
+  }
+  void OnNotify(const FrameNotifyRecord* n) {
+    if (!n)
+      return;
+    if ((n->childId == PT_ROSTER_HEADER_PETS || n->childId == PT_ROSTER_HEADER_MINIONS) &&
+        n->notifyId == GROUP_HEADER_NOTIFY_OPEN) {
+      const u32 list = n->childId == PT_ROSTER_HEADER_PETS ? PT_ROSTER_LIST_PETS
+                                                           : PT_ROSTER_LIST_MINIONS;
+      FrameShow(FrameGetChild(m_frameId, list), n->value != 0);
+      FrameInvalidateLayout(m_frameId);
+      return;
+    }
+    if (n->notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n->param)
+      return;
+    const auto* inner = reinterpret_cast<const FrameNotifyRecord*>(n->param);
+    if (inner->notifyId == PT_ENTRY_NOTIFY_SELECT && inner->param)
+      Select(*reinterpret_cast<const PtRosterSelection*>(inner->param));
+    else if (inner->notifyId == PT_ENTRY_NOTIFY_PET && n->childId == PT_ROSTER_LIST_MINIONS)
+      OnBecamePet(inner->value);
+  }
+  float Layout(float width, float height, bool place) {
+    float y = height;
+    if (const u32 name = FrameGetChild(m_frameId, PT_ROSTER_CHILD_TEAM_NAME);
+        name && FrameIsShown(name)) {
+      const float w = width - float(TEAM_NAME_INSET);
+      const float h = MeasureHeight(name, w);
+      if (place) {
+        const float pos[2] = {0, y - h}, size[2] = {w, h};
+        FrameSetRect(name, pos, size);
+      }
+      y -= h + float(TEAM_NAME_GAP);
+    }
+    std::vector<u32> lists;
+    for (u32 id : {PT_ROSTER_LIST_PLAYERS, PT_ROSTER_LIST_HENCHMEN, PT_ROSTER_LIST_INVITES_IN,
+                   PT_ROSTER_HEADER_PETS, PT_ROSTER_LIST_PETS, PT_ROSTER_HEADER_MINIONS,
+                   PT_ROSTER_LIST_MINIONS, PT_ROSTER_LIST_INVITES_OUT})
+      lists.push_back(FrameGetChild(m_frameId, id));
+    y -= Stack(m_frameId, lists, width, y, place);
+    return height - y;
+  }
+
+  u32 m_party = 0;
+  bool m_changed = false;
+  PtRosterSelection m_sel{};
+  std::array<u32, PT_MEMBER_TYPES> m_count{};
+  u32 m_total = 0;
+};
+
+// ---- entries --------------------------------------------------------------
+
+u32 MakePlate(u32 parent, u32 rosterFrame) {
+  return FrameCreate(parent, PtEntryStyles(rosterFrame) | ITEM_STYLES, PT_ENTRY_CHILD_PLATE,
+                     &PtNamePlateProc, nullptr, nullptr);
+}
+// The roster an entry's list belongs to.
+u32 RosterOf(u32 entry) {
+  return FrameGetParent(FrameGetParent(entry));
+}
+void NotifySelect(u32 frame, const PtRosterSelection& record) {
+  FrameNotify(frame, PT_ENTRY_NOTIFY_SELECT, record.flag,
+              reinterpret_cast<unsigned_ptr>(&record));
+}
+// Name plates notify 6 with 1 when clicked.
+bool IsPlateClick(const void* msg) {
+  const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+  return n && n->childId == PT_ENTRY_CHILD_PLATE && n->notifyId == 6;
+}
+
+class CPtHero : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    const auto* m = static_cast<const UiMsgPartyRecord*>(createParam);
+    if (!m || !m->record)
+      return;
+    const auto* hero = static_cast<const PartyHero*>(m->record);
+    m_agent = hero->agent;
+    m_owner = hero->owner;
+    m_heroId = hero->heroId;
+    const u32 plate = MakePlate(m_frameId, RosterOf(FrameGetParent(m_frameId)));
+    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
+    if (m_owner == MissionCliGetPlayerId())
+      FrameCreate(m_frameId, ITEM_STYLES, PT_HERO_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr, nullptr);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case PT_ENTRY_MSG_SLOT:
+        m_slot = FrameMsgValueOf(msg);
+        if (const u32 button = FrameGetChild(m_frameId, PT_HERO_CHILD_COMMANDER)) {
+          const std::u16string label = TextEncodeParams(TEXT_SLOT_NUMBER, TEXT_PARAM_NUM1, m_slot + 1);
+          FrameSendMessage(button, CTLBTN_MSG_SET_CODED_TEXT, const_cast<char16_t*>(label.c_str()),
+                           nullptr);
+        }
+        return 0;
+      case PT_HERO_MSG_GET_SLOT:
+        if (param)
+          *static_cast<u32*>(param) = m_slot;
+        return 0;
+      case PT_ENTRY_MSG_SELECTION:
+        if (const auto* s = static_cast<const PtRosterSelection*>(msg);
+            s && s->type == PT_MEMBER_HERO && s->key == Key())
+          FrameSendMessage(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE),
+                           AGENT_STATUS_MSG_SET_SELECTED, FrameMsgValue(s->flag), nullptr);
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        if (IsPlateClick(msg))
+          NotifySelect(m_frameId, {PT_MEMBER_HERO, static_cast<const FrameNotifyRecord*>(msg)->value,
+                                   Key()});
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          float x = float(HERO_BUTTON_WIDTH);
+          if (const u32 button = FrameGetChild(m_frameId, PT_HERO_CHILD_COMMANDER)) {
+            const float pos[2] = {0, 0}, size[2] = {l->height, l->height};
+            FrameSetRect(button, pos, size);
+            x = l->height;
+          }
+          x += float(HERO_INSET);
+          const float pos[2] = {x, 0}, size[2] = {l->width > x ? l->width - x : 0, l->height};
+          FrameSetRect(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), pos, size);
+        }
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), m->availWidth);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 Key() const {
+    return PtHeroKeyIdsValid(m_owner, m_agent) ? PtHeroKey(m_owner, m_agent) : 0;
+  }
+  u32 m_agent = 0, m_owner = 0, m_heroId = 0, m_slot = 0;
+};
+
+class CPtPlayer : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    const auto* m = static_cast<const UiMsgPartyRecord*>(createParam);
+    if (!m || !m->record)
+      return;
+    m_party = m->party;
+    m_player = static_cast<const PartyPlayer*>(m->record)->player;
+    const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
+    if (static_cast<const PartyPlayer*>(m->record)->flags & 1)
+      FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PLAYER, FrameMsgValue(m_player), nullptr);
+    else
+      FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PRESENT, FrameMsgValue(0), nullptr);
+    for (u32 i = 0; i < PartyCliGetHeroCount(m_party); ++i)
+      if (const PartyHero* hero = PartyCliGetHero(m_party, i); hero && hero->owner == m_player)
+        AddHero(*hero);
+    for (u32 id : {UI_MSG_PARTY_HERO_ADD, UI_MSG_PARTY_HERO_REMOVE})
+      FrameRegisterMessage(m_frameId, id);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case UI_MSG_PARTY_HERO_ADD:
+        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+            m && m->record && m->party == m_party &&
+            static_cast<const PartyHero*>(m->record)->owner == m_player)
+          AddHero(*static_cast<const PartyHero*>(m->record));
+        return 0;
+      case UI_MSG_PARTY_HERO_REMOVE:
+        if (msg && Word(msg, 0) == m_party && Word(msg, 2) == m_player)
+          RemoveHero(Word(msg, 1));
+        return 0;
+      case PT_ENTRY_MSG_SELECTION:
+        if (const auto* s = static_cast<const PtRosterSelection*>(msg)) {
+          if (s->type == PT_MEMBER_PLAYER && s->key == m_player) {
+            FrameSendMessage(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE),
+                             AGENT_STATUS_MSG_SET_SELECTED, FrameMsgValue(s->flag), nullptr);
+          } else if (s->type == PT_MEMBER_HERO) {
+            u32 owner = 0, agent = 0;
+            PtHeroKeySplit(s->key, &owner, &agent);
+            if (owner == m_player) {
+              m_selectedHero = s->flag ? agent : 0;
+              if (const u32 entry = FrameGetChild(m_frameId, agent + PT_PLAYER_HERO_CHILD_BASE))
+                FrameSendMessage(entry, PT_ENTRY_MSG_SELECTION, msg, nullptr);
+            }
+          }
+        }
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg)) {
+          if (IsPlateClick(msg))
+            NotifySelect(m_frameId, {PT_MEMBER_PLAYER, n->value, m_player});
+          else if (n->notifyId == PT_ENTRY_NOTIFY_SELECT && n->param)
+            NotifySelect(m_frameId, *reinterpret_cast<const PtRosterSelection*>(n->param));
+        }
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+          Stack(m_frameId, Lines(), l->width, l->height, true);
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = Stack(m_frameId, Lines(), m->availWidth, 0, false);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  std::vector<u32> Lines() const {
+    std::vector<u32> lines{FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE)};
+    for (u32 agent : m_heroAgent)
+      if (agent)
+        lines.push_back(FrameGetChild(m_frameId, agent + PT_PLAYER_HERO_CHILD_BASE));
+    return lines;
+  }
+  void AddHero(const PartyHero& hero) {
+    if (!PtHeroKeyIdsValid(m_player, hero.agent) || !hero.agent) {
+      LogPrintfAnsi(1, "Party roster: hero agent %u of player %u has no key", hero.agent, m_player);
+      return;
+    }
+    u32 slot = 0;
+    while (slot < PT_PLAYER_HEROES && m_heroAgent[slot] && m_heroAgent[slot] != hero.agent)
+      ++slot;
+    if (slot == PT_PLAYER_HEROES) {
+      LogPrintfAnsi(1, "Party roster: player %u has no room for hero agent %u", m_player,
+                    hero.agent);
+      return;
+    }
+    if (m_heroAgent[slot] == hero.agent) {
+      LogPrintfAnsi(1, "Party roster: hero agent %u listed twice", hero.agent);
+      return;
+    }
+    const UiMsgPartyRecord record{m_party, &hero};
+    const u32 entry =
+        FrameCreate(m_frameId, FrameTestStyles(m_frameId, PT_ROSTER_STYLE_ITEM_MASK) | ITEM_STYLES,
+                    hero.agent + PT_PLAYER_HERO_CHILD_BASE, &PtHeroProc,
+                    const_cast<UiMsgPartyRecord*>(&record), nullptr);
+    if (!entry)
+      return;
+    m_heroAgent[slot] = hero.agent;
+    FrameSendMessage(entry, PT_ENTRY_MSG_SLOT, FrameMsgValue(slot), nullptr);
+    FrameInvalidateLayout(m_frameId);
+  }
+  void RemoveHero(u32 agent) {
+    u32 slot = 0;
+    while (slot < PT_PLAYER_HEROES && m_heroAgent[slot] != agent)
+      ++slot;
+    if (!agent || slot == PT_PLAYER_HEROES) {
+      LogPrintfAnsi(1, "Party roster: hero agent %u of player %u is not listed", agent, m_player);
+      return;
+    }
+    const u32 frame = m_frameId;
+    if (m_selectedHero == agent) {
+      m_selectedHero = 0;
+      NotifySelect(frame, {PT_MEMBER_HERO, 0, PtHeroKey(m_player, agent)});
+      if (!FrameIsValid(frame))
+        return;
+    }
+    if (const u32 entry = FrameGetChild(frame, agent + PT_PLAYER_HERO_CHILD_BASE))
+      FrameDestroy(entry);
+    for (u32 i = slot; i + 1 < PT_PLAYER_HEROES; ++i) {
+      m_heroAgent[i] = m_heroAgent[i + 1];
+      if (m_heroAgent[i])
+        if (const u32 moved = FrameGetChild(frame, m_heroAgent[i] + PT_PLAYER_HERO_CHILD_BASE))
+          FrameSendMessage(moved, PT_ENTRY_MSG_SLOT, FrameMsgValue(i), nullptr);
+    }
+    m_heroAgent[PT_PLAYER_HEROES - 1] = 0;
+    FrameInvalidateLayout(frame);
+  }
+
+  u32 m_party = 0, m_player = 0, m_selectedHero = 0;
+  std::array<u32, PT_PLAYER_HEROES> m_heroAgent{};
+};
+
+class CPtHenchman : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    const auto* m = static_cast<const UiMsgPartyRecord*>(createParam);
+    if (!m || !m->record)
+      return;
+    m_agent = static_cast<const PartyHenchman*>(m->record)->agentId;
+    const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
+    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case PT_ENTRY_MSG_SELECTION:
+        if (const auto* s = static_cast<const PtRosterSelection*>(msg);
+            s && s->type == PT_MEMBER_HENCHMAN && s->key == m_agent)
+          FrameSendMessage(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE),
+                           AGENT_STATUS_MSG_SET_SELECTED, FrameMsgValue(s->flag), nullptr);
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        if (IsPlateClick(msg))
+          NotifySelect(m_frameId, {PT_MEMBER_HENCHMAN,
+                                   static_cast<const FrameNotifyRecord*>(msg)->value, m_agent});
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
+          FrameSetRect(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), pos, size);
+        }
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), m->availWidth);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 m_agent = 0;
+};
+
+class CPtTeamAgent : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    const auto* m = static_cast<const UiMsgPartyRecord*>(createParam);
+    if (!m || !m->record)
+      return;
+    m_agent = *static_cast<const u32*>(m->record);
+    const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
+    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
+    FrameCreate(m_frameId, ITEM_STYLES, PT_TEAM_AGENT_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr,
+                nullptr);
+    Refresh();
+    FrameRegisterMessage(m_frameId, UI_MSG_PET_CHANGED);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case UI_MSG_PET_CHANGED:
+        if (const auto* m = static_cast<const UiMsgPet*>(msg); m && m->agent == m_agent) {
+          Refresh();
+          FrameNotify(m_frameId, PT_ENTRY_NOTIFY_PET, m_agent, 0);
+        }
+        return 0;
+      case PT_HERO_MSG_GET_SLOT:
+        if (param)
+          *static_cast<u32*>(param) = m_number;
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          float x = 0;
+          const u32 button = FrameGetChild(m_frameId, PT_TEAM_AGENT_CHILD_COMMANDER);
+          if (button && FrameIsShown(button)) {
+            const float pos[2] = {0, 0}, size[2] = {l->height, l->height};
+            FrameSetRect(button, pos, size);
+            x = l->height;
+          }
+          const float pos[2] = {x, 0}, size[2] = {l->width > x ? l->width - x : 0, l->height};
+          FrameSetRect(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), pos, size);
+        }
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), m->availWidth);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  // A pet's commander number: the active heroes, then the pets in order.
+  void Refresh() {
+    CharPetInfo info;
+    const bool isPet = CharCliPetGetInfo(m_agent, &info);
+    m_number = 0;
+    if (isPet) {
+      u32 place = 0, it = 0;
+      for (u32 pet = CharCliPetFind(&it); pet; pet = CharCliPetFind(&it)) {
+        ++place;
+        if (pet == m_agent)
+          break;
+      }
+      m_number = CharCliHeroGetActiveCount() + place;
+    }
+    const u32 button = FrameGetChild(m_frameId, PT_TEAM_AGENT_CHILD_COMMANDER);
+    FrameShow(button, isPet);
+    if (isPet) {
+      const std::u16string label = TextEncodeParams(TEXT_SLOT_NUMBER, TEXT_PARAM_NUM1, m_number);
+      FrameSendMessage(button, CTLBTN_MSG_SET_CODED_TEXT, const_cast<char16_t*>(label.c_str()),
+                       nullptr);
+    }
+    FrameInvalidateLayout(m_frameId);
+  }
+
+  u32 m_agent = 0, m_number = 0;
+};
+
+class CPtPartyEntry : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    if (createParam)
+      std::memcpy(&m_party, createParam, 4);
+    ASSERTMSG(m_party, "party entry of party 0");
+    FrameCreate(m_frameId, 0, PT_PARTY_ENTRY_CHILD_HIGHLIGHT, &GmCtlSelectionProc, nullptr,
+                nullptr);
+    FrameCreate(m_frameId, NAME_STYLES, PT_PARTY_ENTRY_CHILD_NAME, &GmAgentNameProc, nullptr,
+                nullptr);
+    FrameCreate(m_frameId, COUNT_STYLES, PT_PARTY_ENTRY_CHILD_COUNT, &CtlTextProc,
+                const_cast<char16_t*>(u""), nullptr);
+    Refresh();
+    FrameRegisterMessage(m_frameId, UI_MSG_PARTY_PLAYER_REMOVE);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case UI_MSG_PARTY_PLAYER_REMOVE:
+        if (msg && Word(msg, 0) == m_party)
+          Refresh();
+        return 0;
+      case PT_ENTRY_MSG_SELECTION:
+        if (const auto* s = static_cast<const PtRosterSelection*>(msg);
+            s && s->type == Type() && s->key == m_party)
+          ShowSelected(s->flag != 0);
+        return 0;
+      case FRAME_MSG_MOUSE_DOWN:
+        NotifySelect(m_frameId, {Type(), 1, m_party});
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
+          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_HIGHLIGHT), pos, size);
+          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME), pos, size);
+          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT), pos, size);
+        }
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME),
+                                        m->availWidth);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 Type() const {
+    return FrameTestStyles(m_frameId, INVITE_IN_ITEM_STYLES) ? PT_MEMBER_INVITE_IN
+                                                            : PT_MEMBER_INVITE_OUT;
+  }
+  void Refresh() {
+    const PartyPlayer* first = PartyCliGetPlayer(m_party, 0);
+    FrameSendMessage(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME), AGENT_NAME_MSG_SET_PLAYER,
+                     FrameMsgValue(first ? first->player : 0), nullptr);
+    const u32 n = PtPartyCount(m_party);
+    const u32 count = FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT);
+    if (n < 2) {
+      FrameShow(count, false);
+      return;
+    }
+    const std::u16string text = TextEncodeParams(TEXT_MEMBER_COUNT, TEXT_PARAM_NUM1, n);
+    FrameSendMessage(count, CTLTEXT_MSG_SET_CODED_TEXT, const_cast<char16_t*>(text.c_str()),
+                     nullptr);
+    FrameShow(count, true);
+  }
+  void ShowSelected(bool selected) {
+    FrameSendMessage(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_HIGHLIGHT), 71,
+                     FrameMsgValue(selected ? 1 : 0), nullptr);
+    const u32 color = selected ? COLOR_SELECTED : COLOR_NORMAL;
+    FrameSendMessage(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME), AGENT_NAME_MSG_SET_COLOR,
+                     const_cast<u32*>(&color), nullptr);
+    FrameSendMessage(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT), CTLTEXT_MSG_SET_COLOR,
+                     const_cast<u32*>(&color), nullptr);
+  }
+
+  u32 m_party = 0;
+};
+
+}  // namespace ptroster_impl
+
+using namespace ptroster_impl;
+
+u32 PtRosterProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtRoster>(hdr, msg, param);
+}
+u32 PtPlayerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtPlayer>(hdr, msg, param);
+}
+u32 PtHeroProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtHero>(hdr, msg, param);
+}
+u32 PtHenchmanProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtHenchman>(hdr, msg, param);
+}
+u32 PtTeamAgentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtTeamAgent>(hdr, msg, param);
+}
+u32 PtPartyEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtPartyEntry>(hdr, msg, param);
+}
+
+u32 PtNamePlateProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_MEASURE) {
+    const u32 result = GmAgentStatusProc(hdr, msg, param);
+    if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+      if (FrameGetUnitScale() > 1.0f)
+        m->outDims[1] += 4.0f;
+      m->outDims[1] = FrameSnapValue(m->outDims[1]);
+    }
+    return result;
+  }
+  return GmAgentStatusProc(hdr, msg, param);
+}

@@ -1,0 +1,180 @@
+// The party roster over the real party client inside the network client:
+// parties built by the server's rows, heroes joining and leaving a
+// player's entry, the invitation selection, and rows that do not fit.
+#include "game/ui/game/party/ptroster.h"
+
+#include "game/ui/game/party/pttest_util.h"
+
+namespace ptroster_test {
+
+using namespace pttest;
+
+using PtRosterTest = PtPartyTest;
+
+TEST_F(PtRosterTest, ListsThePartysPlayersHeroesAndHenchmen) {
+  OwnParty({LOCAL_PLAYER, 2});
+  Hero(LOCAL_PLAYER, 40);
+  Henchman(50);
+  const u32 roster = Make();
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PLAYERS), (std::vector<u32>{LOCAL_PLAYER, 2}));
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_HENCHMEN), (std::vector<u32>{50}));
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  EXPECT_EQ(HeroSlot(player, 40), 0u);
+  EXPECT_NE(FrameGetChild(FrameGetChild(player, 40 + PT_PLAYER_HERO_CHILD_BASE),
+                          PT_HERO_CHILD_COMMANDER),
+            0u)
+      << "the local player's hero has a commander button";
+  // Members arriving later join their lists.
+  Henchman(51);
+  ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, OWN, 3, 1}), 1);
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_HENCHMEN), (std::vector<u32>{50, 51}));
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PLAYERS), (std::vector<u32>{LOCAL_PLAYER, 2, 3}));
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_HENCHMEN_CLEAR, OWN}), 1);
+  EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_HENCHMEN).empty());
+}
+
+TEST_F(PtRosterTest, RemovingAMiddleHeroMovesTheLaterOnesUp) {
+  OwnParty({LOCAL_PLAYER});
+  Hero(LOCAL_PLAYER, 40);
+  Hero(LOCAL_PLAYER, 41);
+  Hero(LOCAL_PLAYER, 42);
+  const u32 roster = Make();
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  EXPECT_EQ(HeroSlot(player, 42), 2u);
+  HeroLeaves(41);
+  EXPECT_EQ(FrameGetChild(player, 41 + PT_PLAYER_HERO_CHILD_BASE), 0u);
+  EXPECT_EQ(HeroSlot(player, 40), 0u);
+  EXPECT_EQ(HeroSlot(player, 42), 1u) << "the third hero's commander button is relabelled";
+  // The freed slot is taken by the next hero.
+  Hero(LOCAL_PLAYER, 43);
+  EXPECT_EQ(HeroSlot(player, 43), 2u);
+}
+
+TEST_F(PtRosterTest, RemovingTheSelectedInvitationSelectsItsNeighbour) {
+  OwnParty({LOCAL_PLAYER});
+  for (u32 party : {8u, 9u, 10u}) {
+    BuildParty(party, {20 + party});
+    ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_ADD, party}), 1);
+  }
+  const u32 roster = Make(PT_ROSTER_STYLE_INCOMING_INVITES_ONLY);
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_INVITES_IN), (std::vector<u32>{8, 9, 10}));
+  EXPECT_EQ(FrameGetChild(roster, PT_ROSTER_LIST_PLAYERS), 0u) << "only the invitations";
+  EXPECT_EQ(Selection(roster).key, 8u) << "the first invitation starts selected";
+
+  // The selected first invitation is withdrawn: the next one is selected.
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_REMOVE, 8}), 1);
+  EXPECT_EQ(Selection(roster).flag, 1u);
+  EXPECT_EQ(Selection(roster).key, 9u);
+  // The selected last one is declined: the previous one is selected.
+  const PtRosterSelection last{PT_MEMBER_INVITE_IN, 1, 10};
+  FrameNotify(Item(roster, PT_ROSTER_LIST_INVITES_IN, 10), PT_ENTRY_NOTIFY_SELECT, 1,
+              reinterpret_cast<unsigned_ptr>(&last));
+  EXPECT_EQ(Selection(roster).key, 10u);
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_REMOVE_2, 10}), 1);
+  EXPECT_EQ(Selection(roster).flag, 1u);
+  EXPECT_EQ(Selection(roster).key, 9u);
+  // The last one gone: nothing is selected.
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_REMOVE, 9}), 1);
+  EXPECT_EQ(Selection(roster).flag, 0u);
+  EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_INVITES_IN).empty());
+}
+
+TEST_F(PtRosterTest, APartyEntryOfOnePlayerShowsNoCount) {
+  OwnParty({LOCAL_PLAYER});
+  BuildParty(8, {30});
+  BuildParty(9, {31, 32});
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_OUT_ADD, 8}), 1);
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_OUT_ADD, 9}), 1);
+  const u32 roster = Make();
+  const u32 single = Item(roster, PT_ROSTER_LIST_INVITES_OUT, 8);
+  const u32 pair = Item(roster, PT_ROSTER_LIST_INVITES_OUT, 9);
+  ASSERT_NE(single, 0u);
+  ASSERT_NE(pair, 0u);
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(single, PT_PARTY_ENTRY_CHILD_COUNT)));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(pair, PT_PARTY_ENTRY_CHILD_COUNT)));
+}
+
+TEST_F(PtRosterTest, RowsThatDoNotFitAreIgnored) {
+  OwnParty({LOCAL_PLAYER});
+  for (u32 agent = 40; agent < 40 + PT_PLAYER_HEROES; ++agent)
+    Hero(LOCAL_PLAYER, agent);
+  Henchman(50);
+  const u32 roster = Make();
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  // An eighth hero of one player finds no slot.
+  Hero(LOCAL_PLAYER, 60);
+  EXPECT_EQ(FrameGetChild(player, 60 + PT_PLAYER_HERO_CHILD_BASE), 0u);
+  // A hero agent id that makes no key.
+  Hero(LOCAL_PLAYER, 0xFFFF);
+  EXPECT_EQ(HeroSlot(player, 46), 6u);
+  // Removals of members nobody listed, and messages of other parties.
+  const UiMsgPartyRecord other{8, nullptr};
+  FrameSendMessage(roster, UI_MSG_PARTY_PLAYER_ADD, const_cast<UiMsgPartyRecord*>(&other), nullptr);
+  const u32 unlisted[2] = {0, 77};
+  FrameSendMessage(roster, UI_MSG_PARTY_HENCHMAN_REMOVE, const_cast<u32*>(unlisted), nullptr);
+  FrameSendMessage(roster, UI_MSG_PARTY_PLAYER_REMOVE, const_cast<u32*>(unlisted), nullptr);
+  const u32 heroGone[4] = {0, 88, LOCAL_PLAYER, 0};
+  FrameSendMessage(player, UI_MSG_PARTY_HERO_REMOVE, const_cast<u32*>(heroGone), nullptr);
+  // A henchman listed twice.
+  PartyHenchman twice{};
+  twice.agentId = 50;
+  const UiMsgPartyRecord dup{0, &twice};
+  FrameSendMessage(roster, UI_MSG_PARTY_HENCHMAN_ADD, const_cast<UiMsgPartyRecord*>(&dup), nullptr);
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_HENCHMEN), (std::vector<u32>{50}));
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PLAYERS), (std::vector<u32>{LOCAL_PLAYER}));
+}
+
+TEST_F(PtRosterTest, SelectionFollowsClicksAndReachesTheParent) {
+  OwnParty({LOCAL_PLAYER, 2});
+  Hero(LOCAL_PLAYER, 40);
+  const u32 roster = Make();
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, 2);
+  FrameNotify(FrameGetChild(player, PT_ENTRY_CHILD_PLATE), 6, 1, 0);
+  EXPECT_EQ(Selection(roster).type, PT_MEMBER_PLAYER);
+  EXPECT_EQ(Selection(roster).key, 2u);
+  const u32 hero = FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER),
+                                 40 + PT_PLAYER_HERO_CHILD_BASE);
+  FrameNotify(FrameGetChild(hero, PT_ENTRY_CHILD_PLATE), 6, 1, 0);
+  EXPECT_EQ(Selection(roster).type, PT_MEMBER_HERO);
+  EXPECT_EQ(Selection(roster).key, (LOCAL_PLAYER << 16) | 40u);
+  bool told = false;
+  for (const Notice& n : Notices())
+    told |= n.id == PT_ROSTER_NOTIFY_SELECTION;
+  EXPECT_TRUE(told);
+  // The selected hero leaves: the selection is cleared.
+  HeroLeaves(40);
+  EXPECT_EQ(Selection(roster).flag, 0u);
+}
+
+TEST_F(PtRosterTest, MinionsSitUnderTheirHeadersAndAPetRecognisedLaterMoves) {
+  HeroJoins(0);
+  OwnParty({LOCAL_PLAYER});
+  const u32 roster = Make();
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_MINIONS)))
+      << "no minions, no header";
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+  PartyCliAddMinion(OWN, 60);
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_MINIONS), (std::vector<u32>{60}));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_MINIONS)));
+  // The character client learns that agent 60 is the player's pet.
+  CharMsgPet pet{};
+  pet.id = CHARMSG_PET;
+  pet.agent = 60;
+  pet.owner = PLAYER;
+  pet.mode = 1;
+  ASSERT_EQ(Send(pet), 1);
+  EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_MINIONS).empty());
+  EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PETS), (std::vector<u32>{60}));
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_MINIONS)));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+  const u32 entry = Item(roster, PT_ROSTER_LIST_PETS, 60);
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(entry, PT_TEAM_AGENT_CHILD_COMMANDER)));
+  u32 number = 0;
+  FrameSendMessage(entry, PT_HERO_MSG_GET_SLOT, nullptr, &number);
+  EXPECT_EQ(number, 2u) << "one active hero, then the first pet";
+  PartyCliRemoveMinion(OWN, 60);
+  EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_PETS).empty());
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+}
+
+}  // namespace ptroster_test
