@@ -1018,7 +1018,7 @@ void GmViewSetShowType(u32 frame, u32 showType, bool shown) {
   if (IsObserver() && frame) {
     const bool partyShown = !(s_state.hideMask[CONTROL_PARTY_MAIN] & 1);
     for (u32 f = FrameGetRelative(frame, FRAME_RELATION_FIRST_CHILD, 0); f;
-         f = FrameGetRelative(f, FRAME_RELATION_NEXT_SIBLING, 0))
+         f = FrameGetRelative(frame, FRAME_RELATION_NEXT_SIBLING, f))
       if (FrameGetChildId(f) == CONTROL_PARTY_SPAWNED)
         FrameShow(f, partyShown);
   }

@@ -673,7 +673,11 @@ void GmViewShowParty(u32 frame, bool show) {
     FrameActivate(window);
     return;
   }
-  FrameCreate(frame, PARTY_WINDOW_STYLES, CONTROL_PARTY_MAIN, &PtFrameProc, nullptr, nullptr);
+  // Its placement is the one the player left it at (window preference 72);
+  // until then the view's form places it by its name, "Party".
+  if (const u32 created =
+          FrameCreate(frame, PARTY_WINDOW_STYLES, CONTROL_PARTY_MAIN, &PtFrameProc, nullptr, u"Party"))
+    GmViewApplyWindowPref(created, false, false, GMVIEW_PREF_PARTY_WINDOW);
 }
 
 void GmViewToggleParty(u32 frame) {
@@ -690,7 +694,7 @@ void GmViewToggleParty(u32 frame) {
   GmViewSetControlHidden(frame, CONTROL_PARTY_MAIN, shown, GMVIEW_SHOW_STATE);
   // Spawned party frames share one child id: walk the view's children.
   for (u32 child = FrameGetRelative(frame, FRAME_RELATION_FIRST_CHILD, 0); child;
-       child = FrameGetRelative(child, FRAME_RELATION_NEXT_SIBLING, 0))
+       child = FrameGetRelative(frame, FRAME_RELATION_NEXT_SIBLING, child))
     if (FrameGetChildId(child) == CONTROL_PARTY_SPAWNED)
       FrameShow(child, shown);
   PrefSetFlag(PREF_PARTY_SHOWN, shown ? 1 : 0);
