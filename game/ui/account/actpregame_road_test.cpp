@@ -3673,12 +3673,7 @@ TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
   constexpr u32 DYE_WORD = 5;
   constexpr u32 UI_MSG_DYE = 0x10000190;
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Bram Holt");
+  PlayInto(server, u"Bram Holt");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -3718,12 +3713,7 @@ TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
 TEST_F(WorldRoadTest, TheStylistChangesTheHairStyle) {
   constexpr u32 UI_MSG_HAIR_STYLE = 0x10000043;
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Bram Holt");
+  PlayInto(server, u"Bram Holt");
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
@@ -3763,12 +3753,7 @@ std::vector<u32> s_roadVendorSounds;
 // and the purchase sound plays; one of them is sold back for its value (25).
 TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Tove Marr");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Tove Marr");
+  PlayInto(server, u"Tove Marr");
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -4101,12 +4086,7 @@ TEST_F(WorldRoadTest, TwoPlayersTradeAnItemAndGoldThroughTheTradeWindow) {
 // skill on hot key 5.
 TEST_F(WorldRoadTest, ASkillFromTheDeckBuildersPoolDroppedOnItsBarChangesTheServersBar) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ida Fenn");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ida Fenn");
+  PlayInto(server, u"Ida Fenn");
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
@@ -4395,12 +4375,7 @@ TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap)
 // shows the quest's reward and its line reaches the chat log on channel 10.
 TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Wren Hale", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Wren Hale");
+  PlayInto(server, u"Wren Hale", 1);
   if (HasFatalFailure())
     return;
   const u32 self = AwaitGameView(server);
