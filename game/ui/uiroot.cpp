@@ -677,11 +677,14 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case UI_MSG_LEAVE_GAME:
       ChatLogDisable();
-      MissionCliCloseMapRequest();
-      // The player leaves the game: its connection closes, and the end of
-      // it takes the interface to the login or the selection.
-      if (msg && static_cast<const u32*>(msg)[0])
+      // The player leaves the game: the map request ends, its connection
+      // closes, and the end of it takes the interface to the login or the
+      // selection. A game view destroyed for the next map ({0, 0}, while
+      // the travel the server sent loads) leaves that travel going.
+      if (msg && static_cast<const u32*>(msg)[0]) {
+        MissionCliCloseMapRequest();
         MissionCliCloseGame();
+      }
       RegisterUpdateDuties(root);
       return 0;
     case 0x100000C9:

@@ -125,6 +125,22 @@ TEST_F(UiRootTest, QuitConfirmationLeavesTheGameOnOk) {
   EXPECT_EQ(leaves, (std::vector<std::pair<u32, u32>>{{1, 1}}));
 }
 
+// Leaving the game ends a pending map request; the game view's own
+// {0, 0}, sent as it is destroyed for the map a travel loads, does not.
+TEST_F(UiRootTest, OnlyAnActualLeaveEndsTheMapRequest) {
+  struct Case {
+    u32 leave[2];
+    bool pending;
+  };
+  for (const Case& c : {Case{{0, 0}, true}, Case{{1, 0}, false}, Case{{1, 1}, false}}) {
+    IMissionGetState()->requestState = MISSION_REQUEST_CONNECT;
+    u32 leave[2] = {c.leave[0], c.leave[1]};
+    FrameBroadcastMessage(UI_MSG_LEAVE_GAME, leave, nullptr);
+    EXPECT_EQ(MissionCliIsMapRequestPending(), c.pending) << c.leave[0] << ", " << c.leave[1];
+    IMissionGetState()->requestState = MISSION_REQUEST_NONE;
+  }
+}
+
 TEST_F(UiRootTest, UrlLaunchByItsWarningFlag) {
   struct Case {
     const char* url;

@@ -795,6 +795,27 @@ class WorldRoadTest : public PregameRoadTest {
     return false;
   }
 
+  // PumpLive with the frames ticked and drawn as the client runs them, so
+  // the character walks on the tick.
+  bool PumpFrames(const std::function<bool()>& done) {
+    float due = 0;
+    auto last = FakeClock::RealMs();
+    return PumpLive([&] {
+      const u32 now = FakeClock::RealMs();
+      due += float(now - last) * 0.001f;
+      last = now;
+      if (due >= 0.02f) {
+        Within([&] {
+          FrameContentTick(due);
+          FrameLayoutPass();
+          IFrame::SysDrawFrame(due);
+        });
+        due = 0;
+      }
+      return done();
+    });
+  }
+
   // The demo account on a started server, its character stored (last
   // played on lastMap when given), logged in and played into the world.
   void PlayInto(CQvServerProcess& server, const char16_t* name,
@@ -2320,6 +2341,15 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_GAME; })) << server.Log();
   Within([&] { EXPECT_EQ(std::u16string(MissionCliGetCharacterName()), u"Wren Hale"); });
+  // The new character walks into the outpost's portal: the game map comes,
+  // not a second creation.
+  ASSERT_NE(AwaitGameView(server), 0u);
+  Within([] { CharCliMoveToPoint({7600.0f, 5200.0f, 0, 0}); });
+  u32 mission = MISSION_NONE;
+  EXPECT_TRUE(PumpFrames([&] {
+    Within([&] { mission = MissionCliGetMissionId(); });
+    return mission == 1 && State() == UI_STATE_GAME;
+  })) << "state " << State() << " mission " << mission << "\n" << server.Log();
   // Logged out (the root's part: leaving closes the game connection): the
   // selection lists the new character in its slot.
   Within([&] {
@@ -3605,22 +3635,7 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
   // them, until the block beside comes in.
   const u32 before = s_roadExplored;
   Within([] { CharCliMoveToPoint({5950.0f, 5400.0f, 0, 0}); });
-  float due = 0;
-  auto last = FakeClock::RealMs();
-  EXPECT_TRUE(PumpLive([&] {
-    const u32 now = FakeClock::RealMs();
-    due += float(now - last) * 0.001f;
-    last = now;
-    if (due >= 0.02f) {
-      Within([&] {
-        FrameContentTick(due);
-        FrameLayoutPass();
-        IFrame::SysDrawFrame(due);
-      });
-      due = 0;
-    }
-    return explored(97, 98);
-  })) << "the block west of the spawn\n" << server.Log();
+  EXPECT_TRUE(PumpFrames([&] { return explored(97, 98); })) << "the block west of the spawn\n" << server.Log();
   EXPECT_GT(s_roadExplored, before) << "announced to the windows";
   Within([&] { EXPECT_NE(GmMapWindowOf(window), nullptr) << "the window stays open"; });
 }
