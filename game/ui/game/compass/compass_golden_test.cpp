@@ -191,4 +191,26 @@ TEST_F(CompassPicture, TurnedWithTheCamera) {
   DxExpectGolden(pixels, kPicture, kPicture, "compass_turned");
 }
 
+// A quest set with its effect: half a second on, the effect's two rings
+// (about its 65 units across) stand over the compass, neither a dot nor
+// the whole screen.
+TEST_F(CompassPicture, TheQuestEffectSwellsAtItsOwnSize) {
+  if (!Start())
+    return;
+  Compass* c = Make();
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->agents, nullptr);
+  auto bright = [](const std::vector<u32>& pixels) {
+    size_t n = 0;
+    for (u32 p : pixels)
+      n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+    return n;
+  };
+  const size_t before = bright(Draw());
+  c->agents->SetQuest(9, kCx + 500, kCy + 500, true);
+  const size_t during = bright(Draw(9));
+  EXPECT_GT(during, before + 200) << "the rings drawn";
+  EXPECT_LT(during, before + 20000) << "at the effect's size";
+}
+
 }  // namespace compass_golden_test

@@ -196,4 +196,29 @@ TEST(CompassQuest, ArrowOnTheRimAndMarkerInside) {
   EXPECT_EQ(CompassQuestEffectAlpha(1.0f), 0u);
 }
 
+// The effect swells and shrinks again over its second; long frames (a
+// loading hitch, a slow machine) never take its size to 0 or below.
+TEST(CompassQuest, TheEffectsSizeStaysAboveZeroWhateverTheFrameTime) {
+  for (float dt : {0.016f, 0.1f, 0.3f, 0.45f, 0.5f, 0.7f, 1.0f, 3.0f}) {
+    MathSmooth1 scale{0.5f, 0.0001f, 0, 0};
+    float largest = 0;
+    for (float t = 0; t <= 1.0f + dt; t += dt) {
+      const float s = CompassQuestEffectScale(&scale, std::fmin(t, 1.0f), dt);
+      EXPECT_GT(s, 0.0f) << "frame time " << dt << ", t " << t;
+      largest = std::fmax(largest, s);
+    }
+    EXPECT_LE(largest, 1.0f + 1e-4f) << dt;
+  }
+  // A frame time the clock got wrong (backwards, not a number) between
+  // ordinary frames of each half.
+  for (float bad : {-0.5f, -3.0f, std::nanf(""), INFINITY}) {
+    for (float t : {0.2f, 0.8f}) {
+      MathSmooth1 scale{0.5f, 0.0001f, 0, 0};
+      CompassQuestEffectScale(&scale, t, 0.1f);
+      EXPECT_GT(CompassQuestEffectScale(&scale, t, bad), 0.0f) << bad << " at " << t;
+      EXPECT_GT(CompassQuestEffectScale(&scale, t, 0.1f), 0.0f) << "after " << bad;
+    }
+  }
+}
+
 }  // namespace

@@ -314,6 +314,17 @@ u32 CompassQuestEffectAlpha(float t) {
   return u32(a * 0.85f * 255);
 }
 
+float CompassQuestEffectScale(MathSmooth1* scale, float t, float dt) {
+  constexpr float SMALLEST = 0.0001f;
+  scale->target = t < 0.5f ? 1.0f : SMALLEST;
+  MathSmoothDamp1(scale, std::isfinite(dt) ? std::fmax(dt, 0.0f) : 0.0f);
+  if (!(scale->value > SMALLEST)) {
+    scale->value = SMALLEST;
+    scale->velocity = 0;
+  }
+  return scale->value;
+}
+
 u32 CompassQuestEffectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   auto* effect = hdr->param ? reinterpret_cast<QuestEffect*>(*hdr->param) : nullptr;
   switch (hdr->msgId) {
@@ -322,8 +333,10 @@ u32 CompassQuestEffectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         break;
       effect = new QuestEffect;
       effect->frame = hdr->frameId;
-      if (msg)
-        effect->base = *static_cast<const float*>(msg);
+      // The create parameter (the base size) comes behind the message's
+      // pointer.
+      if (const void* create = msg ? *static_cast<void**>(msg) : nullptr)
+        effect->base = *static_cast<const float*>(create);
       HGrMaterial material = CompassArtMaterial(COMPASS_QUEST_EFFECT_ART);
       if (material) {
         const float rect[4] = {-1, -1, 1, 1};
@@ -360,11 +373,9 @@ u32 CompassQuestEffectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const float dt = msg ? *static_cast<const float*>(msg) : 0.0f;
       effect->elapsed += dt;
       const float t = std::fmin(effect->elapsed, 1.0f);
-      effect->scale.target = t < 0.5f ? 1.0f : 0.0001f;
-      MathSmoothDamp1(&effect->scale, dt);
       const u32 colour = CompassQuestEffectAlpha(t) << 24 | 0xFF8019;
       const float c = effect->base / 2;
-      const float s = effect->base * effect->scale.value;
+      const float s = effect->base * CompassQuestEffectScale(&effect->scale, t, dt);
       const float turns[2] = {-0.9f * 3.14159265f * t, 1.5f * 3.14159265f * t};
       const float sizes[2] = {s / 2, s * 1.65f / 2};
       for (u32 i = 0; i < 2; ++i) {

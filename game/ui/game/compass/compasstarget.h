@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
+#include "base/rtl/mathutil.h"
 #include "base/rtl/types.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grgeom.h"
@@ -94,3 +95,8 @@ class CCompassTarget {
 u32 CompassQuestEffectProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // The quest effect's alpha (0..255) t seconds after it began.
 u32 CompassQuestEffectAlpha(float t);
+// The quest effect's size factor, dt seconds on at t seconds into its life:
+// it swells towards 1 in the first half and shrinks in the second, and
+// stays above 0 however long a frame takes (a model is never drawn at a
+// scale of 0 or below).
+float CompassQuestEffectScale(MathSmooth1* scale, float t, float dt);
