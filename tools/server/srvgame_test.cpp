@@ -3740,6 +3740,100 @@ TEST_F(SrvGame, InvitationsAreWithdrawnOrDeclinedAndMembersKicked) {
   }
 }
 
+// The enter button of an outpost: the leader's travel (163) counts down
+// with the party hearing it leave (472), a member's cancel (161) stops it;
+// at its end every player travels (373) to the portal's mission, where
+// they form the party again whoever arrives first.
+TEST_F(SrvGame, ThePartyLeavesTheOutpostTogetherAndFormsAgainOnArrival) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  Probe(ada);
+  Probe(bo);
+  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  ada.Send(GameMsgWord{PARTYMSG_SEND_INVITE_PLAYER, b});
+  Probe(bo);
+  bo.Send(GameMsgWord{PARTYMSG_SEND_ACCEPT_INVITE, a});
+  Probe(bo);
+  Probe(ada);
+  ASSERT_EQ(bo.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, a);
+  // Each client's travel state rows (472: state) and refusals (469, 481: code).
+  auto answers = [](const CSrvTestClient& c) {
+    std::vector<std::vector<u32>> rows;
+    for (const SrvTestMsg& m : c.Msgs()) {
+      if (m.id == PARTYMSG_TRAVEL)
+        rows.push_back({m.id, m.As<PartyMsgText>().value});
+      else if (m.id == PARTYMSG_CANCEL_RESULT || m.id == PARTYMSG_TRAVEL_RESULT)
+        rows.push_back({m.id, m.As<GameMsgWord>().value});
+    }
+    return rows;
+  };
+  using Rows = std::vector<std::vector<u32>>;
+  const Rows leaving = {{PARTYMSG_TRAVEL, 1}}, staying = {{PARTYMSG_TRAVEL, 0}};
+  struct Case {
+    const char* what;
+    CSrvTestClient* from;
+    u32 request;
+    Rows toAda, toBo;
+  } cases[] = {
+      {"a cancel while nobody leaves", &bo, PARTYMSG_SEND_CANCEL_TRAVEL, {},
+       {{PARTYMSG_CANCEL_RESULT, SRV_PARTY_REFUSED}}},
+      {"a member asks to enter", &bo, PARTYMSG_SEND_TRAVEL, {},
+       {{PARTYMSG_TRAVEL_RESULT, SRV_PARTY_NOT_LEADER}}},
+      {"the leader enters", &ada, PARTYMSG_SEND_TRAVEL, leaving, leaving},
+      {"and again while leaving", &ada, PARTYMSG_SEND_TRAVEL,
+       {{PARTYMSG_TRAVEL_RESULT, SRV_PARTY_REFUSED}}, {}},
+      {"a member cancels", &bo, PARTYMSG_SEND_CANCEL_TRAVEL, staying, staying},
+      {"and again", &bo, PARTYMSG_SEND_CANCEL_TRAVEL, {},
+       {{PARTYMSG_CANCEL_RESULT, SRV_PARTY_REFUSED}}},
+      {"the leader enters once more", &ada, PARTYMSG_SEND_TRAVEL, leaving, leaving},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    if (c.request == PARTYMSG_SEND_TRAVEL)
+      c.from->Send(GameMsgWord{c.request, 1});
+    else
+      c.from->Send(GameMsgEmpty{c.request});
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(answers(ada), c.toAda);
+    EXPECT_EQ(answers(bo), c.toBo);
+    EXPECT_EQ(ada.Count(MISSIONMSG_TRAVEL) + bo.Count(MISSIONMSG_TRAVEL), 0u) << "not yet";
+  }
+  // The first cancelled countdown's end passes without a travel; the
+  // second one's sends both on.
+  Advance(SRV_PARTY_TRAVEL_MS);
+  for (CSrvTestClient* c : {&ada, &bo}) {
+    ASSERT_EQ(c->Count(MISSIONMSG_TRAVEL), 1u);
+    EXPECT_EQ(c->Last(MISSIONMSG_TRAVEL)->As<MissionMsgTravel>().mission, 1u);
+  }
+  // Bo arrives first, in a party of its own; Ada's arrival takes him in.
+  CSrvTestClient& bo1 = Enter(m_bo, 1);
+  Probe(bo1);
+  const u32 b1 = bo1.Msgs()[0].As<MissionMsgMapEnter>().player;
+  EXPECT_EQ(bo1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, b1);
+  bo1.Take();
+  CSrvTestClient& ada1 = Enter(m_ada, 1);
+  Probe(ada1);
+  Probe(bo1);
+  const u32 a1 = ada1.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const Rows party = {{PARTYMSG_BUILD_BEGIN, a1}, {PARTYMSG_PLAYER_ADD, a1, a1, 0},
+                      {PARTYMSG_PLAYER_ADD, a1, b1, 0}, {PARTYMSG_BUILD_END, a1}};
+  EXPECT_EQ(RowsIn(bo1, PARTYMSG_PLAYER_ADD, PARTYMSG_BUILD_END), party);
+  ASSERT_NE(bo1.Last(PARTYMSG_OWN_PARTY), nullptr);
+  EXPECT_EQ(bo1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, a1);
+  EXPECT_EQ(bo1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value2, 0u);
+  EXPECT_EQ(ada1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, a1);
+  EXPECT_EQ(ada1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value2, 1u);
+  // A game map has no mission to enter.
+  ada1.Take();
+  ada1.Send(GameMsgWord{PARTYMSG_SEND_TRAVEL, 1});
+  Probe(ada1);
+  EXPECT_EQ(answers(ada1), (Rows{{PARTYMSG_TRAVEL_RESULT, SRV_PARTY_REFUSED}}));
+}
+
 }  // namespace
 
 // ---- the windows' item requests and heroes ----

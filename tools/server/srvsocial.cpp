@@ -94,6 +94,38 @@ std::vector<std::uint32_t> CSrvSocial::PartyOf(std::uint32_t player) const {
   return members;
 }
 
+std::vector<std::uint32_t> CSrvSocial::PlayersOf(std::uint32_t player) const {
+  std::vector<std::uint32_t> players = PartyOf(player);
+  std::erase(players, SRV_COMPANION_PLAYER);
+  return players;
+}
+
+bool CSrvSocial::IsLeader(std::uint32_t player) const {
+  auto found = m_members.find(player);
+  return found != m_members.end() && found->second.party == player;
+}
+
+void CSrvSocial::Gather(const std::vector<std::uint32_t>& players, std::uint32_t head) {
+  auto leader = m_members.find(head);
+  if (leader == m_members.end())
+    return;
+  leader->second.party = head;
+  for (std::uint32_t p : players) {
+    auto found = m_members.find(p);
+    if (found == m_members.end() || p == head)
+      continue;
+    DropInvites(p);
+    found->second.party = head;
+  }
+  Rebuild(head);
+}
+
+void CSrvSocial::SendToParty(std::uint32_t player, std::uint32_t bytes, const void* msg) const {
+  for (std::uint32_t p : PlayersOf(player))
+    if (auto found = m_members.find(p); found != m_members.end())
+      found->second.send(bytes, msg);
+}
+
 // A party as the client builds it: begin, each member, end.
 void CSrvSocial::SendParty(std::uint32_t party, const Send& send) const {
   SendRow(send, GameMsgWord{PARTYMSG_BUILD_BEGIN, party});

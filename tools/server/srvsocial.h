@@ -85,6 +85,15 @@ class CSrvSocial {
 
   // The members of a player's party in order (leader first).
   std::vector<std::uint32_t> PartyOf(std::uint32_t player) const;
+  // The players (not the companion) of a player's party, leader first.
+  std::vector<std::uint32_t> PlayersOf(std::uint32_t player) const;
+  // Whether the player leads its party (a party of one included).
+  bool IsLeader(std::uint32_t player) const;
+  // Players arriving together join the party `head` leads (each alone, or
+  // in a party of their group, before); every member hears it again.
+  void Gather(const std::vector<std::uint32_t>& players, std::uint32_t head);
+  // Sends a row to every player of a player's party.
+  void SendToParty(std::uint32_t player, std::uint32_t bytes, const void* msg) const;
 
  private:
   struct Trade {

@@ -96,6 +96,7 @@ TEST(PlayerScript, SocialActionsAreRead) {
       {"items\n", {}, PLAYER_TARGET_NONE, ""},
       {"dump\n", {}, PLAYER_TARGET_NONE, ""},
       {"join\n", {}, PLAYER_TARGET_NONE, ""},
+      {"ready 1\n", {1}, PLAYER_TARGET_NONE, ""},
       {"draw 5\n", {5}, PLAYER_TARGET_NONE, ""},
   };
   u32 previous = ~0u;

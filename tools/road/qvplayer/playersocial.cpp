@@ -41,6 +41,7 @@ enum ESocialAction : u32 {
   SOCIAL_DUMP,
   SOCIAL_JOIN,
   SOCIAL_DRAW,
+  SOCIAL_READY,
 };
 
 struct Action {
@@ -58,7 +59,7 @@ const Action kActions[] = {
     {"friend", SOCIAL_FRIEND, 0, true},  {"friends", SOCIAL_FRIENDS, 0, false},
     {"items", SOCIAL_ITEMS, 0, false},   {"whisper", SOCIAL_WHISPER, 0, true},
     {"dump", SOCIAL_DUMP, 0, false},     {"join", SOCIAL_JOIN, 0, false},
-    {"draw", SOCIAL_DRAW, 1, false},
+    {"draw", SOCIAL_DRAW, 1, false},     {"ready", SOCIAL_READY, 1, false},
 };
 
 struct UiName {
@@ -77,6 +78,7 @@ const UiName kNames[] = {
     UI(TRADE_ENDED_BY_RESULT, 0), UI(TRADE_STATUS, 1), UI(FRIEND_ADDED, 1),       UI(FRIEND_ADD_FAILED, 0),
     UI(FRIEND_CHANGED, 0),    UI(CHAT_TEXT, 1),
     UI(PARTY_INVITE_IN_ADD, 1), UI(COMPASS_DRAWING, 3),   UI(COMPASS_PING, 3),
+    UI(PARTY_TRAVEL, 1),
 };
 #undef UI
 
@@ -298,6 +300,10 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out) {
       std::fprintf(out, "draw %u %d %d\n", count, knots[0][0], knots[0][1]);
       break;
     }
+    case SOCIAL_READY:
+      PartyCliSetReady(n[0] ? 1 : 0);
+      std::fprintf(out, "ready %u\n", n[0] ? 1u : 0u);
+      break;
     case SOCIAL_ITEMS:
       PrintItemNames();
       break;
