@@ -16,6 +16,7 @@
 #include "game/char/charcli.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
+#include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmagentname.h"
@@ -596,6 +597,14 @@ class CPtPlayer : public CtlInstance {
       return;
     m_party = m->party;
     m_player = static_cast<const PartyPlayer*>(m->record)->player;
+    const u32 controlled = CharCliAgentGetControlled();
+    const bool own = m_player == MissionCliGetPlayerId() ||
+                     (controlled && CharCliPlayerGetAgent(m_player) == controlled);
+    if (own && MissionCliGetMap() == MISSION_MAP_OUTPOST && !MissionCliIsObserver()) {
+      UiDropMenuParams menu{&PtReadyCheckProc, nullptr};
+      FrameCreate(m_frameId, ITEM_STYLES, PT_PLAYER_CHILD_READY, &UiCtlDropMenuProc, &menu,
+                  nullptr);
+    }
     const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
     if (static_cast<const PartyPlayer*>(m->record)->flags & 1)
       FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PLAYER, FrameMsgValue(m_player), nullptr);
@@ -638,7 +647,9 @@ class CPtPlayer : public CtlInstance {
         return 0;
       case FRAME_MSG_NOTIFY:
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg)) {
-          if (IsPlateClick(msg))
+          if (n->childId == PT_PLAYER_CHILD_READY && n->frameId == Menu())
+            OnReadyMenu(*n);
+          else if (IsPlateClick(msg))
             NotifySelect(m_frameId, {PT_MEMBER_PLAYER, n->value, m_player});
           else if (n->notifyId == PT_ENTRY_NOTIFY_SELECT && n->param)
             NotifySelect(m_frameId, *reinterpret_cast<const PtRosterSelection*>(n->param));
@@ -646,8 +657,23 @@ class CPtPlayer : public CtlInstance {
         return 0;
       case FRAME_MSG_LAYOUT: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
           Stack(m_frameId, Lines(), l->width, l->height, true);
+          // The ready menu at the top left, the name plate beside it.
+          if (const u32 menu = Menu(); menu && FrameIsShown(menu)) {
+            float dims[2] = {0, 0};
+            const float avail[2] = {l->width, l->height};
+            FrameMeasure(dims, menu, avail);
+            const float pos[2] = {0, l->height - dims[1]}, size[2] = {dims[0], dims[1]};
+            FrameSetRect(menu, pos, size);
+            const u32 plate = FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE);
+            float rect[4] = {0, 0, 0, 0};
+            FrameGetRect(rect, plate);
+            const float ppos[2] = {dims[0], rect[1]};
+            const float psize[2] = {l->width > dims[0] ? l->width - dims[0] : 0, rect[3] - rect[1]};
+            FrameSetRect(plate, ppos, psize);
+          }
+        }
         return result;
       }
       case FRAME_MSG_MEASURE:
@@ -661,6 +687,23 @@ class CPtPlayer : public CtlInstance {
   }
 
  private:
+  u32 Menu() const { return FrameGetChild(m_frameId, PT_PLAYER_CHILD_READY); }
+  // The ready menu: its two items on opening, the party client on a choice.
+  void OnReadyMenu(const FrameNotifyRecord& n) {
+    if (n.notifyId == UI_DROP_MENU_NOTIFY_FILL) {
+      for (u32 value : {PT_READY_ITEM_READY, PT_READY_ITEM_NOT_READY}) {
+        UiDropMenuEntryParams params{&PtReadyItemIconProc, &value, nullptr};
+        UiDropMenuEntry entry{value, nullptr, &params};
+        FrameSendMessage(n.frameId, UI_DROP_MENU_MSG_ADD, &entry, nullptr);
+      }
+    } else if (n.notifyId == UI_DROP_MENU_NOTIFY_CHOSEN) {
+      const bool ready = PartyCliIsPlayerReady(m_party, m_player);
+      if (n.value == PT_READY_ITEM_READY && !ready)
+        PartyCliSetReady(1);
+      else if (n.value == PT_READY_ITEM_NOT_READY && ready)
+        PartyCliSetReady(0);
+    }
+  }
   std::vector<u32> Lines() const {
     std::vector<u32> lines{FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE)};
     for (u32 agent : m_heroAgent)

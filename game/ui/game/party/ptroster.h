@@ -61,6 +61,7 @@ constexpr u32 PT_ENTRY_NOTIFY_PET = 6;       // value: the team agent that becam
 constexpr u32 PT_ENTRY_CHILD_PLATE = 0;
 constexpr u32 PT_HERO_CHILD_COMMANDER = 1;
 constexpr u32 PT_TEAM_AGENT_CHILD_COMMANDER = 1;
+constexpr u32 PT_PLAYER_CHILD_READY = 1;      // the own player's ready menu (outposts)
 constexpr u32 PT_PLAYER_HERO_CHILD_BASE = 4;  // + hero agent id
 constexpr u32 PT_PLAYER_HEROES = 7;
 constexpr u32 PT_PARTY_ENTRY_CHILD_NAME = 0;

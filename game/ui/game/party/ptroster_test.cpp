@@ -3,6 +3,7 @@
 // player's entry, the invitation selection, and rows that do not fit.
 #include "game/ui/game/party/ptroster.h"
 
+#include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/game/party/pttest_util.h"
 
 namespace ptroster_test {
@@ -175,6 +176,59 @@ TEST_F(PtRosterTest, MinionsSitUnderTheirHeadersAndAPetRecognisedLaterMoves) {
   PartyCliRemoveMinion(OWN, 60);
   EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_PETS).empty());
   EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+}
+
+// The own player's entry in an outpost carries the ready menu: its two
+// items, and a choice that asks the party client only for a change.
+TEST_F(PtRosterTest, TheOwnPlayersReadyMenuAsksOnlyForAChange) {
+  OwnParty({LOCAL_PLAYER, 2});
+  const u32 roster = Make();
+  const u32 own = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  const u32 menu = FrameGetChild(own, PT_PLAYER_CHILD_READY);
+  ASSERT_NE(menu, 0u);
+  EXPECT_EQ(FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, 2), PT_PLAYER_CHILD_READY), 0u)
+      << "another player's entry has none";
+  auto readyRows = [&] {
+    std::vector<std::vector<u32>> rows;
+    for (const std::vector<u32>& w : SentWords())
+      if (!w.empty() && w[0] == PARTYMSG_SEND_READY)
+        rows.push_back(w);
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    u32 readyBefore;
+    u32 choice;
+    std::vector<std::vector<u32>> sent;
+  } cases[] = {
+      {"ready chosen", 0, PT_READY_ITEM_READY, {{PARTYMSG_SEND_READY, 1}}},
+      {"ready again", 1, PT_READY_ITEM_READY, {}},
+      {"not ready chosen", 1, PT_READY_ITEM_NOT_READY, {{PARTYMSG_SEND_READY, 0}}},
+      {"not ready again", 0, PT_READY_ITEM_NOT_READY, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_PLAYER_READY, OWN, LOCAL_PLAYER, c.readyBefore}), 1);
+    readyRows();
+    FrameNotify(menu, UI_DROP_MENU_NOTIFY_CHOSEN, c.choice, 0);
+    EXPECT_EQ(readyRows(), c.sent);
+  }
+  // Pressing its button opens it with the two items.
+  FrameNotify(FrameGetChild(menu, UI_DROP_MENU_CHILD_BUTTON), 7, 0, 0);
+  const u32 list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
+  ASSERT_NE(list, 0u);
+  u32 items = 0;
+  for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
+       c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+    ++items;
+  EXPECT_EQ(items, 2u);
+  FrameDestroy(list);
+  // On a game map the entry has no ready menu.
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  const u32 game = Make();
+  EXPECT_EQ(FrameGetChild(Item(game, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER), PT_PLAYER_CHILD_READY),
+            0u);
+  IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
 }
 
 }  // namespace ptroster_test
