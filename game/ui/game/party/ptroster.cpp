@@ -23,6 +23,7 @@
 #include "game/ui/game/gmagentstatus.h"
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptutil.h"
+#include "game/ui/uitip.h"
 #include "game/uimsg/uimsg.h"
 
 namespace ptroster_impl {
@@ -33,6 +34,11 @@ constexpr u32 TEAM_NAME_STYLES = 0x2300;
 constexpr u32 INVITE_IN_ITEM_STYLES = 0x8000;
 constexpr u32 TEXT_SLOT_NUMBER = 4;
 constexpr u32 TEXT_MEMBER_COUNT = 1221;
+constexpr u32 TEXT_MEMBER_LINE = 1222;
+constexpr u32 TEXT_HERO_LINE = 50540;
+constexpr u32 TEXT_LIST_START = 1;
+constexpr u32 TEXT_LINE_BREAK = 2;
+constexpr u32 TEXT_NO_NAME = 704;
 constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
 constexpr u32 COLOR_NORMAL = 0xFFF0F0F0;
 constexpr u32 NAME_STYLES = 0x8000;
@@ -494,6 +500,14 @@ class CPtRoster : public CtlInstance {
 
 // ---- entries --------------------------------------------------------------
 
+// One member's line: its profession and its name (text 704 without one).
+std::u16string MemberLine(u32 text, u32 agent, const char16_t* name) {
+  const std::u16string prof = GmAgentGetProfessionText(agent, true);
+  const std::u16string shown = name && *name ? std::u16string(name) : TextEncode(TEXT_NO_NAME);
+  return TextEncodeParams(text, TEXT_PARAM_CODED1, prof.c_str(), TEXT_PARAM_CODED1 + 1,
+                          shown.c_str());
+}
+
 u32 MakePlate(u32 parent, u32 rosterFrame) {
   return FrameCreate(parent, PtEntryStyles(rosterFrame) | ITEM_STYLES, PT_ENTRY_CHILD_PLATE,
                      &PtNamePlateProc, nullptr, nullptr);
@@ -908,22 +922,25 @@ class CPtPartyEntry : public CtlInstance {
     if (createParam)
       std::memcpy(&m_party, createParam, 4);
     ASSERTMSG(m_party, "party entry of party 0");
-    FrameCreate(m_frameId, 0, PT_PARTY_ENTRY_CHILD_HIGHLIGHT, &GmCtlSelectionProc, nullptr,
-                nullptr);
+    const u32 highlight = FrameCreate(m_frameId, 0, PT_PARTY_ENTRY_CHILD_HIGHLIGHT,
+                                      &GmCtlSelectionProc, nullptr, u"Selection");
+    FrameSetLayer(highlight, -1);
     FrameCreate(m_frameId, NAME_STYLES, PT_PARTY_ENTRY_CHILD_NAME, &GmAgentNameProc, nullptr,
-                nullptr);
+                u"NameProf");
     FrameCreate(m_frameId, COUNT_STYLES, PT_PARTY_ENTRY_CHILD_COUNT, &CtlTextProc,
-                const_cast<char16_t*>(u""), nullptr);
+                const_cast<char16_t*>(u""), u"TxtCount");
     Refresh();
     FrameRegisterMessage(m_frameId, UI_MSG_PARTY_PLAYER_REMOVE);
+    PtRegisterPartyMessages(m_frameId);
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    if (PtIsPartyMessage(hdr->msgId)) {
+      if (msg && Word(msg, 0) == m_party)
+        Refresh();
+      return 0;
+    }
     switch (hdr->msgId) {
-      case UI_MSG_PARTY_PLAYER_REMOVE:
-        if (msg && Word(msg, 0) == m_party)
-          Refresh();
-        return 0;
       case PT_ENTRY_MSG_SELECTION:
         if (const auto* s = static_cast<const PtRosterSelection*>(msg);
             s && s->type == Type() && s->key == m_party)
@@ -932,14 +949,15 @@ class CPtPartyEntry : public CtlInstance {
       case FRAME_MSG_MOUSE_DOWN:
         NotifySelect(m_frameId, {Type(), 1, m_party});
         return 0;
-      case FRAME_MSG_LAYOUT: {
+      case FRAME_MSG_PLACED: {
+        // The member list opens away from the screen's nearer edge.
         const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
-          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_HIGHLIGHT), pos, size);
-          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME), pos, size);
-          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT), pos, size);
-        }
+        float rect[4] = {0, 0, 0, 0}, screen[2] = {0, 0};
+        FrameGetRect(rect, m_frameId);
+        FrameGetScreenDims(screen);
+        const bool right = (rect[0] + rect[2]) / 2 > screen[0] / 2;
+        const float offset[2] = {0, 0};
+        FrameSetTooltipRect(m_frameId, right ? 10 : 12, right ? 12 : 10, offset);
         return result;
       }
       case FRAME_MSG_MEASURE:
@@ -966,12 +984,18 @@ class CPtPartyEntry : public CtlInstance {
     const u32 count = FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT);
     if (n < 2) {
       FrameShow(count, false);
+      FrameClearTooltip(m_frameId);
+      FrameSetForm(m_frameId, u"PartyEntry-NoCount");
       return;
     }
     const std::u16string text = TextEncodeParams(TEXT_MEMBER_COUNT, TEXT_PARAM_NUM1, n);
     FrameSendMessage(count, CTLTEXT_MSG_SET_CODED_TEXT, const_cast<char16_t*>(text.c_str()),
                      nullptr);
     FrameShow(count, true);
+    const std::u16string tip = PtPartyMemberList(m_party);
+    FrameSetTooltip(m_frameId, 0, &UiTipTextProc, const_cast<char16_t*>(tip.c_str()),
+                    u32((tip.size() + 1) * sizeof(char16_t)));
+    FrameSetForm(m_frameId, u"PartyEntry");
   }
   void ShowSelected(bool selected) {
     FrameSendMessage(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_HIGHLIGHT), 71,
@@ -1020,4 +1044,28 @@ u32 PtNamePlateProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     return result;
   }
   return GmAgentStatusProc(hdr, msg, param);
+}
+
+std::u16string PtPartyMemberList(u32 party) {
+  std::vector<std::u16string> lines;
+  for (u32 i = 0; i < PartyCliGetPlayerCount(party); ++i) {
+    const PartyPlayer* p = PartyCliGetPlayer(party, i);
+    if (!p)
+      continue;
+    lines.push_back(MemberLine(TEXT_MEMBER_LINE, CharCliPlayerGetAgent(p->player),
+                               CharCliPlayerGetName(p->player)));
+    for (u32 h = 0; h < PartyCliGetHeroCount(party); ++h)
+      if (const PartyHero* hero = PartyCliGetHero(party, h); hero && hero->owner == p->player)
+        lines.push_back(MemberLine(TEXT_HERO_LINE, hero->agent, CharCliAgentGetName(hero->agent)));
+  }
+  for (u32 i = 0; i < PartyCliGetHenchmanCount(party); ++i)
+    if (const PartyHenchman* h = PartyCliGetHenchman(party, i))
+      lines.push_back(MemberLine(TEXT_MEMBER_LINE, h->agentId, CharCliAgentGetName(h->agentId)));
+  std::u16string list = TextEncode(TEXT_LIST_START);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i)
+      list = TextAppendCoded(list.c_str(), TextEncode(TEXT_LINE_BREAK));
+    list = TextAppendCoded(list.c_str(), lines[i].c_str());
+  }
+  return list;
 }

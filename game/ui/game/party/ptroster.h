@@ -13,6 +13,8 @@
 // logged and ignored. Event-pump thread only.
 #pragma once
 
+#include <string>
+
 #include "base/rtl/types.h"
 #include "engine/frame/frame.h"
 
@@ -84,4 +86,7 @@ u32 PtTeamAgentProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtPartyEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // The name plate: the agent status control, a little taller on large UI
 // scales.
+// The member list of a party entry's tooltip (coded): each player with
+// the heroes it brought, then the henchmen, one a line.
+std::u16string PtPartyMemberList(u32 party);
 u32 PtNamePlateProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -3,6 +3,7 @@
 // player's entry, the invitation selection, and rows that do not fit.
 #include "game/ui/game/party/ptroster.h"
 
+#include "engine/text/text.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/game/party/pttest_util.h"
 
@@ -92,7 +93,23 @@ TEST_F(PtRosterTest, APartyEntryOfOnePlayerShowsNoCount) {
   ASSERT_NE(single, 0u);
   ASSERT_NE(pair, 0u);
   EXPECT_FALSE(FrameIsShown(FrameGetChild(single, PT_PARTY_ENTRY_CHILD_COUNT)));
+  EXPECT_FALSE(FrameHasTooltip(single)) << "no member list for one player";
   EXPECT_TRUE(FrameIsShown(FrameGetChild(pair, PT_PARTY_ENTRY_CHILD_COUNT)));
+  EXPECT_TRUE(FrameHasTooltip(pair));
+  // The list names every member once, a line break between two.
+  auto lineBreaks = [](const std::u16string& coded) {
+    const std::u16string br = TextEncode(2);
+    size_t n = 0;
+    for (size_t at = coded.find(br); at != std::u16string::npos; at = coded.find(br, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(lineBreaks(PtPartyMemberList(9)), 1u);
+  EXPECT_EQ(lineBreaks(PtPartyMemberList(8)), 0u);
+  // One of the pair leaves: the count and the list go.
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_PLAYER_REMOVE, 9, 32}), 1);
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(pair, PT_PARTY_ENTRY_CHILD_COUNT)));
+  EXPECT_FALSE(FrameHasTooltip(pair));
 }
 
 TEST_F(PtRosterTest, RowsThatDoNotFitAreIgnored) {
