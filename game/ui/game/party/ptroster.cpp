@@ -1,6 +1,7 @@
 // The party roster and its entries (see ptroster.h).
 #include "game/ui/game/party/ptroster.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -9,15 +10,18 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
+#include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/controls/uictlgroupheader.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmagentname.h"
 #include "game/ui/game/gmagentstatus.h"
@@ -39,6 +43,12 @@ constexpr u32 TEXT_HERO_LINE = 50540;
 constexpr u32 TEXT_LIST_START = 1;
 constexpr u32 TEXT_LINE_BREAK = 2;
 constexpr u32 TEXT_NO_NAME = 704;
+constexpr u32 TEXT_ADD_HERO = 50539;
+constexpr u32 HERO_ADD_LIST_STYLES = 0x2300;
+constexpr u32 HERO_ADD_LIST_HEIGHT = 150;
+constexpr u32 MAP_FLAG_NO_HEROES = 0x4000000;
+constexpr u32 PROFESSION_FIRST = 1;
+constexpr u32 PROFESSION_LAST = 10;
 constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
 constexpr u32 COLOR_NORMAL = 0xFFF0F0F0;
 constexpr u32 NAME_STYLES = 0x8000;
@@ -601,6 +611,99 @@ class CPtHero : public CtlInstance {
   u32 m_agent = 0, m_owner = 0, m_heroId = 0, m_slot = 0;
 };
 
+// The add-hero list of the own player's entry: the heroes not in the party,
+// by profession, behind its first item "Add Hero".
+class CPtHeroAdd : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) {
+    const u32 list = FrameCreate(m_frameId, HERO_ADD_LIST_STYLES, PT_HERO_ADD_CHILD_LIST,
+                                 &UiCtlDropListProc, nullptr, nullptr);
+    const float maxHeight = float(HERO_ADD_LIST_HEIGHT);
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SET_MAX_HEIGHT, const_cast<float*>(&maxHeight),
+                     nullptr);
+    for (u32 id : {UI_MSG_HERO_ACTIVATED, UI_MSG_HERO_ADDED, UI_MSG_HERO_DEACTIVATED,
+                   UI_MSG_HERO_DATA_FLAG_SET, UI_MSG_HERO_DATA_FLAG_CLEARED})
+      FrameRegisterMessage(m_frameId, id);
+    PtRegisterPartyMessages(m_frameId);
+    Rebuild();
+    UpdateShown();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    const u32 id = hdr->msgId;
+    if (id == UI_MSG_HERO_ACTIVATED || id == UI_MSG_HERO_ADDED || id == UI_MSG_HERO_DEACTIVATED) {
+      Rebuild();
+      UpdateShown();
+      return 0;
+    }
+    if (id == UI_MSG_HERO_DATA_FLAG_SET || id == UI_MSG_HERO_DATA_FLAG_CLEARED) {
+      Rebuild();
+      return 0;
+    }
+    if (PtIsPartyMessage(id)) {
+      if (msg && Word(msg, 0) == 0)
+        UpdateShown();
+      return 0;
+    }
+    switch (id) {
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->childId == PT_HERO_ADD_CHILD_LIST && n->notifyId == CTL_DROPLIST_NOTIFY_SELECTION) {
+          CtlDropListData data{n->value, 0};
+          FrameSendMessage(n->frameId, CTL_DROPLIST_MSG_GET_DATA, &data, nullptr);
+          FrameSendMessage(n->frameId, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(0), nullptr);
+          if (data.data >= CHAR_HERO_FIRST && data.data <= CHAR_HERO_LAST)
+            CharCliHeroAddToParty(data.data);
+        }
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          const float x = float(HERO_BUTTON_WIDTH);
+          const float pos[2] = {x, 0}, size[2] = {l->width > x ? l->width - x : 0, l->height};
+          FrameSetRect(FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST), pos, size);
+        }
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST),
+                                        m->availWidth);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void Rebuild() {
+    const u32 list = FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST);
+    FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
+    const std::u16string first = TextEncode(TEXT_ADD_HERO);
+    const CtlDropListEntry head{first.c_str(), 0};
+    FrameSendMessage(list, CTL_DROPLIST_MSG_ADD, const_cast<CtlDropListEntry*>(&head), nullptr);
+    for (u32 hero : PtHeroAddOrder()) {
+      const std::u16string text = PtHeroAddText(hero);
+      const CtlDropListEntry e{text.c_str(), hero};
+      FrameSendMessage(list, CTL_DROPLIST_MSG_ADD, const_cast<CtlDropListEntry*>(&e), nullptr);
+    }
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(0), nullptr);
+  }
+  void UpdateShown() {
+    const u32 pool = CharCliHeroGetDataCount();
+    const u32 cap = pool < PT_PLAYER_HEROES ? pool : PT_PLAYER_HEROES;
+    const bool shown = PtPartyCount(0) < PtMissionPartySize() && CharCliHeroGetActiveCount() < cap;
+    const u32 list = FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST);
+    if (FrameIsShown(list) != shown) {
+      FrameShow(list, shown);
+      FrameInvalidateLayout(FrameGetParent(m_frameId));
+    }
+  }
+};
+
 class CPtPlayer : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
@@ -627,7 +730,9 @@ class CPtPlayer : public CtlInstance {
     for (u32 i = 0; i < PartyCliGetHeroCount(m_party); ++i)
       if (const PartyHero* hero = PartyCliGetHero(m_party, i); hero && hero->owner == m_player)
         AddHero(*hero);
-    for (u32 id : {UI_MSG_PARTY_HERO_ADD, UI_MSG_PARTY_HERO_REMOVE})
+    m_own = own;
+    UpdateHeroAdd();
+    for (u32 id : {UI_MSG_PARTY_HERO_ADD, UI_MSG_PARTY_HERO_REMOVE, UI_MSG_HERO_ADDED})
       FrameRegisterMessage(m_frameId, id);
   }
 
@@ -642,6 +747,15 @@ class CPtPlayer : public CtlInstance {
       case UI_MSG_PARTY_HERO_REMOVE:
         if (msg && Word(msg, 0) == m_party && Word(msg, 2) == m_player)
           RemoveHero(Word(msg, 1));
+        return 0;
+      case UI_MSG_HERO_ADDED:
+        UpdateHeroAdd();
+        return 0;
+      case UI_MSG_PARTY_MEMBERSHIP_LOCK:
+        if (const u32 add = FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO_ADD)) {
+          FrameShow(add, !(msg && Word(msg, 0)));
+          FrameInvalidateLayout(m_frameId);
+        }
         return 0;
       case PT_ENTRY_MSG_SELECTION:
         if (const auto* s = static_cast<const PtRosterSelection*>(msg)) {
@@ -702,6 +816,25 @@ class CPtPlayer : public CtlInstance {
 
  private:
   u32 Menu() const { return FrameGetChild(m_frameId, PT_PLAYER_CHILD_READY); }
+  // The add-hero control: the own player's, in an outpost whose map takes
+  // heroes, while the player has a hero at all.
+  void UpdateHeroAdd() {
+    u32 it = 0;
+    const bool wanted = m_own && MissionCliGetMap() == MISSION_MAP_OUTPOST &&
+                        !(MissionCliGetMapFlags() & MAP_FLAG_NO_HEROES) &&
+                        CharCliHeroEnumData(&it) != nullptr;
+    const u32 add = FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO_ADD);
+    if (wanted && !add) {
+      FrameCreate(m_frameId, ITEM_STYLES, PT_PLAYER_CHILD_HERO_ADD, &PtHeroAddProc, nullptr,
+                  nullptr);
+      FrameRegisterMessage(m_frameId, UI_MSG_PARTY_MEMBERSHIP_LOCK);
+    } else if (!wanted && add) {
+      FrameDestroy(add);
+    } else {
+      return;
+    }
+    FrameInvalidateLayout(m_frameId);
+  }
   // The ready menu: its two items on opening, the party client on a choice.
   void OnReadyMenu(const FrameNotifyRecord& n) {
     if (n.notifyId == UI_DROP_MENU_NOTIFY_FILL) {
@@ -723,6 +856,7 @@ class CPtPlayer : public CtlInstance {
     for (u32 agent : m_heroAgent)
       if (agent)
         lines.push_back(FrameGetChild(m_frameId, agent + PT_PLAYER_HERO_CHILD_BASE));
+    lines.push_back(FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO_ADD));
     return lines;
   }
   void AddHero(const PartyHero& hero) {
@@ -781,6 +915,7 @@ class CPtPlayer : public CtlInstance {
   }
 
   u32 m_party = 0, m_player = 0, m_selectedHero = 0;
+  bool m_own = false;
   std::array<u32, PT_PLAYER_HEROES> m_heroAgent{};
 };
 
@@ -1031,6 +1166,49 @@ u32 PtTeamAgentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 u32 PtPartyEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtPartyEntry>(hdr, msg, param);
+}
+u32 PtHeroAddProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtHeroAdd>(hdr, msg, param);
+}
+
+std::vector<u32> PtHeroAddOrder() {
+  std::vector<u32> order;
+  for (u32 profession = PROFESSION_FIRST; profession <= PROFESSION_LAST; ++profession) {
+    std::vector<const CharHeroData*> plain, flagged;
+    u32 it = 0;
+    while (const CharHeroData* h = CharCliHeroEnumData(&it)) {
+      if (h->agent || h->primary != profession)
+        continue;
+      (CharCliHeroIsFlagSet(h->hero) ? flagged : plain).push_back(h);
+    }
+    // The others by their own name, else by hero number.
+    std::stable_sort(plain.begin(), plain.end(), [](const CharHeroData* a, const CharHeroData* b) {
+      const std::u16string na(a->name, std::find(a->name, a->name + CHAR_NAME_CHARS, u'\0'));
+      const std::u16string nb(b->name, std::find(b->name, b->name + CHAR_NAME_CHARS, u'\0'));
+      return na != nb ? na < nb : a->hero < b->hero;
+    });
+    for (const CharHeroData* h : plain)
+      order.push_back(h->hero);
+    for (const CharHeroData* h : flagged)
+      order.push_back(h->hero);
+  }
+  return order;
+}
+
+std::u16string PtHeroAddText(u32 hero) {
+  const CharHeroData* h = CharCliHeroGetData(hero);
+  if (!h)
+    return TextEncode(TEXT_NO_NAME);
+  const std::u16string prof = GmGetProfessionText(h->primary, h->secondary, s32(h->level));
+  if (h->name[0]) {
+    const std::u16string name = TextLiteral(h->name, CHAR_NAME_CHARS);
+    return TextEncodeParams(TEXT_MEMBER_LINE, TEXT_PARAM_CODED1, prof.c_str(), TEXT_PARAM_STR1 + 1,
+                            name.c_str());
+  }
+  const u32* record = ConstHeroGetData(hero);
+  const std::u16string name = TextEncode(record && record[3] ? record[3] : TEXT_NO_NAME);
+  return TextEncodeParams(TEXT_MEMBER_LINE, TEXT_PARAM_CODED1, prof.c_str(), TEXT_PARAM_CODED1 + 1,
+                          name.c_str());
 }
 
 u32 PtNamePlateProc(const FrameMsgHeader* hdr, void* msg, void* param) {

@@ -3,6 +3,7 @@
 // player's entry, the invitation selection, and rows that do not fit.
 #include "game/ui/game/party/ptroster.h"
 
+#include "engine/controls/ctldroplist.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/game/party/pttest_util.h"
@@ -246,6 +247,70 @@ TEST_F(PtRosterTest, TheOwnPlayersReadyMenuAsksOnlyForAChange) {
   EXPECT_EQ(FrameGetChild(Item(game, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER), PT_PLAYER_CHILD_READY),
             0u);
   IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+}
+
+// The own entry's add-hero list: the heroes not in the party by
+// profession, the unflagged ones by name before the flagged ones; choosing
+// one asks the character client to add it, and the list goes back to its
+// first item.
+TEST_F(PtRosterTest, TheAddHeroListOrdersThePoolAndAddsTheChosenHero) {
+  struct Pool {
+    u32 hero, agent, primary, flags;
+    const char16_t* name;
+  } pool[] = {
+      {3, 0, 2, 0, u"Zed"}, {1, 0, 1, 0, u""},  {2, 0, 2, 0, u"Ann"},
+      {4, 0, 2, 1, u"Bob"}, {5, 45, 1, 0, u""}, {6, 0, 11, 0, u"Out of range"},
+  };
+  for (const Pool& p : pool) {
+    CharMsgHeroData m{};
+    m.id = CHARMSG_HERO_DATA;
+    m.hero = p.hero;
+    m.agent = p.agent;
+    m.level = 5;
+    m.primary = p.primary;
+    m.flags = p.flags;
+    std::u16string(p.name).copy(m.name, CHARMSG_NAME_CHARS - 1);
+    ASSERT_EQ(Send(m), 1);
+  }
+  EXPECT_EQ(PtHeroAddOrder(), (std::vector<u32>{1, 2, 3, 4}))
+      << "in the party (5) and without a listed profession (6): left out";
+  OwnParty({LOCAL_PLAYER, 2});
+  CharCliMapLoaded(CHAR_MAP_OUTPOST);
+  const u32 roster = Make();
+  const u32 add = FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER),
+                                PT_PLAYER_CHILD_HERO_ADD);
+  ASSERT_NE(add, 0u);
+  EXPECT_EQ(FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, 2), PT_PLAYER_CHILD_HERO_ADD), 0u);
+  const u32 list = FrameGetChild(add, PT_HERO_ADD_CHILD_LIST);
+  u32 count = 0;
+  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+  EXPECT_EQ(count, 5u) << "the first item and four heroes";
+  SentWords();
+  struct Case {
+    const char* what;
+    u32 index;
+    std::vector<std::vector<u32>> sent;
+  } cases[] = {
+      {"the first item adds nobody", 0, {}},
+      {"the second hero of the list", 2, {{CHARMSG_SEND_HERO_ADD, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameNotify(list, CTL_DROPLIST_NOTIFY_SELECTION, c.index, 0);
+    std::vector<std::vector<u32>> sent;
+    for (const std::vector<u32>& w : SentWords())
+      if (!w.empty() && w[0] == CHARMSG_SEND_HERO_ADD)
+        sent.push_back(w);
+    EXPECT_EQ(sent, c.sent);
+    u32 selected = 99;
+    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_SELECTION, &selected, nullptr);
+    EXPECT_EQ(selected, 0u);
+  }
+  // A busy party hides it until the party is free again.
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_LOCK}), 1);
+  EXPECT_FALSE(FrameIsShown(add));
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_UNLOCK}), 1);
+  EXPECT_TRUE(FrameIsShown(add));
 }
 
 }  // namespace ptroster_test

@@ -12,6 +12,8 @@
 
 #include "base/rtl/types.h"
 
+struct ConstMissionData;
+
 // Party search types in display order; an index past the last ends it.
 constexpr u32 PT_SEARCH_TYPES = 5;
 constexpr u32 PT_SEARCH_TYPE_END = 5;
@@ -32,6 +34,8 @@ u32 PtPartyCount(u32 party);
 // The same without henchmen.
 u32 PtPartyCountNoHenchmen(u32 party);
 // The party size of the current mission's record; 0 without one.
+// The current mission's record; null off a mission.
+const ConstMissionData* PtCurrentMission();
 u32 PtMissionPartySize();
 
 // The search type shown at display index `index`; PT_SEARCH_TYPE_END past
