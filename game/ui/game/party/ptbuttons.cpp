@@ -16,6 +16,7 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
+#include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/ui/controls/uictlskin.h"
@@ -60,6 +61,11 @@ constexpr u32 READY_ITEM_SIZE = 22;
 constexpr u32 TEXT_READY = 65933;
 constexpr u32 TEXT_NOT_READY = 68603;
 constexpr u32 COMMANDER_SIZE = 20;
+constexpr u32 ASSIST_WIDTH = 32;
+constexpr u32 ASSIST_HEIGHT = 16;
+constexpr float ASSIST_BLINK_SECONDS = 0.5f;
+constexpr u32 KEY_ACTION_ASSIST = 159;
+constexpr u32 TEXT_EMPTY = 1;
 // The party messages after which the own party's buttons look again.
 constexpr u32 BUSY = UI_MSG_PARTY_MEMBERSHIP_LOCK;
 constexpr u32 MEMBERSHIP = UI_MSG_PARTY_LEADER;
@@ -704,6 +710,80 @@ class CPtReadyItemIcon : public CtlInstance {
   ArtRef m_art{ART_BUTTONS};
 };
 
+// ---- assist button ----------------------------------------------------------------
+
+class CPtAssistBtn : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo* info) {
+    if (info && info->baseProc)
+      *info->baseProc = &CtlBtnProc;
+  }
+
+  void OnCreate(void*) {
+    const float blink = ASSIST_BLINK_SECONDS;
+    FrameSendMessage(m_frameId, CTLBTN_MSG_SET_BLINK, const_cast<float*>(&blink), nullptr);
+    FrameRegisterMessage(m_frameId, FRAME_MSG_KEY_REMAP);
+    Relabel();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case FRAME_MSG_KEY_REMAP:
+        Relabel();
+        return FrameCallBaseProc(hdr, msg, param);
+      case PT_ASSIST_MSG_GET_STATE:
+        if (param)
+          *static_cast<u32*>(param) = m_state;
+        return 0;
+      case PT_ASSIST_MSG_SET_RIGHT:
+      case PT_ASSIST_MSG_SET_RECENT: {
+        const u32 bit = hdr->msgId == PT_ASSIST_MSG_SET_RIGHT ? PT_ASSIST_RIGHT : PT_ASSIST_RECENT;
+        m_state = FrameMsgValueOf(msg) ? m_state | bit : m_state & ~bit;
+        FrameClearContent(m_frameId);
+        return 0;
+      }
+      case FRAME_MSG_MOUSE_OVER:
+        FrameClearContent(m_frameId);
+        break;
+      case FRAME_MSG_PAINT:
+        if (const FramePaintRecord* paint = FacePaint(msg)) {
+          float rect[4] = {paint->rect[0], paint->rect[1], paint->rect[2], paint->rect[3]};
+          if (FrameIsMouseOver(m_frameId)) {
+            // Hovered: a tenth larger on every side.
+            const float dx = (rect[2] - rect[0]) / 10, dy = (rect[3] - rect[1]) / 10;
+            rect[0] -= dx;
+            rect[2] += dx;
+            rect[1] -= dy;
+            rect[3] += dy;
+          }
+          DrawCell(m_frameId, rect, ART_ASSIST, PtAssistCell(m_state), paint->layer);
+        }
+        return 0;
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = float(ASSIST_WIDTH);
+          m->outDims[1] = float(ASSIST_HEIGHT);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  // The label: the first key bound to assisting, else text 1.
+  void Relabel() {
+    u32 index = 0, osKey = 0;
+    const char16_t* key =
+        FrameFindKeyRemap(KEY_ACTION_ASSIST, &index, &osKey) ? ConstKeyGetText(osKey) : nullptr;
+    m_label = key && *key ? std::u16string(key) : TextEncode(TEXT_EMPTY);
+    FrameClearContent(m_frameId);
+  }
+
+  u32 m_state = 0;
+  std::u16string m_label;
+  ArtRef m_art{ART_ASSIST};
+};
+
 }  // namespace ptbuttons_impl
 
 using namespace ptbuttons_impl;
@@ -735,6 +815,12 @@ u32 PtJoinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 u32 PtCommanderBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtCommanderBtn>(hdr, msg, param);
+}
+u32 PtAssistBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtAssistBtn>(hdr, msg, param);
+}
+u32 PtAssistCell(u32 state) {
+  return 2 * ((state & PT_ASSIST_RECENT) ? 1 : 0) + ((state & PT_ASSIST_RIGHT) ? 1 : 0);
 }
 u32 PtReadyCheckProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtReadyCheck>(hdr, msg, param);

@@ -57,5 +57,16 @@ u32 PtCommanderBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // value).
 constexpr u32 PT_READY_ITEM_READY = 1;
 constexpr u32 PT_READY_ITEM_NOT_READY = 2;
+// The assist button of player entries (32 x 16): control messages 81
+// (param u32*: the state bits), 82 (value: it sits on the entry's right),
+// 83 (value: the player is the most recent caller of a target); notifies 6
+// when clicked. Its icon cell: 2 x (most recent caller) + (on the right).
+constexpr u32 PT_ASSIST_MSG_GET_STATE = 81;
+constexpr u32 PT_ASSIST_MSG_SET_RIGHT = 82;
+constexpr u32 PT_ASSIST_MSG_SET_RECENT = 83;
+constexpr u32 PT_ASSIST_RECENT = 1;
+constexpr u32 PT_ASSIST_RIGHT = 2;
+u32 PtAssistBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 PtAssistCell(u32 state);
 u32 PtReadyCheckProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtReadyItemIconProc(const FrameMsgHeader* hdr, void* msg, void* param);

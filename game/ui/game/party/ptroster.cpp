@@ -15,6 +15,8 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/text/text.h"
+#include "game/agentview/avapi.h"
+#include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
@@ -45,6 +47,7 @@ constexpr u32 TEXT_LINE_BREAK = 2;
 constexpr u32 TEXT_NO_NAME = 704;
 constexpr u32 TEXT_ADD_HERO = 50539;
 constexpr u32 HERO_ADD_LIST_STYLES = 0x2300;
+constexpr u32 ASSIST_STYLES = 0x20;
 constexpr u32 HERO_ADD_LIST_HEIGHT = 150;
 constexpr u32 MAP_FLAG_NO_HEROES = 0x4000000;
 constexpr u32 PROFESSION_FIRST = 1;
@@ -722,6 +725,10 @@ class CPtPlayer : public CtlInstance {
       FrameCreate(m_frameId, ITEM_STYLES, PT_PLAYER_CHILD_READY, &UiCtlDropMenuProc, &menu,
                   nullptr);
     }
+    // The assist button shows only while the player calls a target.
+    const u32 assist = FrameCreate(m_frameId, ASSIST_STYLES, PT_PLAYER_CHILD_ASSIST,
+                                   &PtAssistBtnProc, nullptr, nullptr);
+    FrameShow(assist, false);
     const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
     if (static_cast<const PartyPlayer*>(m->record)->flags & 1)
       FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PLAYER, FrameMsgValue(m_player), nullptr);
@@ -751,6 +758,11 @@ class CPtPlayer : public CtlInstance {
       case UI_MSG_HERO_ADDED:
         UpdateHeroAdd();
         return 0;
+      case FRAME_MSG_PLACED: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        OnPlaced();
+        return result;
+      }
       case UI_MSG_PARTY_MEMBERSHIP_LOCK:
         if (const u32 add = FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO_ADD)) {
           FrameShow(add, !(msg && Word(msg, 0)));
@@ -777,6 +789,8 @@ class CPtPlayer : public CtlInstance {
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg)) {
           if (n->childId == PT_PLAYER_CHILD_READY && n->frameId == Menu())
             OnReadyMenu(*n);
+          else if (n->childId == PT_PLAYER_CHILD_ASSIST && n->notifyId == 6)
+            Assist();
           else if (IsPlateClick(msg))
             NotifySelect(m_frameId, {PT_MEMBER_PLAYER, n->value, m_player});
           else if (n->notifyId == PT_ENTRY_NOTIFY_SELECT && n->param)
@@ -816,6 +830,25 @@ class CPtPlayer : public CtlInstance {
 
  private:
   u32 Menu() const { return FrameGetChild(m_frameId, PT_PLAYER_CHILD_READY); }
+  void Assist() {
+    if (m_target && AvValidate(m_target))
+      AvSelectSetManual(m_target);
+  }
+  // The assist button's side: right while the entry lies left of the
+  // screen's middle.
+  void OnPlaced() {
+    float rect[4] = {0, 0, 0, 0}, screen[2] = {0, 0};
+    FrameGetRect(rect, m_frameId);
+    FrameGetScreenDims(screen);
+    const bool right = (rect[0] + rect[2]) / 2 < screen[0] / 2;
+    const u32 assist = FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST);
+    u32 state = 0;
+    FrameSendMessage(assist, PT_ASSIST_MSG_GET_STATE, nullptr, &state);
+    if (((state & PT_ASSIST_RIGHT) != 0) != right) {
+      FrameSendMessage(assist, PT_ASSIST_MSG_SET_RIGHT, FrameMsgValue(right ? 1 : 0), nullptr);
+      FrameInvalidateLayout(m_frameId);
+    }
+  }
   // The add-hero control: the own player's, in an outpost whose map takes
   // heroes, while the player has a hero at all.
   void UpdateHeroAdd() {
@@ -916,6 +949,7 @@ class CPtPlayer : public CtlInstance {
 
   u32 m_party = 0, m_player = 0, m_selectedHero = 0;
   bool m_own = false;
+  u32 m_target = 0;  // the target this player called (none: the game layer reports none)
   std::array<u32, PT_PLAYER_HEROES> m_heroAgent{};
 };
 

@@ -65,6 +65,7 @@ constexpr u32 PT_ENTRY_CHILD_PLATE = 0;
 constexpr u32 PT_HERO_CHILD_COMMANDER = 1;
 constexpr u32 PT_TEAM_AGENT_CHILD_COMMANDER = 1;
 constexpr u32 PT_PLAYER_CHILD_READY = 1;      // the own player's ready menu (outposts)
+constexpr u32 PT_PLAYER_CHILD_ASSIST = 2;     // the assist button (hidden without a call)
 constexpr u32 PT_PLAYER_CHILD_HERO_ADD = 3;   // the own player's add-hero list (outposts)
 constexpr u32 PT_HERO_ADD_CHILD_LIST = 0;
 constexpr u32 PT_PLAYER_HERO_CHILD_BASE = 4;  // + hero agent id
