@@ -837,6 +837,7 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission, std::uint32_t languag
   inst->mission = mission;
   inst->language = language;
   inst->district = district;
+  inst->social.SetPlace(district, language);
   inst->scene = scene;
   inst->startMs = m_clock();
   const ConstMissionData* record = ConstMissionGetData(mission);

@@ -3740,6 +3740,101 @@ TEST_F(SrvGame, InvitationsAreWithdrawnOrDeclinedAndMembersKicked) {
   }
 }
 
+// Party search: the flag of looking for members, advertisements posted,
+// changed in type and withdrawn, requests asked, ended and taken (the
+// asking party's players joining), each request checked.
+TEST_F(SrvGame, PartySearchAdvertisesAsksAndTakesInAParty) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  Probe(ada);
+  Probe(bo);
+  // The search rows a client got: the entry as {id, entry, size, type},
+  // the others as their words.
+  auto rows = [](const CSrvTestClient& c) {
+    std::vector<std::vector<u32>> out;
+    for (const SrvTestMsg& m : c.Msgs()) {
+      if (m.id == PARTYMSG_SEARCH_ENTRY) {
+        const auto e = m.As<PartyMsgSearchEntry>();
+        out.push_back({m.id, e.entry, e.c, e.e});
+      } else if (m.id == PARTYMSG_SEARCH_REQUEST || m.id == PARTYMSG_SEARCH_REQUEST_END) {
+        const auto w = m.As<GameMsgTwoWords>();
+        out.push_back({m.id, w.value1, w.value2});
+      } else if (m.id == PARTYMSG_SEARCH_EF) {
+        const auto w = m.As<GameMsgThreeWords>();
+        out.push_back({m.id, w.value1, w.value2, w.value3});
+      } else if (m.id == PARTYMSG_SEARCH_FLAG || m.id == PARTYMSG_SEARCH_OWN ||
+                 m.id == PARTYMSG_SEARCH_REMOVE) {
+        out.push_back({m.id, m.As<GameMsgWord>().value});
+      }
+    }
+    return out;
+  };
+  auto post = [](u32 type, const std::u16string& text, u32 entry) {
+    PartyMsgSendSearchPost m{PARTYMSG_SEND_SEARCH_POST, type, {}, entry};
+    text.copy(m.text, PARTYMSG_ENTRY_NAME_CHARS - 1);
+    return m;
+  };
+  using Rows = std::vector<std::vector<u32>>;
+  struct Case {
+    const char* what;
+    CSrvTestClient* from;
+    std::function<void(CSrvTestClient&)> send;
+    Rows toAda, toBo;
+  } cases[] = {
+      {"a flag of 2", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_FLAG, 2}); }, {}, {}},
+      {"the flag set", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_FLAG, 1}); },
+       {{PARTYMSG_SEARCH_FLAG, 1}}, {}},
+      {"a type of 5", &ada, [&](CSrvTestClient& c) { c.Send(post(5, u"x", 0)); }, {}, {}},
+      {"a control character", &ada, [&](CSrvTestClient& c) { c.Send(post(1, u"a\tb", 0)); }, {}, {}},
+      {"Ada advertises", &ada, [&](CSrvTestClient& c) { c.Send(post(1, u"Need a healer", 0)); },
+       {{PARTYMSG_SEARCH_ENTRY, 1, 1, 1}, {PARTYMSG_SEARCH_OWN, 1}},
+       {{PARTYMSG_SEARCH_ENTRY, 1, 1, 1}}},
+      {"Bo asks without an entry", &bo, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, 1}); }, {}, {}},
+      {"Bo advertises asking Ada's", &bo, [&](CSrvTestClient& c) { c.Send(post(2, u"", 1)); },
+       {{PARTYMSG_SEARCH_ENTRY, 2, 1, 2}, {PARTYMSG_SEARCH_REQUEST, 2, 1}},
+       {{PARTYMSG_SEARCH_ENTRY, 2, 1, 2}, {PARTYMSG_SEARCH_OWN, 2}, {PARTYMSG_SEARCH_REQUEST, 2, 1}}},
+      {"Bo asks again", &bo, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, 1}); }, {}, {}},
+      {"only the type", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_TYPE, 3}); },
+       {{PARTYMSG_SEARCH_EF, 1, 3, 0}}, {{PARTYMSG_SEARCH_EF, 1, 3, 0}}},
+      {"Ada declines", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_INVITE, 2}); },
+       {{PARTYMSG_SEARCH_REQUEST_END, 2, 1}}, {{PARTYMSG_SEARCH_REQUEST_END, 2, 1}}},
+      {"and again", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_INVITE, 2}); }, {}, {}},
+      {"Bo asks once more", &bo, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, 1}); },
+       {{PARTYMSG_SEARCH_REQUEST, 2, 1}}, {{PARTYMSG_SEARCH_REQUEST, 2, 1}}},
+      {"Ada takes Bo in", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, 2}); },
+       {{PARTYMSG_SEARCH_REQUEST_END, 2, 1}, {PARTYMSG_SEARCH_REMOVE, 2}, {PARTYMSG_SEARCH_ENTRY, 1, 2, 3}},
+       {{PARTYMSG_SEARCH_REQUEST_END, 2, 1}, {PARTYMSG_SEARCH_REMOVE, 2}, {PARTYMSG_SEARCH_OWN, 0},
+        {PARTYMSG_SEARCH_ENTRY, 1, 2, 3}}},
+      {"Bo, a member of Ada's party now, advertises", &bo, [&](CSrvTestClient& c) { c.Send(post(1, u"", 0)); }, {}, {}},
+      {"Ada withdraws", &ada, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_SEARCH_REFRESH}); },
+       {{PARTYMSG_SEARCH_REMOVE, 1}, {PARTYMSG_SEARCH_OWN, 0}},
+       {{PARTYMSG_SEARCH_REMOVE, 1}, {PARTYMSG_SEARCH_OWN, 0}}},
+      {"nothing left to withdraw", &ada, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_SEARCH_REFRESH}); }, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    c.send(*c.from);
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(rows(ada), c.toAda);
+    EXPECT_EQ(rows(bo), c.toBo);
+  }
+  // A newcomer hears the entries there are; a leader leaving takes its own.
+  ada.Send(post(0, u"Again", 0));
+  Probe(ada);
+  const Character cyc = AddCharacter(u"cy@example.org", u"Cy Three", 1);
+  CSrvTestClient& cy = Enter(cyc, 5);
+  Probe(cy);
+  EXPECT_EQ(rows(cy), (Rows{{PARTYMSG_SEARCH_ENTRY, 3, 2, 0}}));
+  cy.Take();
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  Probe(cy);
+  EXPECT_EQ(rows(cy), (Rows{{PARTYMSG_SEARCH_REMOVE, 3}}));
+}
+
 // The enter button of an outpost: the leader's travel (163) counts down
 // with the party hearing it leave (472), a member's cancel (161) stops it;
 // at its end every player travels (373) to the portal's mission, where
