@@ -33,9 +33,9 @@ constexpr u32 PT_HERO_KEY_LIMIT = 0xFFFF;
 u32 PtPartyCount(u32 party);
 // The same without henchmen.
 u32 PtPartyCountNoHenchmen(u32 party);
-// The party size of the current mission's record; 0 without one.
 // The current mission's record; null off a mission.
 const ConstMissionData* PtCurrentMission();
+// The party size of the current mission's record; 0 without one.
 u32 PtMissionPartySize();
 
 // The search type shown at display index `index`; PT_SEARCH_TYPE_END past
