@@ -170,6 +170,7 @@
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptroster.h"
+#include "game/ui/game/party/ptsearch.h"
 
 namespace {
 
@@ -4051,6 +4052,78 @@ TEST_F(WorldRoadTest, ThePartyEntersTheMissionTogetherByTheEnterButton) {
   };
   ASSERT_TRUE(PumpLive([&] { return listed() == 2; })) << player.Output() << server.Log();
   EXPECT_TRUE(player.Printed("ui PARTY_TRAVEL 1")) << player.Output();
+}
+
+// Party search: the second player (qvplayer, "Road Seeker") advertises its
+// party; the client opens the party search window, finds the advertisement
+// on the parties page, selects it and asks to join (which advertises its
+// own party too); the other takes it in, and the client's party is the
+// other's.
+TEST_F(WorldRoadTest, PartySearchFindsTheOthersAdvertisementAndJoinsIt) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("seeker@example.org", "second player password"));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Hale Seek");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Seek");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  CQvPlayerProcess player(server, m_dir, "seeker@example.org", "second player password",
+                          "Road Seeker",
+                          "wait PLAYER_AGENT_SET\n"
+                          "advertise 2 Looking for a third\n"
+                          "wait PARTY_SEARCH_INCOMING 30000\n"
+                          "take\n"
+                          "sleep 8000\n"
+                          "leave\n");
+  ASSERT_TRUE(player.Started());
+  // The window, opened as the party search button asks; its parties page.
+  Within([&] { FrameBroadcastMessage(UI_MSG_PARTY_SEARCH_TOGGLE, nullptr, nullptr); });
+  auto window = [&] {
+    return FrameGetChild(FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW),
+                         CONTROL_DIALOG_FIRST + DLG_PARTY_SEARCH);
+  };
+  auto page = [&] {
+    u32 p = 0;
+    FrameSendMessage(FrameGetChild(window(), PT_SEARCH_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                     FrameMsgValue(PT_SEARCH_LIST_PARTIES), &p);
+    return p;
+  };
+  // The other's advertisement, listed in its type's category.
+  u32 entry = 0, line = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      FrameLayoutPass();
+      u32 cursor = 0;
+      while (const PartySearchEntry* e = PartyCliSearchEnumEntries(&cursor))
+        if (e->index != PartyCliSearchGetOwnEntry()) {
+          entry = e->index;
+          const u32 category = FrameGetChild(page(), PT_SEARCH_PARTIES_CHILD_CATEGORY + e->e);
+          line = CtlFrameListGetItemFrameId(
+              FrameGetChild(category, PT_SEARCH_CATEGORY_CHILD_LIST), entry);
+        }
+    });
+    return window() && line != 0;
+  })) << "the advertisement on the parties page: " << player.Output() << server.Log();
+  // Selected as a click on its line selects it; the join button asks.
+  Within([&] {
+    FrameNotify(line, 7, entry, 0);
+    const u32 join = FrameGetChild(window(), PT_SEARCH_CHILD_JOIN);
+    EXPECT_TRUE(FrameIsShown(join));
+    EXPECT_TRUE(FrameIsEnabled(join));
+    FrameNotify(join, CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 players = 0;
+    Within([&] { players = PartyCliGetPlayerCount(0); });
+    return players == 2;
+  })) << "taken into the other's party: " << player.Output() << server.Log();
+  Within([] { EXPECT_FALSE(PartyCliIsLeader()) << "the other leads"; });
+  EXPECT_TRUE(player.Printed("ui PARTY_SEARCH_INCOMING ")) << player.Output();
+  EXPECT_FALSE(player.Printed("take 0")) << player.Output();
 }
 
 }  // namespace

@@ -29,6 +29,9 @@
 //                                   came in (print "join PARTY")
 //   ready <0|1>                     set the own ready flag in the party
 //                                   (print "ready N")
+//   advertise <type> <text...>      advertise the own party in party search
+//   take                            take in the first advertised party that
+//                                   asked to join (print "take ENTRY")
 //   draw <knots>                    send a compass stroke of 1 to 16 knots
 //                                   from the own position (one knot: a
 //                                   ping); print "draw N X Y"
