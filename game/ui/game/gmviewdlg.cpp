@@ -34,6 +34,7 @@
 #include "game/ui/game/gmskilldlg.h"
 #include "game/ui/game/gmselectmission.h"
 #include "game/ui/game/vendor/vendor.h"
+#include "game/ui/game/party/ptbattle.h"
 #include "game/ui/game/party/ptsearch.h"
 
 // Named after the file: the library's files compile in batches.
@@ -80,7 +81,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmMercenaryRosterProc, u"MercenaryRoster", 0x41, 0x20, 0x0, 93655, NO_KEY, NO_ITEM, NO_PREF},
     {&GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"ObserveSelect", 0x59, 0x20, 0x1, 827, 194, 10, 68},
-    {nullptr, u"PartyBattle", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 71},
+    {&PtBattleGuideProc, u"PartyBattle", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 71},
     {nullptr, u"PartyMinions", 0x59, 0x20, 0x3, 88052, 253, NO_ITEM, 93},
     {&PtSearchProc, u"PartySearch", 0x59, 0x20, 0x1, 52266, 191, 14, 73},
     {&GmPetCommanderProc, u"PetCommanderPlayer", 0x63, 0x20, 0x0, NONE_TITLE, 223, NO_ITEM, 74},
