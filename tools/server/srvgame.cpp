@@ -25,6 +25,7 @@
 #include "net/gamemsg/guildmsg.h"
 #include "net/gamemsg/itemmsg.h"
 #include "net/gamemsg/missionmsg.h"
+#include "net/gamemsg/partymsg.h"
 #include "tools/server/srvdb.h"
 #include "tools/server/srvfile.h"
 #include "tools/server/srvitem.h"
@@ -292,6 +293,10 @@ struct SrvGameInstance {
   std::vector<std::uint64_t> cineMembers;
   std::set<std::uint64_t> cineSkipped;
   CSrvSocial social;  // parties, trades and the companion (srvsocial.h)
+  // Parties counting down to leave by the enter button: leader -> the
+  // countdown's serial (a cancelled countdown's timer finds it gone).
+  std::map<std::uint32_t, std::uint64_t> partyTravel;
+  std::uint64_t nextPartyTravel = 1;
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
   const std::vector<std::uint32_t>& Served() const { return game->m_served; }
@@ -313,6 +318,15 @@ struct SrvGameInstance {
       game->m_partyHeroes.erase(name);
     else
       game->m_partyHeroes[name] = std::move(heroes);
+  }
+  std::map<std::u16string, std::pair<std::u16string, std::uint32_t>>& TravelGroups() {
+    return game->m_travelGroups;
+  }
+  SrvGameSession* ByPlayer(std::uint32_t player) const {
+    for (SrvGameSession* s : players)
+      if (s->spawned && s->player == player)
+        return s;
+    return nullptr;
   }
   void At(std::uint64_t delay, std::function<void()> fire) {
     timers.emplace(Now() + delay, std::move(fire));
@@ -823,6 +837,7 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission, std::uint32_t languag
   inst->mission = mission;
   inst->language = language;
   inst->district = district;
+  inst->social.SetPlace(district, language);
   inst->scene = scene;
   inst->startMs = m_clock();
   const ConstMissionData* record = ConstMissionGetData(mission);
@@ -1293,6 +1308,89 @@ void CheckSkips(SrvGameInstance* inst) {
 
 void Ignore(SrvGameSession* s, std::uint32_t id, const char* why);
 
+// ---- the party leaving an outpost together ----
+
+// The enter button (party row 163): the leader of a party on an outpost
+// with a way on (its scene's portal) starts the countdown; every player of
+// the party hears the party travelling (472, state 1) and, when it ends,
+// travels (373) to the portal's mission. A member's cancel (161) stops it.
+void PartyTravel(SrvGameInstance* inst, SrvGameSession* s) {
+  auto refuse = [&](std::uint32_t code, const char* why) {
+    Log("%s: party travel refused: %s", s->link->Name(), why);
+    Send(s, GameMsgWord{PARTYMSG_TRAVEL_RESULT, code});
+  };
+  const SrvScene& scene = *inst->scene;
+  if (!inst->social.IsLeader(s->player))
+    return refuse(SRV_PARTY_NOT_LEADER, "not the party's leader");
+  if (inst->mapKind != MAP_OUTPOST || !scene.hasPortal)
+    return refuse(SRV_PARTY_REFUSED, "no mission to enter from this map");
+  if (inst->partyTravel.count(s->player))
+    return refuse(SRV_PARTY_REFUSED, "the party is leaving already");
+  const std::uint64_t serial = inst->nextPartyTravel++;
+  inst->partyTravel[s->player] = serial;
+  const PartyMsgText leaving{PARTYMSG_TRAVEL, 1, 0, {}};
+  inst->social.SendToParty(s->player, sizeof leaving, &leaving);
+  const std::uint32_t leader = s->player;
+  const std::u16string leaderName = s->name;
+  inst->At(SRV_PARTY_TRAVEL_MS, [inst, leader, leaderName, serial] {
+    auto pending = inst->partyTravel.find(leader);
+    if (pending == inst->partyTravel.end() || pending->second != serial)
+      return;
+    inst->partyTravel.erase(pending);
+    if (!inst->social.IsLeader(leader))
+      return;
+    const std::uint32_t mission = inst->scene->portalMission;
+    for (std::uint32_t member : inst->social.PlayersOf(leader)) {
+      SrvGameSession* p = inst->ByPlayer(member);
+      if (!p)
+        continue;
+      inst->TravelGroups()[p->name] = {leaderName, mission};
+      p->travelSent = true;
+      Send(p, MissionMsgTravel{MISSIONMSG_TRAVEL, 1, mission, 0xFFFFFFFDu, 0, 0xFFFFFFFFu});
+    }
+  });
+}
+
+void PartyCancelTravel(SrvGameInstance* inst, SrvGameSession* s) {
+  const std::vector<std::uint32_t> party = inst->social.PlayersOf(s->player);
+  auto pending = party.empty() ? inst->partyTravel.end() : inst->partyTravel.find(party.front());
+  if (pending == inst->partyTravel.end()) {
+    Log("%s: party cancel refused: the party is not leaving", s->link->Name());
+    return Send(s, GameMsgWord{PARTYMSG_CANCEL_RESULT, SRV_PARTY_REFUSED});
+  }
+  inst->partyTravel.erase(pending);
+  const PartyMsgText staying{PARTYMSG_TRAVEL, 0, 0, {}};
+  inst->social.SendToParty(s->player, sizeof staying, &staying);
+}
+
+// A player of a party that left together arrives: those of the group on
+// this map form the party again under its leader (or, until the leader
+// comes, the first of them to arrive).
+void RegroupTravellers(SrvGameInstance* inst, SrvGameSession* s) {
+  auto& groups = inst->TravelGroups();
+  auto own = groups.find(s->name);
+  if (own == groups.end())
+    return;
+  if (own->second.second != inst->mission) {
+    groups.erase(own);
+    return;
+  }
+  const std::u16string leaderName = own->second.first;
+  std::vector<std::uint32_t> group;
+  SrvGameSession* head = nullptr;
+  for (SrvGameSession* p : inst->players) {
+    auto g = groups.find(p->name);
+    if (!p->spawned || g == groups.end() || g->second != own->second)
+      continue;
+    group.push_back(p->player);
+    if (!head || p->name == leaderName)
+      head = head && head->name == leaderName ? head : p;
+  }
+  if (head && group.size() > 1)
+    inst->social.Gather(group, head->player);
+}
+
+
 // A hero's class and its record of the player's pool (agent 0 while it is
 // not in the party).
 CharMsgClassDef HeroClassDef(std::uint32_t hero) {
@@ -1725,6 +1823,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   }
   // Its party and guild, and the others' rosters (srvsocial.h).
   inst->social.Join(s->player, s->name, ItemSender(s));
+  RegroupTravellers(inst, s);
   // The heroes its party had on the last map join again beside it (each
   // checked as a hero the player adds).
   for (std::uint32_t hero : inst->TakePartyHeroes(s->name))
@@ -2884,6 +2983,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       CheckSkips(inst);
       return;
     }
+    case PARTYMSG_SEND_TRAVEL:
+      return PartyTravel(inst, s);
+    case PARTYMSG_SEND_CANCEL_TRAVEL:
+      return PartyCancelTravel(inst, s);
     default:
       if (s->items.Handle(id, msg, ItemSender(s), s->link->Name()) ||
           inst->social.Handle(s->player, id, msg, &s->items, s->link->Name()))

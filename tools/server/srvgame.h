@@ -60,6 +60,11 @@ constexpr std::uint32_t SRV_GAME_EXPLORE_BLOCKS_MAX = 2048;  // across or down
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_LEVEL = 8;   // every attribute of a player
 constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
 constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
+// The enter button's countdown before the party travels, and the party
+// client's refusal codes of a travel or cancel.
+constexpr std::uint32_t SRV_PARTY_TRAVEL_MS = 1500;
+constexpr std::uint32_t SRV_PARTY_REFUSED = 42;
+constexpr std::uint32_t SRV_PARTY_NOT_LEADER = 55;
 constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by standing still
 constexpr std::uint32_t SRV_GAME_RESPAWN_MS = 10000;
 // Every character has unlocked the maps the service has scenes for (bit
@@ -264,6 +269,10 @@ class CSrvGame {
   // it is between maps: kept as its session ends, added again on the next
   // map it enters.
   std::map<std::u16string, std::vector<std::uint32_t>> m_partyHeroes;
+  // The parties that left an outpost together (by the enter button, party
+  // row 163): each member's name -> its leader's name and the mission they
+  // left for. Members arriving on that mission form the party again.
+  std::map<std::u16string, std::pair<std::u16string, std::uint32_t>> m_travelGroups;
 };
 
 // Whether a restyled appearance word may replace the character's current

@@ -3740,6 +3740,195 @@ TEST_F(SrvGame, InvitationsAreWithdrawnOrDeclinedAndMembersKicked) {
   }
 }
 
+// Party search: the flag of looking for members, advertisements posted,
+// changed in type and withdrawn, requests asked, ended and taken (the
+// asking party's players joining), each request checked.
+TEST_F(SrvGame, PartySearchAdvertisesAsksAndTakesInAParty) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  Probe(ada);
+  Probe(bo);
+  // The search rows a client got: the entry as {id, entry, size, type},
+  // the others as their words.
+  auto rows = [](const CSrvTestClient& c) {
+    std::vector<std::vector<u32>> out;
+    for (const SrvTestMsg& m : c.Msgs()) {
+      if (m.id == PARTYMSG_SEARCH_ENTRY) {
+        const auto e = m.As<PartyMsgSearchEntry>();
+        out.push_back({m.id, e.entry, e.c, e.e});
+      } else if (m.id == PARTYMSG_SEARCH_REQUEST || m.id == PARTYMSG_SEARCH_REQUEST_END) {
+        const auto w = m.As<GameMsgTwoWords>();
+        out.push_back({m.id, w.value1, w.value2});
+      } else if (m.id == PARTYMSG_SEARCH_EF) {
+        const auto w = m.As<GameMsgThreeWords>();
+        out.push_back({m.id, w.value1, w.value2, w.value3});
+      } else if (m.id == PARTYMSG_SEARCH_FLAG || m.id == PARTYMSG_SEARCH_OWN ||
+                 m.id == PARTYMSG_SEARCH_REMOVE) {
+        out.push_back({m.id, m.As<GameMsgWord>().value});
+      }
+    }
+    return out;
+  };
+  auto post = [](u32 type, const std::u16string& text, u32 entry) {
+    PartyMsgSendSearchPost m{PARTYMSG_SEND_SEARCH_POST, type, {}, entry};
+    text.copy(m.text, PARTYMSG_ENTRY_NAME_CHARS - 1);
+    return m;
+  };
+  using Rows = std::vector<std::vector<u32>>;
+  struct Case {
+    const char* what;
+    CSrvTestClient* from;
+    std::function<void(CSrvTestClient&)> send;
+    Rows toAda, toBo;
+  } cases[] = {
+      {"a flag of 2", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_FLAG, 2}); }, {}, {}},
+      {"the flag set", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_FLAG, 1}); },
+       {{PARTYMSG_SEARCH_FLAG, 1}}, {}},
+      {"a type of 5", &ada, [&](CSrvTestClient& c) { c.Send(post(5, u"x", 0)); }, {}, {}},
+      {"a control character", &ada, [&](CSrvTestClient& c) { c.Send(post(1, u"a\tb", 0)); }, {}, {}},
+      {"Ada advertises", &ada, [&](CSrvTestClient& c) { c.Send(post(1, u"Need a healer", 0)); },
+       {{PARTYMSG_SEARCH_ENTRY, 1, 1, 1}, {PARTYMSG_SEARCH_OWN, 1}},
+       {{PARTYMSG_SEARCH_ENTRY, 1, 1, 1}}},
+      {"Bo asks without an entry", &bo, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, 1}); }, {}, {}},
+      {"Bo advertises asking Ada's", &bo, [&](CSrvTestClient& c) { c.Send(post(2, u"", 1)); },
+       {{PARTYMSG_SEARCH_ENTRY, 2, 1, 2}, {PARTYMSG_SEARCH_REQUEST, 2, 1}},
+       {{PARTYMSG_SEARCH_ENTRY, 2, 1, 2}, {PARTYMSG_SEARCH_OWN, 2}, {PARTYMSG_SEARCH_REQUEST, 2, 1}}},
+      {"Bo asks again", &bo, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, 1}); }, {}, {}},
+      {"only the type", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_TYPE, 3}); },
+       {{PARTYMSG_SEARCH_EF, 1, 3, 0}}, {{PARTYMSG_SEARCH_EF, 1, 3, 0}}},
+      {"Ada declines", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_INVITE, 2}); },
+       {{PARTYMSG_SEARCH_REQUEST_END, 2, 1}}, {{PARTYMSG_SEARCH_REQUEST_END, 2, 1}}},
+      {"and again", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_INVITE, 2}); }, {}, {}},
+      {"Bo asks once more", &bo, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, 1}); },
+       {{PARTYMSG_SEARCH_REQUEST, 2, 1}}, {{PARTYMSG_SEARCH_REQUEST, 2, 1}}},
+      {"Ada takes Bo in", &ada, [](CSrvTestClient& c) { c.Send(GameMsgWord{PARTYMSG_SEND_SEARCH_JOIN, 2}); },
+       {{PARTYMSG_SEARCH_REQUEST_END, 2, 1}, {PARTYMSG_SEARCH_REMOVE, 2}, {PARTYMSG_SEARCH_ENTRY, 1, 2, 3}},
+       {{PARTYMSG_SEARCH_REQUEST_END, 2, 1}, {PARTYMSG_SEARCH_REMOVE, 2}, {PARTYMSG_SEARCH_OWN, 0},
+        {PARTYMSG_SEARCH_ENTRY, 1, 2, 3}}},
+      {"Bo, a member of Ada's party now, advertises", &bo, [&](CSrvTestClient& c) { c.Send(post(1, u"", 0)); }, {}, {}},
+      {"Ada withdraws", &ada, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_SEARCH_REFRESH}); },
+       {{PARTYMSG_SEARCH_REMOVE, 1}, {PARTYMSG_SEARCH_OWN, 0}},
+       {{PARTYMSG_SEARCH_REMOVE, 1}, {PARTYMSG_SEARCH_OWN, 0}}},
+      {"nothing left to withdraw", &ada, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_SEARCH_REFRESH}); }, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    c.send(*c.from);
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(rows(ada), c.toAda);
+    EXPECT_EQ(rows(bo), c.toBo);
+  }
+  // A newcomer hears the entries there are; a leader leaving takes its own.
+  ada.Send(post(0, u"Again", 0));
+  Probe(ada);
+  const Character cyc = AddCharacter(u"cy@example.org", u"Cy Three", 1);
+  CSrvTestClient& cy = Enter(cyc, 5);
+  Probe(cy);
+  EXPECT_EQ(rows(cy), (Rows{{PARTYMSG_SEARCH_ENTRY, 3, 2, 0}}));
+  cy.Take();
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  Probe(cy);
+  EXPECT_EQ(rows(cy), (Rows{{PARTYMSG_SEARCH_REMOVE, 3}}));
+}
+
+// The enter button of an outpost: the leader's travel (163) counts down
+// with the party hearing it leave (472), a member's cancel (161) stops it;
+// at its end every player travels (373) to the portal's mission, where
+// they form the party again whoever arrives first.
+TEST_F(SrvGame, ThePartyLeavesTheOutpostTogetherAndFormsAgainOnArrival) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  Probe(ada);
+  Probe(bo);
+  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  ada.Send(GameMsgWord{PARTYMSG_SEND_INVITE_PLAYER, b});
+  Probe(bo);
+  bo.Send(GameMsgWord{PARTYMSG_SEND_ACCEPT_INVITE, a});
+  Probe(bo);
+  Probe(ada);
+  ASSERT_EQ(bo.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, a);
+  // Each client's travel state rows (472: state) and refusals (469, 481: code).
+  auto answers = [](const CSrvTestClient& c) {
+    std::vector<std::vector<u32>> rows;
+    for (const SrvTestMsg& m : c.Msgs()) {
+      if (m.id == PARTYMSG_TRAVEL)
+        rows.push_back({m.id, m.As<PartyMsgText>().value});
+      else if (m.id == PARTYMSG_CANCEL_RESULT || m.id == PARTYMSG_TRAVEL_RESULT)
+        rows.push_back({m.id, m.As<GameMsgWord>().value});
+    }
+    return rows;
+  };
+  using Rows = std::vector<std::vector<u32>>;
+  const Rows leaving = {{PARTYMSG_TRAVEL, 1}}, staying = {{PARTYMSG_TRAVEL, 0}};
+  struct Case {
+    const char* what;
+    CSrvTestClient* from;
+    u32 request;
+    Rows toAda, toBo;
+  } cases[] = {
+      {"a cancel while nobody leaves", &bo, PARTYMSG_SEND_CANCEL_TRAVEL, {},
+       {{PARTYMSG_CANCEL_RESULT, SRV_PARTY_REFUSED}}},
+      {"a member asks to enter", &bo, PARTYMSG_SEND_TRAVEL, {},
+       {{PARTYMSG_TRAVEL_RESULT, SRV_PARTY_NOT_LEADER}}},
+      {"the leader enters", &ada, PARTYMSG_SEND_TRAVEL, leaving, leaving},
+      {"and again while leaving", &ada, PARTYMSG_SEND_TRAVEL,
+       {{PARTYMSG_TRAVEL_RESULT, SRV_PARTY_REFUSED}}, {}},
+      {"a member cancels", &bo, PARTYMSG_SEND_CANCEL_TRAVEL, staying, staying},
+      {"and again", &bo, PARTYMSG_SEND_CANCEL_TRAVEL, {},
+       {{PARTYMSG_CANCEL_RESULT, SRV_PARTY_REFUSED}}},
+      {"the leader enters once more", &ada, PARTYMSG_SEND_TRAVEL, leaving, leaving},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    if (c.request == PARTYMSG_SEND_TRAVEL)
+      c.from->Send(GameMsgWord{c.request, 1});
+    else
+      c.from->Send(GameMsgEmpty{c.request});
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(answers(ada), c.toAda);
+    EXPECT_EQ(answers(bo), c.toBo);
+    EXPECT_EQ(ada.Count(MISSIONMSG_TRAVEL) + bo.Count(MISSIONMSG_TRAVEL), 0u) << "not yet";
+  }
+  // The first cancelled countdown's end passes without a travel; the
+  // second one's sends both on.
+  Advance(SRV_PARTY_TRAVEL_MS);
+  for (CSrvTestClient* c : {&ada, &bo}) {
+    ASSERT_EQ(c->Count(MISSIONMSG_TRAVEL), 1u);
+    EXPECT_EQ(c->Last(MISSIONMSG_TRAVEL)->As<MissionMsgTravel>().mission, 1u);
+  }
+  // Bo arrives first, in a party of its own; Ada's arrival takes him in.
+  CSrvTestClient& bo1 = Enter(m_bo, 1);
+  Probe(bo1);
+  const u32 b1 = bo1.Msgs()[0].As<MissionMsgMapEnter>().player;
+  EXPECT_EQ(bo1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, b1);
+  bo1.Take();
+  CSrvTestClient& ada1 = Enter(m_ada, 1);
+  Probe(ada1);
+  Probe(bo1);
+  const u32 a1 = ada1.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const Rows party = {{PARTYMSG_BUILD_BEGIN, a1}, {PARTYMSG_PLAYER_ADD, a1, a1, 0},
+                      {PARTYMSG_PLAYER_ADD, a1, b1, 0}, {PARTYMSG_BUILD_END, a1}};
+  EXPECT_EQ(RowsIn(bo1, PARTYMSG_PLAYER_ADD, PARTYMSG_BUILD_END), party);
+  ASSERT_NE(bo1.Last(PARTYMSG_OWN_PARTY), nullptr);
+  EXPECT_EQ(bo1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, a1);
+  EXPECT_EQ(bo1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value2, 0u);
+  EXPECT_EQ(ada1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, a1);
+  EXPECT_EQ(ada1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value2, 1u);
+  // A game map has no mission to enter.
+  ada1.Take();
+  ada1.Send(GameMsgWord{PARTYMSG_SEND_TRAVEL, 1});
+  Probe(ada1);
+  EXPECT_EQ(answers(ada1), (Rows{{PARTYMSG_TRAVEL_RESULT, SRV_PARTY_REFUSED}}));
+}
+
 }  // namespace
 
 // ---- the windows' item requests and heroes ----

@@ -94,6 +94,38 @@ std::vector<std::uint32_t> CSrvSocial::PartyOf(std::uint32_t player) const {
   return members;
 }
 
+std::vector<std::uint32_t> CSrvSocial::PlayersOf(std::uint32_t player) const {
+  std::vector<std::uint32_t> players = PartyOf(player);
+  std::erase(players, SRV_COMPANION_PLAYER);
+  return players;
+}
+
+bool CSrvSocial::IsLeader(std::uint32_t player) const {
+  auto found = m_members.find(player);
+  return found != m_members.end() && found->second.party == player;
+}
+
+void CSrvSocial::Gather(const std::vector<std::uint32_t>& players, std::uint32_t head) {
+  auto leader = m_members.find(head);
+  if (leader == m_members.end())
+    return;
+  leader->second.party = head;
+  for (std::uint32_t p : players) {
+    auto found = m_members.find(p);
+    if (found == m_members.end() || p == head)
+      continue;
+    DropInvites(p);
+    found->second.party = head;
+  }
+  Rebuild(head);
+}
+
+void CSrvSocial::SendToParty(std::uint32_t player, std::uint32_t bytes, const void* msg) const {
+  for (std::uint32_t p : PlayersOf(player))
+    if (auto found = m_members.find(p); found != m_members.end())
+      found->second.send(bytes, msg);
+}
+
 // A party as the client builds it: begin, each member, end.
 void CSrvSocial::SendParty(std::uint32_t party, const Send& send) const {
   SendRow(send, GameMsgWord{PARTYMSG_BUILD_BEGIN, party});
@@ -166,6 +198,8 @@ void CSrvSocial::Join(std::uint32_t player, const std::u16string& name, const Se
     SendParty(SRV_COMPANION_PLAYER, send);
   SendParty(player, send);
   SendRow(send, GameMsgTwoWords{PARTYMSG_OWN_PARTY, player, 1});
+  for (const auto& [entry, e] : m_entries)
+    SendEntry(entry, send);
   SendGuild(send);
   // The others' rosters gain the newcomer.
   GuildMsgMember joined{};
@@ -262,6 +296,10 @@ void CSrvSocial::Leave(std::uint32_t player) {
       SendRow(partner->send, GameMsgWord{TRADEMSG_RESULT, SRV_TRADE_ENDED});
     }
   }
+  if (const std::uint32_t entry = EntryOf(player))
+    WithdrawEntry(entry);
+  m_searchFlags.erase(player);
+  found = m_members.find(player);
   GuildMsgName left{};
   left.id = GUILDMSG_MEMBER_REMOVE;
   Copy(left.name, found->second.name);
@@ -297,6 +335,9 @@ bool CSrvSocial::Handle(std::uint32_t player, std::uint32_t id, const std::uint8
   Member& m = found->second;
   if (id <= TRADEMSG_SEND_SUBMIT)
     return HandleTrade(m, id, msg, items, who);
+  if (id == PARTYMSG_SEND_SEARCH_FLAG ||
+      (id >= PARTYMSG_SEND_SEARCH_POST && id <= PARTYMSG_SEND_SEARCH_TYPE))
+    return HandleSearch(player, m, id, msg, who);
   if (id >= PARTYMSG_SEND_BATTLE_START && id <= PARTYMSG_SEND_TRANSFER_DEFAULT)
     return HandleParty(player, m, id, msg, who);
   if (id >= GUILDMSG_SEND_LEADER_ACTION && id <= GUILDMSG_SEND_ALLIANCE_CHANGE)
@@ -417,6 +458,190 @@ bool CSrvSocial::HandleParty(std::uint32_t player, Member& m, std::uint32_t id,
       for (auto& [p, other] : m_members)
         if (other.party == m.party)
           SendRow(other.send, GameMsgThreeWords{PARTYMSG_PLAYER_READY, m.party, player, r.value});
+      return true;
+    }
+    default:
+      return refuse("not served");
+  }
+}
+
+// ---- party search ----
+
+std::uint32_t CSrvSocial::EntryOf(std::uint32_t party) const {
+  for (const auto& [id, e] : m_entries)
+    if (e.party == party)
+      return id;
+  return 0;
+}
+
+void CSrvSocial::SendEntry(std::uint32_t entry, const Send& send) const {
+  const auto found = m_entries.find(entry);
+  if (found == m_entries.end())
+    return;
+  const SearchEntry& e = found->second;
+  PartyMsgSearchEntry row{};
+  row.id = PARTYMSG_SEARCH_ENTRY;
+  row.entry = entry;
+  row.a = m_district;
+  row.b = m_language;
+  std::uint32_t size = 0;
+  for (std::uint32_t p : PlayersOf(e.party))
+    if (auto m = m_members.find(p); m != m_members.end())
+      size += 1 + std::uint32_t(m->second.heroes.size());
+  row.c = size;
+  row.e = e.type;
+  Copy(row.text1, e.text);
+  if (auto leader = m_members.find(e.party); leader != m_members.end())
+    Copy(row.text2, leader->second.name);
+  row.j = entry;
+  SendRow(send, row);
+}
+
+void CSrvSocial::SendEntryToAll(std::uint32_t entry) const {
+  for (const auto& [p, m] : m_members)
+    SendEntry(entry, m.send);
+}
+
+void CSrvSocial::SendPartyRow(std::uint32_t party, std::uint32_t bytes, const void* row) const {
+  SendToParty(party, bytes, row);
+}
+
+void CSrvSocial::EndRequest(std::uint32_t from, std::uint32_t to) {
+  if (!m_requests.erase({from, to}))
+    return;
+  const GameMsgTwoWords end{PARTYMSG_SEARCH_REQUEST_END, from, to};
+  for (std::uint32_t entry : {from, to})
+    if (auto e = m_entries.find(entry); e != m_entries.end())
+      SendPartyRow(e->second.party, sizeof end, &end);
+}
+
+// The entry goes: its requests end, everyone hears it removed, its party
+// has no entry any more.
+void CSrvSocial::WithdrawEntry(std::uint32_t entry) {
+  auto found = m_entries.find(entry);
+  if (found == m_entries.end())
+    return;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ending;
+  for (const auto& r : m_requests)
+    if (r.first == entry || r.second == entry)
+      ending.push_back(r);
+  for (const auto& [from, to] : ending)
+    EndRequest(from, to);
+  const std::uint32_t party = found->second.party;
+  m_entries.erase(found);
+  for (const auto& [p, m] : m_members)
+    SendRow(m.send, GameMsgWord{PARTYMSG_SEARCH_REMOVE, entry});
+  const GameMsgWord none{PARTYMSG_SEARCH_OWN, 0};
+  SendPartyRow(party, sizeof none, &none);
+}
+
+bool CSrvSocial::HandleSearch(std::uint32_t player, Member& m, std::uint32_t id,
+                              const std::uint8_t* msg, const char* who) {
+  auto refuse = [&](const char* why) {
+    Log("%s: party search request %u ignored: %s", who, id, why);
+    return true;
+  };
+  if (m.party != player)
+    return refuse("only a leader searches");
+  const std::uint32_t own = EntryOf(player);
+  switch (id) {
+    case PARTYMSG_SEND_SEARCH_FLAG: {
+      const std::uint32_t flag = GameMsgCopy<GameMsgWord>(msg).value;
+      if (flag > 1)
+        return refuse("a flag other than 0 or 1");
+      m_searchFlags[player] = flag != 0;
+      const GameMsgWord row{PARTYMSG_SEARCH_FLAG, flag};
+      SendPartyRow(player, sizeof row, &row);
+      return true;
+    }
+    case PARTYMSG_SEND_SEARCH_POST: {
+      auto r = GameMsgCopy<PartyMsgSendSearchPost>(msg);
+      if (r.kind > SRV_SEARCH_TYPE_LAST)
+        return refuse("no such party type");
+      r.text[PARTYMSG_ENTRY_NAME_CHARS - 1] = 0;
+      std::u16string text(r.text);
+      for (char16_t c : text)
+        if (c < 0x20)
+          return refuse("a control character in the description");
+      const std::uint32_t target = r.entry;
+      if (target && (!m_entries.count(target) || target == own))
+        return refuse("no other entry to ask");
+      std::uint32_t entry = own;
+      if (!entry) {
+        entry = m_nextEntry++;
+        if (m_nextEntry > SRV_SEARCH_ENTRY_LAST)
+          m_nextEntry = 1;
+        if (m_entries.count(entry))
+          return refuse("no free entry id");
+        m_entries[entry].party = player;
+      }
+      m_entries[entry].type = r.kind;
+      m_entries[entry].text = text;
+      SendEntryToAll(entry);
+      if (!own) {
+        const GameMsgWord ownRow{PARTYMSG_SEARCH_OWN, entry};
+        SendPartyRow(player, sizeof ownRow, &ownRow);
+      }
+      if (target && m_requests.insert({entry, target}).second) {
+        const GameMsgTwoWords ask{PARTYMSG_SEARCH_REQUEST, entry, target};
+        SendPartyRow(player, sizeof ask, &ask);
+        SendPartyRow(m_entries[target].party, sizeof ask, &ask);
+      }
+      return true;
+    }
+    case PARTYMSG_SEND_SEARCH_REFRESH:
+      if (!own)
+        return refuse("no entry to withdraw");
+      WithdrawEntry(own);
+      return true;
+    case PARTYMSG_SEND_SEARCH_TYPE: {
+      const std::uint32_t type = GameMsgCopy<GameMsgWord>(msg).value;
+      if (!own)
+        return refuse("no entry to change");
+      if (type > SRV_SEARCH_TYPE_LAST)
+        return refuse("no such party type");
+      m_entries[own].type = type;
+      for (const auto& [p, other] : m_members)
+        SendRow(other.send, GameMsgThreeWords{PARTYMSG_SEARCH_EF, own, type, 0});
+      return true;
+    }
+    case PARTYMSG_SEND_SEARCH_JOIN: {
+      const std::uint32_t target = GameMsgCopy<GameMsgWord>(msg).value;
+      if (!own)
+        return refuse("no entry of its own");
+      auto other = m_entries.find(target);
+      if (target == own || other == m_entries.end())
+        return refuse("no other entry");
+      if (m_requests.count({target, own})) {
+        // It asked first: its players join this party; its entry goes.
+        const std::uint32_t joining = other->second.party;
+        std::vector<std::uint32_t> players = PlayersOf(player);
+        const std::vector<std::uint32_t> theirs = PlayersOf(joining);
+        players.insert(players.end(), theirs.begin(), theirs.end());
+        WithdrawEntry(target);
+        if (m_companion && m_companionParty == joining)
+          CompanionReturns();
+        for (std::uint32_t p : theirs)
+          if (p != joining)
+            if (auto mm = m_members.find(p); mm != m_members.end())
+              mm->second.party = p;
+        Gather(players, player);
+        SendEntryToAll(own);
+        return true;
+      }
+      if (!m_requests.insert({own, target}).second)
+        return refuse("asked already");
+      const GameMsgTwoWords ask{PARTYMSG_SEARCH_REQUEST, own, target};
+      SendPartyRow(player, sizeof ask, &ask);
+      SendPartyRow(other->second.party, sizeof ask, &ask);
+      return true;
+    }
+    case PARTYMSG_SEND_SEARCH_INVITE: {
+      const std::uint32_t target = GameMsgCopy<GameMsgWord>(msg).value;
+      if (!own || !(m_requests.count({own, target}) || m_requests.count({target, own})))
+        return refuse("no request with that entry");
+      EndRequest(own, target);
+      EndRequest(target, own);
       return true;
     }
     default:

@@ -19,18 +19,33 @@
 // id). A leader invites the companion (who joins at once) or, by player id
 // or name, another player alone in a party of its own, who joins when it
 // accepts (154); one invitation stands for each invited player. Requests
-// are checked before anything changes: only a leader invites and kicks,
+// are checked before anything changes (party search below): only a leader invites and kicks,
 // only the companion is kicked, a ready flag
 // is 0 or 1, a trade request needs an open trade, items the player owns
 // and has not equipped, gold the player carries; at most one request of a
 // trade is answered at a time, and an offer holds at most
 // SRV_TRADE_ITEMS items. A bad request is logged and answered with nothing
 // (a trade request with a refusal, result 1).
+//
+// Party search: a leader sets its party's flag of looking for members (153,
+// 0 or 1: 445 to its players) and advertises the party (168: a type 0 to 4
+// and a description; the entry, 476, to everyone on the map, its id, 477,
+// to the party's players; again with a new text or type, it changes), or
+// only its type (172), or withdraws it (169: 478 to everyone, 477 with 0
+// to the party). With an entry of its own, a leader asks another entry's
+// party to let it join (170), or, when that party asked first, takes it
+// in: its players join the leader's party and its entry goes; 171 ends a
+// request either way. Requests reach both parties as 474 {asking entry,
+// asked entry} and end with 475. An entry goes with its party's leader.
+// Entry fields (476): district, language, size (players and heroes), 0,
+// type, flags 0, description, leader name, profession 0, 0, level 0, and
+// the order word (the entry id, so older entries sort first).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +56,8 @@ constexpr std::uint32_t SRV_TRADE_ITEMS = 7;             // items of one offer
 constexpr std::uint32_t SRV_COMPANION_GOLD = 100;        // what the companion offers
 constexpr std::uint32_t SRV_COMPANION_ITEM = 0x80000;    // its offered item's id
 constexpr std::uint32_t SRV_COMPANION_ITEM_NAME = 30108;
+constexpr std::uint32_t SRV_SEARCH_TYPE_LAST = 4;        // party search types 0 to 4
+constexpr std::uint32_t SRV_SEARCH_ENTRY_LAST = 0xFFFF;  // entry ids travel in 16 bits
 
 // Trade results (message 1).
 constexpr std::uint32_t SRV_TRADE_DONE = 0;
@@ -59,6 +76,12 @@ class CSrvSocial {
  public:
   using Send = CSrvItems::Send;
 
+  // The map instance's district and its language, as search entries carry
+  // them.
+  void SetPlace(std::uint32_t district, std::uint32_t language) {
+    m_district = district;
+    m_language = language;
+  }
   // The map's companion (agent 0: the map has none).
   void SetCompanion(std::uint32_t agent, const std::u16string& name);
   std::uint32_t CompanionAgent() const { return m_companion; }
@@ -85,6 +108,15 @@ class CSrvSocial {
 
   // The members of a player's party in order (leader first).
   std::vector<std::uint32_t> PartyOf(std::uint32_t player) const;
+  // The players (not the companion) of a player's party, leader first.
+  std::vector<std::uint32_t> PlayersOf(std::uint32_t player) const;
+  // Whether the player leads its party (a party of one included).
+  bool IsLeader(std::uint32_t player) const;
+  // Players arriving together join the party `head` leads (each alone, or
+  // in a party of their group, before); every member hears it again.
+  void Gather(const std::vector<std::uint32_t>& players, std::uint32_t head);
+  // Sends a row to every player of a player's party.
+  void SendToParty(std::uint32_t player, std::uint32_t bytes, const void* msg) const;
 
  private:
   struct Trade {
@@ -124,6 +156,20 @@ class CSrvSocial {
   void LeavePlayerParty(std::uint32_t player);
   bool HandleGuild(Member& m, std::uint32_t id, const std::uint8_t* msg, const char* who);
   void SendGuild(const Send& send) const;
+  // Party search (rows 153, 168 to 172).
+  struct SearchEntry {
+    std::uint32_t party = 0;  // the leader's player id
+    std::uint32_t type = 0;   // 0 to 4
+    std::u16string text;      // at most 31 characters
+  };
+  bool HandleSearch(std::uint32_t player, Member& m, std::uint32_t id, const std::uint8_t* msg,
+                    const char* who);
+  std::uint32_t EntryOf(std::uint32_t party) const;
+  void SendEntry(std::uint32_t entry, const Send& send) const;
+  void SendEntryToAll(std::uint32_t entry) const;
+  void SendPartyRow(std::uint32_t party, std::uint32_t bytes, const void* row) const;
+  void WithdrawEntry(std::uint32_t entry);
+  void EndRequest(std::uint32_t from, std::uint32_t to);
 
   std::uint32_t m_companion = 0;
   std::u16string m_companionName;
@@ -131,4 +177,9 @@ class CSrvSocial {
   std::map<std::uint32_t, Member> m_members;  // by player id
   std::map<std::uint32_t, std::uint32_t> m_invites;  // invited player -> inviting party
   std::u16string m_announcement, m_announcer;
+  std::uint32_t m_district = 1, m_language = 0;
+  std::map<std::uint32_t, bool> m_searchFlags;           // by party: looking for members
+  std::map<std::uint32_t, SearchEntry> m_entries;        // by entry id (1 up)
+  std::set<std::pair<std::uint32_t, std::uint32_t>> m_requests;  // {asking entry, asked entry}
+  std::uint32_t m_nextEntry = 1;
 };

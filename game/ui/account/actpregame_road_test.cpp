@@ -170,6 +170,7 @@
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptroster.h"
+#include "game/ui/game/party/ptsearch.h"
 
 namespace {
 
@@ -3955,6 +3956,189 @@ TEST_F(WorldRoadTest, ThePartyWindowInvitesTheSecondPlayerWhoJoinsAndLeaves) {
     Within([&] { players = PartyCliGetPlayerCount(0); });
     return players == 1 && listed() == 1;
   })) << player.Output() << server.Log();
+}
+
+// The party enters its mission together: the client invites the second
+// player (qvplayer, "Road Fellow") by name, both say they are ready (the
+// client through its entry's ready menu), and the leader's enter button
+// sends the party on; both arrive on the game map, where the party window
+// lists both players.
+TEST_F(WorldRoadTest, ThePartyEntersTheMissionTogetherByTheEnterButton) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("fellow@example.org", "second player password"));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Hale Ford");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Ford");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  CQvPlayerProcess player(server, m_dir, "fellow@example.org", "second player password",
+                          "Road Fellow",
+                          "wait PLAYER_AGENT_SET\n"
+                          "wait PARTY_INVITE_IN_ADD 30000\n"
+                          "join\n"
+                          "ready 1\n"
+                          "wait PARTY_TRAVEL 30000\n"
+                          "wait PLAYER_AGENT_SET 30000\n"
+                          "sleep 15000\n"
+                          "leave\n");
+  ASSERT_TRUE(player.Started());
+  // Called within the client's context: the game view as the UI state
+  // frame holds it.
+  auto window = [&] {
+    return FrameGetChild(FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW), CONTROL_PARTY_MAIN);
+  };
+  auto formation = [&] { return FrameGetChild(window(), PT_FRAME_CHILD_FORMATION); };
+  auto invite = [&] { return FrameGetChild(formation(), PT_FORM_CHILD_INVITE); };
+  // The invitation typed and clicked until the other, on the map, takes it.
+  u32 asked = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 players = 0;
+    Within([&] {
+      players = PartyCliGetPlayerCount(0);
+      if (players < 2 && ++asked % 300 == 1) {
+        const u32 edit = FrameGetChild(invite(), PT_INVITE_CHILD_EDIT);
+        CtlEditSetText(edit, u"Road Fellow");
+        FrameNotify(edit, 6, 0, 0);
+        const u32 button = FrameGetChild(invite(), PT_INVITE_CHILD_BUTTON);
+        if (button && FrameIsEnabled(button))
+          FrameSendMessage(button, PT_INVITE_MSG_CLICK, nullptr, nullptr);
+      }
+    });
+    return players == 2;
+  })) << player.Output() << server.Log();
+  // Ready through the own entry's ready menu, as its item is chosen.
+  auto ownEntry = [&] {
+    FrameLayoutPass();
+    const u32 page = CtlViewGetPage(FrameGetChild(invite(), PT_INVITE_CHILD_VIEW));
+    u32 item = 0;
+    FrameSendMessage(FrameGetChild(page, PT_ROSTER_LIST_PLAYERS), CTL_FRAMELIST_MSG_ITEM_FRAME,
+                     FrameMsgValue(MissionCliGetPlayerId()), &item);
+    return item;
+  };
+  ASSERT_TRUE(PumpLive([&] {
+    u32 menu = 0;
+    Within([&] { menu = FrameGetChild(ownEntry(), PT_PLAYER_CHILD_READY); });
+    return menu != 0;
+  })) << "the own entry's ready menu";
+  Within([&] {
+    FrameNotify(FrameGetChild(ownEntry(), PT_PLAYER_CHILD_READY), UI_DROP_MENU_NOTIFY_CHOSEN,
+                PT_READY_ITEM_READY, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 ready = 0;
+    Within([&] {
+      for (u32 i = 0; i < PartyCliGetPlayerCount(0); ++i)
+        if (const PartyPlayer* p = PartyCliGetPlayer(0, i); p && (p->flags & 2))
+          ++ready;
+    });
+    return ready == 2;
+  })) << "both ready: " << player.Output() << server.Log();
+  // The enter button sends the party on.
+  Within([&] {
+    const u32 enter = FrameGetChild(formation(), PT_FORM_CHILD_ENTER);
+    ASSERT_NE(enter, 0u);
+    EXPECT_TRUE(FrameIsShown(enter));
+    EXPECT_TRUE(FrameIsEnabled(enter));
+    FrameNotify(enter, 6, 0, 0);
+  });
+  EXPECT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_NE(AwaitGameView(server), 0u);
+  Within([] { EXPECT_EQ(MapGetMissionId(), 1u) << "the game map"; });
+  // The party window of the game map: the roster of both players.
+  auto listed = [&] {
+    u32 n = 0;
+    Within([&] {
+      FrameLayoutPass();
+      const u32 page = CtlViewGetPage(FrameGetChild(window(), PT_FRAME_CHILD_ROSTER_VIEW));
+      const u32 list = FrameGetChild(page, PT_ROSTER_LIST_PLAYERS);
+      for (u32 i = 0; list && i < PartyCliGetPlayerCount(0); ++i) {
+        const PartyPlayer* p = PartyCliGetPlayer(0, i);
+        u32 item = 0;
+        if (p)
+          FrameSendMessage(list, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(p->player), &item);
+        n += item ? 1 : 0;
+      }
+    });
+    return n;
+  };
+  ASSERT_TRUE(PumpLive([&] { return listed() == 2; })) << player.Output() << server.Log();
+  EXPECT_TRUE(player.Printed("ui PARTY_TRAVEL 1")) << player.Output();
+}
+
+// Party search: the second player (qvplayer, "Road Seeker") advertises its
+// party; the client opens the party search window, finds the advertisement
+// on the parties page, selects it and asks to join (which advertises its
+// own party too); the other takes it in, and the client's party is the
+// other's.
+TEST_F(WorldRoadTest, PartySearchFindsTheOthersAdvertisementAndJoinsIt) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("seeker@example.org", "second player password"));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Hale Seek");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Seek");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  CQvPlayerProcess player(server, m_dir, "seeker@example.org", "second player password",
+                          "Road Seeker",
+                          "wait PLAYER_AGENT_SET\n"
+                          "advertise 2 Looking for a third\n"
+                          "wait PARTY_SEARCH_INCOMING 30000\n"
+                          "take\n"
+                          "sleep 8000\n"
+                          "leave\n");
+  ASSERT_TRUE(player.Started());
+  // The window, opened as the party search button asks; its parties page.
+  Within([&] { FrameBroadcastMessage(UI_MSG_PARTY_SEARCH_TOGGLE, nullptr, nullptr); });
+  auto window = [&] {
+    return FrameGetChild(FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW),
+                         CONTROL_DIALOG_FIRST + DLG_PARTY_SEARCH);
+  };
+  auto page = [&] {
+    u32 p = 0;
+    FrameSendMessage(FrameGetChild(window(), PT_SEARCH_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                     FrameMsgValue(PT_SEARCH_LIST_PARTIES), &p);
+    return p;
+  };
+  // The other's advertisement, listed in its type's category.
+  u32 entry = 0, line = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      FrameLayoutPass();
+      u32 cursor = 0;
+      while (const PartySearchEntry* e = PartyCliSearchEnumEntries(&cursor))
+        if (e->index != PartyCliSearchGetOwnEntry()) {
+          entry = e->index;
+          const u32 category = FrameGetChild(page(), PT_SEARCH_PARTIES_CHILD_CATEGORY + e->e);
+          line = CtlFrameListGetItemFrameId(
+              FrameGetChild(category, PT_SEARCH_CATEGORY_CHILD_LIST), entry);
+        }
+    });
+    return window() && line != 0;
+  })) << "the advertisement on the parties page: " << player.Output() << server.Log();
+  // Selected as a click on its line selects it; the join button asks.
+  Within([&] {
+    FrameNotify(line, 7, entry, 0);
+    const u32 join = FrameGetChild(window(), PT_SEARCH_CHILD_JOIN);
+    EXPECT_TRUE(FrameIsShown(join));
+    EXPECT_TRUE(FrameIsEnabled(join));
+    FrameNotify(join, CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 players = 0;
+    Within([&] { players = PartyCliGetPlayerCount(0); });
+    return players == 2;
+  })) << "taken into the other's party: " << player.Output() << server.Log();
+  Within([] { EXPECT_FALSE(PartyCliIsLeader()) << "the other leads"; });
+  EXPECT_TRUE(player.Printed("ui PARTY_SEARCH_INCOMING ")) << player.Output();
+  EXPECT_FALSE(player.Printed("take 0")) << player.Output();
 }
 
 }  // namespace

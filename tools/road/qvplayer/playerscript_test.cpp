@@ -96,6 +96,9 @@ TEST(PlayerScript, SocialActionsAreRead) {
       {"items\n", {}, PLAYER_TARGET_NONE, ""},
       {"dump\n", {}, PLAYER_TARGET_NONE, ""},
       {"join\n", {}, PLAYER_TARGET_NONE, ""},
+      {"ready 1\n", {1}, PLAYER_TARGET_NONE, ""},
+      {"advertise 1 Need a healer\n", {1}, PLAYER_TARGET_NONE, "Need a healer"},
+      {"take\n", {}, PLAYER_TARGET_NONE, ""},
       {"draw 5\n", {5}, PLAYER_TARGET_NONE, ""},
   };
   u32 previous = ~0u;

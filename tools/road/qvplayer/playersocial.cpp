@@ -41,6 +41,9 @@ enum ESocialAction : u32 {
   SOCIAL_DUMP,
   SOCIAL_JOIN,
   SOCIAL_DRAW,
+  SOCIAL_READY,
+  SOCIAL_ADVERTISE,
+  SOCIAL_TAKE,
 };
 
 struct Action {
@@ -58,7 +61,8 @@ const Action kActions[] = {
     {"friend", SOCIAL_FRIEND, 0, true},  {"friends", SOCIAL_FRIENDS, 0, false},
     {"items", SOCIAL_ITEMS, 0, false},   {"whisper", SOCIAL_WHISPER, 0, true},
     {"dump", SOCIAL_DUMP, 0, false},     {"join", SOCIAL_JOIN, 0, false},
-    {"draw", SOCIAL_DRAW, 1, false},
+    {"draw", SOCIAL_DRAW, 1, false},     {"ready", SOCIAL_READY, 1, false},
+    {"advertise", SOCIAL_ADVERTISE, 1, true}, {"take", SOCIAL_TAKE, 0, false},
 };
 
 struct UiName {
@@ -77,6 +81,7 @@ const UiName kNames[] = {
     UI(TRADE_ENDED_BY_RESULT, 0), UI(TRADE_STATUS, 1), UI(FRIEND_ADDED, 1),       UI(FRIEND_ADD_FAILED, 0),
     UI(FRIEND_CHANGED, 0),    UI(CHAT_TEXT, 1),
     UI(PARTY_INVITE_IN_ADD, 1), UI(COMPASS_DRAWING, 3),   UI(COMPASS_PING, 3),
+    UI(PARTY_TRAVEL, 1),        UI(PARTY_SEARCH_ADD, 0),    UI(PARTY_SEARCH_INCOMING, 1),
 };
 #undef UI
 
@@ -296,6 +301,28 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out) {
       }
       CharCliSendCompassDrawing(1, count, knots);
       std::fprintf(out, "draw %u %d %d\n", count, knots[0][0], knots[0][1]);
+      break;
+    }
+    case SOCIAL_READY:
+      PartyCliSetReady(n[0] ? 1 : 0);
+      std::fprintf(out, "ready %u\n", n[0] ? 1u : 0u);
+      break;
+    case SOCIAL_ADVERTISE: {
+      const std::u16string text = Widen(step.name);
+      PartyCliSearchPost(n[0], text.c_str(), 0);
+      break;
+    }
+    case SOCIAL_TAKE: {
+      // The first advertisement whose party asked to join the own one.
+      u32 cursor = 0, taken = 0;
+      while (const PartySearchEntry* e = PartyCliSearchEnumEntries(&cursor))
+        if (PartyCliSearchIsJoinPending(e->index)) {
+          taken = e->index;
+          break;
+        }
+      if (taken)
+        PartyCliSearchRequestJoin(taken);
+      std::fprintf(out, "take %u\n", taken);
       break;
     }
     case SOCIAL_ITEMS:

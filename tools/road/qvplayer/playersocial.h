@@ -27,13 +27,19 @@
 //   dump                            write the chat log into a chat dump
 //   join                            accept the first party invitation that
 //                                   came in (print "join PARTY")
+//   ready <0|1>                     set the own ready flag in the party
+//                                   (print "ready N")
+//   advertise <type> <text...>      advertise the own party in party search
+//   take                            take in the first advertised party that
+//                                   asked to join (print "take ENTRY")
 //   draw <knots>                    send a compass stroke of 1 to 16 knots
 //                                   from the own position (one knot: a
 //                                   ping); print "draw N X Y"
 //
 // Party invitations and the party's compass drawings and pings are printed
 // as UI lines (PARTY_INVITE_IN_ADD party, COMPASS_DRAWING sender stroke
-// count, COMPASS_PING x y colour).
+// count, COMPASS_PING x y colour), and the party's travel (PARTY_TRAVEL 1
+// as it leaves, 0 when it stays).
 //
 // Every chat line (UI_MSG_CHAT_TEXT) is kept in the chat log, as the
 // interface root keeps it, and printed decoded: "chat COMMTYPE TEXT".

@@ -1,16 +1,22 @@
 // The party window's small controls (see ptbuttons.h).
 #include "game/ui/game/party/ptbuttons.h"
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
+#include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/ui/controls/uictlskin.h"
@@ -45,6 +51,21 @@ constexpr u32 JOIN_BUTTON_MIN_WIDTH = 100;
 constexpr u32 FLAG_CELL_SET = 1;
 constexpr u32 FLAG_CELL_UNAVAILABLE = 2;
 constexpr u32 FLAG_CELL_ON_OFFSET = 3;
+constexpr u32 INVITE_CELL_UP = 6;
+constexpr u32 INVITE_CELL_PRESSED = 7;
+constexpr u32 INVITE_CELL_DISABLED = 8;
+constexpr u32 READY_CELL_YES = 19;
+constexpr u32 READY_CELL_NO = 20;
+constexpr u32 READY_SIZE = 23;
+constexpr u32 READY_ITEM_SIZE = 22;
+constexpr u32 TEXT_READY = 65933;
+constexpr u32 TEXT_NOT_READY = 68603;
+constexpr u32 COMMANDER_SIZE = 20;
+constexpr u32 ASSIST_WIDTH = 32;
+constexpr u32 ASSIST_HEIGHT = 16;
+constexpr float ASSIST_BLINK_SECONDS = 0.5f;
+constexpr u32 KEY_ACTION_ASSIST = 159;
+constexpr u32 TEXT_EMPTY = 1;
 // The party messages after which the own party's buttons look again.
 constexpr u32 BUSY = UI_MSG_PARTY_MEMBERSHIP_LOCK;
 constexpr u32 MEMBERSHIP = UI_MSG_PARTY_LEADER;
@@ -64,6 +85,73 @@ void SetTip(u32 frame, u32 text) {
 void SetLabel(u32 frame, u32 text) {
   const std::u16string coded = TextEncode(text);
   FrameSendMessage(frame, CTLBTN_MSG_SET_CODED_TEXT, const_cast<char16_t*>(coded.c_str()), nullptr);
+}
+
+// ---- art ---------------------------------------------------------------------
+
+// The image lists of the party controls, each made when the first control
+// that draws from it is created and closed when the last one goes.
+enum PtArt : u32 {
+  ART_FLAG_BUTTONS,
+  ART_HIGHLIGHT,
+  ART_BUTTONS,
+  ART_READY_BACK,
+  ART_COMMANDER,
+  ART_COMMANDER_HIGHLIGHT,
+  ART_ASSIST,
+  ART_LISTS,
+};
+struct ArtSpec {
+  u32 format, texOp, value;
+  Coord2u cell, art;
+  u32 file, cells;
+};
+constexpr ArtSpec ART[ART_LISTS] = {
+    {2, 7, 18, {22, 22}, {128, 64}, 293027, 6},
+    {21, 14, 0x100000, {32, 32}, {32, 32}, 152636, 1},
+    {2, 7, 18, {22, 22}, {256, 64}, 301079, 21},
+    {19, 7, 18, {24, 24}, {64, 64}, 293022, 3},
+    {17, 7, 18, {20, 20}, {64, 32}, 229442, 2},
+    {21, 14, 0x100000, {32, 32}, {32, 32}, 134700, 1},
+    {2, 7, 18, {32, 16}, {64, 32}, 93156, 4},
+};
+HFrameImageList s_art[ART_LISTS] = {};
+u32 s_artRefs[ART_LISTS] = {};
+
+class ArtRef {
+ public:
+  explicit ArtRef(std::initializer_list<PtArt> lists) : m_lists(lists) {
+    for (PtArt a : m_lists) {
+      if (s_artRefs[a]++)
+        continue;
+      char16_t name[FILE_ID_MAX_PATH];
+      FileIdToName(ART[a].file, name);
+      s_art[a] = FrameImageListCreate(GrPixelFormat(ART[a].format), ART[a].texOp, ART[a].value,
+                                      ART[a].cell, ART[a].art, name, ART[a].cells);
+    }
+  }
+  ~ArtRef() {
+    for (PtArt a : m_lists) {
+      if (!s_artRefs[a] || --s_artRefs[a])
+        continue;
+      HandleCloseSafe(s_art[a]);
+      s_art[a] = nullptr;
+    }
+  }
+  ArtRef(const ArtRef&) = delete;
+  ArtRef& operator=(const ArtRef&) = delete;
+
+ private:
+  std::vector<PtArt> m_lists;
+};
+
+void DrawCell(u32 frame, const float rect[4], PtArt list, u32 cell, u32 layer) {
+  if (s_art[list] && cell < ART[list].cells)
+    FrameAddImageListContent(frame, rect, s_art[list], cell, layer, nullptr);
+}
+const FramePaintRecord* FacePaint(const void* msg) {
+  const auto* paint = static_cast<const FramePaintRecord*>(msg);
+  return paint && paint->word1 == 0 ? paint : nullptr;
 }
 
 // ---- party buttons ----------------------------------------------------------
@@ -246,6 +334,17 @@ class CPtSearchFlagBtn : public CtlInstance {
       case FRAME_MSG_MOUSE_DOWN:
         PartyCliSetSearchFlag(m_value);
         return 0;
+      case FRAME_MSG_MOUSE_OVER:
+        FrameClearContent(m_frameId);
+        return FrameCallBaseProc(hdr, msg, param);
+      case FRAME_MSG_PAINT:
+        if (const FramePaintRecord* paint = FacePaint(msg)) {
+          DrawCell(m_frameId, paint->rect, ART_FLAG_BUTTONS, PtSearchFlagCell(m_value),
+                   paint->layer);
+          if (FrameIsMouseOver(m_frameId))
+            DrawCell(m_frameId, paint->rect, ART_HIGHLIGHT, 0, 5);
+        }
+        return 0;
       case FRAME_MSG_MEASURE:
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           m->outDims[0] = float(FLAG_BUTTON_SIZE);
@@ -258,6 +357,7 @@ class CPtSearchFlagBtn : public CtlInstance {
 
  private:
   u32 m_value = 0;
+  ArtRef m_art{ART_FLAG_BUTTONS, ART_HIGHLIGHT};
 };
 
 class CPtSearchFlagPanel : public CtlInstance {
@@ -342,6 +442,20 @@ class CPtInviteBtn : public CtlInstance {
           FrameNotify(m_frameId, PT_INVITE_NOTIFY_CLICK, 0, 0);
         }
         return 0;
+      case FRAME_MSG_MOUSE_OVER:
+      case FRAME_MSG_ENABLE:
+        FrameClearContent(m_frameId);
+        return FrameCallBaseProc(hdr, msg, param);
+      case FRAME_MSG_PAINT:
+        if (const FramePaintRecord* paint = FacePaint(msg)) {
+          const bool enabled = FrameIsEnabled(m_frameId);
+          DrawCell(m_frameId, paint->rect, ART_BUTTONS,
+                   !enabled ? INVITE_CELL_DISABLED : m_pressed ? INVITE_CELL_PRESSED : INVITE_CELL_UP,
+                   paint->layer);
+          if (enabled && FrameIsMouseOver(m_frameId))
+            DrawCell(m_frameId, paint->rect, ART_HIGHLIGHT, 0, 5);
+        }
+        return 0;
       case FRAME_MSG_MEASURE:
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           m->outDims[0] = float(INVITE_BUTTON_SIZE);
@@ -354,6 +468,7 @@ class CPtInviteBtn : public CtlInstance {
 
  private:
   bool m_pressed = false;
+  ArtRef m_art{ART_BUTTONS, ART_HIGHLIGHT};
 };
 
 // ---- join panel --------------------------------------------------------------------
@@ -460,6 +575,215 @@ class CPtJoin : public CtlInstance {
   u32 m_roster = 0;
 };
 
+// ---- commander button and ready menu ------------------------------------------
+
+class CPtCommanderBtn : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo* info) {
+    if (!info)
+      return;
+    if (info->styles)
+      *info->styles |= CTLBTN_STYLE_CHECKBOX;
+    if (info->baseProc)
+      *info->baseProc = &CtlBtnProc;
+  }
+
+  void OnCreate(void*) {}
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case FRAME_MSG_MOUSE_OVER:
+        FrameClearContent(m_frameId);
+        break;
+      case FRAME_MSG_PAINT:
+        if (const FramePaintRecord* paint = FacePaint(msg)) {
+          u32 checked = 0;
+          FrameSendMessage(m_frameId, CTLBTN_MSG_GET_CHECKED, nullptr, &checked);
+          DrawCell(m_frameId, paint->rect, ART_COMMANDER, checked ? 1 : 0, paint->layer);
+          if (FrameIsMouseOver(m_frameId))
+            DrawCell(m_frameId, paint->rect, ART_COMMANDER_HIGHLIGHT, 0, 2);
+        }
+        break;
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = float(COMMANDER_SIZE);
+          m->outDims[1] = float(COMMANDER_SIZE);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  ArtRef m_art{ART_COMMANDER, ART_COMMANDER_HIGHLIGHT};
+};
+
+bool LocalPlayerReady() {
+  return PartyCliIsPlayerReady(PartyCliGetOwnPartyId(), MissionCliGetPlayerId());
+}
+
+// The ready menu's button: the face and the local player's check mark.
+class CPtReadyCheck : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo* info) {
+    if (info && info->baseProc)
+      *info->baseProc = &CtlBtnProc;
+  }
+
+  void OnCreate(void*) {
+    FrameRegisterMessage(m_frameId, UI_MSG_PARTY_PLAYER_READY);
+    Tip();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case UI_MSG_PARTY_PLAYER_READY:
+        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+            m && m->record &&
+            static_cast<const PartyPlayer*>(m->record)->player == MissionCliGetPlayerId()) {
+          Tip();
+          FrameClearContent(m_frameId);
+        }
+        return 0;
+      case FRAME_MSG_MOUSE_OVER:
+      case FRAME_MSG_ENABLE:
+        FrameClearContent(m_frameId);
+        break;
+      case FRAME_MSG_PAINT:
+        if (const FramePaintRecord* paint = FacePaint(msg)) {
+          u32 pushed = 0;
+          FrameSendMessage(m_frameId, CTLBTN_MSG_GET_PUSHED, nullptr, &pushed);
+          const u32 face = !FrameIsEnabled(m_frameId) ? 0 : pushed ? 1 : 2;
+          DrawCell(m_frameId, paint->rect, ART_READY_BACK, face, paint->layer);
+          if (FrameIsMouseOver(m_frameId))
+            DrawCell(m_frameId, paint->rect, ART_HIGHLIGHT, 0, paint->layer + 1);
+          DrawCell(m_frameId, paint->rect, ART_BUTTONS,
+                   LocalPlayerReady() ? READY_CELL_YES : READY_CELL_NO, paint->layer + 1);
+        }
+        return 0;
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = float(READY_SIZE);
+          m->outDims[1] = float(READY_SIZE);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void Tip() { SetTip(m_frameId, LocalPlayerReady() ? TEXT_READY : TEXT_NOT_READY); }
+  ArtRef m_art{ART_READY_BACK, ART_HIGHLIGHT, ART_BUTTONS};
+};
+
+// A ready menu item's mark: create parameter the item's value (1 ready,
+// 2 not ready).
+class CPtReadyItemIcon : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    if (createParam)
+      m_value = *static_cast<const u32*>(createParam);
+    SetTip(m_frameId, m_value == PT_READY_ITEM_READY ? TEXT_READY : TEXT_NOT_READY);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case FRAME_MSG_PAINT:
+        if (const FramePaintRecord* paint = FacePaint(msg))
+          DrawCell(m_frameId, paint->rect, ART_BUTTONS,
+                   m_value == PT_READY_ITEM_READY ? READY_CELL_YES : READY_CELL_NO, paint->layer);
+        return 0;
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = float(READY_ITEM_SIZE);
+          m->outDims[1] = float(READY_ITEM_SIZE);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 m_value = 0;
+  ArtRef m_art{ART_BUTTONS};
+};
+
+// ---- assist button ----------------------------------------------------------------
+
+class CPtAssistBtn : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo* info) {
+    if (info && info->baseProc)
+      *info->baseProc = &CtlBtnProc;
+  }
+
+  void OnCreate(void*) {
+    const float blink = ASSIST_BLINK_SECONDS;
+    FrameSendMessage(m_frameId, CTLBTN_MSG_SET_BLINK, const_cast<float*>(&blink), nullptr);
+    FrameRegisterMessage(m_frameId, FRAME_MSG_KEY_REMAP);
+    Relabel();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case FRAME_MSG_KEY_REMAP:
+        Relabel();
+        return FrameCallBaseProc(hdr, msg, param);
+      case PT_ASSIST_MSG_GET_STATE:
+        if (param)
+          *static_cast<u32*>(param) = m_state;
+        return 0;
+      case PT_ASSIST_MSG_SET_RIGHT:
+      case PT_ASSIST_MSG_SET_RECENT: {
+        const u32 bit = hdr->msgId == PT_ASSIST_MSG_SET_RIGHT ? PT_ASSIST_RIGHT : PT_ASSIST_RECENT;
+        m_state = FrameMsgValueOf(msg) ? m_state | bit : m_state & ~bit;
+        FrameClearContent(m_frameId);
+        return 0;
+      }
+      case FRAME_MSG_MOUSE_OVER:
+        FrameClearContent(m_frameId);
+        break;
+      case FRAME_MSG_PAINT:
+        if (const FramePaintRecord* paint = FacePaint(msg)) {
+          float rect[4] = {paint->rect[0], paint->rect[1], paint->rect[2], paint->rect[3]};
+          if (FrameIsMouseOver(m_frameId)) {
+            // Hovered: a tenth larger on every side.
+            const float dx = (rect[2] - rect[0]) / 10, dy = (rect[3] - rect[1]) / 10;
+            rect[0] -= dx;
+            rect[2] += dx;
+            rect[1] -= dy;
+            rect[3] += dy;
+          }
+          DrawCell(m_frameId, rect, ART_ASSIST, PtAssistCell(m_state), paint->layer);
+        }
+        return 0;
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = float(ASSIST_WIDTH);
+          m->outDims[1] = float(ASSIST_HEIGHT);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  // The label: the first key bound to assisting, else text 1.
+  void Relabel() {
+    u32 index = 0, osKey = 0;
+    const char16_t* key =
+        FrameFindKeyRemap(KEY_ACTION_ASSIST, &index, &osKey) ? ConstKeyGetText(osKey) : nullptr;
+    m_label = key && *key ? std::u16string(key) : TextEncode(TEXT_EMPTY);
+    FrameClearContent(m_frameId);
+  }
+
+  u32 m_state = 0;
+  std::u16string m_label;
+  ArtRef m_art{ART_ASSIST};
+};
+
 }  // namespace ptbuttons_impl
 
 using namespace ptbuttons_impl;
@@ -490,13 +814,17 @@ u32 PtJoinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtJoin>(hdr, msg, param);
 }
 u32 PtCommanderBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
-    auto* info = static_cast<FrameClassInfo*>(msg);
-    if (info && info->styles)
-      *info->styles |= CTLBTN_STYLE_CHECKBOX;
-    if (info && info->baseProc)
-      *info->baseProc = &CtlBtnProc;
-    return 0;
-  }
-  return FrameCallBaseProc(hdr, msg, param);
+  return CtlInstanceProc<CPtCommanderBtn>(hdr, msg, param);
+}
+u32 PtAssistBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtAssistBtn>(hdr, msg, param);
+}
+u32 PtAssistCell(u32 state) {
+  return 2 * ((state & PT_ASSIST_RECENT) ? 1 : 0) + ((state & PT_ASSIST_RIGHT) ? 1 : 0);
+}
+u32 PtReadyCheckProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtReadyCheck>(hdr, msg, param);
+}
+u32 PtReadyItemIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtReadyItemIcon>(hdr, msg, param);
 }

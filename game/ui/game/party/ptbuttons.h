@@ -1,8 +1,8 @@
 // The small controls of the party window: the party buttons of the
 // formation panel (remove, leave, party search), the party-search-flag
 // panel with its two flag buttons, the invite button, the join panel with
-// the incoming invitations and the commander button of hero and pet
-// entries. Every action is a call to the party or character client or a
+// the incoming invitations, the ready menu's drawing and the commander
+// button of hero and pet entries. Every action is a call to the party or character client or a
 // UI message to the game view; the buttons only mirror the party state.
 // Event-pump thread only.
 #pragma once
@@ -51,3 +51,22 @@ u32 PtInviteBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtJoinProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // A check button: notifies 7 when the user checks it and 8 when unchecked.
 u32 PtCommanderBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The ready menu of the own player entry: its button (the face and the
+// local player's check mark, redrawn when the player's ready flag changes)
+// and the mark of its two items (create parameter: const u32*, the item's
+// value).
+constexpr u32 PT_READY_ITEM_READY = 1;
+constexpr u32 PT_READY_ITEM_NOT_READY = 2;
+// The assist button of player entries (32 x 16): control messages 81
+// (param u32*: the state bits), 82 (value: it sits on the entry's right),
+// 83 (value: the player is the most recent caller of a target); notifies 6
+// when clicked. Its icon cell: 2 x (most recent caller) + (on the right).
+constexpr u32 PT_ASSIST_MSG_GET_STATE = 81;
+constexpr u32 PT_ASSIST_MSG_SET_RIGHT = 82;
+constexpr u32 PT_ASSIST_MSG_SET_RECENT = 83;
+constexpr u32 PT_ASSIST_RECENT = 1;
+constexpr u32 PT_ASSIST_RIGHT = 2;
+u32 PtAssistBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 PtAssistCell(u32 state);
+u32 PtReadyCheckProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 PtReadyItemIconProc(const FrameMsgHeader* hdr, void* msg, void* param);

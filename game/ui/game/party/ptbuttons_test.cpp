@@ -149,4 +149,29 @@ TEST_F(PtButtonsTest, AcceptingDisablesBothJoinButtonsUntilTheNextUpdate) {
   EXPECT_FALSE(FrameIsShown(accept));
 }
 
+// The assist button's icon: the side it sits on and whether its player
+// called the latest target.
+TEST_F(PtButtonsTest, TheAssistButtonsIconFollowsItsSideAndTheLatestCall) {
+  const u32 assist = Make(0, &PtAssistBtnProc);
+  struct Case {
+    u32 right, recent, cell;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 2}, {1, 1, 3}};
+  for (const Case& c : cases) {
+    FrameSendMessage(assist, PT_ASSIST_MSG_SET_RIGHT, FrameMsgValue(c.right), nullptr);
+    FrameSendMessage(assist, PT_ASSIST_MSG_SET_RECENT, FrameMsgValue(c.recent), nullptr);
+    u32 state = 0;
+    FrameSendMessage(assist, PT_ASSIST_MSG_GET_STATE, nullptr, &state);
+    EXPECT_EQ(PtAssistCell(state), c.cell) << c.right << c.recent;
+  }
+  // Every player entry has one, hidden while nobody calls a target.
+  OwnParty({LOCAL_PLAYER, 2});
+  const u32 roster = Make();
+  for (u32 player : {LOCAL_PLAYER, 2u}) {
+    const u32 button = FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, player),
+                                     PT_PLAYER_CHILD_ASSIST);
+    ASSERT_NE(button, 0u);
+    EXPECT_FALSE(FrameIsShown(button));
+  }
+}
+
 }  // namespace ptbuttons_test

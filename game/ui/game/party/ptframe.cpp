@@ -74,7 +74,7 @@ constexpr u32 MSG_TRAVEL_ERROR = UI_MSG_PARTY_TRAVEL_REFUSED;
 constexpr u32 MSG_MISSION_LIST = UI_MSG_PARTY_FORMATION;
 
 const ConstMissionData* Mission() {
-  return ConstMissionGetData(MissionCliGetMissionId());
+  return PtCurrentMission();
 }
 bool InParty() {
   return PartyCliIsLeader();
@@ -505,7 +505,7 @@ class CPtFormation : public CtlInstance {
     const ConstMissionData* record = Mission();
     const u32 a = PtPartyCount(0);
     if (record && (record->flags & MAP_FLAG_WARN_MASK) == MAP_FLAG_WARN && a < record->warningSize) {
-      const ConstMissionData* client = ConstMissionClientData(MissionCliGetMissionId());
+      const ConstMissionData* client = record;
       const std::u16string name = TextEncode(client ? client->name : record->name);
       const std::u16string text =
           TextEncodeParams(TEXT_CONFIRM_SMALL_PARTY, TEXT_PARAM_CODED1, name.c_str(),

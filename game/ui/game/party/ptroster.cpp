@@ -1,6 +1,7 @@
 // The party roster and its entries (see ptroster.h).
 #include "game/ui/game/party/ptroster.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -9,19 +10,26 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/text/text.h"
+#include "game/agentview/avapi.h"
+#include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
+#include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
+#include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/controls/uictlgroupheader.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmagentname.h"
 #include "game/ui/game/gmagentstatus.h"
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptutil.h"
+#include "game/ui/uitip.h"
 #include "game/uimsg/uimsg.h"
 
 namespace ptroster_impl {
@@ -32,6 +40,18 @@ constexpr u32 TEAM_NAME_STYLES = 0x2300;
 constexpr u32 INVITE_IN_ITEM_STYLES = 0x8000;
 constexpr u32 TEXT_SLOT_NUMBER = 4;
 constexpr u32 TEXT_MEMBER_COUNT = 1221;
+constexpr u32 TEXT_MEMBER_LINE = 1222;
+constexpr u32 TEXT_HERO_LINE = 50540;
+constexpr u32 TEXT_LIST_START = 1;
+constexpr u32 TEXT_LINE_BREAK = 2;
+constexpr u32 TEXT_NO_NAME = 704;
+constexpr u32 TEXT_ADD_HERO = 50539;
+constexpr u32 HERO_ADD_LIST_STYLES = 0x2300;
+constexpr u32 ASSIST_STYLES = 0x20;
+constexpr u32 HERO_ADD_LIST_HEIGHT = 150;
+constexpr u32 MAP_FLAG_NO_HEROES = 0x4000000;
+constexpr u32 PROFESSION_FIRST = 1;
+constexpr u32 PROFESSION_LAST = 10;
 constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
 constexpr u32 COLOR_NORMAL = 0xFFF0F0F0;
 constexpr u32 NAME_STYLES = 0x8000;
@@ -493,6 +513,14 @@ class CPtRoster : public CtlInstance {
 
 // ---- entries --------------------------------------------------------------
 
+// One member's line: its profession and its name (text 704 without one).
+std::u16string MemberLine(u32 text, u32 agent, const char16_t* name) {
+  const std::u16string prof = GmAgentGetProfessionText(agent, true);
+  const std::u16string shown = name && *name ? std::u16string(name) : TextEncode(TEXT_NO_NAME);
+  return TextEncodeParams(text, TEXT_PARAM_CODED1, prof.c_str(), TEXT_PARAM_CODED1 + 1,
+                          shown.c_str());
+}
+
 u32 MakePlate(u32 parent, u32 rosterFrame) {
   return FrameCreate(parent, PtEntryStyles(rosterFrame) | ITEM_STYLES, PT_ENTRY_CHILD_PLATE,
                      &PtNamePlateProc, nullptr, nullptr);
@@ -586,6 +614,99 @@ class CPtHero : public CtlInstance {
   u32 m_agent = 0, m_owner = 0, m_heroId = 0, m_slot = 0;
 };
 
+// The add-hero list of the own player's entry: the heroes not in the party,
+// by profession, behind its first item "Add Hero".
+class CPtHeroAdd : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) {
+    const u32 list = FrameCreate(m_frameId, HERO_ADD_LIST_STYLES, PT_HERO_ADD_CHILD_LIST,
+                                 &UiCtlDropListProc, nullptr, nullptr);
+    const float maxHeight = float(HERO_ADD_LIST_HEIGHT);
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SET_MAX_HEIGHT, const_cast<float*>(&maxHeight),
+                     nullptr);
+    for (u32 id : {UI_MSG_HERO_ACTIVATED, UI_MSG_HERO_ADDED, UI_MSG_HERO_DEACTIVATED,
+                   UI_MSG_HERO_DATA_FLAG_SET, UI_MSG_HERO_DATA_FLAG_CLEARED})
+      FrameRegisterMessage(m_frameId, id);
+    PtRegisterPartyMessages(m_frameId);
+    Rebuild();
+    UpdateShown();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    const u32 id = hdr->msgId;
+    if (id == UI_MSG_HERO_ACTIVATED || id == UI_MSG_HERO_ADDED || id == UI_MSG_HERO_DEACTIVATED) {
+      Rebuild();
+      UpdateShown();
+      return 0;
+    }
+    if (id == UI_MSG_HERO_DATA_FLAG_SET || id == UI_MSG_HERO_DATA_FLAG_CLEARED) {
+      Rebuild();
+      return 0;
+    }
+    if (PtIsPartyMessage(id)) {
+      if (msg && Word(msg, 0) == 0)
+        UpdateShown();
+      return 0;
+    }
+    switch (id) {
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->childId == PT_HERO_ADD_CHILD_LIST && n->notifyId == CTL_DROPLIST_NOTIFY_SELECTION) {
+          CtlDropListData data{n->value, 0};
+          FrameSendMessage(n->frameId, CTL_DROPLIST_MSG_GET_DATA, &data, nullptr);
+          FrameSendMessage(n->frameId, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(0), nullptr);
+          if (data.data >= CHAR_HERO_FIRST && data.data <= CHAR_HERO_LAST)
+            CharCliHeroAddToParty(data.data);
+        }
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          const float x = float(HERO_BUTTON_WIDTH);
+          const float pos[2] = {x, 0}, size[2] = {l->width > x ? l->width - x : 0, l->height};
+          FrameSetRect(FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST), pos, size);
+        }
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST),
+                                        m->availWidth);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void Rebuild() {
+    const u32 list = FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST);
+    FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
+    const std::u16string first = TextEncode(TEXT_ADD_HERO);
+    const CtlDropListEntry head{first.c_str(), 0};
+    FrameSendMessage(list, CTL_DROPLIST_MSG_ADD, const_cast<CtlDropListEntry*>(&head), nullptr);
+    for (u32 hero : PtHeroAddOrder()) {
+      const std::u16string text = PtHeroAddText(hero);
+      const CtlDropListEntry e{text.c_str(), hero};
+      FrameSendMessage(list, CTL_DROPLIST_MSG_ADD, const_cast<CtlDropListEntry*>(&e), nullptr);
+    }
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(0), nullptr);
+  }
+  void UpdateShown() {
+    const u32 pool = CharCliHeroGetDataCount();
+    const u32 cap = pool < PT_PLAYER_HEROES ? pool : PT_PLAYER_HEROES;
+    const bool shown = PtPartyCount(0) < PtMissionPartySize() && CharCliHeroGetActiveCount() < cap;
+    const u32 list = FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST);
+    if (FrameIsShown(list) != shown) {
+      FrameShow(list, shown);
+      FrameInvalidateLayout(FrameGetParent(m_frameId));
+    }
+  }
+};
+
 class CPtPlayer : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
@@ -596,6 +717,18 @@ class CPtPlayer : public CtlInstance {
       return;
     m_party = m->party;
     m_player = static_cast<const PartyPlayer*>(m->record)->player;
+    const u32 controlled = CharCliAgentGetControlled();
+    const bool own = m_player == MissionCliGetPlayerId() ||
+                     (controlled && CharCliPlayerGetAgent(m_player) == controlled);
+    if (own && MissionCliGetMap() == MISSION_MAP_OUTPOST && !MissionCliIsObserver()) {
+      UiDropMenuParams menu{&PtReadyCheckProc, nullptr};
+      FrameCreate(m_frameId, ITEM_STYLES, PT_PLAYER_CHILD_READY, &UiCtlDropMenuProc, &menu,
+                  nullptr);
+    }
+    // The assist button shows only while the player calls a target.
+    const u32 assist = FrameCreate(m_frameId, ASSIST_STYLES, PT_PLAYER_CHILD_ASSIST,
+                                   &PtAssistBtnProc, nullptr, nullptr);
+    FrameShow(assist, false);
     const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
     if (static_cast<const PartyPlayer*>(m->record)->flags & 1)
       FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PLAYER, FrameMsgValue(m_player), nullptr);
@@ -604,7 +737,9 @@ class CPtPlayer : public CtlInstance {
     for (u32 i = 0; i < PartyCliGetHeroCount(m_party); ++i)
       if (const PartyHero* hero = PartyCliGetHero(m_party, i); hero && hero->owner == m_player)
         AddHero(*hero);
-    for (u32 id : {UI_MSG_PARTY_HERO_ADD, UI_MSG_PARTY_HERO_REMOVE})
+    m_own = own;
+    UpdateHeroAdd();
+    for (u32 id : {UI_MSG_PARTY_HERO_ADD, UI_MSG_PARTY_HERO_REMOVE, UI_MSG_HERO_ADDED})
       FrameRegisterMessage(m_frameId, id);
   }
 
@@ -619,6 +754,20 @@ class CPtPlayer : public CtlInstance {
       case UI_MSG_PARTY_HERO_REMOVE:
         if (msg && Word(msg, 0) == m_party && Word(msg, 2) == m_player)
           RemoveHero(Word(msg, 1));
+        return 0;
+      case UI_MSG_HERO_ADDED:
+        UpdateHeroAdd();
+        return 0;
+      case FRAME_MSG_PLACED: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        OnPlaced();
+        return result;
+      }
+      case UI_MSG_PARTY_MEMBERSHIP_LOCK:
+        if (const u32 add = FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO_ADD)) {
+          FrameShow(add, !(msg && Word(msg, 0)));
+          FrameInvalidateLayout(m_frameId);
+        }
         return 0;
       case PT_ENTRY_MSG_SELECTION:
         if (const auto* s = static_cast<const PtRosterSelection*>(msg)) {
@@ -638,7 +787,11 @@ class CPtPlayer : public CtlInstance {
         return 0;
       case FRAME_MSG_NOTIFY:
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg)) {
-          if (IsPlateClick(msg))
+          if (n->childId == PT_PLAYER_CHILD_READY && n->frameId == Menu())
+            OnReadyMenu(*n);
+          else if (n->childId == PT_PLAYER_CHILD_ASSIST && n->notifyId == 6)
+            Assist();
+          else if (IsPlateClick(msg))
             NotifySelect(m_frameId, {PT_MEMBER_PLAYER, n->value, m_player});
           else if (n->notifyId == PT_ENTRY_NOTIFY_SELECT && n->param)
             NotifySelect(m_frameId, *reinterpret_cast<const PtRosterSelection*>(n->param));
@@ -646,8 +799,23 @@ class CPtPlayer : public CtlInstance {
         return 0;
       case FRAME_MSG_LAYOUT: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
           Stack(m_frameId, Lines(), l->width, l->height, true);
+          // The ready menu at the top left, the name plate beside it.
+          if (const u32 menu = Menu(); menu && FrameIsShown(menu)) {
+            float dims[2] = {0, 0};
+            const float avail[2] = {l->width, l->height};
+            FrameMeasure(dims, menu, avail);
+            const float pos[2] = {0, l->height - dims[1]}, size[2] = {dims[0], dims[1]};
+            FrameSetRect(menu, pos, size);
+            const u32 plate = FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE);
+            float rect[4] = {0, 0, 0, 0};
+            FrameGetRect(rect, plate);
+            const float ppos[2] = {dims[0], rect[1]};
+            const float psize[2] = {l->width > dims[0] ? l->width - dims[0] : 0, rect[3] - rect[1]};
+            FrameSetRect(plate, ppos, psize);
+          }
+        }
         return result;
       }
       case FRAME_MSG_MEASURE:
@@ -661,11 +829,67 @@ class CPtPlayer : public CtlInstance {
   }
 
  private:
+  u32 Menu() const { return FrameGetChild(m_frameId, PT_PLAYER_CHILD_READY); }
+  void Assist() {
+    if (m_target && AvValidate(m_target))
+      AvSelectSetManual(m_target);
+  }
+  // The assist button's side: right while the entry lies left of the
+  // screen's middle.
+  void OnPlaced() {
+    float rect[4] = {0, 0, 0, 0}, screen[2] = {0, 0};
+    FrameGetRect(rect, m_frameId);
+    FrameGetScreenDims(screen);
+    const bool right = (rect[0] + rect[2]) / 2 < screen[0] / 2;
+    const u32 assist = FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST);
+    u32 state = 0;
+    FrameSendMessage(assist, PT_ASSIST_MSG_GET_STATE, nullptr, &state);
+    if (((state & PT_ASSIST_RIGHT) != 0) != right) {
+      FrameSendMessage(assist, PT_ASSIST_MSG_SET_RIGHT, FrameMsgValue(right ? 1 : 0), nullptr);
+      FrameInvalidateLayout(m_frameId);
+    }
+  }
+  // The add-hero control: the own player's, in an outpost whose map takes
+  // heroes, while the player has a hero at all.
+  void UpdateHeroAdd() {
+    u32 it = 0;
+    const bool wanted = m_own && MissionCliGetMap() == MISSION_MAP_OUTPOST &&
+                        !(MissionCliGetMapFlags() & MAP_FLAG_NO_HEROES) &&
+                        CharCliHeroEnumData(&it) != nullptr;
+    const u32 add = FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO_ADD);
+    if (wanted && !add) {
+      FrameCreate(m_frameId, ITEM_STYLES, PT_PLAYER_CHILD_HERO_ADD, &PtHeroAddProc, nullptr,
+                  nullptr);
+      FrameRegisterMessage(m_frameId, UI_MSG_PARTY_MEMBERSHIP_LOCK);
+    } else if (!wanted && add) {
+      FrameDestroy(add);
+    } else {
+      return;
+    }
+    FrameInvalidateLayout(m_frameId);
+  }
+  // The ready menu: its two items on opening, the party client on a choice.
+  void OnReadyMenu(const FrameNotifyRecord& n) {
+    if (n.notifyId == UI_DROP_MENU_NOTIFY_FILL) {
+      for (u32 value : {PT_READY_ITEM_READY, PT_READY_ITEM_NOT_READY}) {
+        UiDropMenuEntryParams params{&PtReadyItemIconProc, &value, nullptr};
+        UiDropMenuEntry entry{value, nullptr, &params};
+        FrameSendMessage(n.frameId, UI_DROP_MENU_MSG_ADD, &entry, nullptr);
+      }
+    } else if (n.notifyId == UI_DROP_MENU_NOTIFY_CHOSEN) {
+      const bool ready = PartyCliIsPlayerReady(m_party, m_player);
+      if (n.value == PT_READY_ITEM_READY && !ready)
+        PartyCliSetReady(1);
+      else if (n.value == PT_READY_ITEM_NOT_READY && ready)
+        PartyCliSetReady(0);
+    }
+  }
   std::vector<u32> Lines() const {
     std::vector<u32> lines{FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE)};
     for (u32 agent : m_heroAgent)
       if (agent)
         lines.push_back(FrameGetChild(m_frameId, agent + PT_PLAYER_HERO_CHILD_BASE));
+    lines.push_back(FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO_ADD));
     return lines;
   }
   void AddHero(const PartyHero& hero) {
@@ -724,6 +948,8 @@ class CPtPlayer : public CtlInstance {
   }
 
   u32 m_party = 0, m_player = 0, m_selectedHero = 0;
+  bool m_own = false;
+  u32 m_target = 0;  // the target this player called (none: the game layer reports none)
   std::array<u32, PT_PLAYER_HEROES> m_heroAgent{};
 };
 
@@ -865,22 +1091,25 @@ class CPtPartyEntry : public CtlInstance {
     if (createParam)
       std::memcpy(&m_party, createParam, 4);
     ASSERTMSG(m_party, "party entry of party 0");
-    FrameCreate(m_frameId, 0, PT_PARTY_ENTRY_CHILD_HIGHLIGHT, &GmCtlSelectionProc, nullptr,
-                nullptr);
+    const u32 highlight = FrameCreate(m_frameId, 0, PT_PARTY_ENTRY_CHILD_HIGHLIGHT,
+                                      &GmCtlSelectionProc, nullptr, u"Selection");
+    FrameSetLayer(highlight, -1);
     FrameCreate(m_frameId, NAME_STYLES, PT_PARTY_ENTRY_CHILD_NAME, &GmAgentNameProc, nullptr,
-                nullptr);
+                u"NameProf");
     FrameCreate(m_frameId, COUNT_STYLES, PT_PARTY_ENTRY_CHILD_COUNT, &CtlTextProc,
-                const_cast<char16_t*>(u""), nullptr);
+                const_cast<char16_t*>(u""), u"TxtCount");
     Refresh();
     FrameRegisterMessage(m_frameId, UI_MSG_PARTY_PLAYER_REMOVE);
+    PtRegisterPartyMessages(m_frameId);
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    if (PtIsPartyMessage(hdr->msgId)) {
+      if (msg && Word(msg, 0) == m_party)
+        Refresh();
+      return 0;
+    }
     switch (hdr->msgId) {
-      case UI_MSG_PARTY_PLAYER_REMOVE:
-        if (msg && Word(msg, 0) == m_party)
-          Refresh();
-        return 0;
       case PT_ENTRY_MSG_SELECTION:
         if (const auto* s = static_cast<const PtRosterSelection*>(msg);
             s && s->type == Type() && s->key == m_party)
@@ -889,14 +1118,15 @@ class CPtPartyEntry : public CtlInstance {
       case FRAME_MSG_MOUSE_DOWN:
         NotifySelect(m_frameId, {Type(), 1, m_party});
         return 0;
-      case FRAME_MSG_LAYOUT: {
+      case FRAME_MSG_PLACED: {
+        // The member list opens away from the screen's nearer edge.
         const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
-          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_HIGHLIGHT), pos, size);
-          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME), pos, size);
-          FrameSetRect(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT), pos, size);
-        }
+        float rect[4] = {0, 0, 0, 0}, screen[2] = {0, 0};
+        FrameGetRect(rect, m_frameId);
+        FrameGetScreenDims(screen);
+        const bool right = (rect[0] + rect[2]) / 2 > screen[0] / 2;
+        const float offset[2] = {0, 0};
+        FrameSetTooltipRect(m_frameId, right ? 10 : 12, right ? 12 : 10, offset);
         return result;
       }
       case FRAME_MSG_MEASURE:
@@ -923,12 +1153,18 @@ class CPtPartyEntry : public CtlInstance {
     const u32 count = FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT);
     if (n < 2) {
       FrameShow(count, false);
+      FrameClearTooltip(m_frameId);
+      FrameSetForm(m_frameId, u"PartyEntry-NoCount");
       return;
     }
     const std::u16string text = TextEncodeParams(TEXT_MEMBER_COUNT, TEXT_PARAM_NUM1, n);
     FrameSendMessage(count, CTLTEXT_MSG_SET_CODED_TEXT, const_cast<char16_t*>(text.c_str()),
                      nullptr);
     FrameShow(count, true);
+    const std::u16string tip = PtPartyMemberList(m_party);
+    FrameSetTooltip(m_frameId, 0, &UiTipTextProc, const_cast<char16_t*>(tip.c_str()),
+                    u32((tip.size() + 1) * sizeof(char16_t)));
+    FrameSetForm(m_frameId, u"PartyEntry");
   }
   void ShowSelected(bool selected) {
     FrameSendMessage(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_HIGHLIGHT), 71,
@@ -965,6 +1201,49 @@ u32 PtTeamAgentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 u32 PtPartyEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtPartyEntry>(hdr, msg, param);
 }
+u32 PtHeroAddProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtHeroAdd>(hdr, msg, param);
+}
+
+std::vector<u32> PtHeroAddOrder() {
+  std::vector<u32> order;
+  for (u32 profession = PROFESSION_FIRST; profession <= PROFESSION_LAST; ++profession) {
+    std::vector<const CharHeroData*> plain, flagged;
+    u32 it = 0;
+    while (const CharHeroData* h = CharCliHeroEnumData(&it)) {
+      if (h->agent || h->primary != profession)
+        continue;
+      (CharCliHeroIsFlagSet(h->hero) ? flagged : plain).push_back(h);
+    }
+    // The others by their own name, else by hero number.
+    std::stable_sort(plain.begin(), plain.end(), [](const CharHeroData* a, const CharHeroData* b) {
+      const std::u16string na(a->name, std::find(a->name, a->name + CHAR_NAME_CHARS, u'\0'));
+      const std::u16string nb(b->name, std::find(b->name, b->name + CHAR_NAME_CHARS, u'\0'));
+      return na != nb ? na < nb : a->hero < b->hero;
+    });
+    for (const CharHeroData* h : plain)
+      order.push_back(h->hero);
+    for (const CharHeroData* h : flagged)
+      order.push_back(h->hero);
+  }
+  return order;
+}
+
+std::u16string PtHeroAddText(u32 hero) {
+  const CharHeroData* h = CharCliHeroGetData(hero);
+  if (!h)
+    return TextEncode(TEXT_NO_NAME);
+  const std::u16string prof = GmGetProfessionText(h->primary, h->secondary, s32(h->level));
+  if (h->name[0]) {
+    const std::u16string name = TextLiteral(h->name, CHAR_NAME_CHARS);
+    return TextEncodeParams(TEXT_MEMBER_LINE, TEXT_PARAM_CODED1, prof.c_str(), TEXT_PARAM_STR1 + 1,
+                            name.c_str());
+  }
+  const u32* record = ConstHeroGetData(hero);
+  const std::u16string name = TextEncode(record && record[3] ? record[3] : TEXT_NO_NAME);
+  return TextEncodeParams(TEXT_MEMBER_LINE, TEXT_PARAM_CODED1, prof.c_str(), TEXT_PARAM_CODED1 + 1,
+                          name.c_str());
+}
 
 u32 PtNamePlateProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId == FRAME_MSG_MEASURE) {
@@ -977,4 +1256,28 @@ u32 PtNamePlateProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     return result;
   }
   return GmAgentStatusProc(hdr, msg, param);
+}
+
+std::u16string PtPartyMemberList(u32 party) {
+  std::vector<std::u16string> lines;
+  for (u32 i = 0; i < PartyCliGetPlayerCount(party); ++i) {
+    const PartyPlayer* p = PartyCliGetPlayer(party, i);
+    if (!p)
+      continue;
+    lines.push_back(MemberLine(TEXT_MEMBER_LINE, CharCliPlayerGetAgent(p->player),
+                               CharCliPlayerGetName(p->player)));
+    for (u32 h = 0; h < PartyCliGetHeroCount(party); ++h)
+      if (const PartyHero* hero = PartyCliGetHero(party, h); hero && hero->owner == p->player)
+        lines.push_back(MemberLine(TEXT_HERO_LINE, hero->agent, CharCliAgentGetName(hero->agent)));
+  }
+  for (u32 i = 0; i < PartyCliGetHenchmanCount(party); ++i)
+    if (const PartyHenchman* h = PartyCliGetHenchman(party, i))
+      lines.push_back(MemberLine(TEXT_MEMBER_LINE, h->agentId, CharCliAgentGetName(h->agentId)));
+  std::u16string list = TextEncode(TEXT_LIST_START);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i)
+      list = TextAppendCoded(list.c_str(), TextEncode(TEXT_LINE_BREAK));
+    list = TextAppendCoded(list.c_str(), lines[i].c_str());
+  }
+  return list;
 }

@@ -13,6 +13,9 @@
 // logged and ignored. Event-pump thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/rtl/types.h"
 #include "engine/frame/frame.h"
 
@@ -61,6 +64,10 @@ constexpr u32 PT_ENTRY_NOTIFY_PET = 6;       // value: the team agent that becam
 constexpr u32 PT_ENTRY_CHILD_PLATE = 0;
 constexpr u32 PT_HERO_CHILD_COMMANDER = 1;
 constexpr u32 PT_TEAM_AGENT_CHILD_COMMANDER = 1;
+constexpr u32 PT_PLAYER_CHILD_READY = 1;      // the own player's ready menu (outposts)
+constexpr u32 PT_PLAYER_CHILD_ASSIST = 2;     // the assist button (hidden without a call)
+constexpr u32 PT_PLAYER_CHILD_HERO_ADD = 3;   // the own player's add-hero list (outposts)
+constexpr u32 PT_HERO_ADD_CHILD_LIST = 0;
 constexpr u32 PT_PLAYER_HERO_CHILD_BASE = 4;  // + hero agent id
 constexpr u32 PT_PLAYER_HEROES = 7;
 constexpr u32 PT_PARTY_ENTRY_CHILD_NAME = 0;
@@ -83,4 +90,14 @@ u32 PtTeamAgentProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtPartyEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // The name plate: the agent status control, a little taller on large UI
 // scales.
+// The add-hero control of the own player's entry (a drop list: "Add Hero",
+// then the heroes not in the party), the order of its heroes (professions
+// 1 to 10; within one, the unflagged ones by name, then the flagged ones as
+// the character client lists them) and an item's text.
+u32 PtHeroAddProc(const FrameMsgHeader* hdr, void* msg, void* param);
+std::vector<u32> PtHeroAddOrder();
+std::u16string PtHeroAddText(u32 hero);
+// The member list of a party entry's tooltip (coded): each player with
+// the heroes it brought, then the henchmen, one a line.
+std::u16string PtPartyMemberList(u32 party);
 u32 PtNamePlateProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -3,6 +3,9 @@
 // player's entry, the invitation selection, and rows that do not fit.
 #include "game/ui/game/party/ptroster.h"
 
+#include "engine/controls/ctldroplist.h"
+#include "engine/text/text.h"
+#include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/game/party/pttest_util.h"
 
 namespace ptroster_test {
@@ -91,7 +94,23 @@ TEST_F(PtRosterTest, APartyEntryOfOnePlayerShowsNoCount) {
   ASSERT_NE(single, 0u);
   ASSERT_NE(pair, 0u);
   EXPECT_FALSE(FrameIsShown(FrameGetChild(single, PT_PARTY_ENTRY_CHILD_COUNT)));
+  EXPECT_FALSE(FrameHasTooltip(single)) << "no member list for one player";
   EXPECT_TRUE(FrameIsShown(FrameGetChild(pair, PT_PARTY_ENTRY_CHILD_COUNT)));
+  EXPECT_TRUE(FrameHasTooltip(pair));
+  // The list names every member once, a line break between two.
+  auto lineBreaks = [](const std::u16string& coded) {
+    const std::u16string br = TextEncode(2);
+    size_t n = 0;
+    for (size_t at = coded.find(br); at != std::u16string::npos; at = coded.find(br, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(lineBreaks(PtPartyMemberList(9)), 1u);
+  EXPECT_EQ(lineBreaks(PtPartyMemberList(8)), 0u);
+  // One of the pair leaves: the count and the list go.
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_PLAYER_REMOVE, 9, 32}), 1);
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(pair, PT_PARTY_ENTRY_CHILD_COUNT)));
+  EXPECT_FALSE(FrameHasTooltip(pair));
 }
 
 TEST_F(PtRosterTest, RowsThatDoNotFitAreIgnored) {
@@ -175,6 +194,123 @@ TEST_F(PtRosterTest, MinionsSitUnderTheirHeadersAndAPetRecognisedLaterMoves) {
   PartyCliRemoveMinion(OWN, 60);
   EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_PETS).empty());
   EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+}
+
+// The own player's entry in an outpost carries the ready menu: its two
+// items, and a choice that asks the party client only for a change.
+TEST_F(PtRosterTest, TheOwnPlayersReadyMenuAsksOnlyForAChange) {
+  OwnParty({LOCAL_PLAYER, 2});
+  const u32 roster = Make();
+  const u32 own = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  const u32 menu = FrameGetChild(own, PT_PLAYER_CHILD_READY);
+  ASSERT_NE(menu, 0u);
+  EXPECT_EQ(FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, 2), PT_PLAYER_CHILD_READY), 0u)
+      << "another player's entry has none";
+  auto readyRows = [&] {
+    std::vector<std::vector<u32>> rows;
+    for (const std::vector<u32>& w : SentWords())
+      if (!w.empty() && w[0] == PARTYMSG_SEND_READY)
+        rows.push_back(w);
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    u32 readyBefore;
+    u32 choice;
+    std::vector<std::vector<u32>> sent;
+  } cases[] = {
+      {"ready chosen", 0, PT_READY_ITEM_READY, {{PARTYMSG_SEND_READY, 1}}},
+      {"ready again", 1, PT_READY_ITEM_READY, {}},
+      {"not ready chosen", 1, PT_READY_ITEM_NOT_READY, {{PARTYMSG_SEND_READY, 0}}},
+      {"not ready again", 0, PT_READY_ITEM_NOT_READY, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_PLAYER_READY, OWN, LOCAL_PLAYER, c.readyBefore}), 1);
+    readyRows();
+    FrameNotify(menu, UI_DROP_MENU_NOTIFY_CHOSEN, c.choice, 0);
+    EXPECT_EQ(readyRows(), c.sent);
+  }
+  // Pressing its button opens it with the two items.
+  FrameNotify(FrameGetChild(menu, UI_DROP_MENU_CHILD_BUTTON), 7, 0, 0);
+  const u32 list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
+  ASSERT_NE(list, 0u);
+  u32 items = 0;
+  for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
+       c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+    ++items;
+  EXPECT_EQ(items, 2u);
+  FrameDestroy(list);
+  // On a game map the entry has no ready menu.
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  const u32 game = Make();
+  EXPECT_EQ(FrameGetChild(Item(game, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER), PT_PLAYER_CHILD_READY),
+            0u);
+  IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+}
+
+// The own entry's add-hero list: the heroes not in the party by
+// profession, the unflagged ones by name before the flagged ones; choosing
+// one asks the character client to add it, and the list goes back to its
+// first item.
+TEST_F(PtRosterTest, TheAddHeroListOrdersThePoolAndAddsTheChosenHero) {
+  struct Pool {
+    u32 hero, agent, primary, flags;
+    const char16_t* name;
+  } pool[] = {
+      {3, 0, 2, 0, u"Zed"}, {1, 0, 1, 0, u""},  {2, 0, 2, 0, u"Ann"},
+      {4, 0, 2, 1, u"Bob"}, {5, 45, 1, 0, u""}, {6, 0, 11, 0, u"Out of range"},
+  };
+  for (const Pool& p : pool) {
+    CharMsgHeroData m{};
+    m.id = CHARMSG_HERO_DATA;
+    m.hero = p.hero;
+    m.agent = p.agent;
+    m.level = 5;
+    m.primary = p.primary;
+    m.flags = p.flags;
+    std::u16string(p.name).copy(m.name, CHARMSG_NAME_CHARS - 1);
+    ASSERT_EQ(Send(m), 1);
+  }
+  EXPECT_EQ(PtHeroAddOrder(), (std::vector<u32>{1, 2, 3, 4}))
+      << "in the party (5) and without a listed profession (6): left out";
+  OwnParty({LOCAL_PLAYER, 2});
+  CharCliMapLoaded(CHAR_MAP_OUTPOST);
+  const u32 roster = Make();
+  const u32 add = FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER),
+                                PT_PLAYER_CHILD_HERO_ADD);
+  ASSERT_NE(add, 0u);
+  EXPECT_EQ(FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, 2), PT_PLAYER_CHILD_HERO_ADD), 0u);
+  const u32 list = FrameGetChild(add, PT_HERO_ADD_CHILD_LIST);
+  u32 count = 0;
+  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+  EXPECT_EQ(count, 5u) << "the first item and four heroes";
+  SentWords();
+  struct Case {
+    const char* what;
+    u32 index;
+    std::vector<std::vector<u32>> sent;
+  } cases[] = {
+      {"the first item adds nobody", 0, {}},
+      {"the second hero of the list", 2, {{CHARMSG_SEND_HERO_ADD, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameNotify(list, CTL_DROPLIST_NOTIFY_SELECTION, c.index, 0);
+    std::vector<std::vector<u32>> sent;
+    for (const std::vector<u32>& w : SentWords())
+      if (!w.empty() && w[0] == CHARMSG_SEND_HERO_ADD)
+        sent.push_back(w);
+    EXPECT_EQ(sent, c.sent);
+    u32 selected = 99;
+    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_SELECTION, &selected, nullptr);
+    EXPECT_EQ(selected, 0u);
+  }
+  // A busy party hides it until the party is free again.
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_LOCK}), 1);
+  EXPECT_FALSE(FrameIsShown(add));
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_UNLOCK}), 1);
+  EXPECT_TRUE(FrameIsShown(add));
 }
 
 }  // namespace ptroster_test

@@ -7,6 +7,7 @@
 #include "game/agentview/avapi.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/uimsg/uimsg.h"
@@ -46,8 +47,13 @@ u32 PtPartyCountNoHenchmen(u32 party) {
          PartyCliGetExtraMemberCount(party);
 }
 
+const ConstMissionData* PtCurrentMission() {
+  const u32 mission = MissionCliGetMissionId();
+  return mission < MISSIONS ? ConstMissionGetData(mission) : nullptr;
+}
+
 u32 PtMissionPartySize() {
-  const ConstMissionData* record = ConstMissionGetData(MissionCliGetMissionId());
+  const ConstMissionData* record = PtCurrentMission();
   return record ? record->partySize : 0;
 }
 

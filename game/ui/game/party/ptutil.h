@@ -12,6 +12,8 @@
 
 #include "base/rtl/types.h"
 
+struct ConstMissionData;
+
 // Party search types in display order; an index past the last ends it.
 constexpr u32 PT_SEARCH_TYPES = 5;
 constexpr u32 PT_SEARCH_TYPE_END = 5;
@@ -31,6 +33,8 @@ constexpr u32 PT_HERO_KEY_LIMIT = 0xFFFF;
 u32 PtPartyCount(u32 party);
 // The same without henchmen.
 u32 PtPartyCountNoHenchmen(u32 party);
+// The current mission's record; null off a mission.
+const ConstMissionData* PtCurrentMission();
 // The party size of the current mission's record; 0 without one.
 u32 PtMissionPartySize();
 

@@ -1,0 +1,268 @@
+// The party search window and its parties page over the real party client
+// inside the network client: advertisements arriving as the server's rows,
+// the buttons each selection shows, posting and withdrawing, the language
+// filter and the order of a category.
+#include "game/ui/game/party/ptsearch.h"
+
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctledit.h"
+#include "engine/controls/ctlpage.h"
+#include "game/const/consttest_util.h"
+#include "game/pref/pref.h"
+#include "game/ui/game/party/pttest_util.h"
+#include "game/ui/game/party/ptutil.h"
+#include "net/cli/netcli.h"
+
+namespace ptsearch_test {
+
+using namespace pttest;
+
+// 41 is of type 4 (no parties); 42 an outpost of parties of four.
+const char* const kMissions =
+    "row\ttype\tflags\twarningSize\tpartySize\tplayerLimit\n"
+    "41\t4\t0\t0\t4\t4\n"
+    "42\t0\t0\t0\t4\t4\n";
+constexpr u32 OWN_ENTRY = 9;
+
+class PtSearchTest : public PtPartyTest {
+ protected:
+  void SetUp() override {
+    PtPartyTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ConstTestLoad("mission", kMissions);
+    IMissionGetState()->mission = 42;
+    IMissionGetState()->district = 1;
+    IMissionGetState()->districtLanguage = 0;
+    PrefSetFlag(PT_SEARCH_PREF_ALL_LANGUAGES, 0);
+  }
+  void TearDown() override {
+    NetCliSetTerritory(0);
+    ConstTablesReset();
+    PtPartyTest::TearDown();
+  }
+  void Leader() { ASSERT_EQ(Send(GameMsgWord{PARTYMSG_LEADER, 1}), 1); }
+  // An advertisement as the server sends it.
+  void Advert(u32 id, u32 type, u32 size, u32 order, u32 language = 0,
+              const std::u16string& text = u"") {
+    PartyMsgSearchEntry m{};
+    m.id = PARTYMSG_SEARCH_ENTRY;
+    m.entry = id;
+    m.a = 1;
+    m.b = language;
+    m.c = size;
+    m.e = type;
+    text.copy(m.text1, PARTYMSG_ENTRY_NAME_CHARS - 1);
+    std::u16string(u"Lead").copy(m.text2, PARTYMSG_NAME_CHARS - 1);
+    m.j = order;
+    ASSERT_EQ(Send(m), 1);
+  }
+  void OwnAdvert(u32 type, const std::u16string& text) {
+    Advert(OWN_ENTRY, type, 1, 99, 0, text);
+    ASSERT_EQ(Send(GameMsgWord{PARTYMSG_SEARCH_OWN, OWN_ENTRY}), 1);
+  }
+  std::vector<std::vector<u32>> SearchRows() {
+    std::vector<std::vector<u32>> out;
+    for (const std::vector<u32>& w : SentWords())
+      if (!w.empty() && (w[0] == PARTYMSG_SEND_SEARCH_POST || w[0] == PARTYMSG_SEND_SEARCH_REFRESH ||
+                         w[0] == PARTYMSG_SEND_SEARCH_TYPE))
+        out.push_back({w[0], w.size() > 1 ? w[1] : 0});
+    return out;
+  }
+  static u32 Page(u32 window, u32 list) {
+    u32 page = 0;
+    FrameSendMessage(FrameGetChild(window, PT_SEARCH_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                     FrameMsgValue(list), &page);
+    return page;
+  }
+  static u32 Category(u32 page, u32 type) {
+    return FrameGetChild(page, PT_SEARCH_PARTIES_CHILD_CATEGORY + type);
+  }
+  static std::vector<u32> Order(u32 category) {
+    std::vector<u32> out;
+    const u32 list = FrameGetChild(category, PT_SEARCH_CATEGORY_CHILD_LIST);
+    for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+      out.push_back(FrameGetChildId(c));
+    return out;
+  }
+  static u32 Counted(u32 category, u32 msg) {
+    u32 n = 0;
+    FrameSendMessage(category, msg, nullptr, &n);
+    return n;
+  }
+};
+
+// Type 4, or a party size or player limit of one, takes the parties page
+// and the post controls away.
+TEST_F(PtSearchTest, AMapWithoutPartiesDisablesThePartiesPage) {
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  struct Case {
+    u32 mission;
+    u32 enabled;
+  } cases[] = {{41, 0}, {42, 1}};
+  for (const Case& c : cases) {
+    IMissionGetState()->mission = c.mission;
+    const u32 window = Make(0, &PtSearchProc);
+    u32 enabled = 9;
+    FrameSendMessage(FrameGetChild(window, PT_SEARCH_CHILD_PAGES), CTL_PAGE_MSG_TAB_ENABLED,
+                     FrameMsgValue(PT_SEARCH_LIST_PARTIES), &enabled);
+    EXPECT_EQ(enabled, c.enabled) << c.mission;
+    EXPECT_EQ(FrameIsShown(FrameGetChild(window, PT_SEARCH_CHILD_ADVERTISE)), c.enabled != 0);
+    EXPECT_EQ(FrameIsShown(FrameGetChild(window, PT_SEARCH_CHILD_DESCRIPTION)), c.enabled != 0);
+  }
+}
+
+// The buttons of a selected advertisement: ask to join, or answer its
+// request, or withdraw the own; a party too big for the mission cannot be
+// joined or taken in.
+TEST_F(PtSearchTest, TheButtonsFollowTheRequestsAndThePartySize) {
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  OwnAdvert(1, u"");
+  const u32 join = PtSearchButtonBit(PT_SEARCH_CHILD_JOIN);
+  const u32 accept = PtSearchButtonBit(PT_SEARCH_CHILD_ACCEPT);
+  const u32 decline = PtSearchButtonBit(PT_SEARCH_CHILD_DECLINE);
+  const u32 withdraw = PtSearchButtonBit(PT_SEARCH_CHILD_WITHDRAW);
+  const u32 whisper = PtSearchButtonBit(PT_SEARCH_CHILD_WHISPER);
+  const u32 report = PtSearchButtonBit(PT_SEARCH_CHILD_REPORT);
+  struct Case {
+    const char* what;
+    u32 size;
+    std::vector<u32> pending;  // rows 474 {from, to}
+    u32 shown, disabled;
+  } cases[] = {
+      {"a party that fits", 3, {}, join | whisper | report, 0},
+      {"a party too big to join", 4, {}, join | whisper | report, join},
+      {"it asked to join us", 2, {20, OWN_ENTRY}, accept | decline | whisper | report, 0},
+      {"too big to take in", 4, {20, OWN_ENTRY}, accept | decline | whisper | report, accept},
+      {"we asked it", 2, {OWN_ENTRY, 20}, withdraw | whisper | report, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(GameMsgWord{PARTYMSG_SEARCH_REMOVE, 20}), 1);
+    Advert(20, 1, c.size, 5);
+    if (!c.pending.empty())
+      ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_SEARCH_REQUEST, c.pending[0], c.pending[1]}), 1);
+    u32 shown = 0, enabled = 0;
+    PtSearchPartyButtons(20, &shown, &enabled);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(~enabled & shown, c.disabled);
+  }
+  u32 shown = 0, enabled = 0;
+  PtSearchPartyButtons(OWN_ENTRY, &shown, &enabled);
+  EXPECT_EQ(shown, whisper) << "the own advertisement";
+  EXPECT_EQ(enabled & whisper, 0u);
+  PtSearchPartyButtons(0, &shown, &enabled);
+  EXPECT_EQ(shown, 0u) << "nothing selected";
+}
+
+// The advertise box posts and withdraws; with an advertisement of the
+// same words a new type goes alone, new words post again.
+TEST_F(PtSearchTest, PostingWithdrawingAndChangingOnlyTheType) {
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  const u32 window = Make(0, &PtSearchProc);
+  const u32 box = FrameGetChild(window, PT_SEARCH_CHILD_ADVERTISE);
+  const u32 desc = FrameGetChild(window, PT_SEARCH_CHILD_DESCRIPTION);
+  const u32 edit = FrameGetChild(desc, PT_SEARCH_DESC_CHILD_EDIT);
+  SearchRows();
+  CtlEditSetText(edit, u"Need a healer");
+  FrameNotify(box, CTLBTN_NOTIFY_CHECKED, 0, 0);
+  EXPECT_EQ(SearchRows(), (std::vector<std::vector<u32>>{{PARTYMSG_SEND_SEARCH_POST, 1}}))
+      << "type 1 starts chosen";
+  FrameNotify(box, CTLBTN_NOTIFY_UNCHECKED, 0, 0);
+  EXPECT_EQ(SearchRows(), (std::vector<std::vector<u32>>{{PARTYMSG_SEND_SEARCH_REFRESH, 0}}));
+  // Advertised with these words as type 1.
+  OwnAdvert(1, u"Need a healer");
+  const u32 types = FrameGetChild(desc, PT_SEARCH_DESC_CHILD_TYPES);
+  struct Case {
+    const char* what;
+    std::u16string text;
+    u32 type;
+    std::vector<std::vector<u32>> sent;
+  } cases[] = {
+      {"the same type and words", u"Need a healer", 1, {}},
+      {"only the type", u"Need a healer", 3, {{PARTYMSG_SEND_SEARCH_TYPE, 3}}},
+      {"new words", u"Need a tank", 1, {{PARTYMSG_SEND_SEARCH_POST, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CtlEditSetText(edit, c.text.c_str());
+    FrameSendMessage(types, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(u32(PtSearchTypeIndex(c.type))),
+                     nullptr);
+    FrameNotify(desc, 7, c.type, 0);
+    EXPECT_EQ(SearchRows(), c.sent);
+  }
+}
+
+// Territory 2 hides other languages unless a request is pending with the
+// party or every language is asked for; elsewhere nothing is hidden.
+TEST_F(PtSearchTest, TheLanguageFilterOfTerritory2) {
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  OwnAdvert(1, u"");
+  Advert(20, 1, 1, 5, 3);
+  Advert(21, 1, 1, 6, 0);
+  struct Case {
+    const char* what;
+    u32 territory, allLanguages;
+    bool pending;
+    bool filtered20, filtered21;
+  } cases[] = {
+      {"territory 2: another language hidden", 2, 0, false, true, false},
+      {"every language asked for", 2, 1, false, false, false},
+      {"a request pending with it", 2, 0, true, false, false},
+      {"another territory", 0, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetCliSetTerritory(s32(c.territory));
+    PrefSetFlag(PT_SEARCH_PREF_ALL_LANGUAGES, c.allLanguages);
+    if (c.pending)
+      ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_SEARCH_REQUEST, 20, OWN_ENTRY}), 1);
+    else
+      ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_SEARCH_REQUEST_END, 20, OWN_ENTRY}), 1);
+    EXPECT_EQ(PtSearchCategoryIsFiltered(20), c.filtered20);
+    EXPECT_EQ(PtSearchCategoryIsFiltered(21), c.filtered21);
+  }
+}
+
+// A category orders by the order word, a party asking to join first; a
+// category whose every entry is filtered goes, and its label counts the
+// shown of all when only some are.
+TEST_F(PtSearchTest, ACategorySortsFiltersAndDisappears) {
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  OwnAdvert(4, u"");
+  Advert(30, 1, 1, 30);
+  Advert(31, 1, 1, 10);
+  Advert(32, 1, 1, 20, 3);
+  Advert(33, 2, 1, 40, 3);
+  const u32 window = Make(0, &PtSearchProc);
+  const u32 page = Page(window, PT_SEARCH_LIST_PARTIES);
+  ASSERT_NE(page, 0u);
+  const u32 type1 = Category(page, 1);
+  EXPECT_EQ(Order(type1), (std::vector<u32>{31, 32, 30}));
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_SEARCH_REQUEST, 30, OWN_ENTRY}), 1);
+  EXPECT_EQ(Order(type1), (std::vector<u32>{30, 31, 32})) << "the one asking to join first";
+  EXPECT_TRUE(FrameIsShown(Category(page, 2)));
+  // Territory 2: entries 32 and 33 speak another language.
+  NetCliSetTerritory(2);
+  FrameSendMessage(page, PT_SEARCH_LIST_MSG_REFILTER, nullptr, nullptr);
+  EXPECT_EQ(Counted(type1, PT_SEARCH_CATEGORY_MSG_UNFILTERED), 2u);
+  EXPECT_EQ(Counted(type1, PT_SEARCH_CATEGORY_MSG_TOTAL), 3u);
+  EXPECT_TRUE(FrameIsShown(type1));
+  EXPECT_FALSE(FrameIsShown(Category(page, 2))) << "every entry filtered";
+  // The own advertisement's type changes: it moves to its new category.
+  ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_SEARCH_EF, OWN_ENTRY, 0, 0}), 1);
+  EXPECT_EQ(Order(Category(page, 4)), std::vector<u32>{});
+  EXPECT_EQ(Order(Category(page, 0)), (std::vector<u32>{OWN_ENTRY}));
+  // A withdrawn advertisement leaves its category.
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_SEARCH_REMOVE, 31}), 1);
+  EXPECT_EQ(Order(type1), (std::vector<u32>{30, 32}));
+}
+
+}  // namespace ptsearch_test
