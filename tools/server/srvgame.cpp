@@ -314,6 +314,8 @@ struct SrvGameInstance {
     else
       game->m_partyHeroes[name] = std::move(heroes);
   }
+  // A character's quest log (empty at first).
+  SrvQuestLog& Quests(const std::u16string& name) { return game->m_quests[name]; }
   void At(std::uint64_t delay, std::function<void()> fire) {
     timers.emplace(Now() + delay, std::move(fire));
   }
@@ -1063,6 +1065,11 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   if (!q.id || !s->questTaken || s->questDone)
     return;
   s->questDone = true;
+  SrvQuestLog& log = inst->Quests(s->name);
+  std::erase_if(log.held, [&](const SrvHeldQuest& h) { return h.quest.id == q.id; });
+  log.done.push_back(q.id);
+  if (log.active == q.id)
+    log.active = 0;
   CharMsgQuestObjective o{};
   o.id = CHARMSG_QUEST_OBJECTIVE;
   o.entry = 0;
@@ -1088,6 +1095,57 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   bits.words[0] = 1u << (bit % 32);
   Send(s, bits);
   OfferCapture(s);
+}
+
+void SendQuestDescription(SrvGameSession* s, const SrvHeldQuest& h);
+
+// A held quest's rows: the quest with its marker, then its description.
+void SendQuest(SrvGameSession* s, const SrvHeldQuest& h) {
+  const SrvSceneQuest& q = h.quest;
+  CharMsgQuest quest{};
+  quest.id = CHARMSG_QUEST;
+  quest.quest = q.id;
+  quest.flags = 0x02;
+  quest.marker = {q.goal.x, q.goal.y, 0};
+  quest.markerMission = h.goalMission;
+  Coded(quest.name, CHARMSG_LINE_CHARS, q.name);
+  Coded(quest.location, CHARMSG_LINE_CHARS, q.location);
+  Send(s, quest);
+  SendQuestDescription(s, h);
+}
+
+void SendQuestDescription(SrvGameSession* s, const SrvHeldQuest& h) {
+  const SrvSceneQuest& q = h.quest;
+  CharMsgQuestDesc desc{};
+  desc.id = CHARMSG_QUEST_DESC;
+  desc.quest = q.id;
+  desc.mission = h.mission;
+  Coded(desc.description, CHARMSG_TEXT_CHARS, q.description);
+  Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
+  Coded(desc.place, CHARMSG_LINE_CHARS, q.location);
+  Send(s, desc);
+}
+
+// At spawn: the character's quests, the active one, and on the map of a
+// held quest's goal its open objective.
+void SendQuestLog(SrvGameInstance* inst, SrvGameSession* s) {
+  const SrvQuestLog& log = inst->Quests(s->name);
+  const SrvSceneQuest& own = inst->scene->quest;
+  s->questTaken = own.id && (log.Find(own.id) || log.IsDone(own.id));
+  s->questDone = own.id && log.IsDone(own.id);
+  for (const SrvHeldQuest& h : log.held) {
+    SendQuest(s, h);
+    if (h.goalMission == inst->mission) {
+      CharMsgQuestObjective o{};
+      o.id = CHARMSG_QUEST_OBJECTIVE;
+      o.entry = 0;
+      o.flags = 0;
+      Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, h.quest.objective);
+      Send(s, o);
+    }
+  }
+  if (log.active && log.Find(log.active))
+    Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, log.active});
 }
 
 // Health 0: the agent dies where it stands (a walk under way stops there
@@ -1692,6 +1750,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Send(s, prefs);
   }
   Send(s, GameMsgWord{CHARMSG_CONTROLLED, s->agent});
+  SendQuestLog(inst, s);
   SendMarkers(inst, s);
   Explore(inst, s, true);
   if (s->pet) {
@@ -2485,6 +2544,40 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       }
       return;
     }
+    case CHARMSG_SEND_QUEST_ABANDON: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      SrvQuestLog& log = inst->Quests(s->name);
+      if (!log.Find(m.value))
+        return Ignore(s, id, "a quest the character does not hold");
+      std::erase_if(log.held, [&](const SrvHeldQuest& h) { return h.quest.id == m.value; });
+      if (log.active == m.value)
+        log.active = 0;
+      if (scene.quest.id == m.value)
+        s->questTaken = false;
+      Send(s, GameMsgWord{CHARMSG_QUEST_REMOVE, m.value});
+      return;
+    }
+    case CHARMSG_SEND_QUEST_DESC_REQ: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      const SrvHeldQuest* h = inst->Quests(s->name).Find(m.value);
+      if (!h)
+        return Ignore(s, id, "a quest the character does not hold");
+      SendQuestDescription(s, *h);
+      return;
+    }
+    case CHARMSG_SEND_QUEST_CLEAR_ACTIVE:
+      inst->Quests(s->name).active = 0;
+      Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, 0xFFFFFFFFu});
+      return;
+    case CHARMSG_SEND_QUEST_SET_ACTIVE: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      SrvQuestLog& log = inst->Quests(s->name);
+      if (!log.Find(m.value1))
+        return Ignore(s, id, "a quest the character does not hold");
+      log.active = m.value1;
+      Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, m.value1});
+      return;
+    }
     case CHARMSG_SEND_DIALOG_SELECT: {
       const auto m = GameMsgCopy<GameMsgWord>(msg);
       SrvGameAgent* t = inst->Agent(s->talkAgent);
@@ -2495,23 +2588,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (m.value != DIALOG_ACCEPT || s->questTaken)
         return;
       s->questTaken = true;
-      CharMsgQuest quest{};
-      quest.id = CHARMSG_QUEST;
-      quest.quest = q.id;
-      quest.flags = 0x02;
-      quest.marker = {q.goal.x, q.goal.y, 0};
-      quest.markerMission = scene.GoalMission();
-      Coded(quest.name, CHARMSG_LINE_CHARS, q.name);
-      Coded(quest.location, CHARMSG_LINE_CHARS, q.location);
-      Send(s, quest);
-      CharMsgQuestDesc desc{};
-      desc.id = CHARMSG_QUEST_DESC;
-      desc.quest = q.id;
-      desc.mission = inst->mission;
-      Coded(desc.description, CHARMSG_TEXT_CHARS, q.description);
-      Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
-      Coded(desc.place, CHARMSG_LINE_CHARS, q.location);
-      Send(s, desc);
+      SrvQuestLog& log = inst->Quests(s->name);
+      log.held.push_back(SrvHeldQuest{q, inst->mission, scene.GoalMission()});
+      log.active = q.id;
+      SendQuest(s, log.held.back());
       Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, q.id});
       // A goal on this map gets a marker there; one on another map of the
       // world is shown through the quest's marker mission.

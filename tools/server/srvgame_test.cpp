@@ -1461,6 +1461,67 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   EXPECT_EQ(bits.words[0], 1u) << "mission 0's progress bit 0";
 }
 
+// The quest log's requests: each answered by a quest row; the log kept
+// across maps and sent at spawn with the active quest; abandoning removes
+// the quest from the log for good. Requests for quests not held are
+// ignored.
+TEST_F(SrvGame, QuestRequestsAreAnsweredAndTheLogFollowsTheCharacterAcrossMaps) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
+  Probe(ada);
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_QUEST), 1u);
+  struct Case {
+    const char* what;
+    std::vector<u8> request;
+    u32 answer;  // the row id, 0 none
+    u32 value;   // its first word
+  };
+  const auto bytes = [](const auto& m) {
+    const u8* b = reinterpret_cast<const u8*>(&m);
+    return std::vector<u8>(b, b + sizeof m);
+  };
+  const Case cases[] = {
+      {"clear", bytes(GameMsgEmpty{CHARMSG_SEND_QUEST_CLEAR_ACTIVE}), CHARMSG_QUEST_ACTIVE,
+       0xFFFFFFFFu},
+      {"set", bytes(GameMsgTwoWords{CHARMSG_SEND_QUEST_SET_ACTIVE, 9, 1}), CHARMSG_QUEST_ACTIVE, 9},
+      {"set unknown", bytes(GameMsgTwoWords{CHARMSG_SEND_QUEST_SET_ACTIVE, 5, 0}), 0, 0},
+      {"description", bytes(GameMsgWord{CHARMSG_SEND_QUEST_DESC_REQ, 9}), CHARMSG_QUEST_DESC, 9},
+      {"description unknown", bytes(GameMsgWord{CHARMSG_SEND_QUEST_DESC_REQ, 5}), 0, 0},
+      {"abandon unknown", bytes(GameMsgWord{CHARMSG_SEND_QUEST_ABANDON, 5}), 0, 0},
+  };
+  for (const Case& c : cases) {
+    ada.Take();
+    ada.SendBytes(c.request.data(), u32(c.request.size()));
+    Probe(ada);
+    for (u32 id : {u32(CHARMSG_QUEST_ACTIVE), u32(CHARMSG_QUEST_DESC), u32(CHARMSG_QUEST_REMOVE)})
+      EXPECT_EQ(ada.Count(id), id == c.answer ? 1u : 0u) << c.what << " " << id;
+    if (c.answer)
+      if (const SrvTestMsg* m = ada.Last(c.answer))
+        EXPECT_EQ(m->As<GameMsgTwoWords>().value1, c.value) << c.what;
+  }
+  // The next map: the quest, its description and the active quest at spawn.
+  CSrvTestClient& again = Enter(m_ada, 1);
+  ASSERT_NE(again.Last(CHARMSG_QUEST), nullptr);
+  EXPECT_EQ(again.Last(CHARMSG_QUEST)->As<CharMsgQuest>().quest, 9u);
+  EXPECT_EQ(again.Count(CHARMSG_QUEST_DESC), 1u);
+  ASSERT_NE(again.Last(CHARMSG_QUEST_ACTIVE), nullptr);
+  EXPECT_EQ(again.Last(CHARMSG_QUEST_ACTIVE)->As<GameMsgWord>().value, 9u);
+  again.Take();
+  again.Send(GameMsgWord{CHARMSG_SEND_QUEST_ABANDON, 9});
+  Probe(again);
+  ASSERT_NE(again.Last(CHARMSG_QUEST_REMOVE), nullptr);
+  EXPECT_EQ(again.Last(CHARMSG_QUEST_REMOVE)->As<GameMsgWord>().value, 9u);
+  // Gone for good; the giver offers it again.
+  CSrvTestClient& third = Enter(m_ada, 0);
+  EXPECT_EQ(third.Count(CHARMSG_QUEST), 0u);
+  third.Take();
+  third.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
+  Probe(third);
+  EXPECT_GT(third.Count(CHARMSG_DIALOG), 0u);
+}
+
 // ---- the map: markers, exploration, a quest on another map ----
 
 TEST_F(SrvGame, TheScenesMarkersArriveAfterControlWithFlagsTeamsAndTexts) {
