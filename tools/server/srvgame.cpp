@@ -292,6 +292,10 @@ struct SrvGameInstance {
   std::vector<std::uint64_t> cineMembers;
   std::set<std::uint64_t> cineSkipped;
   CSrvSocial social;  // parties, trades and the companion (srvsocial.h)
+  // A scene's match: sampling while players are on the map, and the
+  // samples sent so far.
+  bool scoring = false;
+  std::uint32_t scoreTicks = 0;
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
   const std::vector<std::uint32_t>& Served() const { return game->m_served; }
@@ -1148,6 +1152,76 @@ void SendQuestLog(SrvGameInstance* inst, SrvGameSession* s) {
     Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, log.active});
 }
 
+// ---- a scene's match: two teams' rows, a score box, the summary line and
+// a score sample every 2 s ----
+
+constexpr std::uint64_t SCORE_SAMPLE_MS = 2000;
+constexpr std::uint32_t SCORE_TYPES = 3;
+constexpr std::uint32_t SCORE_BOX_COUNTDOWN = 0x2;
+constexpr std::uint32_t SCORE_BOX_WHITE = 0xFFFFFFFF;
+
+// The match's score of a team after a number of samples: team 1 climbs
+// steadily, team 2 in bursts; types 0 and 1 count slowly.
+std::uint32_t ScoreValue(std::uint32_t team, std::uint32_t type, std::uint32_t tick) {
+  if (type == 2)
+    return std::min<std::uint32_t>(255, team == 1 ? tick * 3 : (tick / 5) * 8);
+  return std::min<std::uint32_t>(255, (tick + team * 3 + type) / 4);
+}
+
+void ScoreTick(SrvGameInstance* inst) {
+  bool anyone = false;
+  for (const SrvGameSession* s : inst->players)
+    anyone = anyone || s->spawned;
+  if (!anyone) {
+    inst->scoring = false;
+    return;
+  }
+  ++inst->scoreTicks;
+  for (std::uint32_t team = 1; team <= 2; ++team)
+    for (std::uint32_t type = 0; type < SCORE_TYPES; ++type)
+      inst->Broadcast(
+          CharMsgScoreSample{CHARMSG_SCORE_SAMPLE, team, type, ScoreValue(team, type, inst->scoreTicks)});
+  inst->At(SCORE_SAMPLE_MS, [inst] { ScoreTick(inst); });
+}
+
+void SendScores(SrvGameInstance* inst, SrvGameSession* s) {
+  const SrvScene& scene = *inst->scene;
+  if (!scene.scoreTeams[0])
+    return;
+  for (std::uint32_t t = 0; t < 2; ++t) {
+    MissionMsgTeam team{};
+    team.id = MISSIONMSG_TEAM;
+    team.party = t + 1;
+    team.token = t + 1;
+    team.colour = t + 1;
+    Coded(team.name, MISSIONMSG_TEAM_NAME_CHARS, scene.scoreTeams[t]);
+    Send(s, team);
+  }
+  CharMsgScoreBox box{};
+  box.id = CHARMSG_SCORE_BOX;
+  box.box = 0;
+  box.count = CHARMSG_SCORE_WORDS;
+  const std::uint32_t words[CHARMSG_SCORE_WORDS] = {
+      SCORE_BOX_COUNTDOWN, 0, scene.scoreBoxTitle, SCORE_BOX_WHITE, scene.scoreBoxValue,
+      SCORE_BOX_WHITE,     0, 1};
+  std::copy(words, words + CHARMSG_SCORE_WORDS, box.word);
+  Send(s, box);
+  const std::uint64_t ms = scene.clockMs ? scene.clockMs : 600000;
+  const std::uint64_t left = ms > inst->Now() ? ms - inst->Now() : 0;
+  Send(s, MissionMsgScoreTimer{MISSIONMSG_SCORE_TIMER, 0, std::uint32_t(left), 1});
+  CharMsgScoreSummary summary{};
+  summary.id = CHARMSG_SCORE_SUMMARY;
+  summary.colourA = 1;
+  Coded(summary.textA, CHARMSG_LINE_CHARS, scene.scoreTeams[0]);
+  summary.colourB = 2;
+  Coded(summary.textB, CHARMSG_LINE_CHARS, scene.scoreTeams[1]);
+  Send(s, summary);
+  if (!inst->scoring) {
+    inst->scoring = true;
+    inst->At(SCORE_SAMPLE_MS, [inst] { ScoreTick(inst); });
+  }
+}
+
 // Health 0: the agent dies where it stands (a walk under way stops there
 // for the clients too), its effects end, and the quest to defeat it is
 // done for every player on the map who holds it.
@@ -1751,6 +1825,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   }
   Send(s, GameMsgWord{CHARMSG_CONTROLLED, s->agent});
   SendQuestLog(inst, s);
+  SendScores(inst, s);
   SendMarkers(inst, s);
   Explore(inst, s, true);
   if (s->pet) {

@@ -141,7 +141,8 @@ const std::string SCENE_5 = std::string(
                                 "npc 3 plain 4900 5000 name=3405\n"
                                 "quest 9 giver=1 name=3411 location=3412 description=3413 "
                                 "objective=3414 goal=8000:8000:100 defeat=2 accept=3417 "
-                                "decline=3418\n") +
+                                "decline=3418\n"
+                                "scores 3440 3441 3442 3443\n") +
                             NOTICES;
 
 // Mission 6, an outpost with the companion (agent 1) beside the spawn.
@@ -1520,6 +1521,46 @@ TEST_F(SrvGame, QuestRequestsAreAnsweredAndTheLogFollowsTheCharacterAcrossMaps) 
   third.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
   Probe(third);
   EXPECT_GT(third.Count(CHARMSG_DIALOG), 0u);
+}
+
+// A scene's match: at spawn both teams' rows, the score box with its
+// countdown and the summary line; then every 2 s one sample of each score
+// type for each team, to everyone on the map.
+TEST_F(SrvGame, AMatchSendsItsTeamsBoxSummaryAndASampleEveryTwoSeconds) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  EXPECT_EQ(ada.Count(MISSIONMSG_TEAM), 2u);
+  ASSERT_NE(ada.Last(MISSIONMSG_TEAM), nullptr);
+  EXPECT_EQ(ada.Last(MISSIONMSG_TEAM)->As<MissionMsgTeam>().colour, 2u);
+  ASSERT_NE(ada.Last(CHARMSG_SCORE_BOX), nullptr);
+  const auto box = ada.Last(CHARMSG_SCORE_BOX)->As<CharMsgScoreBox>();
+  EXPECT_EQ(box.box, 0u);
+  EXPECT_EQ(box.count, 8u);
+  EXPECT_EQ(box.word[0], 2u) << "with its countdown";
+  ASSERT_NE(ada.Last(MISSIONMSG_SCORE_TIMER), nullptr);
+  EXPECT_EQ(ada.Last(MISSIONMSG_SCORE_TIMER)->As<MissionMsgScoreTimer>().countsDown, 1u);
+  ASSERT_NE(ada.Last(CHARMSG_SCORE_SUMMARY), nullptr);
+  const auto summary = ada.Last(CHARMSG_SCORE_SUMMARY)->As<CharMsgScoreSummary>();
+  EXPECT_EQ(summary.colourA, 1u);
+  EXPECT_EQ(summary.colourB, 2u);
+  EXPECT_EQ(ada.Count(CHARMSG_SCORE_SAMPLE), 0u) << "none before 2 s";
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  for (u32 round = 1; round <= 2; ++round) {
+    ada.Take();
+    bo.Take();
+    s_clock += 2000;
+    Probe(ada);
+    Probe(bo);
+    for (CSrvTestClient* c : {&ada, &bo}) {
+      std::vector<std::vector<u32>> samples;
+      for (const SrvTestMsg& m : c->Msgs())
+        if (m.id == CHARMSG_SCORE_SAMPLE) {
+          const auto sample = m.As<CharMsgScoreSample>();
+          samples.push_back({sample.team, sample.type});
+        }
+      EXPECT_EQ(samples, (std::vector<std::vector<u32>>{{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}))
+          << "round " << round;
+    }
+  }
 }
 
 // ---- the map: markers, exploration, a quest on another map ----
