@@ -171,6 +171,7 @@
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptroster.h"
 #include "game/ui/game/quest/questlog.h"
+#include "game/ui/game/score/score.h"
 
 namespace {
 
@@ -4619,4 +4620,67 @@ TEST_F(WorldRoadTest, TheWardensQuestInTheLogMadeActiveAndAbandonedInTheOutpost)
     });
     return first == CHAR_QUEST_NONE && entryOf(tag) == 0;
   })) << server.Log();
+}
+
+// The game map's match on the road: the score chart opened on the game map
+// shows both teams' lines, and the lines grow as the game service sends a
+// sample every 2 s; the summary line shows the two teams.
+TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  PlayInto(server, u"Ivo Marsh", 1);
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  const u32 view = GameView();
+  u32 chart = 0;
+  Within([&] { chart = GmViewShowDialog(view, DLG_SCORE_CHART, true, nullptr); });
+  ASSERT_NE(chart, 0u);
+  const auto state = [&] {
+    ScoreHistoryState s{};
+    Within([&] {
+      FrameSendMessage(FrameGetChild(chart, SCORE_CHART_CHILD_HISTORY), SCORE_HISTORY_MSG_STATE,
+                       nullptr, &s);
+    });
+    return s;
+  };
+  u32 samples = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      u32 it = 0;
+      const u32 team = CharCliScoreEnumTeams(&it);
+      std::vector<u8> series;
+      if (team)
+        CharCliScoreEnumSeries(team, 2, &series);
+      samples = u32(series.size());
+    });
+    return samples >= 2 && state().seriesCount == 2;
+  })) << server.Log();
+  const u32 before = samples;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      u32 it = 0;
+      const u32 team = CharCliScoreEnumTeams(&it);
+      std::vector<u8> series;
+      CharCliScoreEnumSeries(team, 2, &series);
+      samples = u32(series.size());
+    });
+    return samples >= before + 2;
+  })) << server.Log();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 1.5) << "two samples take about 4 s of the service's clock";
+  Settle();
+  const ScoreHistoryState s = state();
+  EXPECT_EQ(s.seriesCount, 2u);
+  EXPECT_GE(s.vertexCount[0], 3 * (before + 2) - 2) << "the line grew with the samples";
+  Within([&] {
+    const u32 summary = FrameGetChild(view, CONTROL_SCORE_SUMMARY);
+    EXPECT_NE(summary, 0u) << "the match's summary line";
+    if (summary)
+      EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_B), 0u);
+  });
 }

@@ -534,6 +534,9 @@ u32 ScoreHistoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case SCORE_HISTORY_MSG_STATE:
+      // As the next render will draw it.
+      if (g->dirty)
+        BuildAllSeries(g);
       if (auto* out = static_cast<ScoreHistoryState*>(param)) {
         *out = ScoreHistoryState{};
         out->type = g->type;
