@@ -84,3 +84,28 @@ constexpr u32 SCORE_CHART_PAGE = 128;
 u32 ScoreChartGetLastType();
 void ScoreChartResetLastType();  // tests: back to type 2
 u32 ScoreChartProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the score boxes: the mission status window's child 0 ----
+constexpr u32 SCORE_BOXES = 6;
+constexpr u32 SCORE_BOX_MSG_SET = 70;  // msg: const UiMsgScoreBox*
+constexpr u32 SCORE_BOX_CHILD_EFFECT = 0;
+constexpr u32 SCORE_BOX_CHILD_ICON = 1;
+constexpr u32 SCORE_BOX_CHILD_COUNTDOWN = 2;
+constexpr u32 SCORE_BOX_CHILD_VALUE = 3;
+constexpr u32 SCORE_BOX_CHILD_TITLE = 4;
+constexpr u32 SCORE_BOX_FLAG_BIG_VALUE = 0x1;
+constexpr u32 SCORE_BOX_FLAG_COUNTDOWN = 0x2;
+constexpr u32 SCORE_BOX_FLAG_FRAMED = 0x4;
+constexpr u32 SCORE_BOX_ICON_ART = 904000;  // 18 cells of 52 x 52 in 512 x 128
+constexpr float SCORE_BOX_ICON_SIZE = 52;
+// Container placement flags.
+constexpr u32 SCORE_BOXES_RIGHT = 0x1;
+constexpr u32 SCORE_BOXES_UPPER = 0x2;
+constexpr u32 SCORE_BOXES_TALL = 0x4;
+constexpr u32 SCORE_BOXES_MSG_FLAGS = 70;  // param: u32* the placement flags
+// Whether an icon kind shows a cell (11, 12, 13, 15 and 18 and above none).
+bool ScoreBoxHasIcon(u32 kind);
+// The box's words 2 and 4 (title, value) are text ids, 0 none: the record
+// comes over the wire.
+u32 ScoreBoxesProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 ScoreBoxProc(const FrameMsgHeader* hdr, void* msg, void* param);

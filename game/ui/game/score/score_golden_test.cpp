@@ -76,4 +76,31 @@ TEST_F(ScoreGoldenTest, SummaryInBothForms) {
   ExpectFrame(single, "score_summary_one");
 }
 
+TEST_F(ScoreGoldenTest, BoxesInRowsAndColumns) {
+  if (IsSkipped())
+    return;
+  const auto boxes = [&](u32 id, float x, float y, float w, float h) {
+    const u32 frame = FrameCreate(root, 0, id, &ScoreBoxesProc, nullptr, nullptr);
+    Place(frame, x, y, w, h);
+    return frame;
+  };
+  const u32 rows = boxes(93, 20, 20, 466, 208);
+  const u32 columns = boxes(94, 520, 250, 308, 316);
+  // Boxes 0..3: a framed one with a big value, a countdown, icons of
+  // three kinds and one kind without an icon.
+  const UiMsgScoreBox set[] = {
+      {0, {SCORE_BOX_FLAG_BIG_VALUE | SCORE_BOX_FLAG_FRAMED, 0, 3470, 0xFFFFEAB8, 3473, 0xFFFFFFFF, 0, 1}},
+      {1, {SCORE_BOX_FLAG_COUNTDOWN, 0, 3472, 0xFFF0F0F0, 0, 0xFFFFFFFF, 2, 2}},
+      {2, {0, 0, 3471, 0xFFFFEAB8, 3473, 0xFFA0A0A0, 4, 3}},
+      {3, {0, 0, 1151, 0xFFF0F0F0, 3472, 0xFFFFFFFF, 11, 1}},
+  };
+  for (const UiMsgScoreBox& m : set)
+    FrameBroadcastMessage(UI_MSG_SCORE_BOX_SET, const_cast<UiMsgScoreBox*>(&m), nullptr);
+  Settle();
+  FrameLayoutPass();
+  Settle();
+  ExpectFrame(rows, "score_boxes_rows");
+  ExpectFrame(columns, "score_boxes_columns");
+}
+
 }  // namespace score_golden

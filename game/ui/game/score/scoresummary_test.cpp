@@ -19,6 +19,7 @@
 #include "engine/controls/ctlscroll.h"
 #include "game/char/charint.h"
 #include "game/const/const.h"
+#include "game/mission/missionint.h"
 #include "net/gamemsg/charmsg.h"
 #include "game/ui/game/score/score.h"
 #include "game/uimsg/uimsg.h"
@@ -358,6 +359,109 @@ TEST_F(ScoreChartTest, TheChartRemembersItsTypeAndAChartAtItsEndFollowsNewSample
   Samples(1, 2, 100);
   EXPECT_EQ(pos(), 200);
   EXPECT_EQ(upper(), s32(2 * 600 - s32(width)) + 32);
+}
+
+
+// ---- the score boxes ----
+
+TEST(ScoreBoxIconTest, KindsWithoutAnIcon) {
+  for (u32 kind = 0; kind < 24; ++kind) {
+    const bool none = kind == 11 || kind == 12 || kind == 13 || kind == 15 || kind >= 18;
+    EXPECT_EQ(ScoreBoxHasIcon(kind), !none) << kind;
+  }
+}
+
+class ScoreBoxTest : public ScoreFrameTest {
+ protected:
+  void SetUp() override {
+    ScoreFrameTest::SetUp();
+    m_boxes = FrameCreate(0, 0, 70, &ScoreBoxesProc, nullptr, nullptr);
+    Place(0, 500, 466, 208);
+  }
+  void Place(float x, float y, float w, float h) {
+    const float pos[2] = {x, y}, size[2] = {w, h};
+    FrameSetRect(m_boxes, pos, size);
+    FrameLayoutPass();
+  }
+  void Box(u32 id, u32 flags, u32 value, u32 icon = 0) {
+    UiMsgScoreBox m{id, {flags, 0, 8, 0xFFFFFFFF, value, 0xFFFFFFFF, icon, 1}};
+    FrameBroadcastMessage(UI_MSG_SCORE_BOX_SET, &m, nullptr);
+    FrameLayoutPass();
+  }
+  std::vector<u32> Ids() const {
+    std::vector<u32> ids;
+    for (u32 c = FrameGetRelative(m_boxes, FRAME_RELATION_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(m_boxes, FRAME_RELATION_NEXT_SIBLING, c))
+      if (!FrameIsDestroying(c))
+        ids.push_back(FrameGetChildId(c));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  float Y(u32 id) const {
+    float at[2] = {0, 0}, size[2] = {0, 0}, parent[2] = {0, 0};
+    u32 anchors = 0;
+    FrameGetGeometry(FrameGetChild(m_boxes, id), at, size, parent, &anchors);
+    return at[1];
+  }
+  u32 m_boxes = 0;
+};
+
+TEST_F(ScoreBoxTest, BoxesComeAndGoAndIdsAboveFiveAreDropped) {
+  Box(0, 0, 8);
+  Box(3, 0, 8);
+  Box(6, 0, 8);  // logged and dropped
+  EXPECT_EQ(Ids(), (std::vector<u32>{0, 3}));
+  const u32 first = FrameGetChild(m_boxes, 0);
+  Box(0, 0, 4);
+  EXPECT_EQ(FrameGetChild(m_boxes, 0), first) << "updated in place";
+  const u32 remove = 3;
+  FrameBroadcastMessage(UI_MSG_SCORE_BOX_REMOVED, const_cast<u32*>(&remove), nullptr);
+  EXPECT_EQ(Ids(), (std::vector<u32>{0}));
+  const u32 wild = 77;
+  FrameBroadcastMessage(UI_MSG_SCORE_BOX_REMOVED, const_cast<u32*>(&wild), nullptr);
+  EXPECT_EQ(Ids(), (std::vector<u32>{0}));
+}
+
+TEST_F(ScoreBoxTest, ACountdownComesWithItsFlagAndGoesAtOnce) {
+  Box(1, SCORE_BOX_FLAG_COUNTDOWN, 0);
+  const u32 box = FrameGetChild(m_boxes, 1);
+  ASSERT_NE(box, 0u);
+  EXPECT_NE(FrameGetChild(box, SCORE_BOX_CHILD_COUNTDOWN), 0u);
+  EXPECT_EQ(FrameGetChild(box, SCORE_BOX_CHILD_VALUE), 0u) << "no value text";
+  EXPECT_NE(FrameGetChild(box, SCORE_BOX_CHILD_TITLE), 0u);
+  Box(1, 0, 8);
+  EXPECT_EQ(FrameGetChild(box, SCORE_BOX_CHILD_COUNTDOWN), 0u);
+  EXPECT_NE(FrameGetChild(box, SCORE_BOX_CHILD_VALUE), 0u);
+  // Its timer stopped: running the timers changes nothing.
+  FrameRunTimers(1.0f);
+  EXPECT_EQ(FrameGetChild(box, SCORE_BOX_CHILD_COUNTDOWN), 0u);
+  // A changed value starts the highlight; the first value did not.
+  EXPECT_EQ(FrameGetChild(box, SCORE_BOX_CHILD_EFFECT), 0u);
+  Box(1, 0, 4);
+  EXPECT_NE(FrameGetChild(box, SCORE_BOX_CHILD_EFFECT), 0u);
+}
+
+TEST_F(ScoreBoxTest, TheContainerLaysOutRowsFromItsEdgeAndColumnsWhenTall) {
+  for (u32 id : {0u, 1u, 2u, 3u})
+    Box(id, 0, 8);
+  // In the upper half: the first line at the top, the second below it.
+  u32 flags = 0;
+  FrameSendMessage(m_boxes, SCORE_BOXES_MSG_FLAGS, nullptr, &flags);
+  EXPECT_EQ(flags & (SCORE_BOXES_UPPER | SCORE_BOXES_TALL), SCORE_BOXES_UPPER);
+  EXPECT_GT(Y(0), Y(3));
+  // Moved to the lower half: laid out again from the bottom.
+  Place(0, 20, 466, 208);
+  FrameSendMessage(m_boxes, SCORE_BOXES_MSG_FLAGS, nullptr, &flags);
+  EXPECT_EQ(flags & SCORE_BOXES_UPPER, 0u);
+  EXPECT_LT(Y(0), Y(3));
+  // Taller than wide: columns.
+  Place(0, 300, 308, 316);
+  FrameSendMessage(m_boxes, SCORE_BOXES_MSG_FLAGS, nullptr, &flags);
+  EXPECT_NE(flags & SCORE_BOXES_TALL, 0u);
+  float size[2] = {0, 0};
+  FrameMeasureDefault(size, m_boxes);
+  EXPECT_EQ(size[0], 308.0f);
+  EXPECT_EQ(size[1], 316.0f);
 }
 
 }  // namespace scoresummary_test
