@@ -297,6 +297,10 @@ struct SrvGameInstance {
   // countdown's serial (a cancelled countdown's timer finds it gone).
   std::map<std::uint32_t, std::uint64_t> partyTravel;
   std::uint64_t nextPartyTravel = 1;
+  // A scene's match: sampling while players are on the map, and the
+  // samples sent so far.
+  bool scoring = false;
+  std::uint32_t scoreTicks = 0;
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
   const std::vector<std::uint32_t>& Served() const { return game->m_served; }
@@ -328,6 +332,8 @@ struct SrvGameInstance {
         return s;
     return nullptr;
   }
+  // A character's quest log (empty at first).
+  SrvQuestLog& Quests(const std::u16string& name) { return game->m_quests[name]; }
   void At(std::uint64_t delay, std::function<void()> fire) {
     timers.emplace(Now() + delay, std::move(fire));
   }
@@ -1078,6 +1084,11 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   if (!q.id || !s->questTaken || s->questDone)
     return;
   s->questDone = true;
+  SrvQuestLog& log = inst->Quests(s->name);
+  std::erase_if(log.held, [&](const SrvHeldQuest& h) { return h.quest.id == q.id; });
+  log.done.push_back(q.id);
+  if (log.active == q.id)
+    log.active = 0;
   CharMsgQuestObjective o{};
   o.id = CHARMSG_QUEST_OBJECTIVE;
   o.entry = 0;
@@ -1103,6 +1114,127 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   bits.words[0] = 1u << (bit % 32);
   Send(s, bits);
   OfferCapture(s);
+}
+
+void SendQuestDescription(SrvGameSession* s, const SrvHeldQuest& h);
+
+// A held quest's rows: the quest with its marker, then its description.
+void SendQuest(SrvGameSession* s, const SrvHeldQuest& h) {
+  const SrvSceneQuest& q = h.quest;
+  CharMsgQuest quest{};
+  quest.id = CHARMSG_QUEST;
+  quest.quest = q.id;
+  quest.flags = 0x02;
+  quest.marker = {q.goal.x, q.goal.y, 0};
+  quest.markerMission = h.goalMission;
+  Coded(quest.name, CHARMSG_LINE_CHARS, q.name);
+  Coded(quest.location, CHARMSG_LINE_CHARS, q.location);
+  Send(s, quest);
+  SendQuestDescription(s, h);
+}
+
+void SendQuestDescription(SrvGameSession* s, const SrvHeldQuest& h) {
+  const SrvSceneQuest& q = h.quest;
+  CharMsgQuestDesc desc{};
+  desc.id = CHARMSG_QUEST_DESC;
+  desc.quest = q.id;
+  desc.mission = h.mission;
+  Coded(desc.description, CHARMSG_TEXT_CHARS, q.description);
+  Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
+  Coded(desc.place, CHARMSG_LINE_CHARS, q.location);
+  Send(s, desc);
+}
+
+// At spawn: the character's quests, the active one, and on the map of a
+// held quest's goal its open objective.
+void SendQuestLog(SrvGameInstance* inst, SrvGameSession* s) {
+  const SrvQuestLog& log = inst->Quests(s->name);
+  const SrvSceneQuest& own = inst->scene->quest;
+  s->questTaken = own.id && (log.Find(own.id) || log.IsDone(own.id));
+  s->questDone = own.id && log.IsDone(own.id);
+  for (const SrvHeldQuest& h : log.held) {
+    SendQuest(s, h);
+    if (h.goalMission == inst->mission) {
+      CharMsgQuestObjective o{};
+      o.id = CHARMSG_QUEST_OBJECTIVE;
+      o.entry = 0;
+      o.flags = 0;
+      Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, h.quest.objective);
+      Send(s, o);
+    }
+  }
+  if (log.active && log.Find(log.active))
+    Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, log.active});
+}
+
+// ---- a scene's match: two teams' rows, a score box, the summary line and
+// a score sample every 2 s ----
+
+constexpr std::uint64_t SCORE_SAMPLE_MS = 2000;
+constexpr std::uint32_t SCORE_TYPES = 3;
+constexpr std::uint32_t SCORE_BOX_COUNTDOWN = 0x2;
+constexpr std::uint32_t SCORE_BOX_WHITE = 0xFFFFFFFF;
+
+// The match's score of a team after a number of samples: team 1 climbs
+// steadily, team 2 in bursts; types 0 and 1 count slowly.
+std::uint32_t ScoreValue(std::uint32_t team, std::uint32_t type, std::uint32_t tick) {
+  if (type == 2)
+    return std::min<std::uint32_t>(255, team == 1 ? tick * 3 : (tick / 5) * 8);
+  return std::min<std::uint32_t>(255, (tick + team * 3 + type) / 4);
+}
+
+void ScoreTick(SrvGameInstance* inst) {
+  bool anyone = false;
+  for (const SrvGameSession* s : inst->players)
+    anyone = anyone || s->spawned;
+  if (!anyone) {
+    inst->scoring = false;
+    return;
+  }
+  ++inst->scoreTicks;
+  for (std::uint32_t team = 1; team <= 2; ++team)
+    for (std::uint32_t type = 0; type < SCORE_TYPES; ++type)
+      inst->Broadcast(
+          CharMsgScoreSample{CHARMSG_SCORE_SAMPLE, team, type, ScoreValue(team, type, inst->scoreTicks)});
+  inst->At(SCORE_SAMPLE_MS, [inst] { ScoreTick(inst); });
+}
+
+void SendScores(SrvGameInstance* inst, SrvGameSession* s) {
+  const SrvScene& scene = *inst->scene;
+  if (!scene.scoreTeams[0])
+    return;
+  for (std::uint32_t t = 0; t < 2; ++t) {
+    MissionMsgTeam team{};
+    team.id = MISSIONMSG_TEAM;
+    team.party = t + 1;
+    team.token = t + 1;
+    team.colour = t + 1;
+    Coded(team.name, MISSIONMSG_TEAM_NAME_CHARS, scene.scoreTeams[t]);
+    Send(s, team);
+  }
+  CharMsgScoreBox box{};
+  box.id = CHARMSG_SCORE_BOX;
+  box.box = 0;
+  box.count = CHARMSG_SCORE_WORDS;
+  const std::uint32_t words[CHARMSG_SCORE_WORDS] = {
+      SCORE_BOX_COUNTDOWN, 0, scene.scoreBoxTitle, SCORE_BOX_WHITE, scene.scoreBoxValue,
+      SCORE_BOX_WHITE,     0, 1};
+  std::copy(words, words + CHARMSG_SCORE_WORDS, box.word);
+  Send(s, box);
+  const std::uint64_t ms = scene.clockMs ? scene.clockMs : 600000;
+  const std::uint64_t left = ms > inst->Now() ? ms - inst->Now() : 0;
+  Send(s, MissionMsgScoreTimer{MISSIONMSG_SCORE_TIMER, 0, std::uint32_t(left), 1});
+  CharMsgScoreSummary summary{};
+  summary.id = CHARMSG_SCORE_SUMMARY;
+  summary.colourA = 1;
+  Coded(summary.textA, CHARMSG_LINE_CHARS, scene.scoreTeams[0]);
+  summary.colourB = 2;
+  Coded(summary.textB, CHARMSG_LINE_CHARS, scene.scoreTeams[1]);
+  Send(s, summary);
+  if (!inst->scoring) {
+    inst->scoring = true;
+    inst->At(SCORE_SAMPLE_MS, [inst] { ScoreTick(inst); });
+  }
 }
 
 // Health 0: the agent dies where it stands (a walk under way stops there
@@ -1790,6 +1922,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Send(s, prefs);
   }
   Send(s, GameMsgWord{CHARMSG_CONTROLLED, s->agent});
+  SendQuestLog(inst, s);
+  SendScores(inst, s);
   SendMarkers(inst, s);
   Explore(inst, s, true);
   if (s->pet) {
@@ -2584,6 +2718,40 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       }
       return;
     }
+    case CHARMSG_SEND_QUEST_ABANDON: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      SrvQuestLog& log = inst->Quests(s->name);
+      if (!log.Find(m.value))
+        return Ignore(s, id, "a quest the character does not hold");
+      std::erase_if(log.held, [&](const SrvHeldQuest& h) { return h.quest.id == m.value; });
+      if (log.active == m.value)
+        log.active = 0;
+      if (scene.quest.id == m.value)
+        s->questTaken = false;
+      Send(s, GameMsgWord{CHARMSG_QUEST_REMOVE, m.value});
+      return;
+    }
+    case CHARMSG_SEND_QUEST_DESC_REQ: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      const SrvHeldQuest* h = inst->Quests(s->name).Find(m.value);
+      if (!h)
+        return Ignore(s, id, "a quest the character does not hold");
+      SendQuestDescription(s, *h);
+      return;
+    }
+    case CHARMSG_SEND_QUEST_CLEAR_ACTIVE:
+      inst->Quests(s->name).active = 0;
+      Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, 0xFFFFFFFFu});
+      return;
+    case CHARMSG_SEND_QUEST_SET_ACTIVE: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      SrvQuestLog& log = inst->Quests(s->name);
+      if (!log.Find(m.value1))
+        return Ignore(s, id, "a quest the character does not hold");
+      log.active = m.value1;
+      Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, m.value1});
+      return;
+    }
     case CHARMSG_SEND_DIALOG_SELECT: {
       const auto m = GameMsgCopy<GameMsgWord>(msg);
       SrvGameAgent* t = inst->Agent(s->talkAgent);
@@ -2594,23 +2762,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (m.value != DIALOG_ACCEPT || s->questTaken)
         return;
       s->questTaken = true;
-      CharMsgQuest quest{};
-      quest.id = CHARMSG_QUEST;
-      quest.quest = q.id;
-      quest.flags = 0x02;
-      quest.marker = {q.goal.x, q.goal.y, 0};
-      quest.markerMission = scene.GoalMission();
-      Coded(quest.name, CHARMSG_LINE_CHARS, q.name);
-      Coded(quest.location, CHARMSG_LINE_CHARS, q.location);
-      Send(s, quest);
-      CharMsgQuestDesc desc{};
-      desc.id = CHARMSG_QUEST_DESC;
-      desc.quest = q.id;
-      desc.mission = inst->mission;
-      Coded(desc.description, CHARMSG_TEXT_CHARS, q.description);
-      Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
-      Coded(desc.place, CHARMSG_LINE_CHARS, q.location);
-      Send(s, desc);
+      SrvQuestLog& log = inst->Quests(s->name);
+      log.held.push_back(SrvHeldQuest{q, inst->mission, scene.GoalMission()});
+      log.active = q.id;
+      SendQuest(s, log.held.back());
       Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, q.id});
       // A goal on this map gets a marker there; one on another map of the
       // world is shown through the quest's marker mission.

@@ -27,6 +27,34 @@
 
 #include "tools/server/srvscene.h"
 
+// A quest a character holds: the scene's quest as it was taken and the
+// mission whose scene gave it.
+struct SrvHeldQuest {
+  SrvSceneQuest quest;
+  std::uint32_t mission = 0;
+  std::uint32_t goalMission = 0;
+};
+// A character's quests: those held in the order taken, the ids of those
+// done and the active one (0: none).
+struct SrvQuestLog {
+  std::vector<SrvHeldQuest> held;
+  std::vector<std::uint32_t> done;
+  std::uint32_t active = 0;
+
+  const SrvHeldQuest* Find(std::uint32_t id) const {
+    for (const SrvHeldQuest& h : held)
+      if (h.quest.id == id)
+        return &h;
+    return nullptr;
+  }
+  bool IsDone(std::uint32_t id) const {
+    for (std::uint32_t d : done)
+      if (d == id)
+        return true;
+    return false;
+  }
+};
+
 class CSrvDb;
 class CSrvFileStore;
 struct PropContext;
@@ -273,6 +301,9 @@ class CSrvGame {
   // row 163): each member's name -> its leader's name and the mission they
   // left for. Members arriving on that mission form the party again.
   std::map<std::u16string, std::pair<std::u16string, std::uint32_t>> m_travelGroups;
+  // Each character's quest log, by its name, kept across maps while the
+  // service runs.
+  std::map<std::u16string, SrvQuestLog> m_quests;
 };
 
 // Whether a restyled appearance word may replace the character's current

@@ -141,7 +141,8 @@ const std::string SCENE_5 = std::string(
                                 "npc 3 plain 4900 5000 name=3405\n"
                                 "quest 9 giver=1 name=3411 location=3412 description=3413 "
                                 "objective=3414 goal=8000:8000:100 defeat=2 accept=3417 "
-                                "decline=3418\n") +
+                                "decline=3418\n"
+                                "scores 3440 3441 3442 3443\n") +
                             NOTICES;
 
 // Mission 6, an outpost with the companion (agent 1) beside the spawn.
@@ -1459,6 +1460,107 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   const auto bits = ada.Last(CHARMSG_BITS)->As<CharMsgBits>();
   EXPECT_EQ(bits.set, 0u);
   EXPECT_EQ(bits.words[0], 1u) << "mission 0's progress bit 0";
+}
+
+// The quest log's requests: each answered by a quest row; the log kept
+// across maps and sent at spawn with the active quest; abandoning removes
+// the quest from the log for good. Requests for quests not held are
+// ignored.
+TEST_F(SrvGame, QuestRequestsAreAnsweredAndTheLogFollowsTheCharacterAcrossMaps) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
+  Probe(ada);
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_QUEST), 1u);
+  struct Case {
+    const char* what;
+    std::vector<u8> request;
+    u32 answer;  // the row id, 0 none
+    u32 value;   // its first word
+  };
+  const auto bytes = [](const auto& m) {
+    const u8* b = reinterpret_cast<const u8*>(&m);
+    return std::vector<u8>(b, b + sizeof m);
+  };
+  const Case cases[] = {
+      {"clear", bytes(GameMsgEmpty{CHARMSG_SEND_QUEST_CLEAR_ACTIVE}), CHARMSG_QUEST_ACTIVE,
+       0xFFFFFFFFu},
+      {"set", bytes(GameMsgTwoWords{CHARMSG_SEND_QUEST_SET_ACTIVE, 9, 1}), CHARMSG_QUEST_ACTIVE, 9},
+      {"set unknown", bytes(GameMsgTwoWords{CHARMSG_SEND_QUEST_SET_ACTIVE, 5, 0}), 0, 0},
+      {"description", bytes(GameMsgWord{CHARMSG_SEND_QUEST_DESC_REQ, 9}), CHARMSG_QUEST_DESC, 9},
+      {"description unknown", bytes(GameMsgWord{CHARMSG_SEND_QUEST_DESC_REQ, 5}), 0, 0},
+      {"abandon unknown", bytes(GameMsgWord{CHARMSG_SEND_QUEST_ABANDON, 5}), 0, 0},
+  };
+  for (const Case& c : cases) {
+    ada.Take();
+    ada.SendBytes(c.request.data(), u32(c.request.size()));
+    Probe(ada);
+    for (u32 id : {u32(CHARMSG_QUEST_ACTIVE), u32(CHARMSG_QUEST_DESC), u32(CHARMSG_QUEST_REMOVE)})
+      EXPECT_EQ(ada.Count(id), id == c.answer ? 1u : 0u) << c.what << " " << id;
+    if (c.answer)
+      if (const SrvTestMsg* m = ada.Last(c.answer))
+        EXPECT_EQ(m->As<GameMsgTwoWords>().value1, c.value) << c.what;
+  }
+  // The next map: the quest, its description and the active quest at spawn.
+  CSrvTestClient& again = Enter(m_ada, 1);
+  ASSERT_NE(again.Last(CHARMSG_QUEST), nullptr);
+  EXPECT_EQ(again.Last(CHARMSG_QUEST)->As<CharMsgQuest>().quest, 9u);
+  EXPECT_EQ(again.Count(CHARMSG_QUEST_DESC), 1u);
+  ASSERT_NE(again.Last(CHARMSG_QUEST_ACTIVE), nullptr);
+  EXPECT_EQ(again.Last(CHARMSG_QUEST_ACTIVE)->As<GameMsgWord>().value, 9u);
+  again.Take();
+  again.Send(GameMsgWord{CHARMSG_SEND_QUEST_ABANDON, 9});
+  Probe(again);
+  ASSERT_NE(again.Last(CHARMSG_QUEST_REMOVE), nullptr);
+  EXPECT_EQ(again.Last(CHARMSG_QUEST_REMOVE)->As<GameMsgWord>().value, 9u);
+  // Gone for good; the giver offers it again.
+  CSrvTestClient& third = Enter(m_ada, 0);
+  EXPECT_EQ(third.Count(CHARMSG_QUEST), 0u);
+  third.Take();
+  third.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
+  Probe(third);
+  EXPECT_GT(third.Count(CHARMSG_DIALOG), 0u);
+}
+
+// A scene's match: at spawn both teams' rows, the score box with its
+// countdown and the summary line; then every 2 s one sample of each score
+// type for each team, to everyone on the map.
+TEST_F(SrvGame, AMatchSendsItsTeamsBoxSummaryAndASampleEveryTwoSeconds) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  EXPECT_EQ(ada.Count(MISSIONMSG_TEAM), 2u);
+  ASSERT_NE(ada.Last(MISSIONMSG_TEAM), nullptr);
+  EXPECT_EQ(ada.Last(MISSIONMSG_TEAM)->As<MissionMsgTeam>().colour, 2u);
+  ASSERT_NE(ada.Last(CHARMSG_SCORE_BOX), nullptr);
+  const auto box = ada.Last(CHARMSG_SCORE_BOX)->As<CharMsgScoreBox>();
+  EXPECT_EQ(box.box, 0u);
+  EXPECT_EQ(box.count, 8u);
+  EXPECT_EQ(box.word[0], 2u) << "with its countdown";
+  ASSERT_NE(ada.Last(MISSIONMSG_SCORE_TIMER), nullptr);
+  EXPECT_EQ(ada.Last(MISSIONMSG_SCORE_TIMER)->As<MissionMsgScoreTimer>().countsDown, 1u);
+  ASSERT_NE(ada.Last(CHARMSG_SCORE_SUMMARY), nullptr);
+  const auto summary = ada.Last(CHARMSG_SCORE_SUMMARY)->As<CharMsgScoreSummary>();
+  EXPECT_EQ(summary.colourA, 1u);
+  EXPECT_EQ(summary.colourB, 2u);
+  EXPECT_EQ(ada.Count(CHARMSG_SCORE_SAMPLE), 0u) << "none before 2 s";
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  for (u32 round = 1; round <= 2; ++round) {
+    ada.Take();
+    bo.Take();
+    s_clock += 2000;
+    Probe(ada);
+    Probe(bo);
+    for (CSrvTestClient* c : {&ada, &bo}) {
+      std::vector<std::vector<u32>> samples;
+      for (const SrvTestMsg& m : c->Msgs())
+        if (m.id == CHARMSG_SCORE_SAMPLE) {
+          const auto sample = m.As<CharMsgScoreSample>();
+          samples.push_back({sample.team, sample.type});
+        }
+      EXPECT_EQ(samples, (std::vector<std::vector<u32>>{{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}))
+          << "round " << round;
+    }
+  }
 }
 
 // ---- the map: markers, exploration, a quest on another map ----

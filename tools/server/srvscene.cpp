@@ -159,6 +159,10 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
     } else if (key == "progress") {
       if (w.size() != 2 || !Text(w[1], &scene->progressText))
         return fail("progress needs a text id");
+    } else if (key == "scores") {
+      if (w.size() != 5 || !Text(w[1], &scene->scoreTeams[0]) || !Text(w[2], &scene->scoreTeams[1]) ||
+          !Text(w[3], &scene->scoreBoxTitle) || !Text(w[4], &scene->scoreBoxValue))
+        return fail("scores needs the two teams' names, the box's title and its value, text ids");
     } else if (key == "pet") {
       if (w.size() != 2 || !Text(w[1], &scene->petName))
         return fail("pet needs the pets' name, a text id");

@@ -16,6 +16,11 @@
 //                                            script's own when the archive has it)
 //   clock <ms> <text id>                     countdown after the cut-scene
 //   progress <text id>                       the progress entry after it
+//   scores <team A text> <team B text> <box title text> <box value text>
+//                                            a match of two teams: their team
+//                                            rows, a score box with a
+//                                            countdown, the summary line and
+//                                            a score sample every 2 s
 //   npc <key> <role> <x> <y> [key=value]...  role: quest, vendor, hostile, plain,
 //                                            companion (at most one: a server-side
 //                                            player, srvsocial.h);
@@ -149,6 +154,10 @@ struct SrvScene {
   std::uint32_t clockMs = 0;  // 0: no clock
   std::uint32_t clockText = 0;
   std::uint32_t progressText = 0;
+  // A match of two teams (0: none): their names, the score box's title and
+  // value texts.
+  std::uint32_t scoreTeams[2] = {0, 0};
+  std::uint32_t scoreBoxTitle = 0, scoreBoxValue = 0;
   std::uint32_t petName = 0;  // 0: players come without a pet
   std::vector<SrvSceneNpc> npcs;
   std::vector<SrvSceneGadget> gadgets;

@@ -15,6 +15,7 @@ const char* const GOOD =
     "cinematic 36865 8000\n"
     "clock 600000 3415\n"
     "progress 3416\n"
+    "scores 3440 3441 3442 3443\n"
     "npc 1 quest 5100 5000 name=3401 dialogue=3402,3403 speech=3404\n"
     "npc 2 vendor 4900 5000 stock=101:50,102:600\n"
     "npc 3 hostile 5300 5000 health=50 level=3 profession=2 patrol=5300:5000,5300:5800\n"
@@ -39,6 +40,8 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.cinematicFile, 36865u);
   EXPECT_EQ(s.cinematicMs, 8000u);
   EXPECT_EQ(s.clockMs, 600000u);
+  EXPECT_EQ(s.scoreTeams[1], 3441u);
+  EXPECT_EQ(s.scoreBoxValue, 3443u);
   ASSERT_EQ(s.npcs.size(), 4u);
   EXPECT_EQ(s.npcs[3].role, ESrvNpcRole::COMPANION);
   EXPECT_EQ(s.npcs[3].player, "Wren");
@@ -118,6 +121,8 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2\n",
        "line 5: the quest needs goal="},
       {"scene 1\nnotice anger 5\n", "line 2: notice needs a reason"},
+      {"scene 1\nscores 1 2 3\n", "line 2: scores needs"},
+      {"scene 1\nscores 1 2 3 0\n", "line 2: scores needs"},
       {"scene 1\nquest 1 guide=5:52\n", "line 2: bad value of guide"},
       {"scene 1\nquest 1 guide=5\n", "line 2: bad value of guide"},
       {"scene 1\nnpc 2 quest 1 1\nquest 1 giver=2 goal=1:1:1 goalMission=877\n",

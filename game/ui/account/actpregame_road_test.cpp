@@ -171,6 +171,8 @@
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptroster.h"
 #include "game/ui/game/party/ptsearch.h"
+#include "game/ui/game/quest/questlog.h"
+#include "game/ui/game/score/score.h"
 
 namespace {
 
@@ -4682,4 +4684,202 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
     EXPECT_TRUE(FrameIsShown(FrameGetChild(completion, COMPLETION_CHILD_REWARDS)));
   });
   EXPECT_EQ(rewardLines(), 1u) << "the reward posted once";
+}
+
+// The quest log on the road: the warden's quest accepted on the game map
+// shows in the log; choosing the mission entry clears the active quest and
+// choosing the quest makes it active again, each as the game service
+// answers; back in the outpost the quest comes with the spawn, and the
+// abandon button, confirmed, gives it up: it leaves the log on the
+// service's answer.
+TEST_F(WorldRoadTest, TheWardensQuestInTheLogMadeActiveAndAbandonedInTheOutpost) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  PlayInto(server, u"Quin Ashby", 1);
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  u32 giver = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { giver = ActRoadAgentAt(6100, 5200); });
+    return giver != 0;
+  })) << "the quest giver's agent view";
+  Within([&] { CharCliWorldActionTalk(giver, 0); });
+  u32 view = GameView();
+  u32 accept = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 dialog = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_NPC_INTERACT);
+      const u32 page = dialog ? CtlViewGetPage(FrameGetChild(dialog, GM_NPC_CHILD_VIEW)) : 0;
+      for (u32 c = page ? FrameGetRelative(page, FRAME_RELATION_FIRST_CHILD, 0) : 0; c;
+           c = FrameGetRelative(page, FRAME_RELATION_NEXT_SIBLING, c))
+        if (FrameGetChildId(c) == GM_NPC_PAGE_CHILD_SERVER_BUTTON && FrameGetData(c) == 1)
+          accept = c;
+    });
+    return accept != 0;
+  })) << server.Log();
+  Within([&] {
+    u32 word = 1;
+    IFrame::Send(IFrame::FromId(accept), 15, &word, nullptr);
+  });
+  u32 quest = CHAR_QUEST_NONE;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      u32 iterator = 0;
+      quest = CharCliChallengeEnum(&iterator);
+    });
+    return quest != CHAR_QUEST_NONE;
+  })) << server.Log();
+
+  // The entry of a tag in the open log, 0 when it has none.
+  const auto entryOf = [&](const QuestTag& tag) {
+    u32 found = 0;
+    Within([&] {
+      const u32 log = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_QUEST);
+      const u32 list = log ? CtlViewGetPage(FrameGetChild(log, QUEST_CHILD_LIST)) : 0;
+      const u32 groups = list ? FrameGetChild(list, 0) : 0;
+      for (u32 g = groups ? FrameGetRelative(groups, FRAME_RELATION_FIRST_CHILD, 0) : 0;
+           g && !found; g = FrameGetRelative(groups, FRAME_RELATION_NEXT_SIBLING, g)) {
+        const u32 entries = FrameGetChild(g, QUEST_GROUP_CHILD_LIST);
+        for (u32 e = FrameGetRelative(entries, FRAME_RELATION_FIRST_CHILD, 0); e && !found;
+             e = FrameGetRelative(entries, FRAME_RELATION_NEXT_SIBLING, e)) {
+          QuestTag t = QUEST_TAG_NONE;
+          FrameSendMessage(e, QUEST_ENTRY_MSG_TAG, nullptr, &t);
+          if (t == tag)
+            found = e;
+        }
+      }
+    });
+    return found;
+  };
+  const auto click = [&](u32 entry) {
+    Within([&] {
+      FrameMouseMsg m{};
+      m.buttonState = 1;
+      IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+    });
+  };
+  const auto active = [&] {
+    u32 id = CHAR_QUEST_NONE, mission = 0;
+    AgentPoint marker{};
+    bool has = false;
+    Within([&] { has = CharCliChallengeGetActive(&id, &marker, &mission); });
+    return has ? id : CHAR_QUEST_NONE;
+  };
+  const QuestTag tag = {QUEST_TYPE_CHALLENGE, quest};
+  const QuestTag missionTag = {QUEST_TYPE_MISSION, QUEST_ID_NONE};
+  Within([&] { GmViewRunStartMenuItem(view, 15); });
+  ASSERT_NE(entryOf(tag), 0u) << "the accepted quest in the log";
+  ASSERT_NE(entryOf(missionTag), 0u) << "the mission's objectives in the log";
+  EXPECT_EQ(active(), quest) << "accepting made it active";
+  click(entryOf(missionTag));
+  EXPECT_TRUE(PumpLive([&] { return active() == CHAR_QUEST_NONE; })) << server.Log();
+  click(entryOf(tag));
+  EXPECT_TRUE(PumpLive([&] { return active() == quest; })) << server.Log();
+  Settle();
+  EXPECT_EQ(active(), quest) << "the service's answer keeps it";
+
+  Within([&] {
+    UiTravelRequest r = UiTravelRequestDefault();
+    r.kind = UI_TRAVEL_MISSION;
+    r.mission = 0;
+    UiStateRequestTravel(m_game, r, 0);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_NE(AwaitGameView(server), 0u) << "back in the outpost";
+  view = GameView();
+  Within([&] { EXPECT_EQ(MapGetMissionId(), 0u); });
+  ASSERT_TRUE(PumpLive([&] { return active() == quest; })) << "the quest came with the spawn";
+  Within([&] {
+    if (!FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_QUEST))
+      GmViewRunStartMenuItem(view, 15);
+  });
+  ASSERT_TRUE(PumpLive([&] { return entryOf(tag) != 0; })) << server.Log();
+  u32 button = 0;
+  Within([&] {
+    const u32 log = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_QUEST);
+    FrameSendMessage(FrameGetChild(log, QUEST_CHILD_LIST), QUEST_LIST_MSG_SELECT,
+                     const_cast<QuestTag*>(&tag), nullptr);
+    button = FrameGetChild(log, QUEST_CHILD_ABANDON);
+    EXPECT_TRUE(FrameIsShown(button));
+    EXPECT_TRUE(FrameIsEnabled(button)) << "abandoning in an outpost";
+    FrameSendMessage(button, CTLBTN_MSG_CLICK, nullptr, nullptr);
+    const u32 confirm = FrameGetChild(log, QUEST_CHILD_CONFIRM);
+    ASSERT_NE(confirm, 0u);
+    FrameSendMessage(FrameGetChild(confirm, DLG_MSG_CHILD_BTN_5), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    u32 first = 0;
+    Within([&] {
+      u32 iterator = 0;
+      first = CharCliChallengeEnum(&iterator);
+    });
+    return first == CHAR_QUEST_NONE && entryOf(tag) == 0;
+  })) << server.Log();
+}
+
+// The game map's match on the road: the score chart opened on the game map
+// shows both teams' lines, and the lines grow as the game service sends a
+// sample every 2 s; the summary line shows the two teams.
+TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  PlayInto(server, u"Ivo Marsh", 1);
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  const u32 view = GameView();
+  u32 chart = 0;
+  Within([&] { chart = GmViewShowDialog(view, DLG_SCORE_CHART, true, nullptr); });
+  ASSERT_NE(chart, 0u);
+  const auto state = [&] {
+    ScoreHistoryState s{};
+    Within([&] {
+      FrameSendMessage(FrameGetChild(chart, SCORE_CHART_CHILD_HISTORY), SCORE_HISTORY_MSG_STATE,
+                       nullptr, &s);
+    });
+    return s;
+  };
+  u32 samples = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      u32 it = 0;
+      const u32 team = CharCliScoreEnumTeams(&it);
+      std::vector<u8> series;
+      if (team)
+        CharCliScoreEnumSeries(team, 2, &series);
+      samples = u32(series.size());
+    });
+    return samples >= 2 && state().seriesCount == 2;
+  })) << server.Log();
+  const u32 before = samples;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      u32 it = 0;
+      const u32 team = CharCliScoreEnumTeams(&it);
+      std::vector<u8> series;
+      CharCliScoreEnumSeries(team, 2, &series);
+      samples = u32(series.size());
+    });
+    return samples >= before + 2;
+  })) << server.Log();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 1.5) << "two samples take about 4 s of the service's clock";
+  Settle();
+  const ScoreHistoryState s = state();
+  EXPECT_EQ(s.seriesCount, 2u);
+  EXPECT_GE(s.vertexCount[0], 3 * (before + 2) - 2) << "the line grew with the samples";
+  Within([&] {
+    const u32 summary = FrameGetChild(view, CONTROL_SCORE_SUMMARY);
+    EXPECT_NE(summary, 0u) << "the match's summary line";
+    if (summary)
+      EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_B), 0u);
+  });
 }

@@ -2,6 +2,7 @@
 // mask, the world pass and the scene render, picking, the mouse, drag and
 // drop, child notifications, the world map and the customisable controls.
 #include "game/ui/uiframequeue.h"
+#include "game/ui/game/score/score.h"
 #include "game/ui/game/gmhelpguide.h"
 #include "game/ui/game/gmperf.h"
 #include "game/ui/game/gmperson.h"
@@ -376,6 +377,9 @@ void CreateHudControl(u32 frame, const GmViewHudRow& row) {
       // The container's one child: the status panel.
       UiPlacementChild status{0, 0, &GmMissionStatusProc, nullptr};
       FrameSendMessage(control, UI_PLACEMENT_MSG_CREATE_CHILD, &status, nullptr);
+      // The panel's score boxes: the character client's boxes of the match.
+      if (const u32 panel = FrameGetChild(control, 0))
+        FrameCreate(panel, 0, MISSION_STATUS_CHILD_SCORE, &ScoreBoxesProc, nullptr, nullptr);
       break;
     }
     case CONTROL_BLURB: {

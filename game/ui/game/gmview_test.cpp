@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/party/cli/partyint.h"
+#include "game/ui/game/score/score.h"
 #include "game/ui/game/gmperf.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/uiframequeue.h"
@@ -1307,4 +1308,25 @@ TEST_F(GmViewTest, StartMenuItem13TogglesThePartyWindowOnAGameMap) {
   IPartyState()->own = nullptr;
   GmViewRunStartMenuItem(view, 13);
   EXPECT_EQ(Child(CONTROL_PARTY_MAIN), 0u) << "no party, no window";
+}
+
+// The character client's summary record makes the summary line, the view's
+// child 100 on layer 3; later records go to it.
+TEST_F(GmViewTest, TheScoreSummaryRecordMakesTheSummaryLineAndThenUpdatesIt) {
+  Create();
+  ASSERT_EQ(Child(CONTROL_SCORE_SUMMARY), 0u);
+  const std::u16string a = TextEncodeParams(8, TEXT_PARAM_STR1, u"3");
+  UiMsgScoreSummary record{1, a.c_str(), 2, a.c_str()};
+  GmViewOnUiMessage(view, UI_MSG_SCORE_SUMMARY, &record, nullptr);
+  const u32 summary = Child(CONTROL_SCORE_SUMMARY);
+  ASSERT_NE(summary, 0u);
+  EXPECT_TRUE(FrameHasClass(summary, &ScoreSummaryProc));
+  EXPECT_EQ(FrameTestStyles(summary, 0xFFFFFFFF), SCORE_SUMMARY_STYLES);
+  EXPECT_EQ(IFrame::FromId(summary)->rel.layer, SCORE_SUMMARY_LAYER);
+  EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_A), 0u);
+  UiMsgScoreSummary one{0, a.c_str(), 0, nullptr};
+  GmViewOnUiMessage(view, UI_MSG_SCORE_SUMMARY, &one, nullptr);
+  EXPECT_EQ(Child(CONTROL_SCORE_SUMMARY), summary) << "the same line";
+  EXPECT_EQ(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_A), 0u);
+  EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT), 0u);
 }

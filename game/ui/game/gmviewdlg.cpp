@@ -36,6 +36,8 @@
 #include "game/ui/game/vendor/vendor.h"
 #include "game/ui/game/party/ptbattle.h"
 #include "game/ui/game/party/ptsearch.h"
+#include "game/ui/game/quest/questlog.h"
+#include "game/ui/game/score/score.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -93,9 +95,9 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmPetCommanderProc, u"PetCommanderHero5", 0x63, 0x20, 0x0, NONE_TITLE, 256, NO_ITEM, 100},
     {&GmPetCommanderProc, u"PetCommanderHero6", 0x63, 0x20, 0x0, NONE_TITLE, 257, NO_ITEM, 101},
     {nullptr, u"PvpItemCreate", 0x59, 0x20, 0x0, 50515, 218, NO_ITEM, 78},
-    {nullptr, u"Quest", 0x59, 0x20, 0x1, 1116, 142, 15, 79},
+    {&GmQuestLogProc, u"Quest", 0x59, 0x20, 0x1, 1116, 142, 15, 79},
     {nullptr, u"Salvage", 0x41, 0x30, 0x0, 38526, NO_KEY, NO_ITEM, 80},
-    {nullptr, u"ScoreChart", 0x59, 0x20, 0x1, 1151, 189, 16, 81},
+    {&ScoreChartProc, u"ScoreChart", 0x59, 0x20, 0x1, 1151, 189, 16, 81},
     {&GmSelectMissionProc, u"SelectMission", 0x59, 0x20, 0x0, 836, NO_KEY, NO_ITEM, 83},
     {&GmSkillCaptureProc, u"DlgSkillCapture", 0x59, 0x20, 0x0, 860, NO_KEY, NO_ITEM, NO_PREF},
     {&GmSkillPlaceProc, u"DlgSkillPlace", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},

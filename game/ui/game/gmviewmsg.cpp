@@ -3,6 +3,7 @@
 // selection and world interaction, chat and notices, HUD controls and
 // popups, floating dialogs, party, preferences, the rest), registered at
 // creation and dispatched by id.
+#include "game/ui/game/score/score.h"
 #include "game/ui/game/gmviewmsg.h"
 
 #include <cmath>
@@ -805,9 +806,19 @@ u32 OnQuestComplete(u32 frame, u32 msgId, void* msg, void*) {
   FrameSendMessage(display, msgId, msg, nullptr);
   return 0;
 }
+// The first record makes the summary line; later ones go to it.
 u32 OnScoreSummary(u32 frame, u32, void* msg, void*) {
-  if (msg)
-    SendToChild(frame, CONTROL_SCORE_SUMMARY, 70, msg);
+  if (!msg)
+    return 0;
+  if (FrameGetChild(frame, CONTROL_SCORE_SUMMARY)) {
+    SendToChild(frame, CONTROL_SCORE_SUMMARY, SCORE_SUMMARY_MSG_SET, msg);
+    return 0;
+  }
+  if (const u32 summary = FrameCreate(frame, SCORE_SUMMARY_STYLES, CONTROL_SCORE_SUMMARY,
+                                      &ScoreSummaryProc, msg, nullptr)) {
+    FrameSetLayer(summary, SCORE_SUMMARY_LAYER);
+    FrameInvalidateLayout(frame);
+  }
   return 0;
 }
 u32 OnRedirect(u32 frame, u32, void*, void*) {
