@@ -206,7 +206,13 @@ constexpr u32 TEMPLATES_MENU_LOAD = 1;
 constexpr u32 TEMPLATES_MENU_MANAGE = 2;
 constexpr u32 TEMPLATES_MENU_SAVE = 3;
 u32 TemplatesStorageMenuProc(const FrameMsgHeader* hdr, void* msg, void* param);
-u32 TemplatesStorageMenuEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The entries the menu offers now, in order; their count.
+struct TemplatesMenuEntry {
+  u32 action;
+  u32 text;
+  bool enabled;
+};
+u32 TemplatesStorageMenuEntries(u32 agent, u32 type, TemplatesMenuEntry out[4]);
 // The storage menu as a child of `parent`: the agent and type already set.
 u32 TemplatesStorageMenuCreate(u32 parent, u32 childId, u32 styles, u32 agent, u32 type,
                                const char16_t* name);

@@ -24,16 +24,16 @@ namespace templatestest {
 using namespace gmctltest;
 namespace fs = std::filesystem;
 
-// Skills 411 and 3068 of profession 1 (attribute 1), 500 a variant stored
+// Player skills 411 and 3068 of profession 1 (attribute 1), 500 a variant stored
 // as 501, 502 of profession 2 (attribute 5), 503 of profession 5.
 constexpr char SKILLS_TSV[] =
-    "row\tid\tprofession\tattribute\tflags\tsubstitute\n"
-    "411\t411\t1\t1\t0\t3433\n"
-    "3068\t3068\t1\t1\t0\t3433\n"
-    "500\t500\t1\t1\t0x400000\t501\n"
-    "501\t501\t1\t1\t0\t500\n"
-    "502\t502\t2\t5\t0\t3433\n"
-    "503\t503\t5\t20\t0\t3433\n";
+    "row\tid\tprofession\tattribute\tflags\tsubstitute\tplayerSkill\n"
+    "411\t411\t1\t1\t0\t3433\t1\n"
+    "3068\t3068\t1\t1\t0\t3433\t1\n"
+    "500\t500\t1\t1\t0x400000\t501\t1\n"
+    "501\t501\t1\t1\t0\t500\t1\n"
+    "502\t502\t2\t5\t0\t3433\t1\n"
+    "503\t503\t5\t20\t0\t3433\t1\n";
 // PvP items: 5 armour of profession 1, 6 of profession 2, 7 of none (11),
 // 339 of profession 1. Unlocks: 7 of profession 2, 8 of none.
 constexpr char PVP_ITEMS_TSV[] =
