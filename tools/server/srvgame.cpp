@@ -227,8 +227,8 @@ struct SrvGameSession {
   std::uint64_t energyAt = 0;
   std::uint32_t bar[CHARMSG_SKILLBAR_KEYS] = {};
   // What templates changed (63, 14, 40): the secondary profession, the
-  // attribute points (kept once set) and whether the bar was loaded; kept
-  // across maps.
+  // attribute points (sent as they are once set) and whether the bar was
+  // loaded (then a new map keeps it).
   std::uint32_t secondary = 0;
   bool attribsSet = false;
   std::map<std::uint32_t, std::uint32_t> attribs;
