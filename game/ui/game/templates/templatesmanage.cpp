@@ -36,6 +36,7 @@ constexpr u32 PAGE_NOTIFY_CLOSE = 6;
 constexpr u32 RENAME_NOTIFY_PATH = 6;
 constexpr u32 RENAME_NOTIFY_TYPE = 7;
 constexpr u32 DEFAULT_WIDTH = 370, DEFAULT_HEIGHT = 200;
+constexpr float RENAME_WIDTH = 260, RENAME_HEIGHT = 130;
 
 // ---- the rename dialog ----
 
@@ -248,8 +249,9 @@ class CPage : public UiCtlInstance {
             break;
           if (const u32 old = Child(TEMPLATES_PAGE_CHILD_RENAME_DLG))
             FrameDestroy(old);
-          FrameCreate(m_frame, RENAME_STYLES, TEMPLATES_PAGE_CHILD_RENAME_DLG, &TemplatesRenameProc,
-                      FrameMsgValue(s.id), u"Rename");
+          if (const u32 rename = FrameCreate(m_frame, RENAME_STYLES, TEMPLATES_PAGE_CHILD_RENAME_DLG,
+                                             &TemplatesRenameProc, FrameMsgValue(s.id), u"Rename"))
+            PlaceRename(rename);
         }
         break;
       case TEMPLATES_PAGE_CHILD_LIST:
@@ -275,12 +277,18 @@ class CPage : public UiCtlInstance {
                                  TEMPLATES_PAGE_CHILD_RELOAD},
                                 m->width);
     Place(Child(TEMPLATES_PAGE_CHILD_LIST), 0, m->height, m->width, std::max(0.0f, m->height - row - 2));
-    if (const u32 rename = Child(TEMPLATES_PAGE_CHILD_RENAME_DLG)) {
-      float out[2] = {};
-      const float avail[2] = {m->width, m->height};
-      FrameMeasure(out, rename, avail);
-      Place(rename, std::max(0.0f, (m->width - out[0]) / 2), (m->height + out[1]) / 2, out[0], out[1]);
-    }
+  }
+
+  // The rename dialog over the page's middle (in the page's units), as
+  // wide as two buttons and a margin.
+  void PlaceRename(u32 rename) {
+    float rect[4] = {};
+    FrameGetRect(rect, m_frame);
+    const float w = RENAME_WIDTH, h = RENAME_HEIGHT;
+    const float cx = (rect[2] - rect[0]) / 2, cy = (rect[3] - rect[1]) / 2;
+    const float pos[2] = {std::max(0.0f, cx - w / 2), std::max(0.0f, cy - h / 2)};
+    const float size[2] = {w, h};
+    FrameSetRect(rename, pos, size);
   }
 
   u32 m_type = ACCOUNT_TEMPLATE_TYPE_SKILL;
