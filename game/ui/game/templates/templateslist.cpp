@@ -372,8 +372,12 @@ class CList : public UiCtlInstance {
   void Reload() {
     if (m_type >= ACCOUNT_TEMPLATE_TYPES)
       return;
+    // The store's announcements of the rescan itself are not followed: the
+    // list is rebuilt once below (or when the type is loaded).
+    m_reloading = true;
     AccountCliTemplateUnloadType(m_type);
     AccountCliTemplateLoadType(m_type);
+    m_reloading = false;
     UpdateFolderLine();
     if (AccountCliTemplateIsReady(m_type)) {
       Rebuild();
@@ -446,7 +450,7 @@ class CList : public UiCtlInstance {
   }
 
   void OnUi(u32 id, u32 value) {
-    if (m_type >= ACCOUNT_TEMPLATE_TYPES)
+    if (m_type >= ACCOUNT_TEMPLATE_TYPES || m_reloading)
       return;
     const u32 page = Page();
     switch (id) {
@@ -536,6 +540,7 @@ class CList : public UiCtlInstance {
   u32 m_agent = 0;
   u32 m_type = ACCOUNT_TEMPLATE_TYPES;
   bool m_quiet = false;
+  bool m_reloading = false;
 };
 
 bool CList::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result) {
