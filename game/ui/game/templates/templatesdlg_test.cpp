@@ -315,6 +315,31 @@ TEST_F(TemplatesDlgTest, SavingAHerosEquipmentWaitsForTheRecord) {
   EXPECT_FALSE(Enabled(dialog, TEMPLATES_SAVE_CHILD_SAVE)) << "waits for the record";
   const u32 summary = FrameGetChild(dialog, TEMPLATES_SAVE_CHILD_SUMMARY);
   EXPECT_EQ(FrameGetChild(summary, TEMPLATES_SUMMARY_CHILD_EQUIP), 0u) << "the summary empty";
+  // The record arrives: slots 7 and 8 left out, the rest packed.
+  ItemMsgPvpTemplate record{};
+  record.id = ITEMMSG_PVP_TEMPLATE;
+  record.agent = HERO;
+  record.count = 3;
+  record.entries[0] = {7, 5, 0, {}, 0};
+  record.entries[1] = {2, 5, 1, {7, 0, 0}, 3};
+  record.entries[2] = {8, 6, 0, {}, 0};
+  ASSERT_EQ(Send(record), 1);
+  EXPECT_TRUE(Enabled(dialog, TEMPLATES_SAVE_CHILD_SAVE));
+  const u32 equip = FrameGetChild(summary, TEMPLATES_SUMMARY_CHILD_EQUIP);
+  ASSERT_NE(equip, 0u);
+  EXPECT_TRUE(Shown(equip, 1));
+  EXPECT_FALSE(Shown(equip, 2)) << "one entry kept";
+  Click(dialog, TEMPLATES_SAVE_CHILD_SAVE);
+  std::ifstream in(m_root / "Templates/Equipment/Hero set.txt", std::ios::binary);
+  std::string code((std::istreambuf_iterator<char>(in)), {});
+  AccountTemplateDataEquip saved{};
+  u32 error = 0;
+  ASSERT_TRUE(AccountTemplateDecodeEquipCode(std::u16string(code.begin(), code.end()).c_str(), &saved,
+                                             &error));
+  ASSERT_EQ(saved.itemCount, 1u);
+  EXPECT_EQ(saved.items[0].equipSlot, 2u);
+  EXPECT_EQ(saved.items[0].unlockId[0], 7u);
+  EXPECT_EQ(saved.items[0].colour, 3u);
 }
 
 // ---- the load dialog ----
