@@ -227,6 +227,13 @@ struct SrvGameSession {
   float energy = ENERGY_MAX;
   std::uint64_t energyAt = 0;
   std::uint32_t bar[CHARMSG_SKILLBAR_KEYS] = {};
+  // What templates changed (63, 14, 40): the secondary profession, the
+  // attribute points (sent as they are once set) and whether the bar was
+  // loaded (then a new map keeps it).
+  std::uint32_t secondary = 0;
+  bool attribsSet = false;
+  std::map<std::uint32_t, std::uint32_t> attribs;
+  bool barLoaded = false;
   std::uint32_t owned[CHARMSG_SKILLBAR_KEYS] = {};  // the skills it may put on the bar, one copy each
   // Skills captured since entry (owned as well), the capture offer open
   // since the quest was done (73), and the captured skill waiting for its
@@ -1061,6 +1068,7 @@ void RemoveEffect(SrvGameInstance* inst, std::uint32_t agent, std::uint32_t buff
 // The reward of the quest: a capture offer (73, kind 1) of the skills of
 // the next profession the character does not own yet.
 bool OwnsSkill(const SrvGameSession* s, std::uint32_t skill);
+void SendAttributes(SrvGameSession* s);
 void OfferCapture(SrvGameSession* s) {
   std::uint32_t count = 0;
   const std::uint32_t* skills = ConstSkillGetByProfession(s->profession % 8 + 1, &count);
@@ -1882,21 +1890,9 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   for (const auto& [id, w] : inst->worldItems)
     SendWorldItem(w, ItemSender(s));
   // The newcomer's own records.
-  Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, s->agent, s->profession, 0, 1u << s->profession});
-  CharMsgAttributes attributes{};
-  attributes.id = CHARMSG_ATTRIBUTES;
-  attributes.agent = s->agent;
-  std::set<std::uint32_t> used;
-  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key)
-    if (s->bar[key])
-      used.insert(ConstSkillGetData(s->bar[key])->attribute);
-  for (std::uint32_t attribute : used) {
-    if (attribute >= CHARMSG_ATTRIBUTE_COUNT || attributes.count >= CHARMSG_ATTRIBUTE_COUNT)
-      continue;
-    attributes.item[attributes.count++] = {attribute, SRV_GAME_ATTRIBUTE_LEVEL,
-                                           SRV_GAME_ATTRIBUTE_LEVEL, 0, 255};
-  }
-  Send(s, attributes);
+  Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, s->agent, s->profession, s->secondary,
+                              SRV_GAME_SECONDARY_BITS});
+  SendAttributes(s);
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_EXPERIENCE, 0});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_LEVEL, own.level});
   CharMsgSkillsOwned owned{};
@@ -2009,8 +2005,11 @@ void CSrvGame::Start(ISrvGameLink* link) {
   s->reportAt = s->energyAt = inst->Now();
   std::uint32_t count = 0;
   const std::uint32_t* skills = ConstSkillGetByProfession(s->profession, &count);
-  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS && key < count; ++key)
-    s->owned[key] = s->bar[key] = skills[key];
+  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS && key < count; ++key) {
+    s->owned[key] = skills[key];
+    if (!s->barLoaded)
+      s->bar[key] = skills[key];
+  }
   SrvGameAgent a;
   a.id = agent;
   a.kind = SrvGameAgent::PLAYER;
@@ -2180,6 +2179,32 @@ void MoveAccept(SrvGameSession* s, std::uint64_t now, float distance) {
 // A bad message: logged and ignored.
 // The whole bar (68) and then the changed hot keys' state (69): ready or
 // the time left, nothing pending.
+// The character's attributes: as a template set them, else those of the
+// skills on its bar at the players' level.
+void SendAttributes(SrvGameSession* s) {
+  CharMsgAttributes attributes{};
+  attributes.id = CHARMSG_ATTRIBUTES;
+  attributes.agent = s->agent;
+  if (s->attribsSet) {
+    for (const auto& [attribute, points] : s->attribs)
+      if (attributes.count < CHARMSG_ATTRIBUTE_COUNT)
+        attributes.item[attributes.count++] = {attribute, points, points, 0, 255};
+    Send(s, attributes);
+    return;
+  }
+  std::set<std::uint32_t> used;
+  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key)
+    if (s->bar[key])
+      used.insert(ConstSkillGetData(s->bar[key])->attribute);
+  for (std::uint32_t attribute : used) {
+    if (attribute >= CHARMSG_ATTRIBUTE_COUNT || attributes.count >= CHARMSG_ATTRIBUTE_COUNT)
+      continue;
+    attributes.item[attributes.count++] = {attribute, SRV_GAME_ATTRIBUTE_LEVEL,
+                                           SRV_GAME_ATTRIBUTE_LEVEL, 0, 255};
+  }
+  Send(s, attributes);
+}
+
 void SendSkillbarChange(SrvGameSession* s, std::initializer_list<std::uint32_t> keys) {
   CharMsgSkillbar bar{};
   bar.id = CHARMSG_SKILLBAR;
@@ -2531,6 +2556,70 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       s->bar[m.key] = m.skill;
       s->rechargeUntil[m.key] = 0;
       SendSkillbarChange(s, {m.key});
+      return;
+    }
+    case CHARMSG_SEND_SECONDARY_PROF: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (m.value1 != s->agent)
+        return Ignore(s, id, "not the sender's agent");
+      if (m.value2 >= 32 || m.value2 == s->profession ||
+          (m.value2 && !(SRV_GAME_SECONDARY_BITS & (1u << m.value2))))
+        return Ignore(s, id, "a secondary profession the character cannot take");
+      s->secondary = m.value2;
+      // Attributes of the old secondary profession go with it.
+      for (auto it = s->attribs.begin(); it != s->attribs.end();) {
+        const std::uint32_t owner = ConstAttribGetProfession(it->first);
+        it = owner && owner != s->profession && owner != s->secondary ? s->attribs.erase(it) : ++it;
+      }
+      Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, s->agent, s->profession, s->secondary,
+                                  SRV_GAME_SECONDARY_BITS});
+      if (s->attribsSet)
+        SendAttributes(s);
+      Log("%s: secondary profession %u", s->link->Name(), s->secondary);
+      return;
+    }
+    case CHARMSG_SEND_ATTRIB_SET_ALL: {
+      const auto m = GameMsgCopy<CharMsgAttribSetAll>(msg);
+      if (m.agent != s->agent || m.count > CHARMSG_ATTRIB_SET_MAX)
+        return Ignore(s, id, "not the sender's agent or too many attributes");
+      std::map<std::uint32_t, std::uint32_t> attribs;
+      for (std::uint32_t i = 0; i < m.count; ++i) {
+        const std::uint32_t attribute = m.item[i].attribute, points = m.item[i].value;
+        if (attribute >= CHARMSG_ATTRIBUTE_COUNT || points > SRV_GAME_ATTRIBUTE_MAX ||
+            attribs.count(attribute))
+          return Ignore(s, id, "an attribute past the table, past 12 points or given twice");
+        const std::uint32_t owner = ConstAttribGetProfession(attribute);
+        if (owner != s->profession && (!s->secondary || owner != s->secondary))
+          return Ignore(s, id, "an attribute of neither of the character's professions");
+        attribs[attribute] = points;
+      }
+      s->attribs = attribs;
+      s->attribsSet = true;
+      SendAttributes(s);
+      Log("%s: sets %u attributes", s->link->Name(), m.count);
+      return;
+    }
+    case CHARMSG_SEND_SKILLBAR_LOAD: {
+      const auto m = GameMsgCopy<CharMsgSkillbarLoad>(msg);
+      if (m.agent != s->agent || m.count > CHARMSG_SKILLBAR_KEYS)
+        return Ignore(s, id, "not the sender's agent or more than eight skills");
+      if (s->casting)
+        return Ignore(s, id, "the bar changes while a skill is cast");
+      std::uint32_t bar[CHARMSG_SKILLBAR_KEYS] = {};
+      for (std::uint32_t key = 0; key < m.count; ++key) {
+        const std::uint32_t skill = m.skill[key];
+        if (skill >= SKILLS || (skill && !OwnsSkill(s, skill)))
+          return Ignore(s, id, "a skill the character does not own");
+        for (std::uint32_t k = 0; k < key; ++k)
+          if (skill && bar[k] == skill)
+            return Ignore(s, id, "a skill twice on the bar");
+        bar[key] = skill;
+      }
+      std::copy(std::begin(bar), std::end(bar), s->bar);
+      std::fill(std::begin(s->rechargeUntil), std::end(s->rechargeUntil), 0);
+      s->barLoaded = true;
+      SendSkillbarChange(s, {0, 1, 2, 3, 4, 5, 6, 7});
+      Log("%s: loads a skill bar", s->link->Name());
       return;
     }
     case CHARMSG_SEND_CAPTURE_SELECT: {

@@ -3,6 +3,8 @@
 // service's clock is the test's, so every timer runs without waiting.
 #include "tools/server/srvgame.h"
 
+#include "game/const/conststartup.h"
+
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -2255,6 +2257,80 @@ TEST_F(SrvGame, SkillBarChangesAreCheckedAndAnsweredWithTheBar) {
   EXPECT_EQ(keys(), (std::vector<u32>{2, 0, 0, 1}));
   EXPECT_EQ(slots(), (std::vector<u32>{3}));
   EXPECT_EQ(ada.Last(CHARMSG_SKILLBAR_SLOT)->As<CharMsgSkillbarSlot>().pending, 0u);
+}
+
+// A loaded template changes the stored character: the secondary
+// profession (63, answered by 58), every attribute's points (14, answered
+// by 59) and the whole bar (40, answered by 68). Requests for another
+// agent, an attribute of no profession of the character, too many points,
+// a skill not owned or twice, or the primary as the secondary change
+// nothing.
+TEST_F(SrvGame, TemplatesChangeTheStoredCharacter) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  const u32 agent = Agent(ada);
+  const u32 primary = ada.Last(CHARMSG_PROFESSIONS)->As<CharMsgProfessions>().primary;
+  const u32 second = primary % 10 + 1;
+  u32 count = 0;
+  const ConstAttribRow* const* own = ConstAttribGetForProfession(primary, &count);
+  ASSERT_GT(count, 0u);
+  const ConstAttribRow* const* other = ConstAttribGetForProfession(second, &count);
+  ASSERT_GT(count, 0u);
+  const u32 a = own[0]->attribute, b = other[0]->attribute;
+  auto setAll = [&](u32 who, std::vector<std::pair<u32, u32>> points) {
+    CharMsgAttribSetAll m{};
+    m.id = CHARMSG_SEND_ATTRIB_SET_ALL;
+    m.agent = who;
+    m.count = u32(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+      m.item[i] = {points[i].first, points[i].second};
+    ada.Send(m);
+  };
+  auto attributes = [&] {
+    std::map<u32, u32> out;
+    const auto m = ada.Last(CHARMSG_ATTRIBUTES)->As<CharMsgAttributes>();
+    for (u32 i = 0; i < m.count; ++i)
+      out[m.item[i].attribute] = m.item[i].base;
+    return out;
+  };
+  struct Refused {
+    const char* what;
+    std::function<void()> send;
+  } refused[] = {
+      {"another agent's secondary", [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_SECONDARY_PROF, agent + 1, second}); }},
+      {"the primary as the secondary", [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_SECONDARY_PROF, agent, primary}); }},
+      {"profession 11", [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_SECONDARY_PROF, agent, 11}); }},
+      {"an attribute of no profession of it", [&] { setAll(agent, {{b, 3}}); }},
+      {"13 points", [&] { setAll(agent, {{a, 13}}); }},
+      {"an attribute twice", [&] { setAll(agent, {{a, 3}, {a, 4}}); }},
+      {"attribute 51", [&] { setAll(agent, {{51, 3}}); }},
+      {"another agent's attributes", [&] { setAll(agent + 1, {{a, 3}}); }},
+      {"a skill not owned", [&] { ada.Send(CharMsgSkillbarLoad{CHARMSG_SEND_SKILLBAR_LOAD, agent, 8, {3}}); }},
+      {"a skill twice", [&] { ada.Send(CharMsgSkillbarLoad{CHARMSG_SEND_SKILLBAR_LOAD, agent, 8, {1, 1}}); }},
+  };
+  for (const Refused& r : refused) {
+    ada.Take();
+    r.send();
+    Probe(ada);
+    EXPECT_EQ(ada.Count(CHARMSG_PROFESSIONS) + ada.Count(CHARMSG_ATTRIBUTES) + ada.Count(CHARMSG_SKILLBAR), 0u)
+        << r.what;
+  }
+  EXPECT_FALSE(ada.Closed());
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_SECONDARY_PROF, agent, second});
+  setAll(agent, {{a, 9}, {b, 4}});
+  ada.Send(CharMsgSkillbarLoad{CHARMSG_SEND_SKILLBAR_LOAD, agent, 8, {2, 0, 1}});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_PROFESSIONS), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_PROFESSIONS)->As<CharMsgProfessions>().secondary, second);
+  EXPECT_EQ(attributes(), (std::map<u32, u32>{{a, 9}, {b, 4}}));
+  const auto bar = ada.Last(CHARMSG_SKILLBAR)->As<CharMsgSkillbar>();
+  EXPECT_EQ(bar.key[0].skill, 2u);
+  EXPECT_EQ(bar.key[2].skill, 1u);
+  // Another secondary takes the old one's attributes with it.
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_SECONDARY_PROF, agent, 0});
+  Probe(ada);
+  EXPECT_EQ(attributes(), (std::map<u32, u32>{{a, 9}}));
 }
 
 TEST_F(SrvGame, MalformedAndOutOfRangeFieldsAreIgnored) {

@@ -253,6 +253,16 @@ bool Save(u32 store, const char16_t* name, u32 type, const AccountTemplateDataSk
     *err = ACCOUNT_TEMPLATE_FILE_ERROR;
     return false;
   }
+  // A new sub-folder is catalogued with its template.
+  for (size_t slash = clean.find(u'\\'); !existing && slash != std::u16string::npos;
+       slash = clean.find(u'\\', slash + 1)) {
+    const std::u16string dir = clean.substr(0, slash);
+    bool known = false;
+    for (auto& d : S().dirs.slots)
+      known |= d && d->type == type && SameNameI(d->name, dir);
+    if (!known)
+      S().dirs.Add(std::make_unique<DirRec>(DirRec{0, dir, type}));
+  }
   TemplateRec* r = existing;
   if (!r) {
     auto rec = std::make_unique<TemplateRec>();
@@ -274,7 +284,8 @@ bool Save(u32 store, const char16_t* name, u32 type, const AccountTemplateDataSk
 
 bool Matches(const std::u16string& name, const char16_t* filter) {
   const std::u16string f = filter ? filter : u"";
-  const size_t at = name.find(f);
+  // The filter is a folder prefix ("" the top, "Sub\\" below it).
+  const size_t at = name.compare(0, f.size(), f) == 0 ? 0 : std::u16string::npos;
   if (at == std::u16string::npos)
     return false;
   return name.find(u'\\', at + f.size()) == std::u16string::npos;

@@ -97,6 +97,14 @@ TEST_F(TemplateStoreTest, SavesUnderCleanedNamesAndSubFolders) {
   EXPECT_TRUE(fs::exists(m_skills / "PvP" / "Healer.txt"));
   EXPECT_NE(Find(u"PvP\\", u"Healer"), 0u);
   EXPECT_EQ(Find(u"", u"Healer"), 0u);
+  // The new folder is catalogued at once; a filter is a prefix, never a
+  // folder of the same name further down.
+  u32 dir = 0;
+  ASSERT_TRUE(AccountCliTemplateDirEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &dir));
+  EXPECT_EQ(std::u16string(AccountCliTemplateDirGetName(dir)), u"PvP");
+  ASSERT_TRUE(AccountCliTemplateSaveSkill(0, u"Old\\PvP\\Deep", m_skill, &error));
+  EXPECT_EQ(Find(u"PvP\\", u"Deep"), 0u);
+  EXPECT_NE(Find(u"Old\\PvP\\", u"Deep"), 0u);
   // Saving again under the same name changes the record in place.
   const u32 id = Find(u"", u"MyBuild");
   s_ui.clear();

@@ -107,6 +107,8 @@
 #include "game/ui/game/gmgoldedit.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
+#include "game/ui/game/templates/templates.h"
+#include "game/const/conststartup.h"
 #include "game/ui/loading/ldframe.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
@@ -4882,4 +4884,123 @@ TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
     if (summary)
       EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_B), 0u);
   });
+// Templates against the game service: the character takes a secondary
+// profession and attribute points of both, its build is saved as
+// "Sub\\Mine" through the save dialog (the file appears below the
+// user-data folder), an attribute is changed, and the template loaded
+// through the load dialog sends 63, 14 and 40: the service's answers bring
+// the character back to the saved points.
+TEST_F(WorldRoadTest, ASavedTemplateLoadedBringsTheBuildBack) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ida Fenn");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  const u32 view = GameView();
+  u32 second = 0, a = 0, b = 0;
+  Within([&] {
+    ASSERT_EQ(MissionCliGetMap(), u32(MISSION_MAP_OUTPOST));
+    const u32 primary = CharCliAgentGetPrimaryProfession(self);
+    second = primary % 10 + 1;
+    u32 count = 0;
+    const ConstAttribRow* const* own = ConstAttribGetForProfession(primary, &count);
+    ASSERT_GT(count, 0u);
+    a = own[0]->attribute;
+    // An attribute of the secondary profession that is not its own
+    // primary attribute (which only a primary profession may have).
+    const ConstAttribRow* const* other = ConstAttribGetForProfession(second, &count);
+    for (u32 i = 0; i < count && !b; ++i)
+      if (other[i]->flags != 1)
+        b = other[i]->attribute;
+    ASSERT_NE(b, 0u);
+    CharCliChangeSecondaryProfession(self, second);
+  });
+  if (HasFatalFailure())
+    return;
+  auto points = [&](u32 attribute) {
+    u32 value = 0;
+    Within([&] {
+      if (const CharAttribute* rec = CharCliAttribGet(self, attribute))
+        value = rec->base;
+    });
+    return value;
+  };
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    Within([&] { now = CharCliAgentGetSecondaryProfession(self); });
+    return now == second;
+  })) << server.Log();
+  Within([&] {
+    const u32 ids[2] = {a, b}, values[2] = {5, 3};
+    CharCliAttribSetAll(self, 2, ids, values);
+  });
+  ASSERT_TRUE(PumpLive([&] { return points(a) == 5 && points(b) == 3; })) << server.Log();
+  // Saved as "Sub\\Mine".
+  std::filesystem::path file;
+  Within([&] {
+    char16_t folder[ACCOUNT_TEMPLATE_PATH_CHARS] = {};
+    AccountCliTemplateGetDirectory(ACCOUNT_TEMPLATE_TYPE_SKILL, folder);
+    file = std::filesystem::path(std::u16string(folder)) / "Sub" / "Mine.txt";
+    std::filesystem::remove(file);
+    TemplatesSaveCreate save{};
+    save.type = ACCOUNT_TEMPLATE_TYPE_SKILL;
+    save.agent = self;
+    FrameBroadcastMessage(UI_MSG_TEMPLATES_OPEN_SAVE, &save, nullptr);
+    const u32 dialog = DialogGetFrame(view, DLG_TEMPLATES_SAVE_SKILL);
+    ASSERT_NE(dialog, 0u) << "the save dialog";
+    const u32 name = FrameGetChild(dialog, TEMPLATES_SAVE_CHILD_NAME);
+    CtlEditSetText(name, u"Sub\\Mine");
+    FrameNotify(name, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    const u32 button = FrameGetChild(dialog, TEMPLATES_SAVE_CHILD_SAVE);
+    ASSERT_TRUE(FrameIsEnabled(button));
+    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_EQ(DialogGetFrame(view, DLG_TEMPLATES_SAVE_SKILL), 0u) << "closed after the save";
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  // An attribute changed, then the template loaded.
+  Within([&] {
+    const u32 ids[2] = {a, b}, values[2] = {7, 3};
+    CharCliAttribSetAll(self, 2, ids, values);
+  });
+  ASSERT_TRUE(PumpLive([&] { return points(a) == 7; })) << server.Log();
+  Within([&] {
+    TemplatesLoadCreate load{ACCOUNT_TEMPLATE_TYPE_SKILL, self};
+    FrameBroadcastMessage(UI_MSG_TEMPLATES_OPEN_LOAD, &load, nullptr);
+    const u32 dialog = DialogGetFrame(view, DLG_TEMPLATES_LOAD_SKILL);
+    ASSERT_NE(dialog, 0u) << "the load dialog";
+    const u32 list = FrameGetChild(dialog, TEMPLATES_LOAD_CHILD_LIST);
+    u32 dir = 0;
+    while (AccountCliTemplateDirEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &dir) &&
+           std::u16string(AccountCliTemplateDirGetName(dir)) != u"Sub") {
+    }
+    ASSERT_NE(dir, 0u) << "the folder Sub";
+    TemplatesListSelection folder{dir, 0};
+    FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECT, &folder, nullptr);
+    FrameSendMessage(list, TEMPLATES_LIST_MSG_OPEN, nullptr, nullptr);
+    u32 id = 0;
+    while (AccountCliTemplateEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, u"Sub\\", &id) &&
+           std::u16string(AccountCliTemplateGetName(id)) != u"Mine") {
+    }
+    ASSERT_NE(id, 0u) << "the template Mine";
+    TemplatesListSelection mine{id, 1};
+    FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECT, &mine, nullptr);
+    FrameNotify(list, TEMPLATES_LIST_NOTIFY_SELECTED, 0, reinterpret_cast<unsigned_ptr>(&mine));
+    const u32 button = FrameGetChild(dialog, TEMPLATES_LOAD_CHILD_LOAD);
+    ASSERT_TRUE(FrameIsShown(button) && FrameIsEnabled(button)) << "Mine loads onto the character";
+    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] { return points(a) == 5 && points(b) == 3; }))
+      << "the service's answers bring the saved points back\n" << server.Log();
+  const std::string log = server.Log();
+  const size_t secondary = log.rfind("secondary profession"), attributes = log.rfind("sets 2 attributes"),
+               bar = log.find("loads a skill bar");
+  EXPECT_NE(secondary, std::string::npos) << log;
+  EXPECT_NE(bar, std::string::npos) << log;
+  EXPECT_TRUE(secondary < attributes && attributes < bar) << "63, then 14, then 40\n" << log;
+  std::filesystem::remove(file);
 }

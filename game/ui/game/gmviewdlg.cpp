@@ -38,6 +38,7 @@
 #include "game/ui/game/party/ptsearch.h"
 #include "game/ui/game/quest/questlog.h"
 #include "game/ui/game/score/score.h"
+#include "game/ui/game/templates/templates.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -102,13 +103,13 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmSkillCaptureProc, u"DlgSkillCapture", 0x59, 0x20, 0x0, 860, NO_KEY, NO_ITEM, NO_PREF},
     {&GmSkillPlaceProc, u"DlgSkillPlace", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"SkillTome", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 84},
-    {nullptr, u"TempltCodeEquip", 0x41, 0x20, 0x0, 50525, 209, NO_ITEM, NO_PREF},
-    {nullptr, u"TempltCodeSkill", 0x41, 0x20, 0x0, 50526, 210, NO_ITEM, NO_PREF},
-    {nullptr, u"TempltLoadEquip", 0x59, 0x20, 0x0, 50525, 209, NO_ITEM, 85},
-    {nullptr, u"TempltLoadSkill", 0x59, 0x20, 0x0, 50526, 210, NO_ITEM, 85},
-    {nullptr, u"TempltManage", 0x59, 0x20, 0x0, 54203, 211, NO_ITEM, 87},
-    {nullptr, u"TempltSaveEquip", 0x59, 0x20, 0x0, 50530, 212, NO_ITEM, 88},
-    {nullptr, u"TempltSaveSkill", 0x59, 0x20, 0x0, 50531, 213, NO_ITEM, 89},
+    {&TempltCodeProc, u"TempltCodeEquip", 0x41, 0x20, 0x0, 50525, 209, NO_ITEM, NO_PREF},
+    {&TempltCodeProc, u"TempltCodeSkill", 0x41, 0x20, 0x0, 50526, 210, NO_ITEM, NO_PREF},
+    {&TempltLoadProc, u"TempltLoadEquip", 0x59, 0x20, 0x0, 50525, 209, NO_ITEM, 85},
+    {&TempltLoadProc, u"TempltLoadSkill", 0x59, 0x20, 0x0, 50526, 210, NO_ITEM, 85},
+    {&TempltManageProc, u"TempltManage", 0x59, 0x20, 0x0, 54203, 211, NO_ITEM, 87},
+    {&TempltSaveProc, u"TempltSaveEquip", 0x59, 0x20, 0x0, 50530, 212, NO_ITEM, 88},
+    {&TempltSaveProc, u"TempltSaveSkill", 0x59, 0x20, 0x0, 50531, 213, NO_ITEM, 89},
     {&GmTradeProc, u"DlgTrade", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 90},
     {&VnFrameProc, u"Vendor", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {&VnFrameProc, u"NPCInteract", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
