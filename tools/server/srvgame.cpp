@@ -266,6 +266,10 @@ struct SrvGameSession {
     std::uint32_t flagWord = 0;
   };
   std::map<std::uint32_t, HeroOrders> heroOrders;
+  // The character sheet: the base level of each attribute the character
+  // has (by attribute) and the title tier on display (0 none).
+  std::map<std::uint32_t, std::uint32_t> attributes;
+  std::uint32_t titleTier = 0;
 };
 
 struct SrvGameInstance {
@@ -535,6 +539,7 @@ CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
   m.agent = s->agent;
   m.appearance = s->appearance;
   m.primary = s->profession;
+  m.titleTier = s->titleTier;
   Literal(m.name, CHARMSG_NAME_CHARS, s->name);
   return m;
 }
@@ -1574,6 +1579,61 @@ void SendMarkers(SrvGameInstance* inst, SrvGameSession* s) {
   }
 }
 
+// ---- the character sheet ----
+
+// Raising an attribute from level L costs L + 1 points, lowering it gives
+// L back; what the levels cost is spent from SRV_GAME_ATTRIBUTE_POINTS.
+std::uint32_t AttributeSpent(std::uint32_t level) {
+  return level * (level + 1) / 2;
+}
+
+CharMsgAttributes AttributesMsg(const SrvGameSession* s) {
+  CharMsgAttributes m{};
+  m.id = CHARMSG_ATTRIBUTES;
+  m.agent = s->agent;
+  m.total = SRV_GAME_ATTRIBUTE_POINTS;
+  std::uint32_t spent = 0;
+  for (const auto& [attribute, level] : s->attributes) {
+    spent += AttributeSpent(level);
+    if (m.count < CHARMSG_ATTRIBUTE_COUNT)
+      m.item[m.count++] = {attribute, level, level, level,
+                           level < SRV_GAME_ATTRIBUTE_MAX ? level + 1 : 255u};
+  }
+  m.avail = spent < m.total ? m.total - spent : 0;
+  return m;
+}
+
+// The demo titles the character holds: {title, flags, points, tier, tier
+// start, next tier, next points, word, lowest displayable tier}. Title 1
+// counts in tenths and may not be displayed below its second tier.
+const CharMsgTitle SHEET_TITLES[] = {
+    {CHARMSG_TITLE, 0, 0, 600, 1, 500, 2, 2000, 0, 0},
+    {CHARMSG_TITLE, 1, 1, 30, 3, 10, 4, 50, 0, 4},
+};
+
+// Stats sent at entry by key: experience, the four factions' current and
+// total points (1..6, 11, 12) and skill points (13 unspent of 14), then the
+// faction maxima (keys 20..23).
+const std::uint32_t SHEET_VALUES[][2] = {
+    {0, 2600}, {1, 1200}, {2, 4100}, {3, 300}, {4, 900}, {5, 0}, {6, 0}, {11, 2500},
+    {12, 7200}, {13, 3}, {14, 12}, {20, 5000}, {21, 10000}, {22, 5000}, {23, 5000},
+};
+
+// The account's record: its name and six values (the fourth 0).
+const std::uint32_t SHEET_ACCOUNT[6] = {5, 12, 3, 0, 41, 2};
+
+void SendSheet(SrvGameSession* s) {
+  for (const auto& [key, value] : SHEET_VALUES)
+    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, key, value});
+  for (const CharMsgTitle& t : SHEET_TITLES)
+    Send(s, t);
+  CharMsgAccountHead head{};
+  head.id = CHARMSG_ACCOUNT_HEAD;
+  Literal(head.name, CHARMSG_NAME_CHARS, s->name);
+  std::copy(std::begin(SHEET_ACCOUNT), std::end(SHEET_ACCOUNT), head.values);
+  Send(s, head);
+}
+
 void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, AgentMsgClock{AGENT_CLOCK, std::uint32_t(inst->Now())});
   Send(s, PlayerMsg(s));
@@ -1653,20 +1713,14 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     SendWorldItem(w, ItemSender(s));
   // The newcomer's own records.
   Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, s->agent, s->profession, 0, 1u << s->profession});
-  CharMsgAttributes attributes{};
-  attributes.id = CHARMSG_ATTRIBUTES;
-  attributes.agent = s->agent;
-  std::set<std::uint32_t> used;
+  s->attributes.clear();
   for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key)
-    if (s->bar[key])
-      used.insert(ConstSkillGetData(s->bar[key])->attribute);
-  for (std::uint32_t attribute : used) {
-    if (attribute >= CHARMSG_ATTRIBUTE_COUNT || attributes.count >= CHARMSG_ATTRIBUTE_COUNT)
-      continue;
-    attributes.item[attributes.count++] = {attribute, SRV_GAME_ATTRIBUTE_LEVEL,
-                                           SRV_GAME_ATTRIBUTE_LEVEL, 0, 255};
-  }
-  Send(s, attributes);
+    if (s->bar[key]) {
+      const std::uint32_t attribute = ConstSkillGetData(s->bar[key])->attribute;
+      if (attribute < CHARMSG_ATTRIBUTE_COUNT)
+        s->attributes.emplace(attribute, SRV_GAME_ATTRIBUTE_LEVEL);
+    }
+  Send(s, AttributesMsg(s));
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_EXPERIENCE, 0});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_LEVEL, own.level});
   CharMsgSkillsOwned owned{};
@@ -1711,6 +1765,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Send(s, HeroData(hero, 0));
   SendUnlockedMaps(inst, s);
   SendGuildHalls(s);
+  SendSheet(s);
   s->spawned = true;
   // The others see the newcomer, dressed in its pieces (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
@@ -2680,6 +2735,60 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           Send(p, CharacterMsg(*a));
       }
       Log("%s: restyled to 0x%08x", s->link->Name(), word);
+      return;
+    }
+    case CHARMSG_SEND_ATTRIB_STEP: {
+      // One level up or down; a refusal sends the levels as they are, so
+      // the client drops the change it made at once.
+      const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
+      auto it = s->attributes.find(m.value2);
+      if (m.value1 != s->agent || it == s->attributes.end() || m.value3 > 1)
+        return Ignore(s, id, "not an attribute of the sender's character");
+      const CharMsgAttributes now = AttributesMsg(s);
+      const char* why = nullptr;
+      if (m.value3) {
+        const ConstMissionData* record = ConstMissionGetData(inst->mission);
+        if (it->second >= SRV_GAME_ATTRIBUTE_MAX)
+          why = "already at the highest level";
+        else if (now.avail < it->second + 1)
+          why = "too few points";
+        else if (inst->mapKind == MAP_GAME && record && (record->flags & SRV_GAME_NO_RAISE_FLAG))
+          why = "the map forbids raising";
+        else
+          ++it->second;
+      } else if (it->second == 0) {
+        why = "already at level 0";
+      } else if (inst->mapKind == MAP_GAME) {
+        why = "lowered only in an outpost";
+      } else {
+        --it->second;
+      }
+      if (why)
+        Log("%s: attribute %u not changed: %s", s->link->Name(), m.value2, why);
+      Send(s, AttributesMsg(s));
+      return;
+    }
+    case CHARMSG_SEND_TITLE_DISPLAY: {
+      // A title the character holds from its lowest displayable tier, or
+      // none; everyone on the map sees the tier. A refusal tells the sender
+      // the tier it keeps.
+      const std::uint32_t title = GameMsgCopy<GameMsgWord>(msg).value;
+      const CharMsgTitle* held = nullptr;
+      for (const CharMsgTitle& t : SHEET_TITLES)
+        if (t.title == title)
+          held = &t;
+      if (title == 0xFFFFFFFFu) {
+        s->titleTier = 0;
+      } else if (!held || held->tier < held->lowestTier) {
+        Log("%s: title %u not displayed", s->link->Name(), title);
+        Send(s, PlayerMsg(s));
+        return;
+      } else {
+        s->titleTier = held->tier;
+      }
+      for (SrvGameSession* p : inst->players)
+        if (p->spawned)
+          Send(p, PlayerMsg(s));
       return;
     }
     case CHARMSG_SEND_GADGET_ANSWER: {

@@ -58,6 +58,12 @@ constexpr float SRV_GAME_RANGE = 1000.0f;               // skills, talk, gadgets
 constexpr std::uint32_t SRV_GAME_EXPLORE_BLOCK = 32;       // map pixels
 constexpr std::uint32_t SRV_GAME_EXPLORE_BLOCKS_MAX = 2048;  // across or down
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_LEVEL = 8;   // every attribute of a player
+// The character sheet: an attribute goes up to level 12 from the points
+// of SRV_GAME_ATTRIBUTE_POINTS; on a game map of a mission with this flag
+// no attribute is raised (outside outposts none is lowered).
+constexpr std::uint32_t SRV_GAME_ATTRIBUTE_MAX = 12;
+constexpr std::uint32_t SRV_GAME_ATTRIBUTE_POINTS = 100;
+constexpr std::uint32_t SRV_GAME_NO_RAISE_FLAG = 0x40000;
 constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
 constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
 constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by standing still
