@@ -14,6 +14,7 @@
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictlinstance.h"
 #include "game/ui/game/attributes/attributes.h"
@@ -148,8 +149,8 @@ bool Outpost() {
 }
 
 u32 MapFlags() {
-  const ConstMissionData* record = ConstMissionGetData(MissionCliGetMissionId());
-  return record ? record->flags : 0;
+  const u32 mission = MissionCliGetMissionId();
+  return mission < MISSIONS ? ConstMissionGetData(mission)->flags : 0;
 }
 
 void RefreshDec(CAttribBtn* self) {
@@ -232,15 +233,6 @@ class CAttribLevel : public UiCtlInstance {
     FrameRegisterMessage(m_frame, UI_MSG_ATTRIB_CHANGED);
   }
 
-  void OnGetBorders(void* borders) override {
-    if (auto* b = static_cast<float*>(borders)) {
-      b[0] = 0;
-      b[1] = 1;
-      b[2] = 0;
-      b[3] = 1;
-    }
-  }
-
   void OnLayout(void* msg) override {
     const auto* l = static_cast<const FrameLayoutMsg*>(msg);
     if (const u32 text = FrameGetChild(m_frame, ATTRIB_LEVEL_CHILD_TEXT); l && text) {
@@ -249,11 +241,21 @@ class CAttribLevel : public UiCtlInstance {
     }
   }
 
-  static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void*, u32* result) {
+  static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result) {
     *result = 0;
     if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
       if (auto* info = static_cast<FrameClassInfo*>(msg))
         *info->baseProc = &UiPanelArtProc;
+      return true;
+    }
+    if (hdr->msgId == FRAME_MSG_GET_BORDERS) {
+      // {left, bottom, right, top}: thinner than the panel's own.
+      if (auto* b = static_cast<float*>(param)) {
+        b[0] = 0;
+        b[1] = 1;
+        b[2] = 0;
+        b[3] = 1;
+      }
       return true;
     }
     if (hdr->msgId != UI_MSG_ATTRIB_CHANGED)

@@ -130,13 +130,14 @@ class CAttribListItem : public UiCtlInstance {
               "createParam.attrib < (unsigned)CHAR_ATTRIBS");
     if (!record || record->attribute >= CHAR_ATTRIBS)
       return;
-    FrameSetForm(m_frame, u"Attributes-ListItem");
     AttribItemCreate create = *record;
     FrameCreate(m_frame, 0, ATTRIB_ITEM_CHILD_DEC, &AttribBtnDecProc, &create, u"BtnDec");
     FrameCreate(m_frame, 0, ATTRIB_ITEM_CHILD_INC, &AttribBtnIncProc, &create, u"BtnInc");
     FrameCreate(m_frame, 0, ATTRIB_ITEM_CHILD_LEVEL, &AttribLevelProc, &create, u"Level");
     const u32 name =
         FrameCreate(m_frame, NAME_STYLES, ATTRIB_ITEM_CHILD_NAME, &CtlTextProc, nullptr, u"Name");
+    // The form places the children it names, once they exist.
+    FrameSetForm(m_frame, u"Attributes-ListItem");
     if (!name)
       return;
     CtlTextSetCodedText(name, TextEncode(ConstAttribGetName(create.attribute)));

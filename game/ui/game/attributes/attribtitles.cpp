@@ -13,6 +13,7 @@
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictldivider.h"
 #include "game/ui/controls/uictlinstance.h"
@@ -562,8 +563,8 @@ u32 AttribFactionMax(u32 faction) {
 
 bool AttribFactionsAllShown() {
   using namespace attribtitles_impl;
-  const ConstMissionData* mission = ConstMissionGetData(MissionCliGetMissionId());
-  if (mission && mission->world == MISSION_KIND_FACTIONS)
+  const u32 mission = MissionCliGetMissionId();
+  if (mission < MISSIONS && ConstMissionGetData(mission)->world == MISSION_KIND_FACTIONS)
     return true;
   return CharCliGetStat(2) || CharCliGetStat(4) || CharCliGetStat(6);
 }
