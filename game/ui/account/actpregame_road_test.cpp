@@ -107,6 +107,7 @@
 #include "game/ui/game/gmgoldedit.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
+#include "game/ui/game/attributes/attributes.h"
 #include "game/ui/loading/ldframe.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
@@ -4483,4 +4484,102 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
     EXPECT_TRUE(FrameIsShown(FrameGetChild(completion, COMPLETION_CHILD_REWARDS)));
   });
   EXPECT_EQ(rewardLines(), 1u) << "the reward posted once";
+}
+
+// The character sheet in the outpost: the attributes window opens from the
+// start menu with the server's level and skill points; an attribute of the
+// character is raised and lowered again through the attribute list, the
+// server's records following each step; title 0 is chosen on the title
+// page and the server's player record shows its tier.
+TEST_F(WorldRoadTest, TheAttributesWindowRaisesAndLowersAnAttributeAndDisplaysATitle) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  u32 agent = 0, attribute = CHAR_ATTRIBUTES;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      agent = CharCliAgentGetControlled();
+      u32 cursor = 0;
+      const CharAttribute* a = agent ? CharCliAttribEnum(agent, &cursor) : nullptr;
+      attribute = a ? a->attribute : CHAR_ATTRIBUTES;
+      ready = a && CharCliTitleGet(0) && CharCliGetStat(14) != 0;
+    });
+    return ready;
+  })) << "the sheet's rows " << server.Log();
+  auto level = [&] {
+    u32 base = 0;
+    Within([&] {
+      const CharAttribute* a = CharCliAttribGet(agent, attribute);
+      base = a ? a->base : 0;
+    });
+    return base;
+  };
+  auto points = [&] {
+    u32 p = 0;
+    Within([&] { p = CharCliAttribGetPointsAvail(agent); });
+    return p;
+  };
+  const u32 startLevel = level(), startPoints = points();
+  u32 window = 0, list = 0;
+  Within([&] {
+    AttribFrameSetLastPage(ATTRIB_PAGE_TITLES);
+    GmViewRunStartMenuItem(view, 1);
+    window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_ATTRIBUTES);
+    ASSERT_NE(window, 0u) << "the attributes window";
+    list = FrameCreate(window, 0, 90, &AttribListProc, nullptr, nullptr);
+    FrameSendMessage(list, ATTRIB_LIST_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
+  });
+  auto button = [&](u32 child) {
+    const u32 page = CtlViewGetPage(FrameGetChild(list, ATTRIB_LIST_CHILD_VIEW));
+    return FrameGetChild(FrameGetChild(CtlFrameListGetItemFrameId(page, attribute), child),
+                         ATTRIB_BTN_CHILD_BUTTON);
+  };
+  Within([&] {
+    ASSERT_TRUE(FrameIsEnabled(button(ATTRIB_ITEM_CHILD_INC))) << "points to raise it";
+    FrameNotify(button(ATTRIB_ITEM_CHILD_INC), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  // The server's record replaces the step: its refund is the new level.
+  ASSERT_TRUE(PumpLive([&] {
+    u32 refund = 0;
+    Within([&] {
+      const CharAttribute* a = CharCliAttribGet(agent, attribute);
+      refund = a ? a->refund : 0;
+    });
+    return level() == startLevel + 1 && refund == startLevel + 1;
+  })) << server.Log();
+  EXPECT_EQ(points(), startPoints - (startLevel + 1));
+  Within([&] { FrameNotify(button(ATTRIB_ITEM_CHILD_DEC), CTLBTN_NOTIFY_CLICK, 0, 0); });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 refund = 0;
+    Within([&] {
+      const CharAttribute* a = CharCliAttribGet(agent, attribute);
+      refund = a ? a->refund : 0;
+    });
+    return level() == startLevel && refund == startLevel && points() == startPoints;
+  })) << server.Log();
+  // Title 0 on the title page: its box asks, the server's record answers.
+  Within([&] {
+    const u32 pages = FrameGetChild(window, ATTRIB_FRAME_CHILD_PAGES);
+    u32 page = 0;
+    FrameSendMessage(pages, 74, FrameMsgValue(ATTRIB_PAGE_TITLES), &page);
+    ASSERT_NE(page, 0u);
+    const u32 entry =
+        CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(page, ATTRIB_PAGE_CHILD_VIEW)), 0);
+    ASSERT_NE(entry, 0u) << "title 0's entry";
+    const u32 check = FrameGetChild(entry, ATTRIB_TITLE_CHILD_CHECK);
+    ASSERT_TRUE(FrameIsShown(check));
+    FrameSendMessage(check, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 tier = 0, shown = 0;
+    Within([&] {
+      tier = CharCliTitleGet(0) ? CharCliTitleGet(0)->tier : 0;
+      shown = CharCliPlayerGetTitleValue(MissionCliGetPlayerId());
+    });
+    return tier != 0 && shown == tier;
+  })) << "the server shows the title's tier " << server.Log();
 }
