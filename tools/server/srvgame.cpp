@@ -1622,7 +1622,27 @@ const std::uint32_t SHEET_VALUES[][2] = {
 // The account's record: its name and six values (the fourth 0).
 const std::uint32_t SHEET_ACCOUNT[6] = {5, 12, 3, 0, 41, 2};
 
+// The demo's automated tournaments: 1 (type 0) running in round 2 of 3
+// and 2 (type 1, ending in March) not started, both starting at the same
+// time; 3 not scheduled yet (period 1). Name and description texts of the
+// content.
+const MissionMsgTournament SHEET_TOURNAMENTS[] = {
+    {MISSIONMSG_TOURNAMENT, 1, 0, 59871, 59875, 1797000000, 1797010800, 0, 3, 2, 2, 8, 2, 0, 1, 0,
+     0},
+    {MISSIONMSG_TOURNAMENT, 2, 1, 59872, 59876, 1797000000, 1805112000, 0, 4, 0, 0, 16, 4, 0, 2, 0,
+     0},
+    {MISSIONMSG_TOURNAMENT, 3, 0, 59873, 100298, 1797086400, 1797100000, 1797172800, 2, 0, 0, 4,
+     1, 0, 1, 0, 1},
+};
+// A round's parties: 0 and 1 a match, 2 alone (status flag clear), 3 and
+// 4 a pair both out (state 5).
+const MissionMsgRoundParty SHEET_ROUND[] = {
+    {1, 1, 0}, {0, 1, 0}, {0xFFFFFFFFu, 0, 0}, {4, 1, 5}, {3, 1, 5},
+};
+
 void SendSheet(SrvGameSession* s) {
+  for (const MissionMsgTournament& t : SHEET_TOURNAMENTS)
+    Send(s, t);
   for (const auto& [key, value] : SHEET_VALUES)
     Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, key, value});
   for (const CharMsgTitle& t : SHEET_TITLES)
@@ -2766,6 +2786,24 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (why)
         Log("%s: attribute %u not changed: %s", s->link->Name(), m.value2, why);
       Send(s, AttributesMsg(s));
+      return;
+    }
+    case MISSIONMSG_SEND_TOURNAMENT_REQ: {
+      // A viewable round of a demo tournament: its parties.
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const MissionMsgTournament* t = nullptr;
+      for (const MissionMsgTournament& each : SHEET_TOURNAMENTS)
+        if (each.tournament == m.value1)
+          t = &each;
+      if (!t || m.value2 == 0 || m.value2 > t->roundCount)
+        return Ignore(s, id, "no such tournament round");
+      MissionMsgTournamentRound round{};
+      round.id = MISSIONMSG_TOURNAMENT_ROUND;
+      round.tournament = t->tournament;
+      round.round = m.value2;
+      for (const MissionMsgRoundParty& p : SHEET_ROUND)
+        round.party[round.count++] = p;
+      Send(s, round);
       return;
     }
     case CHARMSG_SEND_TITLE_DISPLAY: {

@@ -1049,6 +1049,50 @@ TEST_F(SrvGame, TheSheetArrivesAtEntryAndTheDisplayedTitleIsShownToEveryone) {
   }
 }
 
+TEST_F(SrvGame, TournamentsArriveAtEntryAndARoundIsAnsweredWithItsParties) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  std::vector<std::vector<u32>> tournaments;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == MISSIONMSG_TOURNAMENT) {
+      const auto t = m.As<MissionMsgTournament>();
+      tournaments.push_back({t.tournament, t.type, t.start, t.period, t.currentRound, t.roundCount});
+    }
+  ASSERT_EQ(tournaments.size(), 3u);
+  EXPECT_EQ(tournaments[0][2], tournaments[1][2]) << "two start at the same time";
+  EXPECT_EQ(tournaments[1][1], 1u) << "one of type 1";
+  EXPECT_EQ(tournaments[2][3], 1u) << "one of period 1";
+  struct Case {
+    const char* what;
+    u32 tournament, round;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"round 2 of the running one", 1, 2, true},
+      {"round 1", 1, 1, true},
+      {"a round beyond the viewable ones", 1, 3, false},
+      {"round 0", 1, 0, false},
+      {"an unknown tournament", 9, 1, false},
+  };
+  for (const Case& c : cases) {
+    ada.Take();
+    ada.Send(GameMsgTwoWords{MISSIONMSG_SEND_TOURNAMENT_REQ, c.tournament, c.round});
+    Probe(ada);
+    ASSERT_EQ(ada.Count(MISSIONMSG_TOURNAMENT_ROUND), c.answered ? 1u : 0u) << c.what;
+    if (!c.answered)
+      continue;
+    const auto r = ada.Last(MISSIONMSG_TOURNAMENT_ROUND)->As<MissionMsgTournamentRound>();
+    EXPECT_EQ(r.tournament, c.tournament);
+    EXPECT_EQ(r.round, c.round);
+    std::vector<std::vector<u32>> parties;
+    for (u32 i = 0; i < r.count && i < MISSIONMSG_ROUND_PARTIES; ++i)
+      parties.push_back({r.party[i].opponent, r.party[i].status, r.party[i].state});
+    EXPECT_EQ(parties, (std::vector<std::vector<u32>>{
+                           {1, 1, 0}, {0, 1, 0}, {0xFFFFFFFF, 0, 0}, {4, 1, 5}, {3, 1, 5}}))
+        << "a match, a lone party and a pair both out";
+  }
+}
+
 // ---- skills ----
 
 TEST_F(SrvGame, SkillsAreRefusedInAnOutpost) {
