@@ -112,12 +112,14 @@ class CPartyRow : public UiCtlInstance {
     FrameUpdateLayout(m_frame);
   }
 
-  void OnPaint(void* msg) override {
-    const auto* paint = static_cast<const FramePaintRecord*>(msg);
-    if (!paint || (m_style != 0 && m_style != 2))
+  void OnPaintDone(void* msg) override {
+    const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+    if (!done || (m_style != 0 && m_style != 2))
       return;
-    const float* r = paint->rect;
-    if (paint->word1 == 1) {
+    // The first party's row draws the band and the bracket of its match over
+    // its own height and the second party's row below it.
+    const float* r = done->frameRect;
+    if (done->invalidLayers & 1u) {
       FrameColorContent band{};
       band.frameId = m_frame;
       band.rect[0] = r[0] + 4;
@@ -125,16 +127,16 @@ class CPartyRow : public UiCtlInstance {
       band.rect[2] = r[2] - 4;
       band.rect[3] = r[3];
       band.colour = m_style == 0 ? BAND_0 : BAND_2;
-      band.patternMask = 0;
-      band.layer = paint->layer;
+      band.layer = 0;
       FrameAddColorContent(band);
-    } else if (paint->word1 == 4) {
+    }
+    if (done->invalidLayers & 4u) {
       char16_t name[8];
       FileIdToName(ATN_BRACKET_ART, name);
       const float rect[4] = {r[0], 2 * r[1] - (r[3] - 3), r[0] + 48, r[3] - 3};
       const float pixelPos[2] = {16, 0}, pixelSize[2] = {48, 64};
-      FrameAddArtContent(m_frame, rect, name, Coord2u{64, 64}, pixelPos, pixelSize, 7, 18,
-                         paint->layer, nullptr);
+      FrameAddArtContent(m_frame, rect, name, Coord2u{64, 64}, pixelPos, pixelSize, 7, 18, 2,
+                         nullptr);
     }
   }
 
@@ -587,7 +589,7 @@ class CViewParties : public UiCtlInstance {
     fromTop(ATN_VIEW_CHILD_DETAIL, Height(Child(ATN_VIEW_CHILD_DETAIL), l->width));
     fromTop(ATN_VIEW_CHILD_STATUS, Height(Child(ATN_VIEW_CHILD_STATUS), l->width));
     // The round and mode choosers in a row.
-    const float rowH = 24;
+    const float rowH = 28;
     Place(Child(ATN_VIEW_CHILD_ROUNDS), 0, l->height - top - rowH, 160, rowH);
     Place(Child(ATN_VIEW_CHILD_MODE), 164, l->height - top - rowH, 120, rowH);
     top += rowH + GAP;
