@@ -108,6 +108,7 @@
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
 #include "game/ui/game/attributes/attributes.h"
+#include "game/ui/game/autotourn/autotourn.h"
 #include "game/ui/loading/ldframe.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
@@ -4582,4 +4583,69 @@ TEST_F(WorldRoadTest, TheAttributesWindowRaisesAndLowersAnAttributeAndDisplaysAT
     });
     return tier != 0 && shown == tier;
   })) << "the server shows the title's tier " << server.Log();
+}
+
+// The automated tournament window: the list shows the game service's three
+// tournaments; the running one is viewed, its round's parties arrive from
+// the server as a match, a lone party and a pair both out; round 1 and the
+// plain list follow.
+TEST_F(WorldRoadTest, TheTournamentWindowViewsTheRunningTournamentsRounds) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    u32 count = 0;
+    Within([&] { count = MissionCliGetTournamentCount(); });
+    return count == 3;
+  })) << "the tournaments at entry " << server.Log();
+  u32 window = 0;
+  Within([&] {
+    window = GmViewToggleDialog(view, DLG_AUTO_TOURN, nullptr);
+    ASSERT_NE(window, 0u) << "the tournament window";
+    const u32 panel = FrameGetChild(window, ATN_FRAME_CHILD_LIST);
+    const u32 list = FrameGetChild(panel, ATN_PANEL_CHILD_LIST);
+    const u32 page = CtlViewGetPage(FrameGetChild(list, ATN_LIST_CHILD_VIEW));
+    u32 first = 0, code = 0;
+    CtlFrameListGetRelativeItem(page, CTL_FRAMELIST_FIRST, 0, &first, &code);
+    EXPECT_EQ(code, 1u) << "the same start: the lower id first";
+    FrameSendMessage(page, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(1), nullptr);
+    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(panel, ATN_PANEL_CHILD_VIEW)));
+    FrameNotify(FrameGetChild(panel, ATN_PANEL_CHILD_VIEW), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  auto rows = [&](u32 category) {
+    u32 n = 0;
+    Within([&] {
+      const u32 parties =
+          FrameGetChild(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_VIEW_CHILD_PARTIES);
+      const u32 categories = CtlViewGetPage(FrameGetChild(parties, ATN_PARTIES_CHILD_VIEW));
+      const u32 item = CtlFrameListGetItemFrameId(categories, category);
+      const u32 list = item ? FrameGetChild(item, ATN_CATEGORY_CHILD_ROWS) : 0;
+      for (u32 c = list ? FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0) : 0; c;
+           c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+        ++n;
+    });
+    return n;
+  };
+  // Round 2 (the current): the match and the pair both out in category 1
+  // (the lone party's status leaves it out), all five in category 2.
+  ASSERT_TRUE(PumpLive([&] { return rows(1) == 4 && rows(2) == 5; })) << server.Log();
+  u32 tournament = 0, round = 0, mode = 0;
+  Within([&] {
+    AutoTournGetView(window, &tournament, &round, &mode);
+    EXPECT_EQ(round, 2u);
+    FrameNotify(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_NOTIFY_ROUND, 1, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 n = 0;
+    Within([&] { n = MissionCliGetTournamentRoundCount(1, 1); });
+    return n == 5 && rows(1) == 4;
+  })) << "round 1's parties " << server.Log();
+  Within([&] {
+    FrameNotify(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_NOTIFY_MODE, 1, 0);
+  });
+  EXPECT_EQ(rows(1), 4u) << "the plain list: the four parties of status 1, each alone";
+  Within([&] { PrefSetValue(0, 0); });
 }
