@@ -120,6 +120,10 @@ u64 TimeSecondsToFileTime(u32 seconds) {
   return u64{seconds} * 10000000 + TIME_FILETIME_2001;
 }
 
+u64 TimeUnixToFileTime(u32 unixSeconds) {
+  return u64{unixSeconds} * 10000000 + TIME_FILETIME_1970;
+}
+
 u32 TimeFileTimeToSeconds(u64 fileTime) {
   return static_cast<u32>((fileTime - TIME_FILETIME_2001) / 10000000);
 }

@@ -11,6 +11,7 @@
 #include "base/rtl/types.h"
 
 constexpr u64 TIME_FILETIME_2001 = 126227808000000000ull;
+constexpr u64 TIME_FILETIME_1970 = 116444736000000000ull;
 
 // Time units of TimeSplitSeconds.
 enum TimeUnit : u32 {
@@ -38,6 +39,8 @@ u64 TimeGetFileTime();
 u32 TimeGetSeconds();
 u32 TimeGetMinutes();
 u64 TimeSecondsToFileTime(u32 seconds);
+// Unix seconds (from 1970-01-01 00:00 UTC) as a file time.
+u64 TimeUnixToFileTime(u32 unixSeconds);
 u32 TimeFileTimeToSeconds(u64 fileTime);
 void TimeSplitSeconds(u32 seconds, TimeUnit* unit, u32* count);
 

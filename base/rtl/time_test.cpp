@@ -53,6 +53,14 @@ TEST_F(Time, SimulatedContextsKeepTheirOwnClock) {
   EXPECT_EQ(TimeGetMinutes(), TimeGetSeconds() / 60);
 }
 
+TEST(TimeUnix, UnixSecondsAsFileTimes) {
+  // 2001-01-01 00:00 UTC is 978307200 Unix seconds and second 0 of ours.
+  EXPECT_EQ(TimeUnixToFileTime(978307200), TimeSecondsToFileTime(0));
+  EXPECT_EQ(TimeUnixToFileTime(0), 116444736000000000ull) << "1970 in 100 ns units from 1601";
+  EXPECT_EQ(TimeUnixToFileTime(0xFFFFFFFF) - TimeUnixToFileTime(0), 0xFFFFFFFFull * 10000000)
+      << "no wrap at the top";
+}
+
 TEST_F(Random, SequencesBelongToTheirContext) {
   PropContext* a = PropContextCreate(0);
   PropContext* b = PropContextCreate(0);

@@ -231,8 +231,6 @@ struct SrvGameSession {
   // attribute points (sent as they are once set) and whether the bar was
   // loaded (then a new map keeps it).
   std::uint32_t secondary = 0;
-  bool attribsSet = false;
-  std::map<std::uint32_t, std::uint32_t> attribs;
   bool barLoaded = false;
   std::uint32_t owned[CHARMSG_SKILLBAR_KEYS] = {};  // the skills it may put on the bar, one copy each
   // Skills captured since entry (owned as well), the capture offer open
@@ -274,6 +272,10 @@ struct SrvGameSession {
     std::uint32_t flagWord = 0;
   };
   std::map<std::uint32_t, HeroOrders> heroOrders;
+  // The character sheet: the base level of each attribute the character
+  // has (by attribute) and the title tier on display (0 none).
+  std::map<std::uint32_t, std::uint32_t> attributes;
+  std::uint32_t titleTier = 0;
 };
 
 struct SrvGameInstance {
@@ -562,6 +564,7 @@ CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
   m.agent = s->agent;
   m.appearance = s->appearance;
   m.primary = s->profession;
+  m.titleTier = s->titleTier;
   Literal(m.name, CHARMSG_NAME_CHARS, s->name);
   return m;
 }
@@ -1812,6 +1815,81 @@ void SendMarkers(SrvGameInstance* inst, SrvGameSession* s) {
   }
 }
 
+// ---- the character sheet ----
+
+// Raising an attribute from level L costs L + 1 points, lowering it gives
+// L back; what the levels cost is spent from SRV_GAME_ATTRIBUTE_POINTS.
+std::uint32_t AttributeSpent(std::uint32_t level) {
+  return level * (level + 1) / 2;
+}
+
+CharMsgAttributes AttributesMsg(const SrvGameSession* s) {
+  CharMsgAttributes m{};
+  m.id = CHARMSG_ATTRIBUTES;
+  m.agent = s->agent;
+  m.total = SRV_GAME_ATTRIBUTE_POINTS;
+  std::uint32_t spent = 0;
+  for (const auto& [attribute, level] : s->attributes) {
+    spent += AttributeSpent(level);
+    if (m.count < CHARMSG_ATTRIBUTE_COUNT)
+      m.item[m.count++] = {attribute, level, level, level,
+                           level < SRV_GAME_ATTRIBUTE_MAX ? level + 1 : 255u};
+  }
+  m.avail = spent < m.total ? m.total - spent : 0;
+  return m;
+}
+
+// The demo titles the character holds: {title, flags, points, tier, tier
+// start, next tier, next points, word, lowest displayable tier}. Title 1
+// counts in tenths and may not be displayed below its second tier.
+const CharMsgTitle SHEET_TITLES[] = {
+    {CHARMSG_TITLE, 0, 0, 600, 1, 500, 2, 2000, 0, 0},
+    {CHARMSG_TITLE, 1, 1, 30, 3, 10, 4, 50, 0, 4},
+};
+
+// Stats sent at entry by key: experience, the four factions' current and
+// total points (1..6, 11, 12) and skill points (13 unspent of 14), then the
+// faction maxima (keys 20..23).
+const std::uint32_t SHEET_VALUES[][2] = {
+    {0, 2600}, {1, 1200}, {2, 4100}, {3, 300}, {4, 900}, {5, 0}, {6, 0}, {11, 2500},
+    {12, 7200}, {13, 3}, {14, 12}, {20, 5000}, {21, 10000}, {22, 5000}, {23, 5000},
+};
+
+// The account's record: its name and six values (the fourth 0).
+const std::uint32_t SHEET_ACCOUNT[6] = {5, 12, 3, 0, 41, 2};
+
+// The demo's automated tournaments: 1 (type 0) running in round 2 of 3
+// and 2 (type 1, ending in March) not started, both starting at the same
+// time; 3 not scheduled yet (period 1). Name and description texts of the
+// content.
+const MissionMsgTournament SHEET_TOURNAMENTS[] = {
+    {MISSIONMSG_TOURNAMENT, 1, 0, 100310, 100313, 1797000000, 1797010800, 0, 3, 2, 2, 8, 2, 0, 1, 0,
+     0},
+    {MISSIONMSG_TOURNAMENT, 2, 1, 100311, 59876, 1797000000, 1805112000, 0, 4, 0, 0, 16, 4, 0, 2, 0,
+     0},
+    {MISSIONMSG_TOURNAMENT, 3, 0, 100312, 100298, 1797086400, 1797100000, 1797172800, 2, 0, 0, 4,
+     1, 0, 1, 0, 1},
+};
+// A round's parties: 0 and 1 a match, 2 alone (status flag clear), 3 and
+// 4 a pair both out (state 5).
+const MissionMsgRoundParty SHEET_ROUND[] = {
+    {1, 1, 0}, {0, 1, 0}, {0xFFFFFFFFu, 0, 0}, {4, 1, 5}, {3, 1, 5},
+};
+
+void SendSheet(SrvGameSession* s) {
+  for (const MissionMsgTournament& t : SHEET_TOURNAMENTS)
+    Send(s, t);
+  for (const auto& [key, value] : SHEET_VALUES)
+    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, key, value});
+  for (const CharMsgTitle& t : SHEET_TITLES)
+    Send(s, t);
+  CharMsgAccountHead head{};
+  head.id = CHARMSG_ACCOUNT_HEAD;
+  Literal(head.name, CHARMSG_NAME_CHARS, s->name);
+  std::copy(std::begin(SHEET_ACCOUNT), std::end(SHEET_ACCOUNT), head.values);
+  Send(s, head);
+}
+
 void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, AgentMsgClock{AGENT_CLOCK, std::uint32_t(inst->Now())});
   Send(s, PlayerMsg(s));
@@ -1892,6 +1970,15 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   // The newcomer's own records.
   Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, s->agent, s->profession, s->secondary,
                               SRV_GAME_SECONDARY_BITS});
+  // A new character's attributes are those of the skills on its bar at the
+  // players' level; later ones are kept as the sheet or a template left them.
+  if (s->attributes.empty())
+    for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key)
+      if (s->bar[key]) {
+        const std::uint32_t attribute = ConstSkillGetData(s->bar[key])->attribute;
+        if (attribute < CHARMSG_ATTRIBUTE_COUNT)
+          s->attributes.emplace(attribute, SRV_GAME_ATTRIBUTE_LEVEL);
+      }
   SendAttributes(s);
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_EXPERIENCE, 0});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_LEVEL, own.level});
@@ -1939,6 +2026,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Send(s, HeroData(hero, 0));
   SendUnlockedMaps(inst, s);
   SendGuildHalls(s);
+  SendSheet(s);
   s->spawned = true;
   // The others see the newcomer, dressed in its pieces (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
@@ -2179,30 +2267,9 @@ void MoveAccept(SrvGameSession* s, std::uint64_t now, float distance) {
 // A bad message: logged and ignored.
 // The whole bar (68) and then the changed hot keys' state (69): ready or
 // the time left, nothing pending.
-// The character's attributes: as a template set them, else those of the
-// skills on its bar at the players' level.
+// The character's attributes, as the sheet or a template left them.
 void SendAttributes(SrvGameSession* s) {
-  CharMsgAttributes attributes{};
-  attributes.id = CHARMSG_ATTRIBUTES;
-  attributes.agent = s->agent;
-  if (s->attribsSet) {
-    for (const auto& [attribute, points] : s->attribs)
-      if (attributes.count < CHARMSG_ATTRIBUTE_COUNT)
-        attributes.item[attributes.count++] = {attribute, points, points, 0, 255};
-    Send(s, attributes);
-    return;
-  }
-  std::set<std::uint32_t> used;
-  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key)
-    if (s->bar[key])
-      used.insert(ConstSkillGetData(s->bar[key])->attribute);
-  for (std::uint32_t attribute : used) {
-    if (attribute >= CHARMSG_ATTRIBUTE_COUNT || attributes.count >= CHARMSG_ATTRIBUTE_COUNT)
-      continue;
-    attributes.item[attributes.count++] = {attribute, SRV_GAME_ATTRIBUTE_LEVEL,
-                                           SRV_GAME_ATTRIBUTE_LEVEL, 0, 255};
-  }
-  Send(s, attributes);
+  Send(s, AttributesMsg(s));
 }
 
 void SendSkillbarChange(SrvGameSession* s, std::initializer_list<std::uint32_t> keys) {
@@ -2567,14 +2634,14 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return Ignore(s, id, "a secondary profession the character cannot take");
       s->secondary = m.value2;
       // Attributes of the old secondary profession go with it.
-      for (auto it = s->attribs.begin(); it != s->attribs.end();) {
+      for (auto it = s->attributes.begin(); it != s->attributes.end();) {
         const std::uint32_t owner = ConstAttribGetProfession(it->first);
-        it = owner && owner != s->profession && owner != s->secondary ? s->attribs.erase(it) : ++it;
+        it = owner && owner != s->profession && owner != s->secondary ? s->attributes.erase(it)
+                                                                      : ++it;
       }
       Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, s->agent, s->profession, s->secondary,
                                   SRV_GAME_SECONDARY_BITS});
-      if (s->attribsSet)
-        SendAttributes(s);
+      SendAttributes(s);
       Log("%s: secondary profession %u", s->link->Name(), s->secondary);
       return;
     }
@@ -2593,8 +2660,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           return Ignore(s, id, "an attribute of neither of the character's professions");
         attribs[attribute] = points;
       }
-      s->attribs = attribs;
-      s->attribsSet = true;
+      s->attributes = attribs;
       SendAttributes(s);
       Log("%s: sets %u attributes", s->link->Name(), m.count);
       return;
@@ -3023,6 +3089,78 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           Send(p, CharacterMsg(*a));
       }
       Log("%s: restyled to 0x%08x", s->link->Name(), word);
+      return;
+    }
+    case CHARMSG_SEND_ATTRIB_STEP: {
+      // One level up or down; a refusal sends the levels as they are, so
+      // the client drops the change it made at once.
+      const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
+      auto it = s->attributes.find(m.value2);
+      if (m.value1 != s->agent || it == s->attributes.end() || m.value3 > 1)
+        return Ignore(s, id, "not an attribute of the sender's character");
+      const CharMsgAttributes now = AttributesMsg(s);
+      const char* why = nullptr;
+      if (m.value3) {
+        const ConstMissionData* record = ConstMissionGetData(inst->mission);
+        if (it->second >= SRV_GAME_ATTRIBUTE_MAX)
+          why = "already at the highest level";
+        else if (now.avail < it->second + 1)
+          why = "too few points";
+        else if (inst->mapKind == MAP_GAME && record && (record->flags & SRV_GAME_NO_RAISE_FLAG))
+          why = "the map forbids raising";
+        else
+          ++it->second;
+      } else if (it->second == 0) {
+        why = "already at level 0";
+      } else if (inst->mapKind == MAP_GAME) {
+        why = "lowered only in an outpost";
+      } else {
+        --it->second;
+      }
+      if (why)
+        Log("%s: attribute %u not changed: %s", s->link->Name(), m.value2, why);
+      Send(s, AttributesMsg(s));
+      return;
+    }
+    case MISSIONMSG_SEND_TOURNAMENT_REQ: {
+      // A viewable round of a demo tournament: its parties.
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const MissionMsgTournament* t = nullptr;
+      for (const MissionMsgTournament& each : SHEET_TOURNAMENTS)
+        if (each.tournament == m.value1)
+          t = &each;
+      if (!t || m.value2 == 0 || m.value2 > t->roundCount)
+        return Ignore(s, id, "no such tournament round");
+      MissionMsgTournamentRound round{};
+      round.id = MISSIONMSG_TOURNAMENT_ROUND;
+      round.tournament = t->tournament;
+      round.round = m.value2;
+      for (const MissionMsgRoundParty& p : SHEET_ROUND)
+        round.party[round.count++] = p;
+      Send(s, round);
+      return;
+    }
+    case CHARMSG_SEND_TITLE_DISPLAY: {
+      // A title the character holds from its lowest displayable tier, or
+      // none; everyone on the map sees the tier. A refusal tells the sender
+      // the tier it keeps.
+      const std::uint32_t title = GameMsgCopy<GameMsgWord>(msg).value;
+      const CharMsgTitle* held = nullptr;
+      for (const CharMsgTitle& t : SHEET_TITLES)
+        if (t.title == title)
+          held = &t;
+      if (title == 0xFFFFFFFFu) {
+        s->titleTier = 0;
+      } else if (!held || held->tier < held->lowestTier) {
+        Log("%s: title %u not displayed", s->link->Name(), title);
+        Send(s, PlayerMsg(s));
+        return;
+      } else {
+        s->titleTier = held->tier;
+      }
+      for (SrvGameSession* p : inst->players)
+        if (p->spawned)
+          Send(p, PlayerMsg(s));
       return;
     }
     case CHARMSG_SEND_GADGET_ANSWER: {

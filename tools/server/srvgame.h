@@ -86,11 +86,14 @@ constexpr float SRV_GAME_RANGE = 1000.0f;               // skills, talk, gadgets
 constexpr std::uint32_t SRV_GAME_EXPLORE_BLOCK = 32;       // map pixels
 constexpr std::uint32_t SRV_GAME_EXPLORE_BLOCKS_MAX = 2048;  // across or down
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_LEVEL = 8;   // every attribute of a player
-// A template's changes to the stored character: the professions a player
-// may take as the secondary one (1 to 10) and the most points an attribute
-// may have.
+// The character sheet and templates: the professions a player may take as
+// the secondary one (1 to 10); an attribute goes up to level 12 from the
+// points of SRV_GAME_ATTRIBUTE_POINTS; on a game map of a mission with this
+// flag no attribute is raised (outside outposts none is lowered).
 constexpr std::uint32_t SRV_GAME_SECONDARY_BITS = 0x7FE;
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_MAX = 12;
+constexpr std::uint32_t SRV_GAME_ATTRIBUTE_POINTS = 100;
+constexpr std::uint32_t SRV_GAME_NO_RAISE_FLAG = 0x40000;
 constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
 constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
 // The enter button's countdown before the party travels, and the party

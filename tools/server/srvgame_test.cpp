@@ -937,6 +937,165 @@ TEST_F(SrvGame, TypedChatLinesGoOutOnTheirDesignatorsChannelAsLiteralText) {
   }
 }
 
+// ---- the character sheet ----
+
+// The levels of the last ATTRIBUTES: {attribute, base, refund, cost} and
+// the unspent points.
+struct SheetLevels {
+  std::vector<std::vector<u32>> rows;
+  u32 avail = 0;
+  bool operator==(const SheetLevels& o) const { return rows == o.rows && avail == o.avail; }
+};
+SheetLevels Levels(const CSrvTestClient& c) {
+  SheetLevels out;
+  const SrvTestMsg* m = c.Last(CHARMSG_ATTRIBUTES);
+  if (!m)
+    return out;
+  const auto a = m->As<CharMsgAttributes>();
+  out.avail = a.avail;
+  for (u32 i = 0; i < a.count && i < CHARMSG_ATTRIBUTE_COUNT; ++i)
+    out.rows.push_back({a.item[i].attribute, a.item[i].base, a.item[i].refund, a.item[i].cost});
+  return out;
+}
+
+TEST_F(SrvGame, AttributesAreRaisedAndLoweredOneLevelAtATime) {
+  // Skills 1 and 2 on the bar use attributes 17 and 20, both at level 8:
+  // 36 points each spent of 100.
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 agent = Agent(ada);
+  ASSERT_EQ(Levels(ada), (SheetLevels{{{17, 8, 8, 9}, {20, 8, 8, 9}}, 28}));
+  struct Step {
+    const char* what;
+    u32 agent, attribute, up;
+    SheetLevels after;  // empty: no answer
+  };
+  const Step steps[] = {
+      {"raised", agent, 17, 1, {{{17, 9, 9, 10}, {20, 8, 8, 9}}, 19}},
+      {"again", agent, 17, 1, {{{17, 10, 10, 11}, {20, 8, 8, 9}}, 9}},
+      {"too few points: the levels as they are", agent, 17, 1,
+       {{{17, 10, 10, 11}, {20, 8, 8, 9}}, 9}},
+      {"lowered", agent, 17, 0, {{{17, 9, 9, 10}, {20, 8, 8, 9}}, 19}},
+      {"another agent's", agent + 1, 17, 1, {}},
+      {"an attribute the character lacks", agent, 5, 1, {}},
+      {"neither up nor down", agent, 20, 2, {}},
+  };
+  for (const Step& step : steps) {
+    ada.Take();
+    ada.Send(GameMsgThreeWords{CHARMSG_SEND_ATTRIB_STEP, step.agent, step.attribute, step.up});
+    Probe(ada);
+    if (step.after.rows.empty())
+      EXPECT_EQ(ada.Count(CHARMSG_ATTRIBUTES), 0u) << step.what;
+    else
+      EXPECT_EQ(Levels(ada), step.after) << step.what;
+  }
+}
+
+TEST_F(SrvGame, AttributesAreLoweredOnlyInAnOutpost) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  Probe(ada);
+  const SheetLevels before = Levels(ada);
+  ada.Take();
+  ada.Send(GameMsgThreeWords{CHARMSG_SEND_ATTRIB_STEP, Agent(ada), 20, 0});
+  Probe(ada);
+  EXPECT_EQ(Levels(ada), before) << "refused with the levels as they are";
+  ada.Send(GameMsgThreeWords{CHARMSG_SEND_ATTRIB_STEP, Agent(ada), 20, 1});
+  Probe(ada);
+  EXPECT_EQ(Levels(ada).rows.at(1), (std::vector<u32>{20, 9, 9, 10})) << "raised on the map";
+}
+
+TEST_F(SrvGame, TheSheetArrivesAtEntryAndTheDisplayedTitleIsShownToEveryone) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  std::map<u32, u32> values;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_CHAR_VALUE)
+      values[m.As<GameMsgTwoWords>().value1] = m.As<GameMsgTwoWords>().value2;
+  for (u32 key : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u, 11u, 12u, 13u, 14u, 20u, 21u, 22u, 23u})
+    EXPECT_EQ(values.count(key), 1u) << "stat " << key;
+  EXPECT_LE(values[13], values[14]) << "unspent skill points of the total";
+  std::vector<std::vector<u32>> titles;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_TITLE) {
+      const auto t = m.As<CharMsgTitle>();
+      titles.push_back({t.title, t.tier, t.nextTier, t.lowestTier});
+    }
+  EXPECT_EQ(titles, (std::vector<std::vector<u32>>{{0, 1, 2, 0}, {1, 3, 4, 4}}));
+  ASSERT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 1u);
+  const auto head = ada.Last(CHARMSG_ACCOUNT_HEAD)->As<CharMsgAccountHead>();
+  EXPECT_EQ(std::u16string(head.name), u"Ada One");
+  EXPECT_EQ(head.values[3], 0u) << "the fourth value is 0";
+
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  Probe(bo);
+  struct Case {
+    const char* what;
+    u32 title;
+    u32 tier;      // on display afterwards
+    bool others;   // the other player hears of it
+  };
+  const Case cases[] = {
+      {"title 0 at tier 1", 0, 1, true},
+      {"title 1 is below its lowest displayable tier", 1, 1, false},
+      {"a title not held", 7, 1, false},
+      {"none", 0xFFFFFFFF, 0, true},
+  };
+  for (const Case& c : cases) {
+    ada.Take();
+    bo.Take();
+    ada.Send(GameMsgWord{CHARMSG_SEND_TITLE_DISPLAY, c.title});
+    Probe(ada);
+    Probe(bo);
+    ASSERT_EQ(ada.Count(CHARMSG_PLAYER), 1u) << c.what;
+    EXPECT_EQ(ada.Last(CHARMSG_PLAYER)->As<CharMsgPlayer>().titleTier, c.tier) << c.what;
+    EXPECT_EQ(bo.Count(CHARMSG_PLAYER), c.others ? 1u : 0u) << c.what;
+  }
+}
+
+TEST_F(SrvGame, TournamentsArriveAtEntryAndARoundIsAnsweredWithItsParties) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  std::vector<std::vector<u32>> tournaments;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == MISSIONMSG_TOURNAMENT) {
+      const auto t = m.As<MissionMsgTournament>();
+      tournaments.push_back({t.tournament, t.type, t.start, t.period, t.currentRound, t.roundCount});
+    }
+  ASSERT_EQ(tournaments.size(), 3u);
+  EXPECT_EQ(tournaments[0][2], tournaments[1][2]) << "two start at the same time";
+  EXPECT_EQ(tournaments[1][1], 1u) << "one of type 1";
+  EXPECT_EQ(tournaments[2][3], 1u) << "one of period 1";
+  struct Case {
+    const char* what;
+    u32 tournament, round;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"round 2 of the running one", 1, 2, true},
+      {"round 1", 1, 1, true},
+      {"a round beyond the viewable ones", 1, 3, false},
+      {"round 0", 1, 0, false},
+      {"an unknown tournament", 9, 1, false},
+  };
+  for (const Case& c : cases) {
+    ada.Take();
+    ada.Send(GameMsgTwoWords{MISSIONMSG_SEND_TOURNAMENT_REQ, c.tournament, c.round});
+    Probe(ada);
+    ASSERT_EQ(ada.Count(MISSIONMSG_TOURNAMENT_ROUND), c.answered ? 1u : 0u) << c.what;
+    if (!c.answered)
+      continue;
+    const auto r = ada.Last(MISSIONMSG_TOURNAMENT_ROUND)->As<MissionMsgTournamentRound>();
+    EXPECT_EQ(r.tournament, c.tournament);
+    EXPECT_EQ(r.round, c.round);
+    std::vector<std::vector<u32>> parties;
+    for (u32 i = 0; i < r.count && i < MISSIONMSG_ROUND_PARTIES; ++i)
+      parties.push_back({r.party[i].opponent, r.party[i].status, r.party[i].state});
+    EXPECT_EQ(parties, (std::vector<std::vector<u32>>{
+                           {1, 1, 0}, {0, 1, 0}, {0xFFFFFFFF, 0, 0}, {4, 1, 5}, {3, 1, 5}}))
+        << "a match, a lone party and a pair both out";
+  }
+}
+
 // ---- skills ----
 
 TEST_F(SrvGame, SkillsAreRefusedInAnOutpost) {

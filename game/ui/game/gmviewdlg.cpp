@@ -39,6 +39,8 @@
 #include "game/ui/game/quest/questlog.h"
 #include "game/ui/game/score/score.h"
 #include "game/ui/game/templates/templates.h"
+#include "game/ui/game/attributes/attributes.h"
+#include "game/ui/game/autotourn/autotourn.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -65,8 +67,8 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmAgentCommanderProc, u"AgentCommander5", 0x63, 0x20, 0x1, NONE_TITLE, 296, NO_ITEM, 96},
     {&GmAgentCommanderProc, u"AgentCommander6", 0x63, 0x20, 0x1, NONE_TITLE, 297, NO_ITEM, 97},
     {&GmAnnouncementProc, u"Announcement", 0x59, 0x20, 0x0, 823, NO_KEY, NO_ITEM, NO_PREF},
-    {nullptr, u"Attributes", 0x59, 0x20, 0x1, 706, 138, 1, 54},
-    {nullptr, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},
+    {&AttribFrameProc, u"Attributes", 0x59, 0x20, 0x1, 706, 138, 1, 54},
+    {&AutoTournProc, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},
     {&GmDeckBuilderProc, u"DeckBuilder", 0x59, 0x20, 0x1, NONE_TITLE, 143, 2, 56},
     {&GmDyeProc, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
     {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
