@@ -107,10 +107,6 @@
 #include "game/ui/game/gmgoldedit.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
-#include "game/ui/game/templates/templates.h"
-#include "game/const/conststartup.h"
-#include "game/ui/game/attributes/attributes.h"
-#include "game/ui/game/autotourn/autotourn.h"
 #include "game/ui/loading/ldframe.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
@@ -177,6 +173,10 @@
 #include "game/ui/game/party/ptsearch.h"
 #include "game/ui/game/quest/questlog.h"
 #include "game/ui/game/score/score.h"
+#include "game/ui/game/templates/templates.h"
+#include "game/const/conststartup.h"
+#include "game/ui/game/attributes/attributes.h"
+#include "game/ui/game/autotourn/autotourn.h"
 
 namespace {
 
@@ -4147,6 +4147,290 @@ TEST_F(WorldRoadTest, PartySearchFindsTheOthersAdvertisementAndJoinsIt) {
   EXPECT_FALSE(player.Printed("take 0")) << player.Output();
 }
 
+// Templates against the game service: the character takes a secondary
+// profession and attribute points of both, its build is saved as
+// "Sub\\Mine" through the save dialog (the file appears below the
+// user-data folder), an attribute is changed, and the template loaded
+// through the load dialog sends 63, 14 and 40: the service's answers bring
+// the character back to the saved points.
+TEST_F(WorldRoadTest, ASavedTemplateLoadedBringsTheBuildBack) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ida Fenn");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  const u32 view = GameView();
+  u32 second = 0, a = 0, b = 0;
+  Within([&] {
+    ASSERT_EQ(MissionCliGetMap(), u32(MISSION_MAP_OUTPOST));
+    const u32 primary = CharCliAgentGetPrimaryProfession(self);
+    second = primary % 10 + 1;
+    u32 count = 0;
+    const ConstAttribRow* const* own = ConstAttribGetForProfession(primary, &count);
+    ASSERT_GT(count, 0u);
+    a = own[0]->attribute;
+    // An attribute of the secondary profession that is not its own
+    // primary attribute (which only a primary profession may have).
+    const ConstAttribRow* const* other = ConstAttribGetForProfession(second, &count);
+    for (u32 i = 0; i < count && !b; ++i)
+      if (other[i]->flags != 1)
+        b = other[i]->attribute;
+    ASSERT_NE(b, 0u);
+    CharCliChangeSecondaryProfession(self, second);
+  });
+  if (HasFatalFailure())
+    return;
+  auto points = [&](u32 attribute) {
+    u32 value = 0;
+    Within([&] {
+      if (const CharAttribute* rec = CharCliAttribGet(self, attribute))
+        value = rec->base;
+    });
+    return value;
+  };
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    Within([&] { now = CharCliAgentGetSecondaryProfession(self); });
+    return now == second;
+  })) << server.Log();
+  Within([&] {
+    const u32 ids[2] = {a, b}, values[2] = {5, 3};
+    CharCliAttribSetAll(self, 2, ids, values);
+  });
+  ASSERT_TRUE(PumpLive([&] { return points(a) == 5 && points(b) == 3; })) << server.Log();
+  // Saved as "Sub\\Mine".
+  std::filesystem::path file;
+  Within([&] {
+    char16_t folder[ACCOUNT_TEMPLATE_PATH_CHARS] = {};
+    AccountCliTemplateGetDirectory(ACCOUNT_TEMPLATE_TYPE_SKILL, folder);
+    file = std::filesystem::path(std::u16string(folder)) / "Sub" / "Mine.txt";
+    std::filesystem::remove(file);
+    TemplatesSaveCreate save{};
+    save.type = ACCOUNT_TEMPLATE_TYPE_SKILL;
+    save.agent = self;
+    FrameBroadcastMessage(UI_MSG_TEMPLATES_OPEN_SAVE, &save, nullptr);
+    const u32 dialog = DialogGetFrame(view, DLG_TEMPLATES_SAVE_SKILL);
+    ASSERT_NE(dialog, 0u) << "the save dialog";
+    const u32 name = FrameGetChild(dialog, TEMPLATES_SAVE_CHILD_NAME);
+    CtlEditSetText(name, u"Sub\\Mine");
+    FrameNotify(name, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    const u32 button = FrameGetChild(dialog, TEMPLATES_SAVE_CHILD_SAVE);
+    ASSERT_TRUE(FrameIsEnabled(button));
+    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_EQ(DialogGetFrame(view, DLG_TEMPLATES_SAVE_SKILL), 0u) << "closed after the save";
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  // An attribute changed, then the template loaded.
+  Within([&] {
+    const u32 ids[2] = {a, b}, values[2] = {7, 3};
+    CharCliAttribSetAll(self, 2, ids, values);
+  });
+  ASSERT_TRUE(PumpLive([&] { return points(a) == 7; })) << server.Log();
+  Within([&] {
+    TemplatesLoadCreate load{ACCOUNT_TEMPLATE_TYPE_SKILL, self};
+    FrameBroadcastMessage(UI_MSG_TEMPLATES_OPEN_LOAD, &load, nullptr);
+    const u32 dialog = DialogGetFrame(view, DLG_TEMPLATES_LOAD_SKILL);
+    ASSERT_NE(dialog, 0u) << "the load dialog";
+    const u32 list = FrameGetChild(dialog, TEMPLATES_LOAD_CHILD_LIST);
+    u32 dir = 0;
+    while (AccountCliTemplateDirEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &dir) &&
+           std::u16string(AccountCliTemplateDirGetName(dir)) != u"Sub") {
+    }
+    ASSERT_NE(dir, 0u) << "the folder Sub";
+    TemplatesListSelection folder{dir, 0};
+    FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECT, &folder, nullptr);
+    FrameSendMessage(list, TEMPLATES_LIST_MSG_OPEN, nullptr, nullptr);
+    u32 id = 0;
+    while (AccountCliTemplateEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, u"Sub\\", &id) &&
+           std::u16string(AccountCliTemplateGetName(id)) != u"Mine") {
+    }
+    ASSERT_NE(id, 0u) << "the template Mine";
+    TemplatesListSelection mine{id, 1};
+    FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECT, &mine, nullptr);
+    FrameNotify(list, TEMPLATES_LIST_NOTIFY_SELECTED, 0, reinterpret_cast<unsigned_ptr>(&mine));
+    const u32 button = FrameGetChild(dialog, TEMPLATES_LOAD_CHILD_LOAD);
+    ASSERT_TRUE(FrameIsShown(button) && FrameIsEnabled(button)) << "Mine loads onto the character";
+    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] { return points(a) == 5 && points(b) == 3; }))
+      << "the service's answers bring the saved points back\n" << server.Log();
+  const std::string log = server.Log();
+  const size_t secondary = log.rfind("secondary profession"), attributes = log.rfind("sets 2 attributes"),
+               bar = log.find("loads a skill bar");
+  EXPECT_NE(secondary, std::string::npos) << log;
+  EXPECT_NE(bar, std::string::npos) << log;
+  EXPECT_TRUE(secondary < attributes && attributes < bar) << "63, then 14, then 40\n" << log;
+  std::filesystem::remove(file);
+}
+
+// The character sheet in the outpost: the attributes window opens from the
+// start menu with the server's level and skill points; an attribute of the
+// character is raised and lowered again through the attribute list, the
+// server's records following each step; title 0 is chosen on the title
+// page and the server's player record shows its tier.
+TEST_F(WorldRoadTest, TheAttributesWindowRaisesAndLowersAnAttributeAndDisplaysATitle) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  u32 agent = 0, attribute = CHAR_ATTRIBUTES;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      agent = CharCliAgentGetControlled();
+      u32 cursor = 0;
+      const CharAttribute* a = agent ? CharCliAttribEnum(agent, &cursor) : nullptr;
+      attribute = a ? a->attribute : CHAR_ATTRIBUTES;
+      ready = a && CharCliTitleGet(0) && CharCliGetStat(14) != 0;
+    });
+    return ready;
+  })) << "the sheet's rows " << server.Log();
+  auto level = [&] {
+    u32 base = 0;
+    Within([&] {
+      const CharAttribute* a = CharCliAttribGet(agent, attribute);
+      base = a ? a->base : 0;
+    });
+    return base;
+  };
+  auto points = [&] {
+    u32 p = 0;
+    Within([&] { p = CharCliAttribGetPointsAvail(agent); });
+    return p;
+  };
+  const u32 startLevel = level(), startPoints = points();
+  u32 window = 0, list = 0;
+  Within([&] {
+    AttribFrameSetLastPage(ATTRIB_PAGE_TITLES);
+    GmViewRunStartMenuItem(view, 1);
+    window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_ATTRIBUTES);
+    ASSERT_NE(window, 0u) << "the attributes window";
+    list = FrameCreate(window, 0, 90, &AttribListProc, nullptr, nullptr);
+    FrameSendMessage(list, ATTRIB_LIST_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
+  });
+  auto button = [&](u32 child) {
+    const u32 page = CtlViewGetPage(FrameGetChild(list, ATTRIB_LIST_CHILD_VIEW));
+    return FrameGetChild(FrameGetChild(CtlFrameListGetItemFrameId(page, attribute), child),
+                         ATTRIB_BTN_CHILD_BUTTON);
+  };
+  Within([&] {
+    ASSERT_TRUE(FrameIsEnabled(button(ATTRIB_ITEM_CHILD_INC))) << "points to raise it";
+    FrameNotify(button(ATTRIB_ITEM_CHILD_INC), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  // The server's record replaces the step: its refund is the new level.
+  ASSERT_TRUE(PumpLive([&] {
+    u32 refund = 0;
+    Within([&] {
+      const CharAttribute* a = CharCliAttribGet(agent, attribute);
+      refund = a ? a->refund : 0;
+    });
+    return level() == startLevel + 1 && refund == startLevel + 1;
+  })) << server.Log();
+  EXPECT_EQ(points(), startPoints - (startLevel + 1));
+  Within([&] { FrameNotify(button(ATTRIB_ITEM_CHILD_DEC), CTLBTN_NOTIFY_CLICK, 0, 0); });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 refund = 0;
+    Within([&] {
+      const CharAttribute* a = CharCliAttribGet(agent, attribute);
+      refund = a ? a->refund : 0;
+    });
+    return level() == startLevel && refund == startLevel && points() == startPoints;
+  })) << server.Log();
+  // Title 0 on the title page: its box asks, the server's record answers.
+  Within([&] {
+    const u32 pages = FrameGetChild(window, ATTRIB_FRAME_CHILD_PAGES);
+    u32 page = 0;
+    FrameSendMessage(pages, 74, FrameMsgValue(ATTRIB_PAGE_TITLES), &page);
+    ASSERT_NE(page, 0u);
+    const u32 entry =
+        CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(page, ATTRIB_PAGE_CHILD_VIEW)), 0);
+    ASSERT_NE(entry, 0u) << "title 0's entry";
+    const u32 check = FrameGetChild(entry, ATTRIB_TITLE_CHILD_CHECK);
+    ASSERT_TRUE(FrameIsShown(check));
+    FrameSendMessage(check, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 tier = 0, shown = 0;
+    Within([&] {
+      tier = CharCliTitleGet(0) ? CharCliTitleGet(0)->tier : 0;
+      shown = CharCliPlayerGetTitleValue(MissionCliGetPlayerId());
+    });
+    return tier != 0 && shown == tier;
+  })) << "the server shows the title's tier " << server.Log();
+}
+
+// The automated tournament window: the list shows the game service's three
+// tournaments; the running one is viewed, its round's parties arrive from
+// the server as a match, a lone party and a pair both out; round 1 and the
+// plain list follow.
+TEST_F(WorldRoadTest, TheTournamentWindowViewsTheRunningTournamentsRounds) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    u32 count = 0;
+    Within([&] { count = MissionCliGetTournamentCount(); });
+    return count == 3;
+  })) << "the tournaments at entry " << server.Log();
+  u32 window = 0;
+  Within([&] {
+    window = GmViewToggleDialog(view, DLG_AUTO_TOURN, nullptr);
+    ASSERT_NE(window, 0u) << "the tournament window";
+    const u32 panel = FrameGetChild(window, ATN_FRAME_CHILD_LIST);
+    const u32 list = FrameGetChild(panel, ATN_PANEL_CHILD_LIST);
+    const u32 page = CtlViewGetPage(FrameGetChild(list, ATN_LIST_CHILD_VIEW));
+    u32 first = 0, code = 0;
+    CtlFrameListGetRelativeItem(page, CTL_FRAMELIST_FIRST, 0, &first, &code);
+    EXPECT_EQ(code, 1u) << "the same start: the lower id first";
+    FrameSendMessage(page, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(1), nullptr);
+    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(panel, ATN_PANEL_CHILD_VIEW)));
+    FrameNotify(FrameGetChild(panel, ATN_PANEL_CHILD_VIEW), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  auto rows = [&](u32 category) {
+    u32 n = 0;
+    Within([&] {
+      const u32 parties =
+          FrameGetChild(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_VIEW_CHILD_PARTIES);
+      const u32 categories = CtlViewGetPage(FrameGetChild(parties, ATN_PARTIES_CHILD_VIEW));
+      const u32 item = CtlFrameListGetItemFrameId(categories, category);
+      const u32 list = item ? FrameGetChild(item, ATN_CATEGORY_CHILD_ROWS) : 0;
+      for (u32 c = list ? FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0) : 0; c;
+           c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+        ++n;
+    });
+    return n;
+  };
+  // Round 2 (the current): the match and the pair both out in category 1
+  // (the lone party's status leaves it out), all five in category 2.
+  ASSERT_TRUE(PumpLive([&] { return rows(1) == 4 && rows(2) == 5; })) << server.Log();
+  u32 tournament = 0, round = 0, mode = 0;
+  Within([&] {
+    AutoTournGetView(window, &tournament, &round, &mode);
+    EXPECT_EQ(round, 2u);
+    FrameNotify(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_NOTIFY_ROUND, 1, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 n = 0;
+    Within([&] { n = MissionCliGetTournamentRoundCount(1, 1); });
+    return n == 5 && rows(1) == 4;
+  })) << "round 1's parties " << server.Log();
+  Within([&] {
+    FrameNotify(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_NOTIFY_MODE, 1, 0);
+  });
+  EXPECT_EQ(rows(1), 4u) << "the plain list: the four parties of status 1, each alone";
+  Within([&] { PrefSetValue(0, 0); });
+}
+
 }  // namespace
 
 // Two players trade through the trade window: the client asks the headless
@@ -4886,284 +5170,4 @@ TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
     if (summary)
       EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_B), 0u);
   });
-// Templates against the game service: the character takes a secondary
-// profession and attribute points of both, its build is saved as
-// "Sub\\Mine" through the save dialog (the file appears below the
-// user-data folder), an attribute is changed, and the template loaded
-// through the load dialog sends 63, 14 and 40: the service's answers bring
-// the character back to the saved points.
-TEST_F(WorldRoadTest, ASavedTemplateLoadedBringsTheBuildBack) {
-  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ida Fenn");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
-  ASSERT_NE(self, 0u);
-  const u32 view = GameView();
-  u32 second = 0, a = 0, b = 0;
-  Within([&] {
-    ASSERT_EQ(MissionCliGetMap(), u32(MISSION_MAP_OUTPOST));
-    const u32 primary = CharCliAgentGetPrimaryProfession(self);
-    second = primary % 10 + 1;
-    u32 count = 0;
-    const ConstAttribRow* const* own = ConstAttribGetForProfession(primary, &count);
-    ASSERT_GT(count, 0u);
-    a = own[0]->attribute;
-    // An attribute of the secondary profession that is not its own
-    // primary attribute (which only a primary profession may have).
-    const ConstAttribRow* const* other = ConstAttribGetForProfession(second, &count);
-    for (u32 i = 0; i < count && !b; ++i)
-      if (other[i]->flags != 1)
-        b = other[i]->attribute;
-    ASSERT_NE(b, 0u);
-    CharCliChangeSecondaryProfession(self, second);
-  });
-  if (HasFatalFailure())
-    return;
-  auto points = [&](u32 attribute) {
-    u32 value = 0;
-    Within([&] {
-      if (const CharAttribute* rec = CharCliAttribGet(self, attribute))
-        value = rec->base;
-    });
-    return value;
-  };
-  ASSERT_TRUE(PumpLive([&] {
-    u32 now = 0;
-    Within([&] { now = CharCliAgentGetSecondaryProfession(self); });
-    return now == second;
-  })) << server.Log();
-  Within([&] {
-    const u32 ids[2] = {a, b}, values[2] = {5, 3};
-    CharCliAttribSetAll(self, 2, ids, values);
-  });
-  ASSERT_TRUE(PumpLive([&] { return points(a) == 5 && points(b) == 3; })) << server.Log();
-  // Saved as "Sub\\Mine".
-  std::filesystem::path file;
-  Within([&] {
-    char16_t folder[ACCOUNT_TEMPLATE_PATH_CHARS] = {};
-    AccountCliTemplateGetDirectory(ACCOUNT_TEMPLATE_TYPE_SKILL, folder);
-    file = std::filesystem::path(std::u16string(folder)) / "Sub" / "Mine.txt";
-    std::filesystem::remove(file);
-    TemplatesSaveCreate save{};
-    save.type = ACCOUNT_TEMPLATE_TYPE_SKILL;
-    save.agent = self;
-    FrameBroadcastMessage(UI_MSG_TEMPLATES_OPEN_SAVE, &save, nullptr);
-    const u32 dialog = DialogGetFrame(view, DLG_TEMPLATES_SAVE_SKILL);
-    ASSERT_NE(dialog, 0u) << "the save dialog";
-    const u32 name = FrameGetChild(dialog, TEMPLATES_SAVE_CHILD_NAME);
-    CtlEditSetText(name, u"Sub\\Mine");
-    FrameNotify(name, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
-    const u32 button = FrameGetChild(dialog, TEMPLATES_SAVE_CHILD_SAVE);
-    ASSERT_TRUE(FrameIsEnabled(button));
-    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
-    EXPECT_EQ(DialogGetFrame(view, DLG_TEMPLATES_SAVE_SKILL), 0u) << "closed after the save";
-  });
-  if (HasFatalFailure())
-    return;
-  EXPECT_TRUE(std::filesystem::exists(file)) << file;
-  // An attribute changed, then the template loaded.
-  Within([&] {
-    const u32 ids[2] = {a, b}, values[2] = {7, 3};
-    CharCliAttribSetAll(self, 2, ids, values);
-  });
-  ASSERT_TRUE(PumpLive([&] { return points(a) == 7; })) << server.Log();
-  Within([&] {
-    TemplatesLoadCreate load{ACCOUNT_TEMPLATE_TYPE_SKILL, self};
-    FrameBroadcastMessage(UI_MSG_TEMPLATES_OPEN_LOAD, &load, nullptr);
-    const u32 dialog = DialogGetFrame(view, DLG_TEMPLATES_LOAD_SKILL);
-    ASSERT_NE(dialog, 0u) << "the load dialog";
-    const u32 list = FrameGetChild(dialog, TEMPLATES_LOAD_CHILD_LIST);
-    u32 dir = 0;
-    while (AccountCliTemplateDirEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &dir) &&
-           std::u16string(AccountCliTemplateDirGetName(dir)) != u"Sub") {
-    }
-    ASSERT_NE(dir, 0u) << "the folder Sub";
-    TemplatesListSelection folder{dir, 0};
-    FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECT, &folder, nullptr);
-    FrameSendMessage(list, TEMPLATES_LIST_MSG_OPEN, nullptr, nullptr);
-    u32 id = 0;
-    while (AccountCliTemplateEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, u"Sub\\", &id) &&
-           std::u16string(AccountCliTemplateGetName(id)) != u"Mine") {
-    }
-    ASSERT_NE(id, 0u) << "the template Mine";
-    TemplatesListSelection mine{id, 1};
-    FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECT, &mine, nullptr);
-    FrameNotify(list, TEMPLATES_LIST_NOTIFY_SELECTED, 0, reinterpret_cast<unsigned_ptr>(&mine));
-    const u32 button = FrameGetChild(dialog, TEMPLATES_LOAD_CHILD_LOAD);
-    ASSERT_TRUE(FrameIsShown(button) && FrameIsEnabled(button)) << "Mine loads onto the character";
-    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
-  });
-  if (HasFatalFailure())
-    return;
-  EXPECT_TRUE(PumpLive([&] { return points(a) == 5 && points(b) == 3; }))
-      << "the service's answers bring the saved points back\n" << server.Log();
-  const std::string log = server.Log();
-  const size_t secondary = log.rfind("secondary profession"), attributes = log.rfind("sets 2 attributes"),
-               bar = log.find("loads a skill bar");
-  EXPECT_NE(secondary, std::string::npos) << log;
-  EXPECT_NE(bar, std::string::npos) << log;
-  EXPECT_TRUE(secondary < attributes && attributes < bar) << "63, then 14, then 40\n" << log;
-  std::filesystem::remove(file);
-// The character sheet in the outpost: the attributes window opens from the
-// start menu with the server's level and skill points; an attribute of the
-// character is raised and lowered again through the attribute list, the
-// server's records following each step; title 0 is chosen on the title
-// page and the server's player record shows its tier.
-TEST_F(WorldRoadTest, TheAttributesWindowRaisesAndLowersAnAttributeAndDisplaysATitle) {
-  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
-  const u32 view = GameView();
-  u32 agent = 0, attribute = CHAR_ATTRIBUTES;
-  ASSERT_TRUE(PumpLive([&] {
-    bool ready = false;
-    Within([&] {
-      agent = CharCliAgentGetControlled();
-      u32 cursor = 0;
-      const CharAttribute* a = agent ? CharCliAttribEnum(agent, &cursor) : nullptr;
-      attribute = a ? a->attribute : CHAR_ATTRIBUTES;
-      ready = a && CharCliTitleGet(0) && CharCliGetStat(14) != 0;
-    });
-    return ready;
-  })) << "the sheet's rows " << server.Log();
-  auto level = [&] {
-    u32 base = 0;
-    Within([&] {
-      const CharAttribute* a = CharCliAttribGet(agent, attribute);
-      base = a ? a->base : 0;
-    });
-    return base;
-  };
-  auto points = [&] {
-    u32 p = 0;
-    Within([&] { p = CharCliAttribGetPointsAvail(agent); });
-    return p;
-  };
-  const u32 startLevel = level(), startPoints = points();
-  u32 window = 0, list = 0;
-  Within([&] {
-    AttribFrameSetLastPage(ATTRIB_PAGE_TITLES);
-    GmViewRunStartMenuItem(view, 1);
-    window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_ATTRIBUTES);
-    ASSERT_NE(window, 0u) << "the attributes window";
-    list = FrameCreate(window, 0, 90, &AttribListProc, nullptr, nullptr);
-    FrameSendMessage(list, ATTRIB_LIST_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
-  });
-  auto button = [&](u32 child) {
-    const u32 page = CtlViewGetPage(FrameGetChild(list, ATTRIB_LIST_CHILD_VIEW));
-    return FrameGetChild(FrameGetChild(CtlFrameListGetItemFrameId(page, attribute), child),
-                         ATTRIB_BTN_CHILD_BUTTON);
-  };
-  Within([&] {
-    ASSERT_TRUE(FrameIsEnabled(button(ATTRIB_ITEM_CHILD_INC))) << "points to raise it";
-    FrameNotify(button(ATTRIB_ITEM_CHILD_INC), CTLBTN_NOTIFY_CLICK, 0, 0);
-  });
-  // The server's record replaces the step: its refund is the new level.
-  ASSERT_TRUE(PumpLive([&] {
-    u32 refund = 0;
-    Within([&] {
-      const CharAttribute* a = CharCliAttribGet(agent, attribute);
-      refund = a ? a->refund : 0;
-    });
-    return level() == startLevel + 1 && refund == startLevel + 1;
-  })) << server.Log();
-  EXPECT_EQ(points(), startPoints - (startLevel + 1));
-  Within([&] { FrameNotify(button(ATTRIB_ITEM_CHILD_DEC), CTLBTN_NOTIFY_CLICK, 0, 0); });
-  ASSERT_TRUE(PumpLive([&] {
-    u32 refund = 0;
-    Within([&] {
-      const CharAttribute* a = CharCliAttribGet(agent, attribute);
-      refund = a ? a->refund : 0;
-    });
-    return level() == startLevel && refund == startLevel && points() == startPoints;
-  })) << server.Log();
-  // Title 0 on the title page: its box asks, the server's record answers.
-  Within([&] {
-    const u32 pages = FrameGetChild(window, ATTRIB_FRAME_CHILD_PAGES);
-    u32 page = 0;
-    FrameSendMessage(pages, 74, FrameMsgValue(ATTRIB_PAGE_TITLES), &page);
-    ASSERT_NE(page, 0u);
-    const u32 entry =
-        CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(page, ATTRIB_PAGE_CHILD_VIEW)), 0);
-    ASSERT_NE(entry, 0u) << "title 0's entry";
-    const u32 check = FrameGetChild(entry, ATTRIB_TITLE_CHILD_CHECK);
-    ASSERT_TRUE(FrameIsShown(check));
-    FrameSendMessage(check, CTLBTN_MSG_CLICK, nullptr, nullptr);
-  });
-  ASSERT_TRUE(PumpLive([&] {
-    u32 tier = 0, shown = 0;
-    Within([&] {
-      tier = CharCliTitleGet(0) ? CharCliTitleGet(0)->tier : 0;
-      shown = CharCliPlayerGetTitleValue(MissionCliGetPlayerId());
-    });
-    return tier != 0 && shown == tier;
-  })) << "the server shows the title's tier " << server.Log();
-}
-
-// The automated tournament window: the list shows the game service's three
-// tournaments; the running one is viewed, its round's parties arrive from
-// the server as a match, a lone party and a pair both out; round 1 and the
-// plain list follow.
-TEST_F(WorldRoadTest, TheTournamentWindowViewsTheRunningTournamentsRounds) {
-  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
-  const u32 view = GameView();
-  ASSERT_TRUE(PumpLive([&] {
-    u32 count = 0;
-    Within([&] { count = MissionCliGetTournamentCount(); });
-    return count == 3;
-  })) << "the tournaments at entry " << server.Log();
-  u32 window = 0;
-  Within([&] {
-    window = GmViewToggleDialog(view, DLG_AUTO_TOURN, nullptr);
-    ASSERT_NE(window, 0u) << "the tournament window";
-    const u32 panel = FrameGetChild(window, ATN_FRAME_CHILD_LIST);
-    const u32 list = FrameGetChild(panel, ATN_PANEL_CHILD_LIST);
-    const u32 page = CtlViewGetPage(FrameGetChild(list, ATN_LIST_CHILD_VIEW));
-    u32 first = 0, code = 0;
-    CtlFrameListGetRelativeItem(page, CTL_FRAMELIST_FIRST, 0, &first, &code);
-    EXPECT_EQ(code, 1u) << "the same start: the lower id first";
-    FrameSendMessage(page, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(1), nullptr);
-    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(panel, ATN_PANEL_CHILD_VIEW)));
-    FrameNotify(FrameGetChild(panel, ATN_PANEL_CHILD_VIEW), CTLBTN_NOTIFY_CLICK, 0, 0);
-  });
-  auto rows = [&](u32 category) {
-    u32 n = 0;
-    Within([&] {
-      const u32 parties =
-          FrameGetChild(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_VIEW_CHILD_PARTIES);
-      const u32 categories = CtlViewGetPage(FrameGetChild(parties, ATN_PARTIES_CHILD_VIEW));
-      const u32 item = CtlFrameListGetItemFrameId(categories, category);
-      const u32 list = item ? FrameGetChild(item, ATN_CATEGORY_CHILD_ROWS) : 0;
-      for (u32 c = list ? FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0) : 0; c;
-           c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
-        ++n;
-    });
-    return n;
-  };
-  // Round 2 (the current): the match and the pair both out in category 1
-  // (the lone party's status leaves it out), all five in category 2.
-  ASSERT_TRUE(PumpLive([&] { return rows(1) == 4 && rows(2) == 5; })) << server.Log();
-  u32 tournament = 0, round = 0, mode = 0;
-  Within([&] {
-    AutoTournGetView(window, &tournament, &round, &mode);
-    EXPECT_EQ(round, 2u);
-    FrameNotify(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_NOTIFY_ROUND, 1, 0);
-  });
-  ASSERT_TRUE(PumpLive([&] {
-    u32 n = 0;
-    Within([&] { n = MissionCliGetTournamentRoundCount(1, 1); });
-    return n == 5 && rows(1) == 4;
-  })) << "round 1's parties " << server.Log();
-  Within([&] {
-    FrameNotify(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_NOTIFY_MODE, 1, 0);
-  });
-  EXPECT_EQ(rows(1), 4u) << "the plain list: the four parties of status 1, each alone";
-  Within([&] { PrefSetValue(0, 0); });
 }
