@@ -72,6 +72,12 @@ constexpr std::uint32_t KEY_PET_VALUE = 32;
 constexpr std::uint32_t HOT_KEY_NONE = 255;
 constexpr std::uint32_t SERVICE_BUY = 1;
 constexpr std::uint32_t SERVICE_SELL = 11;
+constexpr std::uint32_t SERVICE_TRADE_BUY = 12;
+constexpr std::uint32_t SERVICE_TRADE_SELL = 13;
+constexpr std::uint32_t TRADER_KIND_MATERIALS = 11;
+constexpr std::uint32_t ITEM_TYPE_MATERIAL = 11;
+constexpr std::uint32_t ITEM_FLAG_COMMON = 0x20;  // a common material, which traders take
+constexpr std::uint32_t ITEM_FLAG_100 = 0x100;
 constexpr std::uint32_t DIALOG_ACCEPT = 1;
 constexpr std::uint32_t DIALOG_DECLINE = 2;
 constexpr std::uint32_t DIALOG_GUIDE = 3;
@@ -245,6 +251,9 @@ struct SrvGameSession {
   std::uint64_t floodStart = 0;
   std::uint32_t floodCount = 0;
   std::uint32_t talkAgent = 0;    // the NPC whose dialogue or offer is open
+  // The trader's quote the player holds: its service (0: none), the item
+  // and the price of one bundle.
+  std::uint32_t quoteService = 0, quoteItem = 0, quotePrice = 0;
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
   CSrvItems items;  // the inventory and the gold (srvitem.h)
   bool questTaken = false;
@@ -470,6 +479,120 @@ std::uint32_t VendorSell(SrvGameSession* s, const CharMsgTransact& m) {
     s->items.Give(m.give[i], quantities[i], ItemSender(s));
   s->items.Earn(std::uint32_t(total), ItemSender(s));
   return 0;
+}
+
+// A trader's item of its stock: the merchant's, a common material.
+SrvItem TraderItem(const SrvSceneNpc& npc, std::uint32_t index) {
+  SrvItem item = VendorItem(npc, index);
+  item.flags |= ITEM_FLAG_COMMON;
+  return item;
+}
+
+// Whether a trader takes an item of the player's: of its kind's type and
+// flags (only common materials have a trader in this build).
+bool TraderTakes(const SrvSceneNpc& npc, const SrvItem& item) {
+  return npc.traderKind == TRADER_KIND_MATERIALS && item.type == ITEM_TYPE_MATERIAL &&
+         (item.flags & ITEM_FLAG_COMMON) && !(item.flags & ITEM_FLAG_100) &&
+         item.bag != SRV_BAG_EQUIPMENT && item.bag != SRV_BAG_STORAGE;
+}
+
+// The trader's price of a bundle: its stock price when it sells, the
+// item's value when it buys.
+bool TraderBuyPrice(const SrvSceneNpc& npc, std::uint32_t item, std::uint32_t* price) {
+  if (item < SRV_VENDOR_ITEM_FIRST || item - SRV_VENDOR_ITEM_FIRST >= npc.stock.size())
+    return false;
+  *price = npc.stock[item - SRV_VENDOR_ITEM_FIRST].price * npc.traderBundle;
+  return true;
+}
+std::uint32_t TraderSellPrice(const SrvSceneNpc& npc, const SrvItem& item) {
+  return item.value * npc.traderBundle;
+}
+
+// A purchase at the trader's quote: a bundle of the quoted item.
+std::uint32_t TraderBuy(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.receiveCount != 1 || m.giveCount || m.goldGot)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  if (s->quoteService != SERVICE_TRADE_BUY || m.receive[0] != s->quoteItem ||
+      m.goldPaid != s->quotePrice)
+    return SRV_VENDOR_PRICE;
+  if (m.receive[0] - SRV_VENDOR_ITEM_FIRST >= npc.stock.size())
+    return SRV_VENDOR_GONE;
+  if (m.goldPaid > s->items.GoldCarried())
+    return SRV_VENDOR_NO_GOLD;
+  if (!s->items.FreeSlots())
+    return SRV_VENDOR_NO_ROOM;
+  SrvItem bought = TraderItem(npc, m.receive[0] - SRV_VENDOR_ITEM_FIRST);
+  bought.quantity = npc.traderBundle;
+  if (!s->items.Spend(m.goldPaid, ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  if (!s->items.Take(bought, 0, ItemSender(s)))
+    Log("%s: trader: item %u bought but no item id left", s->link->Name(), bought.id);
+  s->quoteService = 0;
+  return 0;
+}
+
+// A sale at the trader's quote: a bundle of the quoted stack.
+std::uint32_t TraderSell(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.giveCount != 1 || m.receiveCount || m.goldPaid)
+    return SRV_VENDOR_NOT_YOURS;
+  if (s->quoteService != SERVICE_TRADE_SELL || m.give[0] != s->quoteItem ||
+      m.goldGot != s->quotePrice)
+    return SRV_VENDOR_PRICE;
+  const SrvItem* item = s->items.Find(m.give[0]);
+  if (!item || !TraderTakes(npc, *item) || !s->items.CanGive(item->id, npc.traderBundle))
+    return SRV_VENDOR_GONE;
+  if (std::uint64_t(s->items.GoldCarried()) + m.goldGot > SRV_GOLD_CARRIED_MAX)
+    return SRV_VENDOR_GOLD_FULL;
+  s->items.Give(m.give[0], npc.traderBundle, ItemSender(s));
+  s->items.Earn(m.goldGot, ItemSender(s));
+  s->quoteService = 0;
+  return 0;
+}
+
+// A trader's quote (one item: it is held until the trade or tx 60) or
+// price list (prices of what the trader would sell or take, none held).
+void TraderQuote(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgQuote& m) {
+  CharMsgVendorStock r{};
+  r.id = CHARMSG_VENDOR_STOCK;
+  r.service = m.service;
+  const bool buying = m.service == SERVICE_TRADE_BUY;
+  const std::uint32_t n = std::min<std::uint32_t>(buying ? m.receiveCount : m.giveCount,
+                                                  CHARMSG_ITEM_LIST);
+  const std::uint32_t* items = buying ? m.receive : m.give;
+  auto price = [&](std::uint32_t item, std::uint32_t* out) {
+    if (buying)
+      return TraderBuyPrice(npc, item, out);
+    const SrvItem* own = s->items.Find(item);
+    if (!own || !TraderTakes(npc, *own) || own->quantity < npc.traderBundle)
+      return false;
+    *out = TraderSellPrice(npc, *own);
+    return true;
+  };
+  if (m.priceList) {
+    if (buying && !n)
+      for (std::uint32_t i = 0; i < npc.stock.size() && r.count < CHARMSG_VENDOR_WORDS; ++i) {
+        std::uint32_t p = 0;
+        TraderBuyPrice(npc, SRV_VENDOR_ITEM_FIRST + i, &p);
+        r.item[r.count++] = {SRV_VENDOR_ITEM_FIRST + i, p};
+      }
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::uint32_t p = 0;
+      if (price(items[i], &p))
+        r.item[r.count++] = {items[i], p};
+    }
+    return Send(s, r);
+  }
+  std::uint32_t p = 0;
+  if (n != 1 || !price(items[0], &p)) {
+    s->quoteService = 0;
+    return Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, SRV_VENDOR_GONE});
+  }
+  s->quoteService = m.service;
+  s->quoteItem = items[0];
+  s->quotePrice = p;
+  r.quote = 1;
+  r.item[r.count++] = {items[0], p};
+  Send(s, r);
 }
 
 // The appearance word's profession field (bits 20..23): 1 to 10, else 1.
@@ -2466,21 +2589,42 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       } else if (npc.role == ESrvNpcRole::VENDOR) {
         // The offered items first, so the client knows what it is shown;
         // the merchant's prices are twice their values.
+        const bool trader = npc.Offers(SERVICE_TRADE_BUY);
         for (std::uint32_t i = 0; i < npc.stock.size() && i < SRV_SCENE_STOCK; ++i)
-          CSrvItems::SendFull(VendorItem(npc, i), ITEMMSG_FULL, ItemSender(s));
+          CSrvItems::SendFull(trader ? TraderItem(npc, i) : VendorItem(npc, i), ITEMMSG_FULL,
+                              ItemSender(s));
+        s->quoteService = 0;
         const float multiplier = 1.0f;
-        for (std::uint32_t service : {SERVICE_BUY, SERVICE_SELL}) {
+        bool first = true;
+        for (std::uint32_t service : npc.services) {
           CharMsgVendorOffer o{};
           o.id = CHARMSG_VENDOR_OFFER;
           o.service = service;
           o.agent = t->id;
-          o.isNew = service == SERVICE_BUY ? 1 : 0;
-          std::memcpy(&o.a, &multiplier, 4);
+          o.isNew = first ? 1 : 0;
+          first = false;
           Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
-          if (service == SERVICE_BUY)
+          if (service == SERVICE_BUY) {
+            std::memcpy(&o.a, &multiplier, 4);
             for (std::uint32_t i = 0; i < npc.stock.size() && o.count < CHARMSG_VENDOR_WORDS; ++i)
               o.word[o.count++] = SRV_VENDOR_ITEM_FIRST + i;
+          } else if (service == SERVICE_TRADE_BUY || service == SERVICE_TRADE_SELL) {
+            o.a = npc.traderKind;
+            o.b = npc.traderBundle;
+          }
           Send(s, o);
+        }
+        // The trader's stock comes as its price list.
+        if (trader) {
+          CharMsgVendorStock r{};
+          r.id = CHARMSG_VENDOR_STOCK;
+          r.service = SERVICE_TRADE_BUY;
+          for (std::uint32_t i = 0; i < npc.stock.size() && r.count < CHARMSG_VENDOR_WORDS; ++i) {
+            std::uint32_t p = 0;
+            TraderBuyPrice(npc, SRV_VENDOR_ITEM_FIRST + i, &p);
+            r.item[r.count++] = {SRV_VENDOR_ITEM_FIRST + i, p};
+          }
+          Send(s, r);
         }
       }
       return;
@@ -2533,6 +2677,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       Send(s, o);
       return;
     }
+    case CHARMSG_SEND_QUOTE_CANCEL: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      if (m.value == s->quoteService)
+        s->quoteService = 0;
+      return;
+    }
     case CHARMSG_SEND_QUOTE:
     case CHARMSG_SEND_TRANSACT: {
       SrvGameAgent* t = inst->Agent(s->talkAgent);
@@ -2551,8 +2701,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       };
       if (id == CHARMSG_SEND_QUOTE) {
         const auto m = GameMsgCopy<CharMsgQuote>(msg);
+        if (!npc.Offers(m.service))
+          return Ignore(s, id, "a service the NPC does not offer");
+        if (m.service == SERVICE_TRADE_BUY || m.service == SERVICE_TRADE_SELL)
+          return TraderQuote(s, npc, m);
         if (m.service != SERVICE_BUY && m.service != SERVICE_SELL)
-          return Ignore(s, id, "no such service");
+          return Ignore(s, id, "no quotes for that service");
         CharMsgVendorStock r{};
         r.id = CHARMSG_VENDOR_STOCK;
         r.service = m.service;
@@ -2576,10 +2730,19 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return;
       }
       const auto m = GameMsgCopy<CharMsgTransact>(msg);
-      if (m.service != SERVICE_BUY && m.service != SERVICE_SELL)
-        return Ignore(s, id, "no such service");
-      const std::uint32_t reason = m.service == SERVICE_BUY ? VendorBuy(s, npc, m)
-                                                            : VendorSell(s, m);
+      if (!npc.Offers(m.service))
+        return Ignore(s, id, "a service the NPC does not offer");
+      std::uint32_t reason = 0;
+      if (m.service == SERVICE_BUY)
+        reason = VendorBuy(s, npc, m);
+      else if (m.service == SERVICE_SELL)
+        reason = VendorSell(s, m);
+      else if (m.service == SERVICE_TRADE_BUY)
+        reason = TraderBuy(s, npc, m);
+      else if (m.service == SERVICE_TRADE_SELL)
+        reason = TraderSell(s, npc, m);
+      else
+        return Ignore(s, id, "no transactions for that service");
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});
       return;
     }

@@ -89,6 +89,7 @@ constexpr std::uint32_t SRV_VENDOR_UNKNOWN_ITEM = 2;
 constexpr std::uint32_t SRV_VENDOR_NO_ROOM = 5;
 constexpr std::uint32_t SRV_VENDOR_NOT_YOURS = 6;  // not the player's, worn, or too few
 constexpr std::uint32_t SRV_VENDOR_NOT_SOLD = 9;   // worth nothing to the merchant
+constexpr std::uint32_t SRV_VENDOR_GONE = 10;      // the quoted item is no longer there
 constexpr std::uint32_t SRV_VENDOR_GOLD_FULL = 15;
 constexpr std::uint32_t SRV_VENDOR_PRICE = 17;     // the gold named is not the price
 // A merchant sells at twice an item's value, a stack at most this many.

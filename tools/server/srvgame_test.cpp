@@ -68,7 +68,8 @@ const char* const MISSIONS_TSV =
     "10\t2\t2\t5\t0\t0\t0\t0\t0\t0\t100\t100\t0\t0\t32769\t10\t0\n"
     "11\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t11\t3\n"
     "12\t2\t5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t12\t8\n"
-    "13\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t13\t0\n";
+    "13\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t13\t0\n"
+    "14\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t0\t0\n";
 // Worlds 1 and 2, 1024 map pixels a side: 32 x 32 blocks.
 const char* const WORLDS_TSV = "row\tx0\ty0\tx1\ty1\n1\t0\t0\t1024\t1024\n2\t0\t0\t1024\t1024\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
@@ -168,6 +169,16 @@ const std::string SCENE_7 = std::string(
                                 "marker 2 5200 5400 image=265536 tip=3419\n"
                                 "marker 3 9000 9000 shown team=3 image=8957\n") +
                             NOTICES;
+// Mission 14, an outpost with a trader of common materials (agent 1) in
+// bundles of 10: 8 and 30 gold an item.
+const std::string SCENE_14 = std::string(
+                                 "scene 14\n"
+                                 "bounds 0 0 10000 10000\n"
+                                 "spawn 5000 5000 0\n"
+                                 "npc 1 vendor 5100 5000 name=3405 services=12,13 trader=11:10 "
+                                 "stock=101:8,102:30\n") +
+                             NOTICES;
+constexpr u32 TRADER_14 = 1;
 const std::string SCENE_9 = std::string(
                                 "scene 9\n"
                                 "bounds 0 0 12288 12288\n"
@@ -211,6 +222,7 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 6, SrvTestBytes(SCENE_6)},
         {SRV_SCENE_BASE_ID + 7, SrvTestBytes(SCENE_7)},
         {SRV_SCENE_BASE_ID + 9, SrvTestBytes(SCENE_9)},
+        {SRV_SCENE_BASE_ID + 14, SrvTestBytes(SCENE_14)},
         {ConstTableFileId(CONST_TABLE_WORLD), SrvTestTable("world", WORLDS_TSV)},
     };
     for (const auto& [id, bytes] : files)
@@ -649,8 +661,8 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
 
 TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   CSrvTestClient& ada = Enter(m_ada, 0);
-  // The maps with a good scene (0, 1, 5, 6, 7; 3's is damaged, 9's quest
-  // points to another world) are unlocked.
+  // The maps with a good scene (0, 1, 5, 6, 7, 14; 3's is damaged, 9's
+  // quest points to another world) are unlocked.
   const SrvTestMsg* unlocked = nullptr;
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == CHARMSG_BITS && m.As<CharMsgBits>().set == SRV_GAME_BITS_UNLOCKED)
@@ -659,7 +671,8 @@ TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   const auto bits = unlocked->As<CharMsgBits>();
   EXPECT_EQ(bits.firstWord, 0u);
   EXPECT_EQ(bits.count, 1u);
-  EXPECT_EQ(bits.words[0], (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6) | (1u << 7));
+  EXPECT_EQ(bits.words[0],
+            (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 14));
   // One hall per contested location with a threshold, its side by the
   // list's value, then the list's end with that value.
   std::vector<std::vector<u32>> halls;
@@ -1698,6 +1711,127 @@ TEST_F(SrvGame, TheVendorBuysThePlayersOwnItemsForTheirValue) {
       EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2, c.gold);
     ada.Take();
   }
+}
+
+TEST_F(SrvGame, TheTraderSellsAndBuysBundlesAtItsQuotes) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, TRADER_14, 0});
+  Probe(ada);
+  std::vector<CharMsgVendorOffer> offers;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_VENDOR_OFFER)
+      offers.push_back(m.As<CharMsgVendorOffer>());
+  ASSERT_EQ(offers.size(), 2u);
+  EXPECT_EQ(offers[0].service, 12u);
+  EXPECT_EQ(offers[0].isNew, 1u);
+  EXPECT_EQ(offers[1].service, 13u);
+  for (const CharMsgVendorOffer& o : offers) {
+    EXPECT_EQ(o.a, 11u) << "the trader's kind";
+    EXPECT_EQ(o.b, 10u) << "its bundle";
+  }
+  // The stock comes as a price list of bundles.
+  auto list = ada.Last(CHARMSG_VENDOR_STOCK)->As<CharMsgVendorStock>();
+  EXPECT_EQ(list.service, 12u);
+  EXPECT_EQ(list.quote, 0u);
+  ASSERT_EQ(list.count, 2u);
+  EXPECT_EQ(list.item[0].item, SRV_VENDOR_ITEM_FIRST);
+  EXPECT_EQ(list.item[0].price, 80u);
+  EXPECT_EQ(list.item[1].price, 300u);
+  ada.Take();
+
+  auto reason = [&](u32 service) {
+    Probe(ada);
+    const SrvTestMsg* r = ada.Last(CHARMSG_VENDOR_RESULT);
+    const u32 got = r && r->As<GameMsgTwoWords>().value1 == service ? r->As<GameMsgTwoWords>().value2
+                                                                     : 0xFFFFFFFF;
+    return got;
+  };
+  auto quote = [&](u32 service, u32 item) {
+    CharMsgQuote q{};
+    q.id = CHARMSG_SEND_QUOTE;
+    q.service = service;
+    (service == 12 ? q.receiveCount : q.giveCount) = 1;
+    (service == 12 ? q.receive : q.give)[0] = item;
+    ada.Send(q);
+  };
+  auto transact = [&](u32 service, u32 item, u32 gold) {
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = service;
+    if (service == 12) {
+      t.receiveCount = 1;
+      t.receive[0] = item;
+      t.goldPaid = gold;
+    } else {
+      t.giveCount = 1;
+      t.give[0] = item;
+      t.goldGot = gold;
+    }
+    ada.Send(t);
+  };
+
+  // Buying: only at a quote held, at its price.
+  transact(12, SRV_VENDOR_ITEM_FIRST, 80);
+  EXPECT_EQ(reason(12), SRV_VENDOR_PRICE) << "no quote held";
+  ada.Take();
+  quote(12, SRV_VENDOR_ITEM_FIRST + 5);
+  EXPECT_EQ(reason(12), SRV_VENDOR_GONE) << "not the trader's";
+  ada.Take();
+  quote(12, SRV_VENDOR_ITEM_FIRST);
+  Probe(ada);
+  auto q = ada.Last(CHARMSG_VENDOR_STOCK)->As<CharMsgVendorStock>();
+  EXPECT_EQ(q.quote, 1u);
+  ASSERT_EQ(q.count, 1u);
+  EXPECT_EQ(q.item[0].price, 80u);
+  ada.Take();
+  transact(12, SRV_VENDOR_ITEM_FIRST, 79);
+  EXPECT_EQ(reason(12), SRV_VENDOR_PRICE);
+  ada.Take();
+  transact(12, SRV_VENDOR_ITEM_FIRST, 80);
+  EXPECT_EQ(reason(12), 0u);
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  const auto bundle = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+  EXPECT_EQ(bundle.quantity, 10u);
+  EXPECT_EQ(bundle.flags & 0x20, 0x20u) << "a common material the trader takes back";
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 80u);
+  ada.Take();
+  transact(12, SRV_VENDOR_ITEM_FIRST, 80);
+  EXPECT_EQ(reason(12), SRV_VENDOR_PRICE) << "the quote was used";
+  ada.Take();
+
+  // Selling: the price list names only what the trader takes.
+  CharMsgQuote prices{};
+  prices.id = CHARMSG_SEND_QUOTE;
+  prices.service = 13;
+  prices.priceList = 1;
+  prices.giveCount = 2;
+  prices.give[0] = bundle.item;
+  prices.give[1] = SRV_ITEM_STACK;  // a material of no trader's
+  ada.Send(prices);
+  Probe(ada);
+  list = ada.Last(CHARMSG_VENDOR_STOCK)->As<CharMsgVendorStock>();
+  EXPECT_EQ(list.service, 13u);
+  EXPECT_EQ(list.quote, 0u);
+  ASSERT_EQ(list.count, 1u);
+  EXPECT_EQ(list.item[0].item, bundle.item);
+  EXPECT_EQ(list.item[0].price, 40u) << "ten of value 4";
+  ada.Take();
+  quote(13, SRV_ITEM_STACK);
+  EXPECT_EQ(reason(13), SRV_VENDOR_GONE);
+  ada.Take();
+  quote(13, bundle.item);
+  ada.Send(GameMsgWord{CHARMSG_SEND_QUOTE_CANCEL, 13});
+  transact(13, bundle.item, 40);
+  EXPECT_EQ(reason(13), SRV_VENDOR_PRICE) << "the quote was dropped";
+  ada.Take();
+  quote(13, bundle.item);
+  transact(13, bundle.item, 40);
+  EXPECT_EQ(reason(13), 0u);
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2, 40u);
+  EXPECT_EQ(ada.Count(ITEMMSG_ADD_REMOVE), 1u) << "the whole bundle went";
+  ada.Take();
+  quote(13, bundle.item);
+  EXPECT_EQ(reason(13), SRV_VENDOR_GONE);
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {

@@ -229,6 +229,19 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
                  Number(pair[1], 0, 1000000, &s.price);
             n.stock.push_back(s);
           }
+        } else if (k == "services" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> list = Split(v, ',');
+          ok = !list.empty() && list.size() <= SRV_SCENE_SERVICES;
+          for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            std::uint32_t service = 0;
+            ok = Number(list[i], 0, 16, &service) && service != 7 &&
+                 std::find(n.services.begin(), n.services.end(), service) == n.services.end();
+            n.services.push_back(service);
+          }
+        } else if (k == "trader" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> pair = Split(v, ':');
+          ok = pair.size() == 2 && Number(pair[0], 0, 0xFFFF, &n.traderKind) &&
+               Number(pair[1], 1, SRV_SCENE_BUNDLE_MAX, &n.traderBundle);
         } else if (k == "player" && n.role == ESrvNpcRole::COMPANION) {
           // A player's name: 3 to 19 letters (one word).
           ok = v.size() >= 3 && v.size() < 20 &&
@@ -244,6 +257,10 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
       }
       if (n.role == ESrvNpcRole::COMPANION && n.player.empty())
         return fail("a companion needs its player name (player=)");
+      if (n.role == ESrvNpcRole::VENDOR && n.services.empty())
+        n.services = {1, 11};
+      if ((n.Offers(12) || n.Offers(13)) && !n.traderKind)
+        return fail("a trader (services 12, 13) needs its kind and bundle (trader=KIND:BUNDLE)");
       scene->npcs.push_back(std::move(n));
     } else if (key == "gadget") {
       if (scene->gadgets.size() >= SRV_SCENE_GADGETS)
@@ -397,4 +414,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
       return fail("the quest needs goal=");
   }
   return true;
+}
+
+bool SrvSceneNpc::Offers(std::uint32_t service) const {
+  return std::find(services.begin(), services.end(), service) != services.end();
 }

@@ -61,6 +61,8 @@ constexpr std::uint32_t SRV_SCENE_GADGETS = 64;
 constexpr std::uint32_t SRV_SCENE_PATROL = 16;
 constexpr std::uint32_t SRV_SCENE_DIALOGUE = 8;
 constexpr std::uint32_t SRV_SCENE_STOCK = 64;
+constexpr std::uint32_t SRV_SCENE_SERVICES = 16;
+constexpr std::uint32_t SRV_SCENE_BUNDLE_MAX = 250;
 constexpr std::uint32_t SRV_SCENE_MISSIONS = 877;
 constexpr std::uint32_t SRV_SCENE_MARKERS = 32;
 constexpr std::uint32_t SRV_SCENE_QUEST_MARKER = 1;  // the quest's marker id
@@ -92,6 +94,13 @@ struct SrvSceneNpc {
   std::vector<SrvScenePoint> patrol;
   std::vector<SrvSceneStock> stock;
   std::string player;  // a companion's player name
+  // A vendor's services (the character client's transaction numbers); a
+  // vendor without the option offers buying (1) and selling (11). A trader
+  // (12, 13) takes the items of its kind, a bundle at a time.
+  std::vector<std::uint32_t> services;
+  std::uint32_t traderKind = 0;
+  std::uint32_t traderBundle = 1;
+  bool Offers(std::uint32_t service) const;
 };
 
 struct SrvSceneGadget {

@@ -3858,6 +3858,113 @@ TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
   Within([] { VnSetSoundProc(nullptr); });
 }
 
+// The outpost's second trader (Tobin, common materials in bundles of ten
+// at 6 gold an item): the buy tab lists his stock once its prices come; a
+// quote asked and accepted buys a bundle (60 gold), and on the sell tab
+// the bundle quoted at its value (3 an item) is sold back.
+TEST_F(WorldRoadTest, TheTraderQuotesABundleBoughtAndSoldBack) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 trader = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !trader; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6800.0f) < 1.0f && std::fabs(at[1] - 5300.0f) < 1.0f)
+          trader = agent;
+      }
+    });
+    return trader != 0;
+  })) << "the trader's agent";
+  u32 gold = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(trader, 0);
+  });
+  const u32 view = GameView();
+  u32 buy = 0, sell = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (!pages)
+        return;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &sell);
+    });
+    return buy && sell;
+  })) << "the vendor window with the trader's two tabs; " << server.Log();
+  auto enabled = [this](u32 page, u32 child) {
+    bool on = false;
+    Within([&] { on = FrameIsEnabled(FrameGetChild(page, child)); });
+    return on;
+  };
+  auto click = [this](u32 page, u32 child) {
+    Within([&] { FrameSendMessage(FrameGetChild(page, child), CTLBTN_MSG_CLICK, nullptr, nullptr); });
+  };
+  ASSERT_TRUE(PumpLive([&] { return enabled(buy, VN_TRADE_BUY_CHILD_BTN_QUOTE); }))
+      << "the stock listed, its first item chosen; " << server.Log();
+  click(buy, VN_TRADE_BUY_CHILD_BTN_QUOTE);
+  ASSERT_TRUE(PumpLive([&] { return enabled(buy, VN_TRADE_BUY_CHILD_BTN_BUY); }))
+      << "the quote; " << server.Log();
+  click(buy, VN_TRADE_BUY_CHILD_BTN_BUY);
+  auto findBundle = [] {
+    for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+      std::vector<u32> items;
+      ItemCliGetBagItems(bag, &items);
+      for (u32 item : items)
+        if (item && ItemCliGetData(item)->value == 3 && ItemCliGetQuantity(item) == 10)
+          return item;
+    }
+    return 0u;
+  };
+  u32 bundle = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      bundle = findBundle();
+    });
+    return now == gold - 60 && bundle != 0 && !s_roadVendorSounds.empty();
+  })) << "the bundle bought; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_BUY});
+  // The bundle is picked on the sell tab, quoted and sold.
+  Within([&] {
+    u32 entry = 0;
+    FrameSendMessage(FrameGetChild(sell, VN_TRADE_SELL_CHILD_INVENTORY), VN_INVENTORY_MSG_ENTRY,
+                     FrameMsgValue(bundle), &entry);
+    ASSERT_NE(entry, 0u) << "the trader takes it";
+    FrameNotify(entry, VN_ITEM_NOTIFY_PRESS, 0, 0);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(enabled(sell, VN_TRADE_SELL_CHILD_BTN_QUOTE));
+  click(sell, VN_TRADE_SELL_CHILD_BTN_QUOTE);
+  ASSERT_TRUE(PumpLive([&] { return enabled(sell, VN_TRADE_SELL_CHILD_BTN_SELL); }))
+      << "the trader's offer; " << server.Log();
+  click(sell, VN_TRADE_SELL_CHILD_BTN_SELL);
+  EXPECT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    bool gone = false;
+    Within([&] {
+      now = ItemCliGetGold();
+      gone = findBundle() == 0;
+    });
+    return now == gold - 30 && gone && s_roadVendorSounds.size() == 2;
+  })) << "the sale; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, (std::vector<u32>{VN_SOUND_BUY, VN_SOUND_BUY}));
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
 // The party window in the start outpost: the client types the second
 // player's name (qvplayer, "Road Guest") into the invite panel and clicks
 // the invite button until the other, on the map, takes the invitation;

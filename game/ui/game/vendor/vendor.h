@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/rtl/types.h"
 #include "engine/frame/frame.h"
@@ -25,6 +26,8 @@ constexpr u32 VN_SERVICE_NONE = 7;
 constexpr u32 VN_SERVICE_GUILD_REGISTER = 8;
 constexpr u32 VN_SERVICE_LEARN_SKILL = 10;
 constexpr u32 VN_SERVICE_SELL = 11;
+constexpr u32 VN_SERVICE_TRADE_BUY = 12;
+constexpr u32 VN_SERVICE_TRADE_SELL = 13;
 constexpr u32 VN_SERVICES = 17;
 
 // Window children and control messages.
@@ -214,3 +217,72 @@ u32 VnProfessionCell(u32 profession);
 u32 VnItemTypeCell(u32 itemType);
 u32 VnProfessionButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnUnlockItemTypeButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the trader pages ----
+// The trader's kinds: which of the player's items the trader takes (and
+// 257 also filters the stock by profession).
+constexpr u32 VN_TRADER_KIND_DYES = 10;
+constexpr u32 VN_TRADER_KIND_MATERIALS = 11;
+constexpr u32 VN_TRADER_KIND_COMPONENTS = 257;
+constexpr u32 VN_TRADER_KIND_RARE_MATERIALS = 258;
+constexpr u32 VN_TRADER_PRICE_BATCH = 16;  // price requests of one message
+constexpr u32 VN_REASON_ITEM_GONE = 10;     // the quoted item is no longer offered
+// The quote's states.
+constexpr u32 VN_TRADE_STATE_NONE = 0;
+constexpr u32 VN_TRADE_STATE_IDLE = 1;
+constexpr u32 VN_TRADE_STATE_REQUESTING = 2;
+constexpr u32 VN_TRADE_STATE_HAVE_QUOTE = 3;
+constexpr u32 VN_TRADE_STATE_TRANSACTING = 4;
+constexpr u32 VN_TRADE_CHILD_BACKGROUND = 0;
+constexpr u32 VN_TRADE_BUY_CHILD_BTN_BUY = 1;
+constexpr u32 VN_TRADE_BUY_CHILD_BTN_EXIT = 2;
+constexpr u32 VN_TRADE_BUY_CHILD_PROF_FIRST = 3;  // 3..13, kind 257 only
+constexpr u32 VN_TRADE_BUY_PROF_BUTTONS = 11;
+constexpr u32 VN_TRADE_BUY_CHILD_BTN_QUOTE = 14;
+constexpr u32 VN_TRADE_BUY_CHILD_FAILURE = 15;
+constexpr u32 VN_TRADE_BUY_CHILD_GOLD = 16;
+constexpr u32 VN_TRADE_BUY_CHILD_DETAIL = 17;
+constexpr u32 VN_TRADE_BUY_CHILD_LIST = 18;
+constexpr u32 VN_TRADE_BUY_CHILD_TXT_GOLD = 19;
+constexpr u32 VN_TRADE_BUY_CHILD_HELP = 20;
+constexpr u32 VN_TRADE_BUY_CHILD_HELP_QUOTE = 21;
+constexpr u32 VN_TRADE_SELL_CHILD_BTN_EXIT = 1;
+constexpr u32 VN_TRADE_SELL_CHILD_BTN_QUOTE = 2;
+constexpr u32 VN_TRADE_SELL_CHILD_BTN_SELL = 3;
+constexpr u32 VN_TRADE_SELL_CHILD_FAILURE = 4;
+constexpr u32 VN_TRADE_SELL_CHILD_DETAIL = 5;
+constexpr u32 VN_TRADE_SELL_CHILD_INVENTORY = 6;
+constexpr u32 VN_TRADE_SELL_CHILD_HELP = 7;
+constexpr u32 VN_TRADE_SELL_CHILD_HELP_QUOTE = 8;
+constexpr u32 VN_TRADE_ENTRY_CHILD_GOLD = 4;
+constexpr u32 VN_TRADE_ENTRY_CHILD_LABEL = 5;
+constexpr u32 VN_TRADE_ENTRY_CHILD_UNKNOWN = 6;
+constexpr u32 VN_TRADE_SELL_ENTRY_CHILD_QUANTITY = 7;
+constexpr u32 VN_TRADE_ENTRY_MSG_PRICE = 77;        // msg: the price (0: not known)
+constexpr u32 VN_TRADE_SELL_ENTRY_MSG_BUNDLE = 78;  // msg: the bundle size
+// Whether a stock item of a profession byte stays listed under a
+// profession button (0: items of no profession).
+bool VnTraderProfessionShown(u32 itemProfession, u32 profession);
+// The sell page's inventory filter: non-zero hides an item the trader of
+// that kind does not take.
+u32 VnTraderFilter(u32 item, u32 kind);
+// Moves the last up to 16 pending ids into out; returns how many.
+u32 VnTraderTakeBatch(std::vector<u32>* pending, u32 out[VN_TRADER_PRICE_BATCH]);
+u32 VnTradeBuyProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnTradeBuyItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnTradeSellProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnTradeSellItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the skill trainer page ----
+constexpr u32 VN_LEARN_CHILD_BTN_ACCEPT = 0;
+constexpr u32 VN_LEARN_CHILD_BTN_CANCEL = 1;
+constexpr u32 VN_LEARN_CHILD_FAILURE = 2;
+constexpr u32 VN_LEARN_CHILD_LIST = 3;
+constexpr u32 VN_LEARN_CHILD_COST = 4;
+// The gold of the next skill: the skill price table at stat 14 - stat 13
+// (a negative difference reads past the table: its last price).
+u32 VnLearnSkillPrice(u32 priceStat, u32 skillPoints);
+// The cost line: the skill points and the gold, each marked as a warning
+// when the player lacks it.
+std::u16string VnFormatCost(u32 skillPoints, bool pointsCovered, u32 gold, bool goldCovered);
+u32 VnLearnSkillProc(const FrameMsgHeader* hdr, void* msg, void* param);
