@@ -74,6 +74,11 @@ constexpr std::uint32_t SERVICE_BUY = 1;
 constexpr std::uint32_t SERVICE_SELL = 11;
 constexpr std::uint32_t SERVICE_TRADE_BUY = 12;
 constexpr std::uint32_t SERVICE_TRADE_SELL = 13;
+constexpr std::uint32_t SERVICE_TRAINER = 10;
+constexpr std::uint32_t KEY_SKILL_POINTS = 13;
+constexpr std::uint32_t KEY_SKILL_PRICE = 14;
+constexpr std::uint32_t DIALOG_LEARN_SKILL = 0x0A;  // the request's high byte
+constexpr std::uint32_t TRAINER_OFFER_FLAG = 0x80000000;
 constexpr std::uint32_t TRADER_KIND_MATERIALS = 11;
 constexpr std::uint32_t ITEM_TYPE_MATERIAL = 11;
 constexpr std::uint32_t ITEM_FLAG_COMMON = 0x20;  // a common material, which traders take
@@ -254,6 +259,10 @@ struct SrvGameSession {
   // The trader's quote the player holds: its service (0: none), the item
   // and the price of one bundle.
   std::uint32_t quoteService = 0, quoteItem = 0, quotePrice = 0;
+  // Character stats 13 (skill points) and 14 (the skill price's step):
+  // the price of the next skill is the table's at 14 - 13.
+  std::uint32_t skillPoints = SRV_GAME_SKILL_POINTS;
+  std::uint32_t skillPriceStep = SRV_GAME_SKILL_POINTS;
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
   CSrvItems items;  // the inventory and the gold (srvitem.h)
   bool questTaken = false;
@@ -593,6 +602,34 @@ void TraderQuote(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgQuote& 
   r.quote = 1;
   r.item[r.count++] = {items[0], p};
   Send(s, r);
+}
+
+bool OwnsSkill(const SrvGameSession* s, std::uint32_t skill);
+
+// The trainer's lesson: a skill it teaches that the character lacks, for a
+// skill point and the gold of the price table at stat 14 - 13. The skill
+// is owned at once (72 mode 1), the stat and the gold follow.
+std::uint32_t LearnSkill(SrvGameSession* s, const SrvSceneNpc& npc, std::uint32_t skill) {
+  if (std::find(npc.skills.begin(), npc.skills.end(), skill) == npc.skills.end())
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  if (OwnsSkill(s, skill))
+    return SRV_VENDOR_KNOWN_SKILL;
+  if (!s->skillPoints)
+    return SRV_VENDOR_NO_SKILL_POINTS;
+  const std::uint32_t price = SrvSkillPrice(s->skillPriceStep, s->skillPoints);
+  if (!s->items.Spend(price, ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  s->captured.push_back(skill);
+  --s->skillPoints;
+  CharMsgSkillsOwned owned{};
+  owned.id = CHARMSG_SKILLS_OWNED;
+  owned.mode = 1;
+  owned.count = 1;
+  owned.item[0] = {skill, 1};
+  Send(s, owned);
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
+  Log("%s: learns skill %u for %u gold", s->link->Name(), skill, price);
+  return 0;
 }
 
 // The appearance word's profession field (bits 20..23): 1 to 10, else 1.
@@ -1792,6 +1829,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, attributes);
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_EXPERIENCE, 0});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_LEVEL, own.level});
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_PRICE, s->skillPriceStep});
   CharMsgSkillsOwned owned{};
   owned.id = CHARMSG_SKILLS_OWNED;
   owned.mode = 0;
@@ -2611,6 +2650,11 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           } else if (service == SERVICE_TRADE_BUY || service == SERVICE_TRADE_SELL) {
             o.a = npc.traderKind;
             o.b = npc.traderBundle;
+          } else if (service == SERVICE_TRAINER) {
+            // The skills the character lacks are offered.
+            for (std::uint32_t i = 0; i < npc.skills.size() && o.count < CHARMSG_VENDOR_WORDS; ++i)
+              o.word[o.count++] =
+                  npc.skills[i] | (OwnsSkill(s, npc.skills[i]) ? 0 : TRAINER_OFFER_FLAG);
           }
           Send(s, o);
         }
@@ -2632,6 +2676,16 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     case CHARMSG_SEND_DIALOG_SELECT: {
       const auto m = GameMsgCopy<GameMsgWord>(msg);
       SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (t && t->kind == SrvGameAgent::NPC && t->npc->role == ESrvNpcRole::VENDOR) {
+        if (m.value >> 24 != DIALOG_LEARN_SKILL || !t->npc->Offers(SERVICE_TRAINER))
+          return Ignore(s, id, "no such request of this vendor");
+        if (!InRange(inst, s, *t))
+          return SendNotice(s, scene.Notice("range"));
+        const std::uint32_t reason = LearnSkill(s, *t->npc, m.value & 0xFFFFFF);
+        if (reason)
+          Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_TRAINER, reason});
+        return;
+      }
       const SrvSceneQuest& q = scene.quest;
       if (!t || t->kind != SrvGameAgent::NPC || !q.id || t->npc->key != q.giver)
         return Ignore(s, id, "no dialogue is open");
@@ -3055,4 +3109,11 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       // are logged and answered with nothing.
       return Ignore(s, id, "nothing to do");
   }
+}
+
+std::uint32_t SrvSkillPrice(std::uint32_t priceStep, std::uint32_t skillPoints) {
+  static constexpr std::uint32_t PRICES[] = {50,  60,  70,  80,  90,  100, 125, 150, 175, 200, 250,
+                                             300, 350, 400, 475, 550, 625, 700, 800, 900, 1000};
+  const std::int64_t index = std::int64_t(priceStep) - std::int64_t(skillPoints);
+  return index >= 0 && index < std::int64_t(std::size(PRICES)) ? PRICES[index] : 1000;
 }

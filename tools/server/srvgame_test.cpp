@@ -170,15 +170,17 @@ const std::string SCENE_7 = std::string(
                                 "marker 3 9000 9000 shown team=3 image=8957\n") +
                             NOTICES;
 // Mission 14, an outpost with a trader of common materials (agent 1) in
-// bundles of 10: 8 and 30 gold an item.
+// bundles of 10: 8 and 30 gold an item; and a trainer of skills 3 and 1
+// (agent 2).
 const std::string SCENE_14 = std::string(
                                  "scene 14\n"
                                  "bounds 0 0 10000 10000\n"
                                  "spawn 5000 5000 0\n"
                                  "npc 1 vendor 5100 5000 name=3405 services=12,13 trader=11:10 "
-                                 "stock=101:8,102:30\n") +
+                                 "stock=101:8,102:30\n"
+                                 "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n") +
                              NOTICES;
-constexpr u32 TRADER_14 = 1;
+constexpr u32 TRADER_14 = 1, TRAINER_14 = 2;
 const std::string SCENE_9 = std::string(
                                 "scene 9\n"
                                 "bounds 0 0 12288 12288\n"
@@ -597,6 +599,7 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
       CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           // its pet
       GADGETMSG_DEF, AGENT_ADD, GADGETMSG_DEF, AGENT_ADD, GADGETMSG_PROP_PATHING,  // gadgets
       CHARMSG_PROFESSIONS, CHARMSG_ATTRIBUTES, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
+      CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
       CHARMSG_SKILLS_OWNED, CHARMSG_SKILLBAR, CHARMSG_MORALE, CHARMSG_CONTROLLED,
       CHARMSG_PET};
   std::vector<u32> ids = ada.Ids();
@@ -1832,6 +1835,62 @@ TEST_F(SrvGame, TheTraderSellsAndBuysBundlesAtItsQuotes) {
   ada.Take();
   quote(13, bundle.item);
   EXPECT_EQ(reason(13), SRV_VENDOR_GONE);
+}
+
+TEST_F(SrvGame, TheTrainerTeachesASkillForAPointAndItsPrice) {
+  EXPECT_EQ(SrvSkillPrice(5, 5), 50u);
+  EXPECT_EQ(SrvSkillPrice(25, 5), 1000u);
+  EXPECT_EQ(SrvSkillPrice(6, 5), 60u);
+  EXPECT_EQ(SrvSkillPrice(4, 5), 1000u) << "more points than the step";
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  u32 points = 0;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_CHAR_VALUE && m.As<GameMsgTwoWords>().value1 == 13)
+      points = m.As<GameMsgTwoWords>().value2;
+  EXPECT_EQ(points, SRV_GAME_SKILL_POINTS) << "stat 13 at entry";
+  ada.Take();
+  const GameMsgWord learn3{CHARMSG_SEND_DIALOG_SELECT, 0x0A000003};
+  ada.Send(learn3);  // nobody talked to
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, TRAINER_14, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
+  EXPECT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 0u);
+  const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
+  EXPECT_EQ(offer.service, 10u);
+  ASSERT_EQ(offer.count, 2u);
+  EXPECT_EQ(offer.word[0], 3u | 0x80000000u) << "offered: not owned";
+  EXPECT_EQ(offer.word[1], 1u) << "skill 1 is on the bar";
+  ada.Take();
+  struct Case {
+    u32 request, reason;
+  } cases[] = {{0x0A000001, SRV_VENDOR_KNOWN_SKILL}, {0x0A000005, SRV_VENDOR_UNKNOWN_ITEM},
+               {0x0A000003, 0}, {0x0A000003, SRV_VENDOR_KNOWN_SKILL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, c.request});
+    Probe(ada);
+    if (c.reason) {
+      ASSERT_NE(ada.Last(CHARMSG_VENDOR_RESULT), nullptr);
+      EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value1, 10u);
+      EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, c.reason);
+      EXPECT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 0u);
+    } else {
+      EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u) << "the skill owned is the answer";
+      ASSERT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 1u);
+      const auto owned = ada.Last(CHARMSG_SKILLS_OWNED)->As<CharMsgSkillsOwned>();
+      EXPECT_EQ(owned.mode, 1u);
+      EXPECT_EQ(owned.item[0].skill, 3u);
+      const auto stat = ada.Last(CHARMSG_CHAR_VALUE)->As<GameMsgTwoWords>();
+      EXPECT_EQ(stat.value1, 13u);
+      EXPECT_EQ(stat.value2, SRV_GAME_SKILL_POINTS - 1);
+      EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 50u);
+    }
+    ada.Take();
+  }
+  // Another kind of request to a vendor is ignored.
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x0E000001});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {

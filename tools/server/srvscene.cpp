@@ -242,6 +242,14 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           const std::vector<std::string> pair = Split(v, ':');
           ok = pair.size() == 2 && Number(pair[0], 0, 0xFFFF, &n.traderKind) &&
                Number(pair[1], 1, SRV_SCENE_BUNDLE_MAX, &n.traderBundle);
+        } else if (k == "skills" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> list = Split(v, ',');
+          ok = !list.empty() && list.size() <= SRV_SCENE_SKILLS;
+          for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            std::uint32_t skill = 0;
+            ok = Number(list[i], 1, 0xFFFF, &skill);
+            n.skills.push_back(skill);
+          }
         } else if (k == "player" && n.role == ESrvNpcRole::COMPANION) {
           // A player's name: 3 to 19 letters (one word).
           ok = v.size() >= 3 && v.size() < 20 &&
@@ -259,6 +267,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         return fail("a companion needs its player name (player=)");
       if (n.role == ESrvNpcRole::VENDOR && n.services.empty())
         n.services = {1, 11};
+      if (n.Offers(10) && n.skills.empty())
+        return fail("a trainer (service 10) needs its skills (skills=)");
       if ((n.Offers(12) || n.Offers(13)) && !n.traderKind)
         return fail("a trader (services 12, 13) needs its kind and bundle (trader=KIND:BUNDLE)");
       scene->npcs.push_back(std::move(n));

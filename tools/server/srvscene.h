@@ -62,6 +62,7 @@ constexpr std::uint32_t SRV_SCENE_PATROL = 16;
 constexpr std::uint32_t SRV_SCENE_DIALOGUE = 8;
 constexpr std::uint32_t SRV_SCENE_STOCK = 64;
 constexpr std::uint32_t SRV_SCENE_SERVICES = 16;
+constexpr std::uint32_t SRV_SCENE_SKILLS = 32;
 constexpr std::uint32_t SRV_SCENE_BUNDLE_MAX = 250;
 constexpr std::uint32_t SRV_SCENE_MISSIONS = 877;
 constexpr std::uint32_t SRV_SCENE_MARKERS = 32;
@@ -100,6 +101,7 @@ struct SrvSceneNpc {
   std::vector<std::uint32_t> services;
   std::uint32_t traderKind = 0;
   std::uint32_t traderBundle = 1;
+  std::vector<std::uint32_t> skills;  // a trainer's (service 10)
   bool Offers(std::uint32_t service) const;
 };
 

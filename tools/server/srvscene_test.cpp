@@ -115,6 +115,8 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\nnpc 1 vendor 1 1 services=12\n", "line 2: a trader (services 12, 13) needs"},
       {"scene 1\nnpc 1 vendor 1 1 services=12 trader=11:0\n", "line 2: bad value of trader"},
       {"scene 1\nnpc 1 plain 1 1 services=1\n", "line 2: unknown option \"services\""},
+      {"scene 1\nnpc 1 vendor 1 1 services=10\n", "line 2: a trainer (service 10) needs"},
+      {"scene 1\nnpc 1 vendor 1 1 services=10 skills=0\n", "line 2: bad value of skills"},
       {"scene 1\nnpc 1 companion 1 1\n", "line 2: a companion needs its player name"},
       {"scene 1\nnpc 1 companion 1 1 player=Wr\n", "line 2: bad value of player"},
       {"scene 1\nnpc 1 companion 1 1 player=Wren2\n", "line 2: bad value of player"},

@@ -3965,6 +3965,87 @@ TEST_F(WorldRoadTest, TheTraderQuotesABundleBoughtAndSoldBack) {
   Within([] { VnSetSoundProc(nullptr); });
 }
 
+// The outpost's skill trainer (Sella, the skills of professions 7 and 8):
+// a skill chosen in the list and learned costs a skill point and 50 gold;
+// it comes back owned and the list marks it so.
+TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 trainer = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !trainer; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6200.0f) < 1.0f && std::fabs(at[1] - 5500.0f) < 1.0f)
+          trainer = agent;
+      }
+    });
+    return trainer != 0;
+  })) << "the trainer's agent";
+  u32 gold = 0, points = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { points = CharCliGetStat(13); });
+    return points != 0;
+  })) << "the skill points at entry";
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(trainer, 0);
+  });
+  const u32 view = GameView();
+  u32 page = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (pages)
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+    });
+    return page != 0;
+  })) << "the trainer's page; " << server.Log();
+  constexpr u32 SKILL = 13;
+  Within([&] {
+    const u32 list = FrameGetChild(page, VN_LEARN_CHILD_LIST);
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(SKILL), nullptr);
+    GmSkListEntry selected{0, 0};
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    EXPECT_EQ(selected.skillId, SKILL);
+    EXPECT_EQ(selected.flags & GM_SKLIST_ENTRY_DESATURATED, 0u) << "not owned yet";
+    const u32 learn = FrameGetChild(page, VN_LEARN_CHILD_BTN_ACCEPT);
+    ASSERT_TRUE(FrameIsEnabled(learn));
+    FrameSendMessage(learn, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0, left = 0, copies = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      left = CharCliGetStat(13);
+      copies = CharCliSkillGetOwnedCopies(SKILL);
+    });
+    return now == gold - 50 && left == points - 1 && copies && !s_roadVendorSounds.empty();
+  })) << "the skill learned; " << server.Log();
+  Within([&] {
+    const u32 list = FrameGetChild(page, VN_LEARN_CHILD_LIST);
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(SKILL), nullptr);
+    GmSkListEntry selected{0, 0};
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    EXPECT_EQ(selected.skillId, SKILL);
+    EXPECT_NE(selected.flags & GM_SKLIST_ENTRY_DESATURATED, 0u) << "marked owned";
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_LEARN_CHILD_BTN_ACCEPT)));
+  });
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
 // The party window in the start outpost: the client types the second
 // player's name (qvplayer, "Road Guest") into the invite panel and clicks
 // the invite button until the other, on the map, takes the invitation;

@@ -513,6 +513,15 @@ TEST_F(VnBuyAnswerTest, AFailedPurchaseShowsItsReasonOnce) {
   EXPECT_EQ(s_sounds, std::vector<u32>{VN_SOUND_BUY});
 }
 
+TEST(VnLearnSkill, ThePriceFollowsTheTwoStats) {
+  struct Case {
+    u32 priceStat, points, price;
+  } cases[] = {{25, 5, 1000}, {5, 5, 50}, {4, 5, 1000} /* negative */, {6, 5, 60},
+               {24, 5, 900},  {0, 0, 50}, {0, 0xFFFFFFFF, 1000}};
+  for (const Case& c : cases)
+    EXPECT_EQ(VnLearnSkillPrice(c.priceStat, c.points), c.price) << c.priceStat << " - " << c.points;
+}
+
 // ---- the trader pages ----
 
 TEST(VnTrader, PriceRequestsGoInBatchesOf16FromTheEnd) {

@@ -102,8 +102,10 @@ struct LearnSkill {
       FrameSendMessage(list, GM_SKLIST_MSG_SET_PREF_TYPE, FrameMsgValue(LIST_PREF_TYPE), nullptr);
     }
     if (const u32 cost = FrameCreate(frame, 0, VN_LEARN_CHILD_COST, &CtlTextMlProc, nullptr,
-                                     u"TxtCost"))
-      CtlSendMsg78(cost, COST_COLOR);
+                                     u"TxtCost")) {
+      u32 colour = COST_COLOR;
+      FrameSendMessage(cost, CTL_TEXTML_MSG_SET_TEXT_COLOR, &colour, nullptr);
+    }
     FrameSetForm(frame, u"VnLearnSkill");
     const u32 list = List();
     for (u32 i = 0; record && record->service == VN_SERVICE_LEARN_SKILL && record->words &&
