@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "base/rtl/bytes.h"
@@ -75,6 +76,7 @@ constexpr std::uint32_t SERVICE_SELL = 11;
 constexpr std::uint32_t SERVICE_TRADE_BUY = 12;
 constexpr std::uint32_t SERVICE_TRADE_SELL = 13;
 constexpr std::uint32_t SERVICE_TRAINER = 10;
+constexpr std::uint32_t SERVICE_CRAFT = 3;
 constexpr std::uint32_t KEY_SKILL_POINTS = 13;
 constexpr std::uint32_t KEY_SKILL_PRICE = 14;
 constexpr std::uint32_t DIALOG_LEARN_SKILL = 0x0A;  // the request's high byte
@@ -413,7 +415,20 @@ void SendNotice(SrvGameSession* s, std::uint32_t text) {
 // entry, worth half its price.
 SrvItem VendorItem(const SrvSceneNpc& npc, std::uint32_t index) {
   const SrvSceneStock& st = npc.stock[index];
-  return SrvVendorItem(SRV_VENDOR_ITEM_FIRST + index, st.item, st.price);
+  SrvItem item = SrvVendorItem(SRV_VENDOR_ITEM_FIRST + index, st.item, st.price);
+  item.code = SrvElementCode(st.element);
+  return item;
+}
+
+// A crafter's offered items follow its stock's ids, as many as fit below
+// the heroes' ids.
+constexpr std::uint32_t VENDOR_OFFER_IDS = 64;
+std::uint32_t CraftCount(const SrvSceneNpc& npc) {
+  const std::size_t room = npc.stock.size() < VENDOR_OFFER_IDS ? VENDOR_OFFER_IDS - npc.stock.size() : 0;
+  return std::uint32_t(std::min(room, npc.crafts.size()));
+}
+std::uint32_t CraftId(const SrvSceneNpc& npc, std::uint32_t index) {
+  return SRV_VENDOR_ITEM_FIRST + std::uint32_t(npc.stock.size()) + index;
 }
 
 // The quantity of entry i of a request's list: 1 without quantities.
@@ -487,6 +502,70 @@ std::uint32_t VendorSell(SrvGameSession* s, const CharMsgTransact& m) {
   for (std::uint32_t i = 0; i < n; ++i)
     s->items.Give(m.give[i], quantities[i], ItemSender(s));
   s->items.Earn(std::uint32_t(total), ItemSender(s));
+  return 0;
+}
+
+// A craft: the crafter's item made `quantity` times from the formula's
+// gold, skill points and materials. The stacks handed over are taken
+// from in the order given (the client's smallest first), each element
+// until its cost is met; what is left of a stack stays.
+std::uint32_t Craft(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.receiveCount != 1 || m.receiveQtyCount > 1 || m.goldGot || m.giveQtyCount ||
+      m.giveCount > CHARMSG_ITEM_LIST)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  std::uint32_t index = CraftCount(npc);
+  for (std::uint32_t i = 0; i < CraftCount(npc); ++i)
+    if (CraftId(npc, i) == m.receive[0])
+      index = i;
+  const std::uint32_t quantity = m.receiveQtyCount ? m.receiveQty[0] : 1;
+  if (index == CraftCount(npc) || quantity == 0 || quantity > SRV_CRAFT_MAX)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  const ConstFormulaData f = ConstItemGetFormula(npc.crafts[index].formula);
+  if (std::uint64_t(f.gold) * quantity != m.goldPaid)
+    return SRV_VENDOR_PRICE;
+  if (m.goldPaid > s->items.GoldCarried())
+    return SRV_VENDOR_NO_GOLD;
+  if (std::uint64_t(f.skillPoints) * quantity > s->skillPoints)
+    return SRV_VENDOR_NO_SKILL_POINTS;
+  if (s->items.FreeSlots() < quantity)
+    return SRV_VENDOR_NO_ROOM;
+  // What each element still needs, and what each stack gives.
+  std::map<std::uint32_t, std::uint64_t> need;
+  for (std::uint32_t r = 0; r < f.requirementCount && f.requirements; ++r)
+    need[f.requirements[r].element] += std::uint64_t(f.requirements[r].cost) * quantity;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> take;  // {item, amount}
+  for (std::uint32_t i = 0; i < m.giveCount; ++i) {
+    const SrvItem* item = s->items.Find(m.give[i]);
+    if (!item || !s->items.CanGive(item->id, item->quantity))
+      return SRV_VENDOR_NOT_YOURS;
+    for (std::uint32_t j = 0; j < i; ++j)
+      if (m.give[j] == m.give[i])
+        return SRV_VENDOR_NOT_YOURS;
+    auto it = need.find(SrvItemElement(*item));
+    if (it == need.end() || it->second == 0)
+      return SRV_VENDOR_NOT_YOURS;  // a stack the craft does not take
+    const std::uint32_t amount = std::uint32_t(std::min<std::uint64_t>(item->quantity, it->second));
+    it->second -= amount;
+    take.push_back({item->id, amount});
+  }
+  for (const auto& [element, left] : need)
+    if (left)
+      return SRV_VENDOR_NO_ITEMS;
+  if (!s->items.Spend(m.goldPaid, ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  for (const auto& [item, amount] : take)
+    s->items.Give(item, amount, ItemSender(s));
+  if (f.skillPoints) {
+    s->skillPoints -= f.skillPoints * quantity;
+    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
+  }
+  for (std::uint32_t i = 0; i < quantity; ++i) {
+    SrvItem made = SrvCraftItem(0, npc.crafts[index].name, npc.crafts[index].formula);
+    made.formulaPlusOne = 0;  // the made item is no recipe
+    if (!s->items.Take(made, 0, ItemSender(s)))
+      Log("%s: crafter: item made but no item id left", s->link->Name());
+  }
+  Log("%s: crafts %u of formula %u", s->link->Name(), quantity, npc.crafts[index].formula);
   return 0;
 }
 
@@ -744,7 +823,7 @@ std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
   for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
                               CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD,
-                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE}) {
+                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE, CONST_TABLE_FORMULA}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -2632,6 +2711,9 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         for (std::uint32_t i = 0; i < npc.stock.size() && i < SRV_SCENE_STOCK; ++i)
           CSrvItems::SendFull(trader ? TraderItem(npc, i) : VendorItem(npc, i), ITEMMSG_FULL,
                               ItemSender(s));
+        for (std::uint32_t i = 0; i < CraftCount(npc); ++i)
+          CSrvItems::SendFull(SrvCraftItem(CraftId(npc, i), npc.crafts[i].name, npc.crafts[i].formula),
+                              ITEMMSG_FULL, ItemSender(s));
         s->quoteService = 0;
         const float multiplier = 1.0f;
         bool first = true;
@@ -2650,6 +2732,9 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           } else if (service == SERVICE_TRADE_BUY || service == SERVICE_TRADE_SELL) {
             o.a = npc.traderKind;
             o.b = npc.traderBundle;
+          } else if (service == SERVICE_CRAFT) {
+            for (std::uint32_t i = 0; i < CraftCount(npc) && o.count < CHARMSG_VENDOR_WORDS; ++i)
+              o.word[o.count++] = CraftId(npc, i);
           } else if (service == SERVICE_TRAINER) {
             // The skills the character lacks are offered.
             for (std::uint32_t i = 0; i < npc.skills.size() && o.count < CHARMSG_VENDOR_WORDS; ++i)
@@ -2795,6 +2880,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         reason = TraderBuy(s, npc, m);
       else if (m.service == SERVICE_TRADE_SELL)
         reason = TraderSell(s, npc, m);
+      else if (m.service == SERVICE_CRAFT)
+        reason = Craft(s, npc, m);
       else
         return Ignore(s, id, "no transactions for that service");
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});

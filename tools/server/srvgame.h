@@ -91,6 +91,8 @@ constexpr std::uint32_t SRV_VENDOR_NOT_YOURS = 6;  // not the player's, worn, or
 constexpr std::uint32_t SRV_VENDOR_NOT_SOLD = 9;   // worth nothing to the merchant
 constexpr std::uint32_t SRV_VENDOR_GONE = 10;      // the quoted item is no longer there
 constexpr std::uint32_t SRV_VENDOR_NO_SKILL_POINTS = 8;
+constexpr std::uint32_t SRV_VENDOR_NO_ITEMS = 6;   // too few of the materials
+constexpr std::uint32_t SRV_CRAFT_MAX = 10;        // items made at once
 constexpr std::uint32_t SRV_VENDOR_KNOWN_SKILL = 11;
 // A character's skill points at entry (stat 13, and stat 14, the price
 // step, from which the next skill's price goes up as points are spent).

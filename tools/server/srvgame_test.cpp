@@ -103,6 +103,9 @@ const char* const ITEMCOLOR_TSV =
     "250\t0\t0x30D0E8\t0\t0\t0\t0\n350\t0\t0x2078E8\t0\t0\t0\t0\n"
     "450\t0\t0xC03880\t0\t0\t0\t0\n";
 
+// Formula 0: 100 gold, two of element 0 and one of element 1.
+const char* const FORMULA_TSV = "row\titem\tgold\tskillPoints\trequirements\n0\t1\t100\t0\t0;2;1;1\n";
+
 const char* const NOTICES =
     "notice map 3420\nnotice recharge 3421\nnotice energy 3422\nnotice range 3423\n"
     "notice target 3424\nnotice opened 3425\n";
@@ -170,17 +173,20 @@ const std::string SCENE_7 = std::string(
                                 "marker 3 9000 9000 shown team=3 image=8957\n") +
                             NOTICES;
 // Mission 14, an outpost with a trader of common materials (agent 1) in
-// bundles of 10: 8 and 30 gold an item; and a trainer of skills 3 and 1
-// (agent 2).
+// bundles of 10: 8 and 30 gold an item; a trainer of skills 3 and 1
+// (agent 2); a crafter of formula 0 who sells its materials of elements 0
+// and 1 (agent 3).
 const std::string SCENE_14 = std::string(
                                  "scene 14\n"
                                  "bounds 0 0 10000 10000\n"
                                  "spawn 5000 5000 0\n"
                                  "npc 1 vendor 5100 5000 name=3405 services=12,13 trader=11:10 "
                                  "stock=101:8,102:30\n"
-                                 "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n") +
+                                 "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n"
+                                 "npc 3 vendor 5000 5100 name=3405 services=1,3 crafts=0:3406 "
+                                 "stock=101:2:0,102:2:1\n") +
                              NOTICES;
-constexpr u32 TRADER_14 = 1, TRAINER_14 = 2;
+constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3;
 const std::string SCENE_9 = std::string(
                                 "scene 9\n"
                                 "bounds 0 0 12288 12288\n"
@@ -217,6 +223,7 @@ class SrvGame : public ::testing::Test {
         {ConstTableFileId(CONST_TABLE_ITEM_COLOR), SrvTestTable("itemcolor", ITEMCOLOR_TSV)},
         {ConstTableFileId(CONST_TABLE_PROFESSION), SrvTestTable("profession", PROFESSION_TSV)},
         {ConstTableFileId(CONST_TABLE_APPEARANCE), SrvTestTable("appearance", APPEARANCE_TSV)},
+        {ConstTableFileId(CONST_TABLE_FORMULA), SrvTestTable("formula", FORMULA_TSV)},
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
@@ -1891,6 +1898,89 @@ TEST_F(SrvGame, TheTrainerTeachesASkillForAPointAndItsPrice) {
   ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x0E000001});
   Probe(ada);
   EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
+}
+
+TEST_F(SrvGame, TheCrafterTakesTheFormulasGoldAndMaterials) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CRAFTER_14, 0});
+  Probe(ada);
+  std::vector<CharMsgVendorOffer> offers;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_VENDOR_OFFER)
+      offers.push_back(m.As<CharMsgVendorOffer>());
+  ASSERT_EQ(offers.size(), 2u);
+  EXPECT_EQ(offers[1].service, 3u);
+  ASSERT_EQ(offers[1].count, 1u);
+  const u32 craft = offers[1].word[0];
+  EXPECT_EQ(craft, SRV_VENDOR_ITEM_FIRST + 2) << "after the stock's ids";
+  const auto record = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+  EXPECT_EQ(record.item, craft);
+  EXPECT_EQ(record.formulaPlusOne, 1u);
+  EXPECT_EQ(record.formulaCount, 1u);
+  ada.Take();
+  // Materials: stacks of 1 and 2 of element 0, 3 of element 1.
+  std::vector<u32> got;
+  for (u32 q : {1u, 2u, 3u}) {
+    CharMsgTransact buy{};
+    buy.id = CHARMSG_SEND_TRANSACT;
+    buy.service = 1;
+    buy.receiveCount = 1;
+    buy.receive[0] = SRV_VENDOR_ITEM_FIRST + (q == 3 ? 1 : 0);
+    buy.receiveQtyCount = 1;
+    buy.receiveQty[0] = q;
+    buy.goldPaid = 2 * q;
+    ada.Send(buy);
+    Probe(ada);
+    ASSERT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, 0u);
+    const auto item = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+    ASSERT_EQ(item.codeCount, 1u);
+    EXPECT_EQ(item.codes[0], (592u << 20) | ((q == 3 ? 1u : 0u) << 8)) << "its element";
+    got.push_back(item.item);
+    ada.Take();
+  }
+  auto craftWith = [&](std::vector<u32> stacks, u32 gold, u32 quantity) {
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = 3;
+    t.goldPaid = gold;
+    t.giveCount = u32(stacks.size());
+    for (size_t i = 0; i < stacks.size(); ++i)
+      t.give[i] = stacks[i];
+    t.receiveCount = 1;
+    t.receive[0] = craft;
+    t.receiveQtyCount = 1;
+    t.receiveQty[0] = quantity;
+    ada.Send(t);
+    Probe(ada);
+    const SrvTestMsg* r = ada.Last(CHARMSG_VENDOR_RESULT);
+    return r ? r->As<GameMsgTwoWords>().value2 : 0xFFFFFFFFu;
+  };
+  struct Case {
+    std::vector<u32> stacks;
+    u32 gold, quantity, reason;
+  } cases[] = {
+      {{got[0], got[1], got[2]}, 99, 1, SRV_VENDOR_PRICE},
+      {{got[0], got[2]}, 100, 1, SRV_VENDOR_NO_ITEMS},       // one of element 0
+      {{got[0], got[1], got[2]}, 200, 2, SRV_VENDOR_NOT_YOURS},  // element 0 runs out first
+      {{got[0], got[1], got[2], SRV_ITEM_STACK}, 100, 1, SRV_VENDOR_NOT_YOURS},  // no element
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(craftWith(c.stacks, c.gold, c.quantity), c.reason) << c.gold;
+    EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW), 0u);
+    ada.Take();
+  }
+  // The smallest stack first: 1 and 1 of the 2 for element 0, 1 of the 3.
+  EXPECT_EQ(craftWith({got[0], got[1], got[2]}, 100, 1), 0u);
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 100u);
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>().formulaPlusOne, 0u);
+  std::map<u32, u32> left;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_QUANTITY)
+      left[m.As<GameMsgTwoWords>().value1] = m.As<GameMsgTwoWords>().value2;
+  EXPECT_EQ(left, (std::map<u32, u32>{{got[1], 1}, {got[2], 2}}));
+  EXPECT_FALSE(left.count(got[0])) << "the stack of 1 went whole";
+  EXPECT_EQ(ada.Count(ITEMMSG_ADD_REMOVE), 2u) << "the stack's removal and the item made";
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {

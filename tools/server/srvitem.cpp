@@ -245,6 +245,30 @@ SrvItem SrvVendorItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t pr
   return it;
 }
 
+constexpr std::uint32_t CODE_ELEMENT = 592;
+
+std::uint32_t SrvElementCode(std::uint32_t element) {
+  return element < SRV_ELEMENTS ? (CODE_ELEMENT << 20) | (element << 8) : 0;
+}
+
+std::uint32_t SrvItemElement(const SrvItem& item) {
+  if (item.type != TYPE_MATERIAL || !item.code || (item.code >> 20) != CODE_ELEMENT)
+    return SRV_NO_ELEMENT;
+  return (item.code >> 8) & 0x3FF;
+}
+
+SrvItem SrvCraftItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t formula) {
+  SrvItem it;
+  it.id = id;
+  it.type = TYPE_SWORD;
+  it.fileId = MODEL_WEAPON;
+  it.nameText = nameText;
+  it.value = 50;
+  it.formulaPlusOne = formula + 1;
+  it.formulaCount = 1;
+  return it;
+}
+
 // ---- the creation preview ----
 
 void CSrvItems::StartPreview(std::uint32_t agent, const Send& send) {
@@ -431,6 +455,8 @@ void CSrvItems::SendFull(const SrvItem& item, std::uint32_t row, const Send& sen
   SrvCodedText(m.baseName, ITEMMSG_BASE_NAME_CHARS, item.nameText);
   if (item.code)
     m.codes[m.codeCount++] = item.code;
+  m.formulaPlusOne = item.formulaPlusOne;
+  m.formulaCount = item.formulaCount;
   SendRow(send, m);
 }
 

@@ -109,6 +109,8 @@ struct SrvItem {
   std::uint32_t quantity = 1;
   std::uint32_t nameText = 0;
   std::uint32_t code = 0;  // one code word, 0 for none
+  std::uint32_t formulaPlusOne = 0;  // a crafting formula + 1, 0 for none
+  std::uint32_t formulaCount = 0;    // its material factor
   std::uint32_t bag = 0;
   std::uint32_t slot = 0;
 };
@@ -270,6 +272,16 @@ SrvItem SrvChestDrop(std::uint32_t id);
 // half its price.
 SrvItem SrvVendorItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t price);
 
+// A material's element code word (modifier 592): what crafting takes it
+// for; SRV_NO_ELEMENT for none.
+constexpr std::uint32_t SRV_NO_ELEMENT = 0xFF;
+constexpr std::uint32_t SRV_ELEMENTS = 41;
+std::uint32_t SrvElementCode(std::uint32_t element);
+// The element of an item of the player's, SRV_NO_ELEMENT for none.
+std::uint32_t SrvItemElement(const SrvItem& item);
+// A crafter's offered item: made by the formula (factor 1), named by the
+// text.
+SrvItem SrvCraftItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t formula);
 // The account rows at entry: the feature count, the heroes unlocked, one
 // PvP unlock (pending, then committed) and the skills unlocked (those of
 // the profession).

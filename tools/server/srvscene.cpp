@@ -225,8 +225,9 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           for (std::size_t i = 0; ok && i < items.size(); ++i) {
             const std::vector<std::string> pair = Split(items[i], ':');
             SrvSceneStock s;
-            ok = pair.size() == 2 && Number(pair[0], 1, 0x7FFFFFFF, &s.item) &&
-                 Number(pair[1], 0, 1000000, &s.price);
+            ok = (pair.size() == 2 || pair.size() == 3) && Number(pair[0], 1, 0x7FFFFFFF, &s.item) &&
+                 Number(pair[1], 0, 1000000, &s.price) &&
+                 (pair.size() == 2 || Number(pair[2], 0, 40, &s.element));
             n.stock.push_back(s);
           }
         } else if (k == "services" && n.role == ESrvNpcRole::VENDOR) {
@@ -242,6 +243,15 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           const std::vector<std::string> pair = Split(v, ':');
           ok = pair.size() == 2 && Number(pair[0], 0, 0xFFFF, &n.traderKind) &&
                Number(pair[1], 1, SRV_SCENE_BUNDLE_MAX, &n.traderBundle);
+        } else if (k == "crafts" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> list = Split(v, ',');
+          ok = !list.empty() && list.size() <= SRV_SCENE_SKILLS;
+          for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            const std::vector<std::string> pair = Split(list[i], ':');
+            SrvSceneCraft c;
+            ok = pair.size() == 2 && Number(pair[0], 0, 1497, &c.formula) && Text(pair[1], &c.name);
+            n.crafts.push_back(c);
+          }
         } else if (k == "skills" && n.role == ESrvNpcRole::VENDOR) {
           const std::vector<std::string> list = Split(v, ',');
           ok = !list.empty() && list.size() <= SRV_SCENE_SKILLS;
@@ -267,6 +277,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         return fail("a companion needs its player name (player=)");
       if (n.role == ESrvNpcRole::VENDOR && n.services.empty())
         n.services = {1, 11};
+      if (n.Offers(3) && n.crafts.empty())
+        return fail("a crafter (service 3) needs its items (crafts=FORMULA:NAME,...)");
       if (n.Offers(10) && n.skills.empty())
         return fail("a trainer (service 10) needs its skills (skills=)");
       if ((n.Offers(12) || n.Offers(13)) && !n.traderKind)

@@ -80,6 +80,12 @@ struct SrvScenePoint {
 struct SrvSceneStock {
   std::uint32_t item = 0;
   std::uint32_t price = 0;
+  std::uint32_t element = 0xFF;  // a material's crafting element, 0xFF none
+};
+// An item a crafter makes: its formula and name.
+struct SrvSceneCraft {
+  std::uint32_t formula = 0;
+  std::uint32_t name = 0;
 };
 
 struct SrvSceneNpc {
@@ -102,6 +108,7 @@ struct SrvSceneNpc {
   std::uint32_t traderKind = 0;
   std::uint32_t traderBundle = 1;
   std::vector<std::uint32_t> skills;  // a trainer's (service 10)
+  std::vector<SrvSceneCraft> crafts;  // a crafter's (service 3)
   bool Offers(std::uint32_t service) const;
 };
 
