@@ -4046,6 +4046,105 @@ TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
   Within([] { VnSetSoundProc(nullptr); });
 }
 
+// The outpost's smith (Orla): two of her cloth (element 0) and one of her
+// leather (element 1) bought on her buy tab, then her blade crafted on the
+// craft tab for formula 0's 100 gold and those materials.
+TEST_F(WorldRoadTest, TheSmithCraftsABladeFromMaterialsBought) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 smith = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !smith; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6400.0f) < 1.0f && std::fabs(at[1] - 5200.0f) < 1.0f)
+          smith = agent;
+      }
+    });
+    return smith != 0;
+  })) << "the smith's agent";
+  u32 gold = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(smith, 0);
+  });
+  const u32 view = GameView();
+  u32 buy = 0, craft = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (!pages)
+        return;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &craft);
+    });
+    return buy && craft;
+  })) << "the smith's buy and craft tabs; " << server.Log();
+  // The materials: 2 of the first offer, 1 of the last, 4 gold each.
+  auto purchase = [&](bool last, u32 quantity, u32 spent) {
+    Within([&] {
+      const u32 list = CtlViewGetPage(FrameGetChild(buy, VN_BUY_CHILD_LIST));
+      u32 frame = 0, code = 0;
+      CtlFrameListGetRelativeItem(list, last ? CTL_FRAMELIST_LAST : CTL_FRAMELIST_FIRST, 0, &frame,
+                                  &code);
+      FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(code), nullptr);
+      const u32 detail = FrameGetChild(buy, VN_BUY_CHILD_DETAIL);
+      FrameSendMessage(FrameGetChild(detail, VN_BUY_ENTRY_CHILD_QUANTITY), VN_QUANTITY_MSG_SET,
+                       FrameMsgValue(quantity), nullptr);
+      FrameSendMessage(FrameGetChild(buy, VN_BUY_CHILD_BTN_BUY), CTLBTN_MSG_CLICK, nullptr, nullptr);
+    });
+    return PumpLive([&] {
+      u32 now = 0;
+      Within([&] { now = ItemCliGetGold(); });
+      return now == gold - spent;
+    });
+  };
+  ASSERT_TRUE(purchase(false, 2, 8)) << "two of the cloth; " << server.Log();
+  ASSERT_TRUE(purchase(true, 1, 12)) << "one of the leather; " << server.Log();
+  // The craft tab's first item, the blade, can now be made once.
+  ASSERT_TRUE(PumpLive([&] {
+    bool on = false;
+    Within([&] { on = FrameIsEnabled(FrameGetChild(craft, VN_CRAFT_CHILD_BTN_CRAFT)); });
+    return on;
+  })) << "the blade craftable; " << server.Log();
+  s_roadVendorSounds.clear();
+  Within([&] {
+    FrameSendMessage(FrameGetChild(craft, VN_CRAFT_CHILD_BTN_CRAFT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  auto materials = [] {
+    u32 n = 0;
+    for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+      std::vector<u32> items;
+      ItemCliGetBagItems(bag, &items);
+      for (u32 item : items)
+        if (item && ItemCliGetElement(item) < 2)
+          n += ItemCliGetQuantity(item);
+    }
+    return n;
+  };
+  EXPECT_TRUE(PumpLive([&] {
+    u32 now = 0, left = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      left = materials();
+    });
+    return now == gold - 112 && left == 0 && !s_roadVendorSounds.empty();
+  })) << "the craft; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_CRAFT});
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
 // The party window in the start outpost: the client types the second
 // player's name (qvplayer, "Road Guest") into the invite panel and clicks
 // the invite button until the other, on the map, takes the invitation;

@@ -14,6 +14,7 @@
 #include "engine/frame/frame.h"
 
 struct VnTransaction;
+struct ConstFormulaData;
 
 // Services (the character client's transaction numbers).
 constexpr u32 VN_SERVICE_ACCOUNT_DISPLAY_NAME = 0;
@@ -286,3 +287,36 @@ u32 VnLearnSkillPrice(u32 priceStat, u32 skillPoints);
 // when the player lacks it.
 std::u16string VnFormatCost(u32 skillPoints, bool pointsCovered, u32 gold, bool goldCovered);
 u32 VnLearnSkillProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the crafter page ----
+constexpr u32 VN_CRAFT_CHILD_BTN_CRAFT = 0;
+constexpr u32 VN_CRAFT_CHILD_BTN_EXIT = 1;
+constexpr u32 VN_CRAFT_CHILD_LIST = 2;
+constexpr u32 VN_CRAFT_CHILD_GOLD = 3;
+constexpr u32 VN_CRAFT_CHILD_DETAIL = 4;
+constexpr u32 VN_CRAFT_CHILD_HELP = 5;
+constexpr u32 VN_CRAFT_CHILD_TXT_GOLD = 6;
+constexpr u32 VN_CRAFT_CHILD_FAILURE = 7;
+constexpr u32 VN_CRAFT_ENTRY_CHILD_FORMULA = 4;
+constexpr u32 VN_CRAFT_ENTRY_CHILD_GOLD = 5;
+constexpr u32 VN_CRAFT_ENTRY_CHILD_QUANTITY = 6;
+constexpr u32 VN_CRAFT_ENTRY_CHILD_SKILL_POINTS = 7;
+constexpr u32 VN_CRAFT_ENTRY_MSG_QUANTITY = 77;  // param: u32*
+constexpr u32 VN_CRAFT_ENTRY_MSG_ELEMENT = 78;   // msg: the element whose count changed
+constexpr u32 VN_CRAFT_ENTRY_NOTIFY_CRAFTABLE = 9;
+constexpr u32 VN_CRAFT_MSG_SET = 70;  // the cost controls' record
+constexpr u32 VN_CRAFT_STACKS_MAX = 16;  // stacks one craft may hand over
+// How many the player can make: by the gold, the skill points and each
+// element's total in the cache over factor x cost (a cost of 0 is left
+// out); one for an item of flag 0x2, at most 250 stackable, else 10.
+u32 VnCraftLimit(const ConstFormulaData& formula, u32 factor, u32 gold, u32 skillPoints,
+                 u32 itemFlags);
+// The stacks a craft hands over, each element's smallest first until its
+// cost is met; false when more than 16 are needed.
+bool VnCraftGatherStacks(const ConstFormulaData& formula, u32 factor, u32 quantity,
+                         std::vector<u32>* stacks);
+u32 VnCraftProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCraftItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCraftFormulaProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCraftElementProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCraftSkillPointProc(const FrameMsgHeader* hdr, void* msg, void* param);

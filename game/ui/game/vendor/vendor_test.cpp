@@ -15,6 +15,7 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
 #include "game/char/charcli.h"
+#include "game/const/const.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
@@ -511,6 +512,50 @@ TEST_F(VnBuyAnswerTest, AFailedPurchaseShowsItsReasonOnce) {
   FrameSendMessage(FrameGetChild(page, VN_BUY_CHILD_BTN_BUY), CTLBTN_MSG_CLICK, nullptr, nullptr);
   FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
   EXPECT_EQ(s_sounds, std::vector<u32>{VN_SOUND_BUY});
+}
+
+TEST_F(VnElementCacheTest, TheCraftLimitTakesTheScarcestCost) {
+  // Element 4: stacks of 3, 3 and 1, 7 in all.
+  ASSERT_TRUE(VnElementCacheAddEntry(100, 4, 3));
+  ASSERT_TRUE(VnElementCacheAddEntry(101, 4, 3));
+  ASSERT_TRUE(VnElementCacheAddEntry(102, 4, 1));
+  const ConstFormulaRequirement two[] = {{4, 2}};
+  const ConstFormulaRequirement free[] = {{4, 0}, {9, 0}};
+  struct Case {
+    ConstFormulaData formula;
+    u32 factor, gold, points, flags, n;
+  } cases[] = {
+      {{1, 30, 0, 1, two}, 1, 100, 0, 0, 3},        // gold 3, element 7 / 2 = 3
+      {{1, 30, 0, 1, two}, 2, 100, 0, 0, 1},        // factor 2: 7 / 4
+      {{1, 0, 0, 1, two}, 1, 0, 0, 0, 3},           // no gold cost
+      {{1, 30, 2, 1, two}, 1, 1000, 3, 0, 1},       // skill points 3 / 2
+      {{1, 300, 0, 1, two}, 1, 100, 0, 0x2, 1},     // flag 0x2: always one
+      {{1, 0, 0, 2, free}, 1, 0, 0, 0, 10},         // costs of 0 limit nothing
+      {{1, 0, 0, 2, free}, 1, 0, 0, 0x80000, 250},  // stackable
+      {{1, 0, 0, 1, two}, 0, 0, 0, 0, 10},          // factor 0: no division by 0
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VnCraftLimit(c.formula, c.factor, c.gold, c.points, c.flags), c.n)
+        << c.formula.gold << " " << c.factor << " " << c.flags;
+}
+
+TEST_F(VnElementCacheTest, ACraftHandsOverTheSmallestStacksUpTo16) {
+  ASSERT_TRUE(VnElementCacheAddEntry(100, 4, 3));
+  ASSERT_TRUE(VnElementCacheAddEntry(101, 4, 3));
+  ASSERT_TRUE(VnElementCacheAddEntry(102, 4, 1));
+  const ConstFormulaRequirement two[] = {{4, 2}};
+  const ConstFormulaData formula{1, 30, 0, 1, two};
+  std::vector<u32> stacks;
+  // Quantities come from the item client, which holds none of these: the
+  // stacks are gathered until the element runs out.
+  EXPECT_TRUE(VnCraftGatherStacks(formula, 1, 1, &stacks));
+  EXPECT_EQ(stacks, (std::vector<u32>{102, 100, 101})) << "smallest first";
+  for (u32 i = 0; i < 17; ++i)
+    ASSERT_TRUE(VnElementCacheAddEntry(200 + i, 7, 1));
+  const ConstFormulaRequirement many[] = {{7, 17}};
+  EXPECT_FALSE(VnCraftGatherStacks(ConstFormulaData{1, 0, 0, 1, many}, 1, 1, &stacks))
+      << "17 stacks: text 976, nothing sent";
+  EXPECT_EQ(stacks.size(), 17u);
 }
 
 TEST(VnLearnSkill, ThePriceFollowsTheTwoStats) {
