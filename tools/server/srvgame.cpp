@@ -77,6 +77,7 @@ constexpr std::uint32_t SERVICE_TRADE_BUY = 12;
 constexpr std::uint32_t SERVICE_TRADE_SELL = 13;
 constexpr std::uint32_t SERVICE_TRAINER = 10;
 constexpr std::uint32_t SERVICE_CRAFT = 3;
+constexpr std::uint32_t SERVICE_COLLECT = 2;
 constexpr std::uint32_t KEY_SKILL_POINTS = 13;
 constexpr std::uint32_t KEY_SKILL_PRICE = 14;
 constexpr std::uint32_t DIALOG_LEARN_SKILL = 0x0A;  // the request's high byte
@@ -430,6 +431,30 @@ std::uint32_t CraftCount(const SrvSceneNpc& npc) {
 std::uint32_t CraftId(const SrvSceneNpc& npc, std::uint32_t index) {
   return SRV_VENDOR_ITEM_FIRST + std::uint32_t(npc.stock.size()) + index;
 }
+// A collector's rewards follow, then its trophy record.
+std::uint32_t RewardCount(const SrvSceneNpc& npc) {
+  const std::size_t used = npc.stock.size() + CraftCount(npc);
+  const std::size_t room = used + 1 < VENDOR_OFFER_IDS ? VENDOR_OFFER_IDS - used - 1 : 0;
+  return std::uint32_t(std::min(room, npc.rewards.size()));
+}
+std::uint32_t RewardId(const SrvSceneNpc& npc, std::uint32_t index) {
+  return CraftId(npc, CraftCount(npc)) + index;
+}
+std::uint32_t TrophyId(const SrvSceneNpc& npc) {
+  return RewardId(npc, RewardCount(npc));
+}
+SrvItem RewardItem(const SrvSceneNpc& npc, std::uint32_t index) {
+  SrvItem item = SrvCraftItem(RewardId(npc, index), npc.rewards[index], 0);
+  item.formulaPlusOne = item.formulaCount = 0;
+  return item;
+}
+// The trophy as the collector shows it: a stack of the count wanted, of
+// the definition of the ware named.
+SrvItem TrophyItem(const SrvSceneNpc& npc) {
+  SrvItem item = SrvVendorItem(TrophyId(npc), npc.trophy, 0);
+  item.quantity = npc.trophyCount;
+  return item;
+}
 
 // The quantity of entry i of a request's list: 1 without quantities.
 std::uint32_t Quantity(std::uint32_t count, const std::uint32_t* quantities, std::uint32_t i) {
@@ -566,6 +591,46 @@ std::uint32_t Craft(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTran
       Log("%s: crafter: item made but no item id left", s->link->Name());
   }
   Log("%s: crafts %u of formula %u", s->link->Name(), quantity, npc.crafts[index].formula);
+  return 0;
+}
+
+// A reward for trophies: the stacks handed over with the amounts taken
+// must be the trophy's kind and come to the count wanted.
+std::uint32_t Collect(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.receiveCount != 1 || m.receiveQtyCount || m.goldPaid || m.goldGot ||
+      m.giveCount > CHARMSG_ITEM_LIST || (m.giveQtyCount && m.giveQtyCount != m.giveCount))
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  std::uint32_t index = RewardCount(npc);
+  for (std::uint32_t i = 0; i < RewardCount(npc); ++i)
+    if (RewardId(npc, i) == m.receive[0])
+      index = i;
+  if (index == RewardCount(npc))
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  const std::uint32_t def = SRV_VENDOR_DEF_BASE + npc.trophy;
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < m.giveCount; ++i) {
+    const SrvItem* item = s->items.Find(m.give[i]);
+    const std::uint32_t amount = m.giveQtyCount ? m.giveQty[i] : item ? item->quantity : 0;
+    if (!item || item->defId != def || !s->items.CanGive(item->id, amount))
+      return SRV_VENDOR_NO_ITEMS;
+    for (std::uint32_t j = 0; j < i; ++j)
+      if (m.give[j] == m.give[i])
+        return SRV_VENDOR_NO_ITEMS;
+    total += amount;
+  }
+  if (npc.trophy && total != npc.trophyCount)
+    return SRV_VENDOR_NO_ITEMS;
+  if (!npc.trophy && m.giveCount)
+    return SRV_VENDOR_NO_ITEMS;
+  if (!s->items.FreeSlots())
+    return SRV_VENDOR_NO_ROOM;
+  for (std::uint32_t i = 0; i < m.giveCount; ++i)
+    s->items.Give(m.give[i], m.giveQtyCount ? m.giveQty[i] : s->items.Find(m.give[i])->quantity,
+                  ItemSender(s));
+  SrvItem reward = RewardItem(npc, index);
+  reward.id = 0;
+  if (!s->items.Take(reward, 0, ItemSender(s)))
+    Log("%s: collector: reward given but no item id left", s->link->Name());
   return 0;
 }
 
@@ -2714,6 +2779,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         for (std::uint32_t i = 0; i < CraftCount(npc); ++i)
           CSrvItems::SendFull(SrvCraftItem(CraftId(npc, i), npc.crafts[i].name, npc.crafts[i].formula),
                               ITEMMSG_FULL, ItemSender(s));
+        for (std::uint32_t i = 0; i < RewardCount(npc); ++i)
+          CSrvItems::SendFull(RewardItem(npc, i), ITEMMSG_FULL, ItemSender(s));
+        if (npc.trophy && npc.Offers(SERVICE_COLLECT))
+          CSrvItems::SendFull(TrophyItem(npc), ITEMMSG_FULL, ItemSender(s));
         s->quoteService = 0;
         const float multiplier = 1.0f;
         bool first = true;
@@ -2732,6 +2801,11 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           } else if (service == SERVICE_TRADE_BUY || service == SERVICE_TRADE_SELL) {
             o.a = npc.traderKind;
             o.b = npc.traderBundle;
+          } else if (service == SERVICE_COLLECT) {
+            for (std::uint32_t i = 0; i < RewardCount(npc) && o.count < CHARMSG_VENDOR_WORDS; ++i)
+              o.word[o.count++] = RewardId(npc, i);
+            o.a = npc.trophy ? TrophyId(npc) : 0;
+            Coded(o.text, CHARMSG_LINE_CHARS, npc.words);
           } else if (service == SERVICE_CRAFT) {
             for (std::uint32_t i = 0; i < CraftCount(npc) && o.count < CHARMSG_VENDOR_WORDS; ++i)
               o.word[o.count++] = CraftId(npc, i);
@@ -2882,6 +2956,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         reason = TraderSell(s, npc, m);
       else if (m.service == SERVICE_CRAFT)
         reason = Craft(s, npc, m);
+      else if (m.service == SERVICE_COLLECT)
+        reason = Collect(s, npc, m);
       else
         return Ignore(s, id, "no transactions for that service");
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});

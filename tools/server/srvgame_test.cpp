@@ -175,7 +175,8 @@ const std::string SCENE_7 = std::string(
 // Mission 14, an outpost with a trader of common materials (agent 1) in
 // bundles of 10: 8 and 30 gold an item; a trainer of skills 3 and 1
 // (agent 2); a crafter of formula 0 who sells its materials of elements 0
-// and 1 (agent 3).
+// and 1 (agent 3); a collector who wants 5 of the ware it sells and offers
+// two rewards (agent 4).
 const std::string SCENE_14 = std::string(
                                  "scene 14\n"
                                  "bounds 0 0 10000 10000\n"
@@ -184,9 +185,11 @@ const std::string SCENE_14 = std::string(
                                  "stock=101:8,102:30\n"
                                  "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n"
                                  "npc 3 vendor 5000 5100 name=3405 services=1,3 crafts=0:3406 "
-                                 "stock=101:2:0,102:2:1\n") +
+                                 "stock=101:2:0,102:2:1\n"
+                                 "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
+                                 "trophy=105:5 rewards=3406,3407 words=3408\n") +
                              NOTICES;
-constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3;
+constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4;
 const std::string SCENE_9 = std::string(
                                 "scene 9\n"
                                 "bounds 0 0 12288 12288\n"
@@ -1981,6 +1984,68 @@ TEST_F(SrvGame, TheCrafterTakesTheFormulasGoldAndMaterials) {
   EXPECT_EQ(left, (std::map<u32, u32>{{got[1], 1}, {got[2], 2}}));
   EXPECT_FALSE(left.count(got[0])) << "the stack of 1 went whole";
   EXPECT_EQ(ada.Count(ITEMMSG_ADD_REMOVE), 2u) << "the stack's removal and the item made";
+}
+
+TEST_F(SrvGame, TheCollectorTradesARewardForTheTrophiesCount) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COLLECTOR_14, 0});
+  Probe(ada);
+  const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
+  ASSERT_EQ(offer.service, 2u);
+  ASSERT_EQ(offer.count, 2u);
+  const u32 trophy = offer.a;
+  EXPECT_EQ(trophy, SRV_VENDOR_ITEM_FIRST + 3) << "after the ware and the two rewards";
+  const auto shown = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+  EXPECT_EQ(shown.item, trophy);
+  EXPECT_EQ(shown.quantity, 5u) << "the count wanted";
+  ada.Take();
+  // Stacks of 3, 1 and 4 of the ware, which shares the trophy's definition.
+  std::vector<u32> got;
+  for (u32 q : {3u, 1u, 4u}) {
+    CharMsgTransact buy{};
+    buy.id = CHARMSG_SEND_TRANSACT;
+    buy.service = 1;
+    buy.receiveCount = 1;
+    buy.receive[0] = SRV_VENDOR_ITEM_FIRST;
+    buy.receiveQtyCount = 1;
+    buy.receiveQty[0] = q;
+    buy.goldPaid = 2 * q;
+    ada.Send(buy);
+    Probe(ada);
+    const auto item = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+    EXPECT_EQ(item.defId, shown.defId);
+    got.push_back(item.item);
+    ada.Take();
+  }
+  auto collect = [&](u32 reward, std::vector<std::pair<u32, u32>> stacks) {
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = 2;
+    t.giveCount = t.giveQtyCount = u32(stacks.size());
+    for (size_t i = 0; i < stacks.size(); ++i) {
+      t.give[i] = stacks[i].first;
+      t.giveQty[i] = stacks[i].second;
+    }
+    t.receiveCount = 1;
+    t.receive[0] = reward;
+    ada.Send(t);
+    Probe(ada);
+    const SrvTestMsg* r = ada.Last(CHARMSG_VENDOR_RESULT);
+    return r ? r->As<GameMsgTwoWords>().value2 : 0xFFFFFFFFu;
+  };
+  const u32 reward = offer.word[1];
+  EXPECT_EQ(collect(reward, {{got[1], 1}, {got[0], 3}}), SRV_VENDOR_NO_ITEMS) << "4 of 5";
+  EXPECT_EQ(collect(reward, {{got[1], 1}, {got[0], 3}, {SRV_ITEM_STACK, 1}}), SRV_VENDOR_NO_ITEMS);
+  EXPECT_EQ(collect(trophy, {{got[1], 1}, {got[0], 3}, {got[2], 1}}), SRV_VENDOR_UNKNOWN_ITEM);
+  ada.Take();
+  EXPECT_EQ(collect(reward, {{got[1], 1}, {got[0], 3}, {got[2], 1}}), 0u);
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>().type, 27u) << "the second reward";
+  std::map<u32, u32> left;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_QUANTITY)
+      left[m.As<GameMsgTwoWords>().value1] = m.As<GameMsgTwoWords>().value2;
+  EXPECT_EQ(left, (std::map<u32, u32>{{got[2], 3}})) << "1 and 3 went whole, 1 of the 4";
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {

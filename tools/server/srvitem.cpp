@@ -242,6 +242,7 @@ SrvItem SrvVendorItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t pr
   it.flags = FLAG_STACKABLE;
   it.nameText = nameText;
   it.value = price / 2;
+  it.defId = SRV_VENDOR_DEF_BASE + nameText;  // one definition per kind of ware
   return it;
 }
 
@@ -450,7 +451,7 @@ void CSrvItems::SendFull(const SrvItem& item, std::uint32_t row, const Send& sen
   m.color = item.color;
   m.flags = item.flags;
   m.value = item.value;
-  m.defId = item.type * 100 + item.id;
+  m.defId = item.defId ? item.defId : item.type * 100 + item.id;
   m.quantity = item.quantity;
   SrvCodedText(m.baseName, ITEMMSG_BASE_NAME_CHARS, item.nameText);
   if (item.code)

@@ -111,6 +111,7 @@ struct SrvItem {
   std::uint32_t code = 0;  // one code word, 0 for none
   std::uint32_t formulaPlusOne = 0;  // a crafting formula + 1, 0 for none
   std::uint32_t formulaCount = 0;    // its material factor
+  std::uint32_t defId = 0;  // its definition; 0: one of its own (type x 100 + id)
   std::uint32_t bag = 0;
   std::uint32_t slot = 0;
 };
@@ -269,7 +270,9 @@ class CSrvItems {
 // ground (no bag).
 SrvItem SrvChestDrop(std::uint32_t id);
 // A merchant's offered item: a stackable material named by the text, worth
-// half its price.
+// half its price, of the definition its name gives (so the wares bought
+// of one kind share it).
+constexpr std::uint32_t SRV_VENDOR_DEF_BASE = 0x100000;
 SrvItem SrvVendorItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t price);
 
 // A material's element code word (modifier 592): what crafting takes it

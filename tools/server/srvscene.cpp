@@ -252,6 +252,14 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
             ok = pair.size() == 2 && Number(pair[0], 0, 1497, &c.formula) && Text(pair[1], &c.name);
             n.crafts.push_back(c);
           }
+        } else if (k == "trophy" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> pair = Split(v, ':');
+          ok = pair.size() == 2 && Text(pair[0], &n.trophy) &&
+               Number(pair[1], 1, SRV_SCENE_BUNDLE_MAX, &n.trophyCount);
+        } else if (k == "rewards" && n.role == ESrvNpcRole::VENDOR) {
+          ok = TextList(v, SRV_SCENE_DIALOGUE, &n.rewards);
+        } else if (k == "words" && n.role == ESrvNpcRole::VENDOR) {
+          ok = Text(v, &n.words);
         } else if (k == "skills" && n.role == ESrvNpcRole::VENDOR) {
           const std::vector<std::string> list = Split(v, ',');
           ok = !list.empty() && list.size() <= SRV_SCENE_SKILLS;
@@ -279,6 +287,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         n.services = {1, 11};
       if (n.Offers(3) && n.crafts.empty())
         return fail("a crafter (service 3) needs its items (crafts=FORMULA:NAME,...)");
+      if (n.Offers(2) && n.rewards.empty())
+        return fail("a collector (service 2) needs its rewards (rewards=)");
       if (n.Offers(10) && n.skills.empty())
         return fail("a trainer (service 10) needs its skills (skills=)");
       if ((n.Offers(12) || n.Offers(13)) && !n.traderKind)

@@ -109,6 +109,10 @@ struct SrvSceneNpc {
   std::uint32_t traderBundle = 1;
   std::vector<std::uint32_t> skills;  // a trainer's (service 10)
   std::vector<SrvSceneCraft> crafts;  // a crafter's (service 3)
+  // A collector's (service 2): the trophy (a ware of its stock's kind by
+  // its name, 0: none) and how many, its words and the rewards' names.
+  std::uint32_t trophy = 0, trophyCount = 0, words = 0;
+  std::vector<std::uint32_t> rewards;
   bool Offers(std::uint32_t service) const;
 };
 

@@ -4145,6 +4145,101 @@ TEST_F(WorldRoadTest, TheSmithCraftsABladeFromMaterialsBought) {
   Within([] { VnSetSoundProc(nullptr); });
 }
 
+// The outpost's collector (Bryn, who also sells the pelts he wants): three
+// pelts bought on his buy tab (2 gold each, twice their value) meet the
+// count on his collect tab, and a reward is collected for them.
+TEST_F(WorldRoadTest, TheCollectorGivesARewardForThreePelts) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 collector = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !collector; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6600.0f) < 1.0f && std::fabs(at[1] - 5600.0f) < 1.0f)
+          collector = agent;
+      }
+    });
+    return collector != 0;
+  })) << "the collector's agent";
+  u32 gold = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(collector, 0);
+  });
+  const u32 view = GameView();
+  u32 buy = 0, collect = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (!pages)
+        return;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &collect);
+    });
+    return buy && collect;
+  })) << "the collector's buy and collect tabs; " << server.Log();
+  Within([&] {
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(collect, VN_COLLECT_CHILD_MISSING))) << "none yet";
+    const u32 detail = FrameGetChild(buy, VN_BUY_CHILD_DETAIL);
+    FrameSendMessage(FrameGetChild(detail, VN_BUY_ENTRY_CHILD_QUANTITY), VN_QUANTITY_MSG_SET,
+                     FrameMsgValue(3), nullptr);
+    FrameSendMessage(FrameGetChild(buy, VN_BUY_CHILD_BTN_BUY), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool on = false;
+    Within([&] { on = FrameIsEnabled(FrameGetChild(collect, VN_COLLECT_CHILD_BTN_COLLECT)); });
+    return on;
+  })) << "three pelts meet the count; " << server.Log();
+  s_roadVendorSounds.clear();
+  Within([&] {
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(collect, VN_COLLECT_CHILD_MISSING)));
+    FrameSendMessage(FrameGetChild(collect, VN_COLLECT_CHILD_BTN_COLLECT), CTLBTN_MSG_CLICK,
+                     nullptr, nullptr);
+  });
+  auto count = [](u32 type) {
+    u32 n = 0;
+    for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+      std::vector<u32> items;
+      ItemCliGetBagItems(bag, &items);
+      for (u32 item : items)
+        if (item && ItemCliGetData(item)->type == type)
+          n += ItemCliGetQuantity(item);
+    }
+    return n;
+  };
+  u32 knives = 0;
+  Within([&] { knives = count(27); });
+  EXPECT_TRUE(PumpLive([&] {
+    u32 now = 0, pelts = 1, rewards = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      pelts = 0;
+      for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+        std::vector<u32> items;
+        ItemCliGetBagItems(bag, &items);
+        for (u32 item : items)
+          if (item && ItemCliGetData(item)->type == 11 && ItemCliGetData(item)->value == 1)
+            pelts += ItemCliGetQuantity(item);
+      }
+      rewards = count(27);
+    });
+    return now == gold - 6 && pelts == 0 && rewards == knives + 1 && !s_roadVendorSounds.empty();
+  })) << "the reward; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_CRAFT});
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
 // The party window in the start outpost: the client types the second
 // player's name (qvplayer, "Road Guest") into the invite panel and clicks
 // the invite button until the other, on the map, takes the invitation;

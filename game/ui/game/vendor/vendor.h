@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/types.h"
@@ -320,3 +321,23 @@ u32 VnCraftItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnCraftFormulaProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnCraftElementProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnCraftSkillPointProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the collector page ----
+constexpr u32 VN_COLLECT_CHILD_COUNT = 0;
+constexpr u32 VN_COLLECT_CHILD_MISSING = 1;
+constexpr u32 VN_COLLECT_CHILD_WORDS = 2;
+constexpr u32 VN_COLLECT_CHILD_IMAGE = 3;
+constexpr u32 VN_COLLECT_CHILD_LIST = 4;
+constexpr u32 VN_COLLECT_CHILD_DETAIL = 5;
+constexpr u32 VN_COLLECT_CHILD_BTN_COLLECT = 6;
+constexpr u32 VN_COLLECT_CHILD_BTN_EXIT = 7;
+constexpr u32 VN_COLLECT_CHILD_FAILURE = 8;
+// What is still missing of the count after the stacks in order, never
+// below 0.
+u32 VnCollectRemaining(u32 needed, const std::vector<u32>& quantities);
+// The trophies a collection hands over: from {item, quantity} stacks,
+// smallest first, each whole or the part still needed. Returns what is
+// still missing.
+u32 VnCollectTake(u32 needed, std::vector<std::pair<u32, u32>> stacks, std::vector<u32>* items,
+                  std::vector<u32>* amounts);
+u32 VnCollectProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -558,6 +558,18 @@ TEST_F(VnElementCacheTest, ACraftHandsOverTheSmallestStacksUpTo16) {
   EXPECT_EQ(stacks.size(), 17u);
 }
 
+TEST(VnCollect, TheSmallestStacksFirstUntilTheCountIsMet) {
+  std::vector<u32> items, amounts;
+  // Needed 5 from stacks of 3, 1 and 4 (ids ascending in that order).
+  EXPECT_EQ(VnCollectTake(5, {{100, 3}, {101, 1}, {102, 4}}, &items, &amounts), 0u);
+  EXPECT_EQ(items, (std::vector<u32>{101, 100, 102}));
+  EXPECT_EQ(amounts, (std::vector<u32>{1, 3, 1}));
+  EXPECT_EQ(VnCollectTake(9, {{100, 3}, {101, 1}}, &items, &amounts), 5u) << "too few";
+  EXPECT_EQ(VnCollectRemaining(5, {3, 1, 4}), 0u);
+  EXPECT_EQ(VnCollectRemaining(5, {3, 1}), 1u);
+  EXPECT_EQ(VnCollectRemaining(5, {}), 5u);
+}
+
 TEST(VnLearnSkill, ThePriceFollowsTheTwoStats) {
   struct Case {
     u32 priceStat, points, price;
@@ -815,6 +827,42 @@ TEST_F(VnTradeSellTest, ARefusalAfterTheStackLeftStillShows) {
   UiMsgAgentWord failed{VN_SERVICE_TRADE_SELL, 15};
   FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &failed, nullptr);
   EXPECT_NE(FrameGetChild(page, VN_TRADE_SELL_CHILD_FAILURE), 0u);
+}
+
+// The collector page over the item client: the trophy wanted (item 300,
+// five of definition 77) and the stacks as they arrive in the backpack.
+using VnCollectTest = VnTradeSellTest;
+
+TEST_F(VnCollectTest, TheMissingCountFollowsTheStacksAndEnablesCollecting) {
+  ASSERT_EQ(Send(ItemTest::General(300, 31, 0, 0)), 1);
+  ASSERT_EQ(Send(ItemTest::Details(300, {}, 5)), 1);
+  Stock(400, 1);
+  Stock(401, 1);
+  std::vector<u32> rewards = {400, 401};
+  VnTransaction record{};
+  record.service = VN_SERVICE_COLLECT;
+  record.a = 300;
+  record.count = 2;
+  record.words = rewards.data();
+  FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+  const u32 page = Page(0);
+  ASSERT_NE(page, 0u);
+  const u32 missing = FrameGetChild(page, VN_COLLECT_CHILD_MISSING);
+  ASSERT_NE(missing, 0u);
+  EXPECT_TRUE(FrameIsShown(missing)) << "none of five";
+  EXPECT_FALSE(Enabled(page, VN_COLLECT_CHILD_BTN_COLLECT));
+  OwnTyped(100, 31, 0, 3, 0);
+  OwnTyped(101, 31, 0, 1, 1);
+  EXPECT_TRUE(FrameIsShown(missing)) << "four of five";
+  OwnTyped(102, 31, 0, 4, 2);
+  EXPECT_FALSE(FrameIsShown(missing));
+  EXPECT_TRUE(Enabled(page, VN_COLLECT_CHILD_BTN_COLLECT)) << "the first reward is chosen";
+  FrameSendMessage(CtlViewGetPage(FrameGetChild(page, VN_COLLECT_CHILD_LIST)), CTL_FRAMELIST_MSG_DESELECT,
+                   nullptr, nullptr);
+  EXPECT_FALSE(Enabled(page, VN_COLLECT_CHILD_BTN_COLLECT)) << "no reward chosen";
+  // A stack leaving brings the missing line back.
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 102}), 1);
+  EXPECT_TRUE(FrameIsShown(missing));
 }
 
 }  // namespace vendor_test
