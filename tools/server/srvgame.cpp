@@ -78,6 +78,8 @@ constexpr std::uint32_t SERVICE_TRADE_SELL = 13;
 constexpr std::uint32_t SERVICE_TRAINER = 10;
 constexpr std::uint32_t SERVICE_CRAFT = 3;
 constexpr std::uint32_t SERVICE_COLLECT = 2;
+constexpr std::uint32_t SERVICE_CUSTOMIZE = 4;
+constexpr std::uint32_t SRV_ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
 constexpr std::uint32_t KEY_SKILL_POINTS = 13;
 constexpr std::uint32_t KEY_SKILL_PRICE = 14;
 constexpr std::uint32_t DIALOG_LEARN_SKILL = 0x0A;  // the request's high byte
@@ -631,6 +633,23 @@ std::uint32_t Collect(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTr
   reward.id = 0;
   if (!s->items.Take(reward, 0, ItemSender(s)))
     Log("%s: collector: reward given but no item id left", s->link->Name());
+  return 0;
+}
+
+// An item customized: one of the player's that may be (flag 0x2000000, a
+// single item not customized yet) for the customizer's price.
+std::uint32_t Customize(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.giveCount != 1 || m.receiveCount || m.goldGot || m.giveQtyCount)
+    return SRV_VENDOR_NOT_YOURS;
+  if (m.goldPaid != npc.customizePrice)
+    return SRV_VENDOR_PRICE;
+  const SrvItem* item = s->items.Find(m.give[0]);
+  if (!item || !(item->flags & SRV_ITEM_FLAG_CUSTOMIZABLE) || item->quantity != 1 ||
+      item->customized || item->bag == SRV_BAG_STORAGE)
+    return SRV_VENDOR_NOT_YOURS;
+  if (m.goldPaid > s->items.GoldCarried() || !s->items.Spend(m.goldPaid, ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  s->items.Customize(item->id, s->name, ItemSender(s));
   return 0;
 }
 
@@ -2801,6 +2820,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           } else if (service == SERVICE_TRADE_BUY || service == SERVICE_TRADE_SELL) {
             o.a = npc.traderKind;
             o.b = npc.traderBundle;
+          } else if (service == SERVICE_CUSTOMIZE) {
+            o.price = npc.customizePrice;
           } else if (service == SERVICE_COLLECT) {
             for (std::uint32_t i = 0; i < RewardCount(npc) && o.count < CHARMSG_VENDOR_WORDS; ++i)
               o.word[o.count++] = RewardId(npc, i);
@@ -2958,6 +2979,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         reason = Craft(s, npc, m);
       else if (m.service == SERVICE_COLLECT)
         reason = Collect(s, npc, m);
+      else if (m.service == SERVICE_CUSTOMIZE)
+        reason = Customize(s, npc, m);
       else
         return Ignore(s, id, "no transactions for that service");
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});

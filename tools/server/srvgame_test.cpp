@@ -176,7 +176,7 @@ const std::string SCENE_7 = std::string(
 // bundles of 10: 8 and 30 gold an item; a trainer of skills 3 and 1
 // (agent 2); a crafter of formula 0 who sells its materials of elements 0
 // and 1 (agent 3); a collector who wants 5 of the ware it sells and offers
-// two rewards (agent 4).
+// two rewards (agent 4); a customizer at 250 gold (agent 5).
 const std::string SCENE_14 = std::string(
                                  "scene 14\n"
                                  "bounds 0 0 10000 10000\n"
@@ -187,9 +187,10 @@ const std::string SCENE_14 = std::string(
                                  "npc 3 vendor 5000 5100 name=3405 services=1,3 crafts=0:3406 "
                                  "stock=101:2:0,102:2:1\n"
                                  "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
-                                 "trophy=105:5 rewards=3406,3407 words=3408\n") +
+                                 "trophy=105:5 rewards=3406,3407 words=3408\n"
+                                 "npc 5 vendor 5100 4900 name=3405 services=4 customize=250\n") +
                              NOTICES;
-constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4;
+constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4, CUSTOMIZER_14 = 5;
 const std::string SCENE_9 = std::string(
                                 "scene 9\n"
                                 "bounds 0 0 12288 12288\n"
@@ -2046,6 +2047,45 @@ TEST_F(SrvGame, TheCollectorTradesARewardForTheTrophiesCount) {
     if (m.id == ITEMMSG_QUANTITY)
       left[m.As<GameMsgTwoWords>().value1] = m.As<GameMsgTwoWords>().value2;
   EXPECT_EQ(left, (std::map<u32, u32>{{got[2], 3}})) << "1 and 3 went whole, 1 of the 4";
+}
+
+TEST_F(SrvGame, TheCustomizerMarksAnItemOnceForItsPrice) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CUSTOMIZER_14, 0});
+  Probe(ada);
+  const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
+  EXPECT_EQ(offer.service, 4u);
+  EXPECT_EQ(offer.price, 250u);
+  ada.Take();
+  struct Case {
+    u32 item, gold, reason;
+  } cases[] = {
+      {SRV_ITEM_WEAPON, 249, SRV_VENDOR_PRICE},
+      {SRV_ITEM_OFFHAND, 250, SRV_VENDOR_NOT_YOURS},  // not customizable
+      {SRV_ITEM_WEAPON, 250, 0},
+      {SRV_ITEM_WEAPON, 250, SRV_VENDOR_NOT_YOURS},  // customized already
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = 4;
+    t.goldPaid = c.gold;
+    t.giveCount = 1;
+    t.give[0] = c.item;
+    ada.Send(t);
+    Probe(ada);
+    ASSERT_NE(ada.Last(CHARMSG_VENDOR_RESULT), nullptr);
+    EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, c.reason);
+    EXPECT_EQ(ada.Count(ITEMMSG_CUSTOM_NAME), c.reason ? 0u : 1u);
+    if (!c.reason) {
+      const auto name = ada.Last(ITEMMSG_CUSTOM_NAME)->As<ItemMsgCustomName>();
+      EXPECT_EQ(name.item, c.item);
+      EXPECT_EQ(std::u16string(name.name), u"Ada One") << "the owner's name";
+      EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 250u);
+    }
+    ada.Take();
+  }
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {

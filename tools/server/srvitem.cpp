@@ -270,6 +270,20 @@ SrvItem SrvCraftItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t for
   return it;
 }
 
+bool CSrvItems::Customize(std::uint32_t item, const std::u16string& owner, const Send& send) {
+  auto it = m_items.find(item);
+  if (it == m_items.end() || it->second.customized)
+    return false;
+  it->second.customized = true;
+  ItemMsgCustomName m{};
+  m.id = ITEMMSG_CUSTOM_NAME;
+  m.item = item;
+  const std::size_t n = std::min<std::size_t>(owner.size(), ITEMMSG_CUSTOM_NAME_CHARS - 1);
+  std::copy_n(owner.data(), n, m.name);
+  SendRow(send, m);
+  return true;
+}
+
 // ---- the creation preview ----
 
 void CSrvItems::StartPreview(std::uint32_t agent, const Send& send) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 struct CharacterSummary;
@@ -112,6 +113,7 @@ struct SrvItem {
   std::uint32_t formulaPlusOne = 0;  // a crafting formula + 1, 0 for none
   std::uint32_t formulaCount = 0;    // its material factor
   std::uint32_t defId = 0;  // its definition; 0: one of its own (type x 100 + id)
+  bool customized = false;  // marked as its owner's (a custom name)
   std::uint32_t bag = 0;
   std::uint32_t slot = 0;
 };
@@ -156,6 +158,9 @@ class CSrvItems {
   // Gold spent elsewhere (the vendor): false when the player has too little.
   bool Spend(std::uint32_t amount, const Send& send);
   const SrvItem* Find(std::uint32_t item) const;
+  // Marks an item as its owner's: 313 with the owner's name. False for an
+  // item not the player's or already marked.
+  bool Customize(std::uint32_t item, const std::u16string& owner, const Send& send);
   std::size_t Count() const { return m_items.size(); }
 
   // The windows' item requests (the character's rows 46, 47, 42, 45, 77,

@@ -258,6 +258,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
                Number(pair[1], 1, SRV_SCENE_BUNDLE_MAX, &n.trophyCount);
         } else if (k == "rewards" && n.role == ESrvNpcRole::VENDOR) {
           ok = TextList(v, SRV_SCENE_DIALOGUE, &n.rewards);
+        } else if (k == "customize" && n.role == ESrvNpcRole::VENDOR) {
+          ok = Number(v, 0, 100000, &n.customizePrice);
         } else if (k == "words" && n.role == ESrvNpcRole::VENDOR) {
           ok = Text(v, &n.words);
         } else if (k == "skills" && n.role == ESrvNpcRole::VENDOR) {

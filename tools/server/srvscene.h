@@ -113,6 +113,7 @@ struct SrvSceneNpc {
   // its name, 0: none) and how many, its words and the rewards' names.
   std::uint32_t trophy = 0, trophyCount = 0, words = 0;
   std::vector<std::uint32_t> rewards;
+  std::uint32_t customizePrice = 0;  // a customizer's (service 4)
   bool Offers(std::uint32_t service) const;
 };
 

@@ -341,3 +341,21 @@ u32 VnCollectRemaining(u32 needed, const std::vector<u32>& quantities);
 u32 VnCollectTake(u32 needed, std::vector<std::pair<u32, u32>> stacks, std::vector<u32>* items,
                   std::vector<u32>* amounts);
 u32 VnCollectProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the customize page ----
+constexpr u32 VN_CUSTOMIZE_CHILD_BTN_EXIT = 0;
+constexpr u32 VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE = 1;
+constexpr u32 VN_CUSTOMIZE_CHILD_DETAIL = 2;
+constexpr u32 VN_CUSTOMIZE_CHILD_INVENTORY = 3;
+constexpr u32 VN_CUSTOMIZE_CHILD_HELP = 4;
+constexpr u32 VN_CUSTOMIZE_CHILD_FAILURE = 5;
+constexpr u32 VN_CUSTOMIZE_ENTRY_CHILD_GOLD = 4;
+constexpr u32 VN_CUSTOMIZE_ENTRY_CHILD_CUSTOMIZED = 5;
+constexpr u32 VN_CUSTOMIZE_ENTRY_MSG_PRICE = 77;
+constexpr u32 VN_CUSTOMIZE_ENTRY_NOTIFY_ELIGIBLE = 9;
+constexpr u32 VN_CUSTOMIZE_ITEM_FLAG = 0x2000000;  // items that may be customized
+// Non-zero hides an item: one without flag 0x2000000, or one neither
+// customized (a custom name) nor eligible for it.
+u32 VnCustomizeFilter(u32 item, u32 unused);
+u32 VnCustomizeProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCustomizeItemProc(const FrameMsgHeader* hdr, void* msg, void* param);

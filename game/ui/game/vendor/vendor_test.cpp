@@ -865,4 +865,49 @@ TEST_F(VnCollectTest, TheMissingCountFollowsTheStacksAndEnablesCollecting) {
   EXPECT_TRUE(FrameIsShown(missing));
 }
 
+TEST_F(VnCollectTest, ACustomizedItemIsListedGreyedAndNotEligible) {
+  Gold(300);
+  OwnTyped(100, 27, 0x2000000, 1, 0);  // may be customized
+  OwnTyped(101, 27, 0x2000000, 1, 1);
+  OwnTyped(102, 27, 0x2000000, 3, 2);  // a stack: hidden
+  OwnTyped(103, 27, 0, 1, 3);          // not customizable: hidden
+  ItemMsgCustomName custom{ITEMMSG_CUSTOM_NAME, 101, u"Ada"};
+  ASSERT_EQ(Send(custom), 1);
+  VnTransaction record{};
+  record.service = VN_SERVICE_CUSTOMIZE;
+  record.price = 250;
+  FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+  const u32 page = Page(0);
+  ASSERT_NE(page, 0u);
+  auto listed = [&](u32 item) {
+    u32 shown = 0;
+    FrameSendMessage(FrameGetChild(page, VN_CUSTOMIZE_CHILD_INVENTORY), VN_INVENTORY_MSG_IS_SHOWN,
+                     FrameMsgValue(item), &shown);
+    return shown != 0;
+  };
+  EXPECT_TRUE(listed(100));
+  EXPECT_TRUE(listed(101)) << "customized: listed";
+  EXPECT_FALSE(listed(102));
+  EXPECT_FALSE(listed(103));
+  auto pick = [&](u32 item) {
+    u32 entry = 0;
+    FrameSendMessage(FrameGetChild(page, VN_CUSTOMIZE_CHILD_INVENTORY), VN_INVENTORY_MSG_ENTRY,
+                     FrameMsgValue(item), &entry);
+    ASSERT_NE(entry, 0u);
+    FrameNotify(entry, VN_ITEM_NOTIFY_PRESS, 0, 0);
+  };
+  pick(100);
+  EXPECT_TRUE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE));
+  pick(101);
+  EXPECT_FALSE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE)) << "customized already";
+  u32 entry = 0;
+  FrameSendMessage(FrameGetChild(page, VN_CUSTOMIZE_CHILD_INVENTORY), VN_INVENTORY_MSG_ENTRY,
+                   FrameMsgValue(101), &entry);
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(entry, VN_CUSTOMIZE_ENTRY_CHILD_CUSTOMIZED))) << "text 979";
+  pick(100);
+  ASSERT_TRUE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE));
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, AGENT, 100}), 1);
+  EXPECT_FALSE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE)) << "200 gold of 250";
+}
+
 }  // namespace vendor_test
