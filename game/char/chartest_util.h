@@ -268,7 +268,8 @@ inline const std::map<u32, size_t>& PayloadSizes() {
       {UI_MSG_VENDOR_OFFER_HEROES, sizeof(UiMsgVendorList)},
       {UI_MSG_VENDOR_OFFER_ITEMS, sizeof(UiMsgVendorList)},
       {UI_MSG_VENDOR_STOCK, sizeof(UiMsgVendorStock)},
-      {UI_MSG_VENDOR_OFFER_SKILLS, sizeof(UiMsgVendorList)},
+      {UI_MSG_VENDOR_OFFER_SKILLS, sizeof(UiMsgVendorSkills)},
+      {UI_MSG_VENDOR_ITEM_REPLACED, sizeof(UiMsgVendorReplaced)},
       {UI_MSG_VENDOR_TRANSACTION_DONE, sizeof(UiMsgValue)},
       {UI_MSG_VENDOR_QUOTE, sizeof(UiMsgAgentWord)},
   };

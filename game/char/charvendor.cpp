@@ -1,6 +1,7 @@
 // Dialogues and vendors: a character's dialogue as it arrives in pieces
 // and buttons (received 95), the services a service character offers (96),
-// a trader's stock or quote (97) and the result of a request (98); the
+// a trader's stock or quote (97), the result of a request (98), a vendor's
+// hero, item or skill list (100) and an offered item replaced (101); the
 // requests of a conversation, of trading and of guild services.
 #include <cstring>
 
@@ -93,17 +94,56 @@ void IOnOffer(const CharMsgVendorOffer& m) {
                                 isNew ? 1u : 0u,     m.a,     m.b,
                                 offer->text.c_str(), m.count, offer->words.data()};
   ICharBroadcast(UI_MSG_VENDOR_TRANSACTION, &offer->record);
-  u32 list = 0;
-  if (m.service == CHAR_SERVICE_HEROES)
-    list = UI_MSG_VENDOR_OFFER_HEROES;
-  else if (m.service == CHAR_SERVICE_ITEMS)
-    list = UI_MSG_VENDOR_OFFER_ITEMS;
-  else if (m.service == CHAR_SERVICE_SKILLS)
-    list = UI_MSG_VENDOR_OFFER_SKILLS;
-  if (list) {
-    const UiMsgVendorList msg{m.a, m.count, offer->words.data()};
-    ICharBroadcast(list, &msg);
+}
+
+constexpr u32 HERO_OFFER_WORDS = 30;
+
+// A vendor's list arrives apart from its offer, after it and as the answer
+// to a list request.
+void IOnList(const CharMsgVendorList& m) {
+  if (m.count > CHARMSG_VENDOR_LIST_WORDS) {
+    LogPrintfAnsi(2, "Character message %u: %u words, dropped", m.id, m.count);
+    return;
   }
+  switch (m.service) {
+    case CHAR_SERVICE_HEROES: {
+      if (m.count % HERO_OFFER_WORDS)
+        LogPrintfAnsi(2, "Character message %u: %u words past the last hero offer, dropped", m.id,
+                      m.count % HERO_OFFER_WORDS);
+      const UiMsgVendorList msg{m.word, m.count / HERO_OFFER_WORDS, m.words};
+      ICharBroadcast(UI_MSG_VENDOR_OFFER_HEROES, &msg);
+      return;
+    }
+    case CHAR_SERVICE_ITEMS: {
+      const UiMsgVendorList msg{m.service, m.count, m.words};
+      ICharBroadcast(UI_MSG_VENDOR_OFFER_ITEMS, &msg);
+      return;
+    }
+    case CHAR_SERVICE_SKILLS: {
+      if (m.split > m.count) {
+        LogPrintfAnsi(2, "Character message %u: %u unlocked of %u skills, dropped", m.id, m.split,
+                      m.count);
+        return;
+      }
+      const UiMsgVendorSkills msg{m.service, m.split, m.words, m.count - m.split,
+                                  m.words + m.split};
+      ICharBroadcast(UI_MSG_VENDOR_OFFER_SKILLS, &msg);
+      return;
+    }
+    default:
+      LogPrintfAnsi(2, "Character message %u: service %u has no list, dropped", m.id, m.service);
+      return;
+  }
+}
+
+void IOnReplace(const GameMsgThreeWords& m) {
+  if (m.value1 != CHAR_SERVICE_ITEMS) {
+    LogPrintfAnsi(2, "Character message %u: service %u replaces no item, dropped", m.id,
+                  m.value1);
+    return;
+  }
+  const UiMsgVendorReplaced msg{m.value1, m.value2, m.value3};
+  ICharBroadcast(UI_MSG_VENDOR_ITEM_REPLACED, &msg);
 }
 
 void IOnStock(const CharMsgVendorStock& m) {
@@ -175,6 +215,12 @@ void ICharOnVendorRow(u32 id, const void* msg) {
       break;
     case CHARMSG_VENDOR_STOCK:
       IOnStock(GameMsgCopy<CharMsgVendorStock>(msg));
+      break;
+    case CHARMSG_VENDOR_LIST:
+      IOnList(GameMsgCopy<CharMsgVendorList>(msg));
+      break;
+    case CHARMSG_VENDOR_REPLACE:
+      IOnReplace(GameMsgCopy<GameMsgThreeWords>(msg));
       break;
     case CHARMSG_VENDOR_RESULT: {
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);

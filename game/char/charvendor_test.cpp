@@ -172,20 +172,77 @@ TEST_F(CharVendorTest, OffersAnnounceOneTransactionPerService) {
   EXPECT_EQ(msgs[0].As<VnTransaction>().isNew, 1u);
 }
 
-TEST_F(CharVendorTest, HeroItemAndSkillOffersListTheirRecords) {
-  struct Case {
-    u32 service;
-    u32 list;
-  };
-  const Case cases[] = {{14, 0x100000b5}, {15, 0x100000b6}, {16, 0x100000b8}};
-  for (const Case& c : cases) {
-    ASSERT_EQ(Send(Offer(c.service, 0, {3, 4, 5})), 1);
-    const std::vector<UiMsg> msgs = UiMsgs();
-    ASSERT_EQ(Ids(msgs), (std::vector<u32>{0x100000b3, c.list})) << c.service;
-    const UiMsgVendorList list = msgs[1].As<UiMsgVendorList>();
-    EXPECT_EQ(list.word, 7u);
-    EXPECT_EQ(list.count, 3u);
+CharMsgVendorList List(u32 service, u32 count, u32 split = 0) {
+  CharMsgVendorList m{};
+  m.id = CHARMSG_VENDOR_LIST;
+  m.service = service;
+  m.word = 9;
+  m.split = split;
+  m.count = count;
+  for (u32 i = 0; i < count; ++i)
+    m.words[i] = 100 + i;
+  return m;
+}
+
+TEST_F(CharVendorTest, AnOfferOfHeroesItemsOrSkillsRaisesNoList) {
+  // The lists come by their own row: a second offer would add a second tab.
+  for (u32 service : {14u, 15u, 16u}) {
+    ASSERT_EQ(Send(Offer(service, 0, {3, 4, 5})), 1);
+    EXPECT_EQ(UiIds(), (std::vector<u32>{0x100000b3})) << service;
   }
+}
+
+TEST_F(CharVendorTest, VendorListsCarryHeroesItemsAndSkills) {
+  // 61 words: two hero offers of 30 words, the last word logged and dropped.
+  ASSERT_EQ(Send(List(14, 61)), 1);
+  std::vector<UiMsg> msgs = UiMsgs();
+  ASSERT_EQ(Ids(msgs), (std::vector<u32>{0x100000b5}));
+  UiMsgVendorList heroes = msgs[0].As<UiMsgVendorList>();
+  EXPECT_EQ(heroes.word, 9u);
+  EXPECT_EQ(heroes.count, 2u);
+
+  ASSERT_EQ(Send(List(15, 3)), 1);
+  msgs = UiMsgs();
+  ASSERT_EQ(Ids(msgs), (std::vector<u32>{0x100000b6}));
+  EXPECT_EQ(msgs[0].As<UiMsgVendorList>().word, 15u);
+  EXPECT_EQ(msgs[0].As<UiMsgVendorList>().count, 3u);
+
+  struct Case {
+    u32 count, split;
+    bool raised;
+  };
+  const Case cases[] = {{5, 2, true}, {5, 0, true}, {5, 5, true}, {5, 6, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Send(List(16, c.count, c.split)), 1);
+    msgs = UiMsgs();
+    if (!c.raised) {
+      EXPECT_TRUE(msgs.empty()) << c.split << " of " << c.count;
+      continue;
+    }
+    ASSERT_EQ(Ids(msgs), (std::vector<u32>{0x100000b8}));
+    const UiMsgVendorSkills skills = msgs[0].As<UiMsgVendorSkills>();
+    EXPECT_EQ(skills.service, 16u);
+    EXPECT_EQ(skills.unlockedCount, c.split);
+    EXPECT_EQ(skills.lockedCount, c.count - c.split);
+  }
+
+  // Services without a list (a count past the row's bound never leaves the
+  // decoder).
+  ASSERT_EQ(Send(List(17, 3)), 1);
+  ASSERT_EQ(Send(List(1, 3)), 1);
+  EXPECT_TRUE(UiIds().empty());
+}
+
+TEST_F(CharVendorTest, OnlyAnUnlockedItemReplacesAnOfferedOne) {
+  ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_VENDOR_REPLACE, 15, 7, 8}), 1);
+  std::vector<UiMsg> msgs = UiMsgs();
+  ASSERT_EQ(Ids(msgs), (std::vector<u32>{0x100000ba}));
+  const UiMsgVendorReplaced r = msgs[0].As<UiMsgVendorReplaced>();
+  EXPECT_EQ(r.service, 15u);
+  EXPECT_EQ(r.oldItem, 7u);
+  EXPECT_EQ(r.newItem, 8u);
+  ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_VENDOR_REPLACE, 14, 7, 8}), 1);
+  EXPECT_TRUE(UiIds().empty());
 }
 
 TEST_F(CharVendorTest, StockQuotesAndResults) {
@@ -229,7 +286,7 @@ TEST_F(CharVendorTest, AConversationKeepsItsBoundOfServices) {
   ASSERT_EQ(Send(Offer(0, 1)), 1);
   for (u32 service = 1; service < CHAR_VENDOR_SERVICES + 5; ++service)
     ASSERT_EQ(Send(Offer(service, 0)), 1);
-  EXPECT_EQ(UiIds().size(), size_t(CHAR_VENDOR_SERVICES) + 3);  // and the three lists
+  EXPECT_EQ(UiIds().size(), size_t(CHAR_VENDOR_SERVICES));
   // A service already offered is renewed even in a full conversation.
   ASSERT_EQ(Send(Offer(2, 0)), 1);
   EXPECT_EQ(UiIds(), (std::vector<u32>{0x100000b3}));

@@ -134,11 +134,12 @@ constexpr u32 UI_MSG_NPC_DIALOG_BUTTON = 0x100000a1;  // UiMsgDialogButton
 constexpr u32 UI_MSG_NPC_DIALOG = 0x100000a4;         // UiMsgDialog
 constexpr u32 UI_MSG_VENDOR_TRANSACTION = 0x100000b3;         // VnTransaction
 constexpr u32 UI_MSG_VENDOR_TRANSACTION_FAILED = 0x100000b4;  // UiMsgAgentWord {service, reason}
-constexpr u32 UI_MSG_VENDOR_OFFER_HEROES = 0x100000b5;        // UiMsgVendorList
-constexpr u32 UI_MSG_VENDOR_OFFER_ITEMS = 0x100000b6;         // UiMsgVendorList
+constexpr u32 UI_MSG_VENDOR_OFFER_HEROES = 0x100000b5;        // UiMsgVendorList {word, heroes, 30 words each}
+constexpr u32 UI_MSG_VENDOR_OFFER_ITEMS = 0x100000b6;         // UiMsgVendorList {15, items}
 constexpr u32 UI_MSG_VENDOR_STOCK = 0x100000b7;               // UiMsgVendorStock
-constexpr u32 UI_MSG_VENDOR_OFFER_SKILLS = 0x100000b8;        // UiMsgVendorList
+constexpr u32 UI_MSG_VENDOR_OFFER_SKILLS = 0x100000b8;        // UiMsgVendorSkills
 constexpr u32 UI_MSG_VENDOR_TRANSACTION_DONE = 0x100000b9;    // UiMsgValue {service}
+constexpr u32 UI_MSG_VENDOR_ITEM_REPLACED = 0x100000ba;       // UiMsgVendorReplaced
 constexpr u32 UI_MSG_VENDOR_QUOTE = 0x100000bb;               // UiMsgAgentWord {item, price}
 
 // ---- preferences ----
@@ -365,6 +366,20 @@ struct UiMsgVendorList {
   u32 word;
   u32 count;
   const u32* records;
+};
+// The skills of an unlock vendor: unlocked ones, then locked ones.
+struct UiMsgVendorSkills {
+  u32 service;
+  u32 unlockedCount;
+  const u32* unlocked;
+  u32 lockedCount;
+  const u32* locked;
+};
+// An offered item replaced by another (0: none).
+struct UiMsgVendorReplaced {
+  u32 service;
+  u32 oldItem;
+  u32 newItem;
 };
 struct UiMsgVendorStock {
   u32 service;

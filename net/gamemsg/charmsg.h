@@ -59,6 +59,8 @@ enum ECharMsgRecv : u32 {
   CHARMSG_VENDOR_STOCK = 97,
   CHARMSG_VENDOR_RESULT = 98,
   CHARMSG_BITS = 99,
+  CHARMSG_VENDOR_LIST = 100,
+  CHARMSG_VENDOR_REPLACE = 101,
   CHARMSG_SCORE_SUMMARY = 103,
   CHARMSG_ATTACK_SPEED = 104,
   CHARMSG_PROJECTILE = 105,
@@ -159,6 +161,7 @@ constexpr u32 CHARMSG_COMPASS_KNOTS = 16;
 constexpr u32 CHARMSG_COMPLETION_ROWS = 8;
 constexpr u32 CHARMSG_SCORE_WORDS = 8;
 constexpr u32 CHARMSG_VENDOR_WORDS = 64;
+constexpr u32 CHARMSG_VENDOR_LIST_WORDS = 128;
 constexpr u32 CHARMSG_ITEM_LIST = 16;
 constexpr u32 CHARMSG_GUILD_NAME_CHARS = 32;
 constexpr u32 CHARMSG_GUILD_TAG_CHARS = 6;
@@ -525,6 +528,17 @@ struct CharMsgVendorStock {  // recv 97
   u32 count;
   CharMsgStockItem item[CHARMSG_VENDOR_WORDS];
 };
+// A vendor's list: hero offers (service 14), unlockable items (15) or
+// skills (16, words 0..split-1 unlocked, the rest locked).
+struct CharMsgVendorList {  // recv 100
+  u32 id;
+  u32 service;
+  u32 word;
+  u32 split;
+  u32 count;
+  u32 words[CHARMSG_VENDOR_LIST_WORDS];
+};
+// recv 101 offered item replaced {service, old item, new item}: GameMsgThreeWords
 struct CharMsgBits {  // recv 99
   u32 id;
   u32 set;  // 1 byte on the wire: 0 A, 1 B, 2 2A, 3 2B, 4 map bits 83C, 5 518, 6 outposts

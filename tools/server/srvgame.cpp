@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "base/rtl/bytes.h"
@@ -73,6 +74,21 @@ constexpr std::uint32_t KEY_PET_VALUE = 32;
 constexpr std::uint32_t HOT_KEY_NONE = 255;
 constexpr std::uint32_t SERVICE_BUY = 1;
 constexpr std::uint32_t SERVICE_SELL = 11;
+constexpr std::uint32_t SERVICE_TRADE_BUY = 12;
+constexpr std::uint32_t SERVICE_TRADE_SELL = 13;
+constexpr std::uint32_t SERVICE_TRAINER = 10;
+constexpr std::uint32_t SERVICE_CRAFT = 3;
+constexpr std::uint32_t SERVICE_COLLECT = 2;
+constexpr std::uint32_t SERVICE_CUSTOMIZE = 4;
+constexpr std::uint32_t SRV_ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
+constexpr std::uint32_t KEY_SKILL_POINTS = 13;
+constexpr std::uint32_t KEY_SKILL_PRICE = 14;
+constexpr std::uint32_t DIALOG_LEARN_SKILL = 0x0A;  // the request's high byte
+constexpr std::uint32_t TRAINER_OFFER_FLAG = 0x80000000;
+constexpr std::uint32_t TRADER_KIND_MATERIALS = 11;
+constexpr std::uint32_t ITEM_TYPE_MATERIAL = 11;
+constexpr std::uint32_t ITEM_FLAG_COMMON = 0x20;  // a common material, which traders take
+constexpr std::uint32_t ITEM_FLAG_100 = 0x100;
 constexpr std::uint32_t DIALOG_ACCEPT = 1;
 constexpr std::uint32_t DIALOG_DECLINE = 2;
 constexpr std::uint32_t DIALOG_GUIDE = 3;
@@ -251,6 +267,13 @@ struct SrvGameSession {
   std::uint64_t floodStart = 0;
   std::uint32_t floodCount = 0;
   std::uint32_t talkAgent = 0;    // the NPC whose dialogue or offer is open
+  // The trader's quote the player holds: its service (0: none), the item
+  // and the price of one bundle.
+  std::uint32_t quoteService = 0, quoteItem = 0, quotePrice = 0;
+  // Character stats 13 (skill points) and 14 (the skill price's step):
+  // the price of the next skill is the table's at 14 - 13.
+  std::uint32_t skillPoints = SRV_GAME_SKILL_POINTS;
+  std::uint32_t skillPriceStep = SRV_GAME_SKILL_POINTS;
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
   CSrvItems items;  // the inventory and the gold (srvitem.h)
   bool questTaken = false;
@@ -424,7 +447,44 @@ void SendNotice(SrvGameSession* s, std::uint32_t text) {
 // entry, worth half its price.
 SrvItem VendorItem(const SrvSceneNpc& npc, std::uint32_t index) {
   const SrvSceneStock& st = npc.stock[index];
-  return SrvVendorItem(SRV_VENDOR_ITEM_FIRST + index, st.item, st.price);
+  SrvItem item = SrvVendorItem(SRV_VENDOR_ITEM_FIRST + index, st.item, st.price);
+  item.code = SrvElementCode(st.element);
+  return item;
+}
+
+// A crafter's offered items follow its stock's ids, as many as fit below
+// the heroes' ids.
+constexpr std::uint32_t VENDOR_OFFER_IDS = 64;
+std::uint32_t CraftCount(const SrvSceneNpc& npc) {
+  const std::size_t room = npc.stock.size() < VENDOR_OFFER_IDS ? VENDOR_OFFER_IDS - npc.stock.size() : 0;
+  return std::uint32_t(std::min(room, npc.crafts.size()));
+}
+std::uint32_t CraftId(const SrvSceneNpc& npc, std::uint32_t index) {
+  return SRV_VENDOR_ITEM_FIRST + std::uint32_t(npc.stock.size()) + index;
+}
+// A collector's rewards follow, then its trophy record.
+std::uint32_t RewardCount(const SrvSceneNpc& npc) {
+  const std::size_t used = npc.stock.size() + CraftCount(npc);
+  const std::size_t room = used + 1 < VENDOR_OFFER_IDS ? VENDOR_OFFER_IDS - used - 1 : 0;
+  return std::uint32_t(std::min(room, npc.rewards.size()));
+}
+std::uint32_t RewardId(const SrvSceneNpc& npc, std::uint32_t index) {
+  return CraftId(npc, CraftCount(npc)) + index;
+}
+std::uint32_t TrophyId(const SrvSceneNpc& npc) {
+  return RewardId(npc, RewardCount(npc));
+}
+SrvItem RewardItem(const SrvSceneNpc& npc, std::uint32_t index) {
+  SrvItem item = SrvCraftItem(RewardId(npc, index), npc.rewards[index], 0);
+  item.formulaPlusOne = item.formulaCount = 0;
+  return item;
+}
+// The trophy as the collector shows it: a stack of the count wanted, of
+// the definition of the ware named.
+SrvItem TrophyItem(const SrvSceneNpc& npc) {
+  SrvItem item = SrvVendorItem(TrophyId(npc), npc.trophy, 0);
+  item.quantity = npc.trophyCount;
+  return item;
 }
 
 // The quantity of entry i of a request's list: 1 without quantities.
@@ -498,6 +558,269 @@ std::uint32_t VendorSell(SrvGameSession* s, const CharMsgTransact& m) {
   for (std::uint32_t i = 0; i < n; ++i)
     s->items.Give(m.give[i], quantities[i], ItemSender(s));
   s->items.Earn(std::uint32_t(total), ItemSender(s));
+  return 0;
+}
+
+// A craft: the crafter's item made `quantity` times from the formula's
+// gold, skill points and materials. The stacks handed over are taken
+// from in the order given (the client's smallest first), each element
+// until its cost is met; what is left of a stack stays.
+std::uint32_t Craft(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.receiveCount != 1 || m.receiveQtyCount > 1 || m.goldGot || m.giveQtyCount ||
+      m.giveCount > CHARMSG_ITEM_LIST)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  std::uint32_t index = CraftCount(npc);
+  for (std::uint32_t i = 0; i < CraftCount(npc); ++i)
+    if (CraftId(npc, i) == m.receive[0])
+      index = i;
+  const std::uint32_t quantity = m.receiveQtyCount ? m.receiveQty[0] : 1;
+  if (index == CraftCount(npc) || quantity == 0 || quantity > SRV_CRAFT_MAX)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  const ConstFormulaData f = ConstItemGetFormula(npc.crafts[index].formula);
+  if (std::uint64_t(f.gold) * quantity != m.goldPaid)
+    return SRV_VENDOR_PRICE;
+  if (m.goldPaid > s->items.GoldCarried())
+    return SRV_VENDOR_NO_GOLD;
+  if (std::uint64_t(f.skillPoints) * quantity > s->skillPoints)
+    return SRV_VENDOR_NO_SKILL_POINTS;
+  if (s->items.FreeSlots() < quantity)
+    return SRV_VENDOR_NO_ROOM;
+  // What each element still needs, and what each stack gives.
+  std::map<std::uint32_t, std::uint64_t> need;
+  for (std::uint32_t r = 0; r < f.requirementCount && f.requirements; ++r)
+    need[f.requirements[r].element] += std::uint64_t(f.requirements[r].cost) * quantity;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> take;  // {item, amount}
+  for (std::uint32_t i = 0; i < m.giveCount; ++i) {
+    const SrvItem* item = s->items.Find(m.give[i]);
+    if (!item || !s->items.CanGive(item->id, item->quantity))
+      return SRV_VENDOR_NOT_YOURS;
+    for (std::uint32_t j = 0; j < i; ++j)
+      if (m.give[j] == m.give[i])
+        return SRV_VENDOR_NOT_YOURS;
+    auto it = need.find(SrvItemElement(*item));
+    if (it == need.end() || it->second == 0)
+      return SRV_VENDOR_NOT_YOURS;  // a stack the craft does not take
+    const std::uint32_t amount = std::uint32_t(std::min<std::uint64_t>(item->quantity, it->second));
+    it->second -= amount;
+    take.push_back({item->id, amount});
+  }
+  for (const auto& [element, left] : need)
+    if (left)
+      return SRV_VENDOR_NO_ITEMS;
+  if (!s->items.Spend(m.goldPaid, ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  for (const auto& [item, amount] : take)
+    s->items.Give(item, amount, ItemSender(s));
+  if (f.skillPoints) {
+    s->skillPoints -= f.skillPoints * quantity;
+    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
+  }
+  for (std::uint32_t i = 0; i < quantity; ++i) {
+    SrvItem made = SrvCraftItem(0, npc.crafts[index].name, npc.crafts[index].formula);
+    made.formulaPlusOne = 0;  // the made item is no recipe
+    if (!s->items.Take(made, 0, ItemSender(s)))
+      Log("%s: crafter: item made but no item id left", s->link->Name());
+  }
+  Log("%s: crafts %u of formula %u", s->link->Name(), quantity, npc.crafts[index].formula);
+  return 0;
+}
+
+// A reward for trophies: the stacks handed over with the amounts taken
+// must be the trophy's kind and come to the count wanted.
+std::uint32_t Collect(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.receiveCount != 1 || m.receiveQtyCount || m.goldPaid || m.goldGot ||
+      m.giveCount > CHARMSG_ITEM_LIST || (m.giveQtyCount && m.giveQtyCount != m.giveCount))
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  std::uint32_t index = RewardCount(npc);
+  for (std::uint32_t i = 0; i < RewardCount(npc); ++i)
+    if (RewardId(npc, i) == m.receive[0])
+      index = i;
+  if (index == RewardCount(npc))
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  const std::uint32_t def = SRV_VENDOR_DEF_BASE + npc.trophy;
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < m.giveCount; ++i) {
+    const SrvItem* item = s->items.Find(m.give[i]);
+    const std::uint32_t amount = m.giveQtyCount ? m.giveQty[i] : item ? item->quantity : 0;
+    if (!item || item->defId != def || !s->items.CanGive(item->id, amount))
+      return SRV_VENDOR_NO_ITEMS;
+    for (std::uint32_t j = 0; j < i; ++j)
+      if (m.give[j] == m.give[i])
+        return SRV_VENDOR_NO_ITEMS;
+    total += amount;
+  }
+  if (npc.trophy && total != npc.trophyCount)
+    return SRV_VENDOR_NO_ITEMS;
+  if (!npc.trophy && m.giveCount)
+    return SRV_VENDOR_NO_ITEMS;
+  if (!s->items.FreeSlots())
+    return SRV_VENDOR_NO_ROOM;
+  for (std::uint32_t i = 0; i < m.giveCount; ++i)
+    s->items.Give(m.give[i], m.giveQtyCount ? m.giveQty[i] : s->items.Find(m.give[i])->quantity,
+                  ItemSender(s));
+  SrvItem reward = RewardItem(npc, index);
+  reward.id = 0;
+  if (!s->items.Take(reward, 0, ItemSender(s)))
+    Log("%s: collector: reward given but no item id left", s->link->Name());
+  return 0;
+}
+
+// An item customized: one of the player's that may be (flag 0x2000000, a
+// single item not customized yet) for the customizer's price.
+std::uint32_t Customize(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.giveCount != 1 || m.receiveCount || m.goldGot || m.giveQtyCount)
+    return SRV_VENDOR_NOT_YOURS;
+  if (m.goldPaid != npc.customizePrice)
+    return SRV_VENDOR_PRICE;
+  const SrvItem* item = s->items.Find(m.give[0]);
+  if (!item || !(item->flags & SRV_ITEM_FLAG_CUSTOMIZABLE) || item->quantity != 1 ||
+      item->customized || item->bag == SRV_BAG_STORAGE)
+    return SRV_VENDOR_NOT_YOURS;
+  if (m.goldPaid > s->items.GoldCarried() || !s->items.Spend(m.goldPaid, ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  s->items.Customize(item->id, s->name, ItemSender(s));
+  return 0;
+}
+
+// A trader's item of its stock: the merchant's, a common material.
+SrvItem TraderItem(const SrvSceneNpc& npc, std::uint32_t index) {
+  SrvItem item = VendorItem(npc, index);
+  item.flags |= ITEM_FLAG_COMMON;
+  return item;
+}
+
+// Whether a trader takes an item of the player's: of its kind's type and
+// flags (only common materials have a trader in this build).
+bool TraderTakes(const SrvSceneNpc& npc, const SrvItem& item) {
+  return npc.traderKind == TRADER_KIND_MATERIALS && item.type == ITEM_TYPE_MATERIAL &&
+         (item.flags & ITEM_FLAG_COMMON) && !(item.flags & ITEM_FLAG_100) &&
+         item.bag != SRV_BAG_EQUIPMENT && item.bag != SRV_BAG_STORAGE;
+}
+
+// The trader's price of a bundle: its stock price when it sells, the
+// item's value when it buys.
+bool TraderBuyPrice(const SrvSceneNpc& npc, std::uint32_t item, std::uint32_t* price) {
+  if (item < SRV_VENDOR_ITEM_FIRST || item - SRV_VENDOR_ITEM_FIRST >= npc.stock.size())
+    return false;
+  *price = npc.stock[item - SRV_VENDOR_ITEM_FIRST].price * npc.traderBundle;
+  return true;
+}
+std::uint32_t TraderSellPrice(const SrvSceneNpc& npc, const SrvItem& item) {
+  return item.value * npc.traderBundle;
+}
+
+// A purchase at the trader's quote: a bundle of the quoted item.
+std::uint32_t TraderBuy(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.receiveCount != 1 || m.giveCount || m.goldGot)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  if (s->quoteService != SERVICE_TRADE_BUY || m.receive[0] != s->quoteItem ||
+      m.goldPaid != s->quotePrice)
+    return SRV_VENDOR_PRICE;
+  if (m.receive[0] - SRV_VENDOR_ITEM_FIRST >= npc.stock.size())
+    return SRV_VENDOR_GONE;
+  if (m.goldPaid > s->items.GoldCarried())
+    return SRV_VENDOR_NO_GOLD;
+  if (!s->items.FreeSlots())
+    return SRV_VENDOR_NO_ROOM;
+  SrvItem bought = TraderItem(npc, m.receive[0] - SRV_VENDOR_ITEM_FIRST);
+  bought.quantity = npc.traderBundle;
+  if (!s->items.Spend(m.goldPaid, ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  if (!s->items.Take(bought, 0, ItemSender(s)))
+    Log("%s: trader: item %u bought but no item id left", s->link->Name(), bought.id);
+  s->quoteService = 0;
+  return 0;
+}
+
+// A sale at the trader's quote: a bundle of the quoted stack.
+std::uint32_t TraderSell(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.giveCount != 1 || m.receiveCount || m.goldPaid)
+    return SRV_VENDOR_NOT_YOURS;
+  if (s->quoteService != SERVICE_TRADE_SELL || m.give[0] != s->quoteItem ||
+      m.goldGot != s->quotePrice)
+    return SRV_VENDOR_PRICE;
+  const SrvItem* item = s->items.Find(m.give[0]);
+  if (!item || !TraderTakes(npc, *item) || !s->items.CanGive(item->id, npc.traderBundle))
+    return SRV_VENDOR_GONE;
+  if (std::uint64_t(s->items.GoldCarried()) + m.goldGot > SRV_GOLD_CARRIED_MAX)
+    return SRV_VENDOR_GOLD_FULL;
+  s->items.Give(m.give[0], npc.traderBundle, ItemSender(s));
+  s->items.Earn(m.goldGot, ItemSender(s));
+  s->quoteService = 0;
+  return 0;
+}
+
+// A trader's quote (one item: it is held until the trade or tx 60) or
+// price list (prices of what the trader would sell or take, none held).
+void TraderQuote(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgQuote& m) {
+  CharMsgVendorStock r{};
+  r.id = CHARMSG_VENDOR_STOCK;
+  r.service = m.service;
+  const bool buying = m.service == SERVICE_TRADE_BUY;
+  const std::uint32_t n = std::min<std::uint32_t>(buying ? m.receiveCount : m.giveCount,
+                                                  CHARMSG_ITEM_LIST);
+  const std::uint32_t* items = buying ? m.receive : m.give;
+  auto price = [&](std::uint32_t item, std::uint32_t* out) {
+    if (buying)
+      return TraderBuyPrice(npc, item, out);
+    const SrvItem* own = s->items.Find(item);
+    if (!own || !TraderTakes(npc, *own) || own->quantity < npc.traderBundle)
+      return false;
+    *out = TraderSellPrice(npc, *own);
+    return true;
+  };
+  if (m.priceList) {
+    if (buying && !n)
+      for (std::uint32_t i = 0; i < npc.stock.size() && r.count < CHARMSG_VENDOR_WORDS; ++i) {
+        std::uint32_t p = 0;
+        TraderBuyPrice(npc, SRV_VENDOR_ITEM_FIRST + i, &p);
+        r.item[r.count++] = {SRV_VENDOR_ITEM_FIRST + i, p};
+      }
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::uint32_t p = 0;
+      if (price(items[i], &p))
+        r.item[r.count++] = {items[i], p};
+    }
+    return Send(s, r);
+  }
+  std::uint32_t p = 0;
+  if (n != 1 || !price(items[0], &p)) {
+    s->quoteService = 0;
+    return Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, SRV_VENDOR_GONE});
+  }
+  s->quoteService = m.service;
+  s->quoteItem = items[0];
+  s->quotePrice = p;
+  r.quote = 1;
+  r.item[r.count++] = {items[0], p};
+  Send(s, r);
+}
+
+bool OwnsSkill(const SrvGameSession* s, std::uint32_t skill);
+
+// The trainer's lesson: a skill it teaches that the character lacks, for a
+// skill point and the gold of the price table at stat 14 - 13. The skill
+// is owned at once (72 mode 1), the stat and the gold follow.
+std::uint32_t LearnSkill(SrvGameSession* s, const SrvSceneNpc& npc, std::uint32_t skill) {
+  if (std::find(npc.skills.begin(), npc.skills.end(), skill) == npc.skills.end())
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  if (OwnsSkill(s, skill))
+    return SRV_VENDOR_KNOWN_SKILL;
+  if (!s->skillPoints)
+    return SRV_VENDOR_NO_SKILL_POINTS;
+  const std::uint32_t price = SrvSkillPrice(s->skillPriceStep, s->skillPoints);
+  if (!s->items.Spend(price, ItemSender(s)))
+    return SRV_VENDOR_NO_GOLD;
+  s->captured.push_back(skill);
+  --s->skillPoints;
+  CharMsgSkillsOwned owned{};
+  owned.id = CHARMSG_SKILLS_OWNED;
+  owned.mode = 1;
+  owned.count = 1;
+  owned.item[0] = {skill, 1};
+  Send(s, owned);
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
+  Log("%s: learns skill %u for %u gold", s->link->Name(), skill, price);
   return 0;
 }
 
@@ -614,7 +937,7 @@ std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
   for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
                               CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD,
-                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE}) {
+                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE, CONST_TABLE_FORMULA}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -1982,6 +2305,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   SendAttributes(s);
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_EXPERIENCE, 0});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_LEVEL, own.level});
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_PRICE, s->skillPriceStep});
   CharMsgSkillsOwned owned{};
   owned.id = CHARMSG_SKILLS_OWNED;
   owned.mode = 0;
@@ -2854,21 +3179,64 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       } else if (npc.role == ESrvNpcRole::VENDOR) {
         // The offered items first, so the client knows what it is shown;
         // the merchant's prices are twice their values.
+        const bool trader = npc.Offers(SERVICE_TRADE_BUY);
         for (std::uint32_t i = 0; i < npc.stock.size() && i < SRV_SCENE_STOCK; ++i)
-          CSrvItems::SendFull(VendorItem(npc, i), ITEMMSG_FULL, ItemSender(s));
+          CSrvItems::SendFull(trader ? TraderItem(npc, i) : VendorItem(npc, i), ITEMMSG_FULL,
+                              ItemSender(s));
+        for (std::uint32_t i = 0; i < CraftCount(npc); ++i)
+          CSrvItems::SendFull(SrvCraftItem(CraftId(npc, i), npc.crafts[i].name, npc.crafts[i].formula),
+                              ITEMMSG_FULL, ItemSender(s));
+        for (std::uint32_t i = 0; i < RewardCount(npc); ++i)
+          CSrvItems::SendFull(RewardItem(npc, i), ITEMMSG_FULL, ItemSender(s));
+        if (npc.trophy && npc.Offers(SERVICE_COLLECT))
+          CSrvItems::SendFull(TrophyItem(npc), ITEMMSG_FULL, ItemSender(s));
+        s->quoteService = 0;
         const float multiplier = 1.0f;
-        for (std::uint32_t service : {SERVICE_BUY, SERVICE_SELL}) {
+        bool first = true;
+        for (std::uint32_t service : npc.services) {
           CharMsgVendorOffer o{};
           o.id = CHARMSG_VENDOR_OFFER;
           o.service = service;
           o.agent = t->id;
-          o.isNew = service == SERVICE_BUY ? 1 : 0;
-          std::memcpy(&o.a, &multiplier, 4);
+          o.isNew = first ? 1 : 0;
+          first = false;
           Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
-          if (service == SERVICE_BUY)
+          if (service == SERVICE_BUY) {
+            std::memcpy(&o.a, &multiplier, 4);
             for (std::uint32_t i = 0; i < npc.stock.size() && o.count < CHARMSG_VENDOR_WORDS; ++i)
               o.word[o.count++] = SRV_VENDOR_ITEM_FIRST + i;
+          } else if (service == SERVICE_TRADE_BUY || service == SERVICE_TRADE_SELL) {
+            o.a = npc.traderKind;
+            o.b = npc.traderBundle;
+          } else if (service == SERVICE_CUSTOMIZE) {
+            o.price = npc.customizePrice;
+          } else if (service == SERVICE_COLLECT) {
+            for (std::uint32_t i = 0; i < RewardCount(npc) && o.count < CHARMSG_VENDOR_WORDS; ++i)
+              o.word[o.count++] = RewardId(npc, i);
+            o.a = npc.trophy ? TrophyId(npc) : 0;
+            Coded(o.text, CHARMSG_LINE_CHARS, npc.words);
+          } else if (service == SERVICE_CRAFT) {
+            for (std::uint32_t i = 0; i < CraftCount(npc) && o.count < CHARMSG_VENDOR_WORDS; ++i)
+              o.word[o.count++] = CraftId(npc, i);
+          } else if (service == SERVICE_TRAINER) {
+            // The skills the character lacks are offered.
+            for (std::uint32_t i = 0; i < npc.skills.size() && o.count < CHARMSG_VENDOR_WORDS; ++i)
+              o.word[o.count++] =
+                  npc.skills[i] | (OwnsSkill(s, npc.skills[i]) ? 0 : TRAINER_OFFER_FLAG);
+          }
           Send(s, o);
+        }
+        // The trader's stock comes as its price list.
+        if (trader) {
+          CharMsgVendorStock r{};
+          r.id = CHARMSG_VENDOR_STOCK;
+          r.service = SERVICE_TRADE_BUY;
+          for (std::uint32_t i = 0; i < npc.stock.size() && r.count < CHARMSG_VENDOR_WORDS; ++i) {
+            std::uint32_t p = 0;
+            TraderBuyPrice(npc, SRV_VENDOR_ITEM_FIRST + i, &p);
+            r.item[r.count++] = {SRV_VENDOR_ITEM_FIRST + i, p};
+          }
+          Send(s, r);
         }
       }
       return;
@@ -2910,6 +3278,16 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     case CHARMSG_SEND_DIALOG_SELECT: {
       const auto m = GameMsgCopy<GameMsgWord>(msg);
       SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (t && t->kind == SrvGameAgent::NPC && t->npc->role == ESrvNpcRole::VENDOR) {
+        if (m.value >> 24 != DIALOG_LEARN_SKILL || !t->npc->Offers(SERVICE_TRAINER))
+          return Ignore(s, id, "no such request of this vendor");
+        if (!InRange(inst, s, *t))
+          return SendNotice(s, scene.Notice("range"));
+        const std::uint32_t reason = LearnSkill(s, *t->npc, m.value & 0xFFFFFF);
+        if (reason)
+          Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_TRAINER, reason});
+        return;
+      }
       const SrvSceneQuest& q = scene.quest;
       if (!t || t->kind != SrvGameAgent::NPC || !q.id || t->npc->key != q.giver)
         return Ignore(s, id, "no dialogue is open");
@@ -2942,6 +3320,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       Send(s, o);
       return;
     }
+    case CHARMSG_SEND_QUOTE_CANCEL: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      if (m.value == s->quoteService)
+        s->quoteService = 0;
+      return;
+    }
     case CHARMSG_SEND_QUOTE:
     case CHARMSG_SEND_TRANSACT: {
       SrvGameAgent* t = inst->Agent(s->talkAgent);
@@ -2960,8 +3344,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       };
       if (id == CHARMSG_SEND_QUOTE) {
         const auto m = GameMsgCopy<CharMsgQuote>(msg);
+        if (!npc.Offers(m.service))
+          return Ignore(s, id, "a service the NPC does not offer");
+        if (m.service == SERVICE_TRADE_BUY || m.service == SERVICE_TRADE_SELL)
+          return TraderQuote(s, npc, m);
         if (m.service != SERVICE_BUY && m.service != SERVICE_SELL)
-          return Ignore(s, id, "no such service");
+          return Ignore(s, id, "no quotes for that service");
         CharMsgVendorStock r{};
         r.id = CHARMSG_VENDOR_STOCK;
         r.service = m.service;
@@ -2985,10 +3373,25 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return;
       }
       const auto m = GameMsgCopy<CharMsgTransact>(msg);
-      if (m.service != SERVICE_BUY && m.service != SERVICE_SELL)
-        return Ignore(s, id, "no such service");
-      const std::uint32_t reason = m.service == SERVICE_BUY ? VendorBuy(s, npc, m)
-                                                            : VendorSell(s, m);
+      if (!npc.Offers(m.service))
+        return Ignore(s, id, "a service the NPC does not offer");
+      std::uint32_t reason = 0;
+      if (m.service == SERVICE_BUY)
+        reason = VendorBuy(s, npc, m);
+      else if (m.service == SERVICE_SELL)
+        reason = VendorSell(s, m);
+      else if (m.service == SERVICE_TRADE_BUY)
+        reason = TraderBuy(s, npc, m);
+      else if (m.service == SERVICE_TRADE_SELL)
+        reason = TraderSell(s, npc, m);
+      else if (m.service == SERVICE_CRAFT)
+        reason = Craft(s, npc, m);
+      else if (m.service == SERVICE_COLLECT)
+        reason = Collect(s, npc, m);
+      else if (m.service == SERVICE_CUSTOMIZE)
+        reason = Customize(s, npc, m);
+      else
+        return Ignore(s, id, "no transactions for that service");
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});
       return;
     }
@@ -3377,4 +3780,11 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       // are logged and answered with nothing.
       return Ignore(s, id, "nothing to do");
   }
+}
+
+std::uint32_t SrvSkillPrice(std::uint32_t priceStep, std::uint32_t skillPoints) {
+  static constexpr std::uint32_t PRICES[] = {50,  60,  70,  80,  90,  100, 125, 150, 175, 200, 250,
+                                             300, 350, 400, 475, 550, 625, 700, 800, 900, 1000};
+  const std::int64_t index = std::int64_t(priceStep) - std::int64_t(skillPoints);
+  return index >= 0 && index < std::int64_t(std::size(PRICES)) ? PRICES[index] : 1000;
 }

@@ -130,6 +130,17 @@ constexpr std::uint32_t SRV_VENDOR_UNKNOWN_ITEM = 2;
 constexpr std::uint32_t SRV_VENDOR_NO_ROOM = 5;
 constexpr std::uint32_t SRV_VENDOR_NOT_YOURS = 6;  // not the player's, worn, or too few
 constexpr std::uint32_t SRV_VENDOR_NOT_SOLD = 9;   // worth nothing to the merchant
+constexpr std::uint32_t SRV_VENDOR_GONE = 10;      // the quoted item is no longer there
+constexpr std::uint32_t SRV_VENDOR_NO_SKILL_POINTS = 8;
+constexpr std::uint32_t SRV_VENDOR_NO_ITEMS = 6;   // too few of the materials
+constexpr std::uint32_t SRV_CRAFT_MAX = 10;        // items made at once
+constexpr std::uint32_t SRV_VENDOR_KNOWN_SKILL = 11;
+// A character's skill points at entry (stat 13, and stat 14, the price
+// step, from which the next skill's price goes up as points are spent).
+constexpr std::uint32_t SRV_GAME_SKILL_POINTS = 5;
+// The gold of the next skill: the client's price table at 14 - 13, 1000
+// past it (and for a negative index).
+std::uint32_t SrvSkillPrice(std::uint32_t priceStep, std::uint32_t skillPoints);
 constexpr std::uint32_t SRV_VENDOR_GOLD_FULL = 15;
 constexpr std::uint32_t SRV_VENDOR_PRICE = 17;     // the gold named is not the price
 // A merchant sells at twice an item's value, a stack at most this many.

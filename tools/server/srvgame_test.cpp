@@ -70,7 +70,8 @@ const char* const MISSIONS_TSV =
     "10\t2\t2\t5\t0\t0\t0\t0\t0\t0\t100\t100\t0\t0\t32769\t10\t0\n"
     "11\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t11\t3\n"
     "12\t2\t5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t12\t8\n"
-    "13\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t13\t0\n";
+    "13\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t13\t0\n"
+    "14\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t0\t0\n";
 // Worlds 1 and 2, 1024 map pixels a side: 32 x 32 blocks.
 const char* const WORLDS_TSV = "row\tx0\ty0\tx1\ty1\n1\t0\t0\t1024\t1024\n2\t0\t0\t1024\t1024\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
@@ -103,6 +104,9 @@ const char* const ITEMCOLOR_TSV =
     "row\tname\tmaterial0\tmaterial1\tdye0\tdye1\tdyeUsed\n"
     "250\t0\t0x30D0E8\t0\t0\t0\t0\n350\t0\t0x2078E8\t0\t0\t0\t0\n"
     "450\t0\t0xC03880\t0\t0\t0\t0\n";
+
+// Formula 0: 100 gold, two of element 0 and one of element 1.
+const char* const FORMULA_TSV = "row\titem\tgold\tskillPoints\trequirements\n0\t1\t100\t0\t0;2;1;1\n";
 
 const char* const NOTICES =
     "notice map 3420\nnotice recharge 3421\nnotice energy 3422\nnotice range 3423\n"
@@ -171,6 +175,25 @@ const std::string SCENE_7 = std::string(
                                 "marker 2 5200 5400 image=265536 tip=3419\n"
                                 "marker 3 9000 9000 shown team=3 image=8957\n") +
                             NOTICES;
+// Mission 14, an outpost with a trader of common materials (agent 1) in
+// bundles of 10: 8 and 30 gold an item; a trainer of skills 3 and 1
+// (agent 2); a crafter of formula 0 who sells its materials of elements 0
+// and 1 (agent 3); a collector who wants 5 of the ware it sells and offers
+// two rewards (agent 4); a customizer at 250 gold (agent 5).
+const std::string SCENE_14 = std::string(
+                                 "scene 14\n"
+                                 "bounds 0 0 10000 10000\n"
+                                 "spawn 5000 5000 0\n"
+                                 "npc 1 vendor 5100 5000 name=3405 services=12,13 trader=11:10 "
+                                 "stock=101:8,102:30\n"
+                                 "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n"
+                                 "npc 3 vendor 5000 5100 name=3405 services=1,3 crafts=0:3406 "
+                                 "stock=101:2:0,102:2:1\n"
+                                 "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
+                                 "trophy=105:5 rewards=3406,3407 words=3408\n"
+                                 "npc 5 vendor 5100 4900 name=3405 services=4 customize=250\n") +
+                             NOTICES;
+constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4, CUSTOMIZER_14 = 5;
 const std::string SCENE_9 = std::string(
                                 "scene 9\n"
                                 "bounds 0 0 12288 12288\n"
@@ -207,6 +230,7 @@ class SrvGame : public ::testing::Test {
         {ConstTableFileId(CONST_TABLE_ITEM_COLOR), SrvTestTable("itemcolor", ITEMCOLOR_TSV)},
         {ConstTableFileId(CONST_TABLE_PROFESSION), SrvTestTable("profession", PROFESSION_TSV)},
         {ConstTableFileId(CONST_TABLE_APPEARANCE), SrvTestTable("appearance", APPEARANCE_TSV)},
+        {ConstTableFileId(CONST_TABLE_FORMULA), SrvTestTable("formula", FORMULA_TSV)},
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
@@ -214,6 +238,7 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 6, SrvTestBytes(SCENE_6)},
         {SRV_SCENE_BASE_ID + 7, SrvTestBytes(SCENE_7)},
         {SRV_SCENE_BASE_ID + 9, SrvTestBytes(SCENE_9)},
+        {SRV_SCENE_BASE_ID + 14, SrvTestBytes(SCENE_14)},
         {ConstTableFileId(CONST_TABLE_WORLD), SrvTestTable("world", WORLDS_TSV)},
     };
     for (const auto& [id, bytes] : files)
@@ -588,6 +613,7 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
       CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           // its pet
       GADGETMSG_DEF, AGENT_ADD, GADGETMSG_DEF, AGENT_ADD, GADGETMSG_PROP_PATHING,  // gadgets
       CHARMSG_PROFESSIONS, CHARMSG_ATTRIBUTES, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
+      CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
       CHARMSG_SKILLS_OWNED, CHARMSG_SKILLBAR, CHARMSG_MORALE, CHARMSG_CONTROLLED,
       CHARMSG_PET};
   std::vector<u32> ids = ada.Ids();
@@ -652,8 +678,8 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
 
 TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   CSrvTestClient& ada = Enter(m_ada, 0);
-  // The maps with a good scene (0, 1, 5, 6, 7; 3's is damaged, 9's quest
-  // points to another world) are unlocked.
+  // The maps with a good scene (0, 1, 5, 6, 7, 14; 3's is damaged, 9's
+  // quest points to another world) are unlocked.
   const SrvTestMsg* unlocked = nullptr;
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == CHARMSG_BITS && m.As<CharMsgBits>().set == SRV_GAME_BITS_UNLOCKED)
@@ -662,7 +688,8 @@ TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   const auto bits = unlocked->As<CharMsgBits>();
   EXPECT_EQ(bits.firstWord, 0u);
   EXPECT_EQ(bits.count, 1u);
-  EXPECT_EQ(bits.words[0], (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6) | (1u << 7));
+  EXPECT_EQ(bits.words[0],
+            (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 14));
   // One hall per contested location with a threshold, its side by the
   // list's value, then the list's end with that value.
   std::vector<std::vector<u32>> halls;
@@ -1959,6 +1986,367 @@ TEST_F(SrvGame, TheVendorBuysThePlayersOwnItemsForTheirValue) {
     EXPECT_EQ(ada.Count(ITEMMSG_GOLD_CARRIED_ADD), c.reason ? 0u : 1u);
     if (!c.reason)
       EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2, c.gold);
+    ada.Take();
+  }
+}
+
+TEST_F(SrvGame, TheTraderSellsAndBuysBundlesAtItsQuotes) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, TRADER_14, 0});
+  Probe(ada);
+  std::vector<CharMsgVendorOffer> offers;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_VENDOR_OFFER)
+      offers.push_back(m.As<CharMsgVendorOffer>());
+  ASSERT_EQ(offers.size(), 2u);
+  EXPECT_EQ(offers[0].service, 12u);
+  EXPECT_EQ(offers[0].isNew, 1u);
+  EXPECT_EQ(offers[1].service, 13u);
+  for (const CharMsgVendorOffer& o : offers) {
+    EXPECT_EQ(o.a, 11u) << "the trader's kind";
+    EXPECT_EQ(o.b, 10u) << "its bundle";
+  }
+  // The stock comes as a price list of bundles.
+  auto list = ada.Last(CHARMSG_VENDOR_STOCK)->As<CharMsgVendorStock>();
+  EXPECT_EQ(list.service, 12u);
+  EXPECT_EQ(list.quote, 0u);
+  ASSERT_EQ(list.count, 2u);
+  EXPECT_EQ(list.item[0].item, SRV_VENDOR_ITEM_FIRST);
+  EXPECT_EQ(list.item[0].price, 80u);
+  EXPECT_EQ(list.item[1].price, 300u);
+  ada.Take();
+
+  auto reason = [&](u32 service) {
+    Probe(ada);
+    const SrvTestMsg* r = ada.Last(CHARMSG_VENDOR_RESULT);
+    const u32 got = r && r->As<GameMsgTwoWords>().value1 == service ? r->As<GameMsgTwoWords>().value2
+                                                                     : 0xFFFFFFFF;
+    return got;
+  };
+  auto quote = [&](u32 service, u32 item) {
+    CharMsgQuote q{};
+    q.id = CHARMSG_SEND_QUOTE;
+    q.service = service;
+    (service == 12 ? q.receiveCount : q.giveCount) = 1;
+    (service == 12 ? q.receive : q.give)[0] = item;
+    ada.Send(q);
+  };
+  auto transact = [&](u32 service, u32 item, u32 gold) {
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = service;
+    if (service == 12) {
+      t.receiveCount = 1;
+      t.receive[0] = item;
+      t.goldPaid = gold;
+    } else {
+      t.giveCount = 1;
+      t.give[0] = item;
+      t.goldGot = gold;
+    }
+    ada.Send(t);
+  };
+
+  // Buying: only at a quote held, at its price.
+  transact(12, SRV_VENDOR_ITEM_FIRST, 80);
+  EXPECT_EQ(reason(12), SRV_VENDOR_PRICE) << "no quote held";
+  ada.Take();
+  quote(12, SRV_VENDOR_ITEM_FIRST + 5);
+  EXPECT_EQ(reason(12), SRV_VENDOR_GONE) << "not the trader's";
+  ada.Take();
+  quote(12, SRV_VENDOR_ITEM_FIRST);
+  Probe(ada);
+  auto q = ada.Last(CHARMSG_VENDOR_STOCK)->As<CharMsgVendorStock>();
+  EXPECT_EQ(q.quote, 1u);
+  ASSERT_EQ(q.count, 1u);
+  EXPECT_EQ(q.item[0].price, 80u);
+  ada.Take();
+  transact(12, SRV_VENDOR_ITEM_FIRST, 79);
+  EXPECT_EQ(reason(12), SRV_VENDOR_PRICE);
+  ada.Take();
+  transact(12, SRV_VENDOR_ITEM_FIRST, 80);
+  EXPECT_EQ(reason(12), 0u);
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  const auto bundle = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+  EXPECT_EQ(bundle.quantity, 10u);
+  EXPECT_EQ(bundle.flags & 0x20, 0x20u) << "a common material the trader takes back";
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 80u);
+  ada.Take();
+  transact(12, SRV_VENDOR_ITEM_FIRST, 80);
+  EXPECT_EQ(reason(12), SRV_VENDOR_PRICE) << "the quote was used";
+  ada.Take();
+
+  // Selling: the price list names only what the trader takes.
+  CharMsgQuote prices{};
+  prices.id = CHARMSG_SEND_QUOTE;
+  prices.service = 13;
+  prices.priceList = 1;
+  prices.giveCount = 2;
+  prices.give[0] = bundle.item;
+  prices.give[1] = SRV_ITEM_STACK;  // a material of no trader's
+  ada.Send(prices);
+  Probe(ada);
+  list = ada.Last(CHARMSG_VENDOR_STOCK)->As<CharMsgVendorStock>();
+  EXPECT_EQ(list.service, 13u);
+  EXPECT_EQ(list.quote, 0u);
+  ASSERT_EQ(list.count, 1u);
+  EXPECT_EQ(list.item[0].item, bundle.item);
+  EXPECT_EQ(list.item[0].price, 40u) << "ten of value 4";
+  ada.Take();
+  quote(13, SRV_ITEM_STACK);
+  EXPECT_EQ(reason(13), SRV_VENDOR_GONE);
+  ada.Take();
+  quote(13, bundle.item);
+  ada.Send(GameMsgWord{CHARMSG_SEND_QUOTE_CANCEL, 13});
+  transact(13, bundle.item, 40);
+  EXPECT_EQ(reason(13), SRV_VENDOR_PRICE) << "the quote was dropped";
+  ada.Take();
+  quote(13, bundle.item);
+  transact(13, bundle.item, 40);
+  EXPECT_EQ(reason(13), 0u);
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2, 40u);
+  EXPECT_EQ(ada.Count(ITEMMSG_ADD_REMOVE), 1u) << "the whole bundle went";
+  ada.Take();
+  quote(13, bundle.item);
+  EXPECT_EQ(reason(13), SRV_VENDOR_GONE);
+}
+
+TEST_F(SrvGame, TheTrainerTeachesASkillForAPointAndItsPrice) {
+  EXPECT_EQ(SrvSkillPrice(5, 5), 50u);
+  EXPECT_EQ(SrvSkillPrice(25, 5), 1000u);
+  EXPECT_EQ(SrvSkillPrice(6, 5), 60u);
+  EXPECT_EQ(SrvSkillPrice(4, 5), 1000u) << "more points than the step";
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  u32 points = 0;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_CHAR_VALUE && m.As<GameMsgTwoWords>().value1 == 13)
+      points = m.As<GameMsgTwoWords>().value2;
+  EXPECT_EQ(points, SRV_GAME_SKILL_POINTS) << "stat 13 at entry";
+  ada.Take();
+  const GameMsgWord learn3{CHARMSG_SEND_DIALOG_SELECT, 0x0A000003};
+  ada.Send(learn3);  // nobody talked to
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, TRAINER_14, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
+  EXPECT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 0u);
+  const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
+  EXPECT_EQ(offer.service, 10u);
+  ASSERT_EQ(offer.count, 2u);
+  EXPECT_EQ(offer.word[0], 3u | 0x80000000u) << "offered: not owned";
+  EXPECT_EQ(offer.word[1], 1u) << "skill 1 is on the bar";
+  ada.Take();
+  struct Case {
+    u32 request, reason;
+  } cases[] = {{0x0A000001, SRV_VENDOR_KNOWN_SKILL}, {0x0A000005, SRV_VENDOR_UNKNOWN_ITEM},
+               {0x0A000003, 0}, {0x0A000003, SRV_VENDOR_KNOWN_SKILL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, c.request});
+    Probe(ada);
+    if (c.reason) {
+      ASSERT_NE(ada.Last(CHARMSG_VENDOR_RESULT), nullptr);
+      EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value1, 10u);
+      EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, c.reason);
+      EXPECT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 0u);
+    } else {
+      EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u) << "the skill owned is the answer";
+      ASSERT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 1u);
+      const auto owned = ada.Last(CHARMSG_SKILLS_OWNED)->As<CharMsgSkillsOwned>();
+      EXPECT_EQ(owned.mode, 1u);
+      EXPECT_EQ(owned.item[0].skill, 3u);
+      const auto stat = ada.Last(CHARMSG_CHAR_VALUE)->As<GameMsgTwoWords>();
+      EXPECT_EQ(stat.value1, 13u);
+      EXPECT_EQ(stat.value2, SRV_GAME_SKILL_POINTS - 1);
+      EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 50u);
+    }
+    ada.Take();
+  }
+  // Another kind of request to a vendor is ignored.
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x0E000001});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
+}
+
+TEST_F(SrvGame, TheCrafterTakesTheFormulasGoldAndMaterials) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CRAFTER_14, 0});
+  Probe(ada);
+  std::vector<CharMsgVendorOffer> offers;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_VENDOR_OFFER)
+      offers.push_back(m.As<CharMsgVendorOffer>());
+  ASSERT_EQ(offers.size(), 2u);
+  EXPECT_EQ(offers[1].service, 3u);
+  ASSERT_EQ(offers[1].count, 1u);
+  const u32 craft = offers[1].word[0];
+  EXPECT_EQ(craft, SRV_VENDOR_ITEM_FIRST + 2) << "after the stock's ids";
+  const auto record = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+  EXPECT_EQ(record.item, craft);
+  EXPECT_EQ(record.formulaPlusOne, 1u);
+  EXPECT_EQ(record.formulaCount, 1u);
+  ada.Take();
+  // Materials: stacks of 1 and 2 of element 0, 3 of element 1.
+  std::vector<u32> got;
+  for (u32 q : {1u, 2u, 3u}) {
+    CharMsgTransact buy{};
+    buy.id = CHARMSG_SEND_TRANSACT;
+    buy.service = 1;
+    buy.receiveCount = 1;
+    buy.receive[0] = SRV_VENDOR_ITEM_FIRST + (q == 3 ? 1 : 0);
+    buy.receiveQtyCount = 1;
+    buy.receiveQty[0] = q;
+    buy.goldPaid = 2 * q;
+    ada.Send(buy);
+    Probe(ada);
+    ASSERT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, 0u);
+    const auto item = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+    ASSERT_EQ(item.codeCount, 1u);
+    EXPECT_EQ(item.codes[0], (592u << 20) | ((q == 3 ? 1u : 0u) << 8)) << "its element";
+    got.push_back(item.item);
+    ada.Take();
+  }
+  auto craftWith = [&](std::vector<u32> stacks, u32 gold, u32 quantity) {
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = 3;
+    t.goldPaid = gold;
+    t.giveCount = u32(stacks.size());
+    for (size_t i = 0; i < stacks.size(); ++i)
+      t.give[i] = stacks[i];
+    t.receiveCount = 1;
+    t.receive[0] = craft;
+    t.receiveQtyCount = 1;
+    t.receiveQty[0] = quantity;
+    ada.Send(t);
+    Probe(ada);
+    const SrvTestMsg* r = ada.Last(CHARMSG_VENDOR_RESULT);
+    return r ? r->As<GameMsgTwoWords>().value2 : 0xFFFFFFFFu;
+  };
+  struct Case {
+    std::vector<u32> stacks;
+    u32 gold, quantity, reason;
+  } cases[] = {
+      {{got[0], got[1], got[2]}, 99, 1, SRV_VENDOR_PRICE},
+      {{got[0], got[2]}, 100, 1, SRV_VENDOR_NO_ITEMS},       // one of element 0
+      {{got[0], got[1], got[2]}, 200, 2, SRV_VENDOR_NOT_YOURS},  // element 0 runs out first
+      {{got[0], got[1], got[2], SRV_ITEM_STACK}, 100, 1, SRV_VENDOR_NOT_YOURS},  // no element
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(craftWith(c.stacks, c.gold, c.quantity), c.reason) << c.gold;
+    EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW), 0u);
+    ada.Take();
+  }
+  // The smallest stack first: 1 and 1 of the 2 for element 0, 1 of the 3.
+  EXPECT_EQ(craftWith({got[0], got[1], got[2]}, 100, 1), 0u);
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 100u);
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>().formulaPlusOne, 0u);
+  std::map<u32, u32> left;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_QUANTITY)
+      left[m.As<GameMsgTwoWords>().value1] = m.As<GameMsgTwoWords>().value2;
+  EXPECT_EQ(left, (std::map<u32, u32>{{got[1], 1}, {got[2], 2}}));
+  EXPECT_FALSE(left.count(got[0])) << "the stack of 1 went whole";
+  EXPECT_EQ(ada.Count(ITEMMSG_ADD_REMOVE), 2u) << "the stack's removal and the item made";
+}
+
+TEST_F(SrvGame, TheCollectorTradesARewardForTheTrophiesCount) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COLLECTOR_14, 0});
+  Probe(ada);
+  const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
+  ASSERT_EQ(offer.service, 2u);
+  ASSERT_EQ(offer.count, 2u);
+  const u32 trophy = offer.a;
+  EXPECT_EQ(trophy, SRV_VENDOR_ITEM_FIRST + 3) << "after the ware and the two rewards";
+  const auto shown = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+  EXPECT_EQ(shown.item, trophy);
+  EXPECT_EQ(shown.quantity, 5u) << "the count wanted";
+  ada.Take();
+  // Stacks of 3, 1 and 4 of the ware, which shares the trophy's definition.
+  std::vector<u32> got;
+  for (u32 q : {3u, 1u, 4u}) {
+    CharMsgTransact buy{};
+    buy.id = CHARMSG_SEND_TRANSACT;
+    buy.service = 1;
+    buy.receiveCount = 1;
+    buy.receive[0] = SRV_VENDOR_ITEM_FIRST;
+    buy.receiveQtyCount = 1;
+    buy.receiveQty[0] = q;
+    buy.goldPaid = 2 * q;
+    ada.Send(buy);
+    Probe(ada);
+    const auto item = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+    EXPECT_EQ(item.defId, shown.defId);
+    got.push_back(item.item);
+    ada.Take();
+  }
+  auto collect = [&](u32 reward, std::vector<std::pair<u32, u32>> stacks) {
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = 2;
+    t.giveCount = t.giveQtyCount = u32(stacks.size());
+    for (size_t i = 0; i < stacks.size(); ++i) {
+      t.give[i] = stacks[i].first;
+      t.giveQty[i] = stacks[i].second;
+    }
+    t.receiveCount = 1;
+    t.receive[0] = reward;
+    ada.Send(t);
+    Probe(ada);
+    const SrvTestMsg* r = ada.Last(CHARMSG_VENDOR_RESULT);
+    return r ? r->As<GameMsgTwoWords>().value2 : 0xFFFFFFFFu;
+  };
+  const u32 reward = offer.word[1];
+  EXPECT_EQ(collect(reward, {{got[1], 1}, {got[0], 3}}), SRV_VENDOR_NO_ITEMS) << "4 of 5";
+  EXPECT_EQ(collect(reward, {{got[1], 1}, {got[0], 3}, {SRV_ITEM_STACK, 1}}), SRV_VENDOR_NO_ITEMS);
+  EXPECT_EQ(collect(trophy, {{got[1], 1}, {got[0], 3}, {got[2], 1}}), SRV_VENDOR_UNKNOWN_ITEM);
+  ada.Take();
+  EXPECT_EQ(collect(reward, {{got[1], 1}, {got[0], 3}, {got[2], 1}}), 0u);
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>().type, 27u) << "the second reward";
+  std::map<u32, u32> left;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_QUANTITY)
+      left[m.As<GameMsgTwoWords>().value1] = m.As<GameMsgTwoWords>().value2;
+  EXPECT_EQ(left, (std::map<u32, u32>{{got[2], 3}})) << "1 and 3 went whole, 1 of the 4";
+}
+
+TEST_F(SrvGame, TheCustomizerMarksAnItemOnceForItsPrice) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CUSTOMIZER_14, 0});
+  Probe(ada);
+  const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
+  EXPECT_EQ(offer.service, 4u);
+  EXPECT_EQ(offer.price, 250u);
+  ada.Take();
+  struct Case {
+    u32 item, gold, reason;
+  } cases[] = {
+      {SRV_ITEM_WEAPON, 249, SRV_VENDOR_PRICE},
+      {SRV_ITEM_OFFHAND, 250, SRV_VENDOR_NOT_YOURS},  // not customizable
+      {SRV_ITEM_WEAPON, 250, 0},
+      {SRV_ITEM_WEAPON, 250, SRV_VENDOR_NOT_YOURS},  // customized already
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = 4;
+    t.goldPaid = c.gold;
+    t.giveCount = 1;
+    t.give[0] = c.item;
+    ada.Send(t);
+    Probe(ada);
+    ASSERT_NE(ada.Last(CHARMSG_VENDOR_RESULT), nullptr);
+    EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, c.reason);
+    EXPECT_EQ(ada.Count(ITEMMSG_CUSTOM_NAME), c.reason ? 0u : 1u);
+    if (!c.reason) {
+      const auto name = ada.Last(ITEMMSG_CUSTOM_NAME)->As<ItemMsgCustomName>();
+      EXPECT_EQ(name.item, c.item);
+      EXPECT_EQ(std::u16string(name.name), u"Ada One") << "the owner's name";
+      EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 250u);
+    }
     ada.Take();
   }
 }

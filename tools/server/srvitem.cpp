@@ -242,7 +242,46 @@ SrvItem SrvVendorItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t pr
   it.flags = FLAG_STACKABLE;
   it.nameText = nameText;
   it.value = price / 2;
+  it.defId = SRV_VENDOR_DEF_BASE + nameText;  // one definition per kind of ware
   return it;
+}
+
+constexpr std::uint32_t CODE_ELEMENT = 592;
+
+std::uint32_t SrvElementCode(std::uint32_t element) {
+  return element < SRV_ELEMENTS ? (CODE_ELEMENT << 20) | (element << 8) : 0;
+}
+
+std::uint32_t SrvItemElement(const SrvItem& item) {
+  if (item.type != TYPE_MATERIAL || !item.code || (item.code >> 20) != CODE_ELEMENT)
+    return SRV_NO_ELEMENT;
+  return (item.code >> 8) & 0x3FF;
+}
+
+SrvItem SrvCraftItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t formula) {
+  SrvItem it;
+  it.id = id;
+  it.type = TYPE_SWORD;
+  it.fileId = MODEL_WEAPON;
+  it.nameText = nameText;
+  it.value = 50;
+  it.formulaPlusOne = formula + 1;
+  it.formulaCount = 1;
+  return it;
+}
+
+bool CSrvItems::Customize(std::uint32_t item, const std::u16string& owner, const Send& send) {
+  auto it = m_items.find(item);
+  if (it == m_items.end() || it->second.customized)
+    return false;
+  it->second.customized = true;
+  ItemMsgCustomName m{};
+  m.id = ITEMMSG_CUSTOM_NAME;
+  m.item = item;
+  const std::size_t n = std::min<std::size_t>(owner.size(), ITEMMSG_CUSTOM_NAME_CHARS - 1);
+  std::copy_n(owner.data(), n, m.name);
+  SendRow(send, m);
+  return true;
 }
 
 // ---- the creation preview ----
@@ -426,11 +465,13 @@ void CSrvItems::SendFull(const SrvItem& item, std::uint32_t row, const Send& sen
   m.color = item.color;
   m.flags = item.flags;
   m.value = item.value;
-  m.defId = item.type * 100 + item.id;
+  m.defId = item.defId ? item.defId : item.type * 100 + item.id;
   m.quantity = item.quantity;
   SrvCodedText(m.baseName, ITEMMSG_BASE_NAME_CHARS, item.nameText);
   if (item.code)
     m.codes[m.codeCount++] = item.code;
+  m.formulaPlusOne = item.formulaPlusOne;
+  m.formulaCount = item.formulaCount;
   SendRow(send, m);
 }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 struct CharacterSummary;
@@ -109,6 +110,10 @@ struct SrvItem {
   std::uint32_t quantity = 1;
   std::uint32_t nameText = 0;
   std::uint32_t code = 0;  // one code word, 0 for none
+  std::uint32_t formulaPlusOne = 0;  // a crafting formula + 1, 0 for none
+  std::uint32_t formulaCount = 0;    // its material factor
+  std::uint32_t defId = 0;  // its definition; 0: one of its own (type x 100 + id)
+  bool customized = false;  // marked as its owner's (a custom name)
   std::uint32_t bag = 0;
   std::uint32_t slot = 0;
 };
@@ -153,6 +158,9 @@ class CSrvItems {
   // Gold spent elsewhere (the vendor): false when the player has too little.
   bool Spend(std::uint32_t amount, const Send& send);
   const SrvItem* Find(std::uint32_t item) const;
+  // Marks an item as its owner's: 313 with the owner's name. False for an
+  // item not the player's or already marked.
+  bool Customize(std::uint32_t item, const std::u16string& owner, const Send& send);
   std::size_t Count() const { return m_items.size(); }
 
   // The windows' item requests (the character's rows 46, 47, 42, 45, 77,
@@ -267,9 +275,21 @@ class CSrvItems {
 // ground (no bag).
 SrvItem SrvChestDrop(std::uint32_t id);
 // A merchant's offered item: a stackable material named by the text, worth
-// half its price.
+// half its price, of the definition its name gives (so the wares bought
+// of one kind share it).
+constexpr std::uint32_t SRV_VENDOR_DEF_BASE = 0x100000;
 SrvItem SrvVendorItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t price);
 
+// A material's element code word (modifier 592): what crafting takes it
+// for; SRV_NO_ELEMENT for none.
+constexpr std::uint32_t SRV_NO_ELEMENT = 0xFF;
+constexpr std::uint32_t SRV_ELEMENTS = 41;
+std::uint32_t SrvElementCode(std::uint32_t element);
+// The element of an item of the player's, SRV_NO_ELEMENT for none.
+std::uint32_t SrvItemElement(const SrvItem& item);
+// A crafter's offered item: made by the formula (factor 1), named by the
+// text.
+SrvItem SrvCraftItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t formula);
 // The account rows at entry: the feature count, the heroes unlocked, one
 // PvP unlock (pending, then committed) and the skills unlocked (those of
 // the profession).

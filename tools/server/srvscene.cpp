@@ -229,9 +229,50 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           for (std::size_t i = 0; ok && i < items.size(); ++i) {
             const std::vector<std::string> pair = Split(items[i], ':');
             SrvSceneStock s;
-            ok = pair.size() == 2 && Number(pair[0], 1, 0x7FFFFFFF, &s.item) &&
-                 Number(pair[1], 0, 1000000, &s.price);
+            ok = (pair.size() == 2 || pair.size() == 3) && Number(pair[0], 1, 0x7FFFFFFF, &s.item) &&
+                 Number(pair[1], 0, 1000000, &s.price) &&
+                 (pair.size() == 2 || Number(pair[2], 0, 40, &s.element));
             n.stock.push_back(s);
+          }
+        } else if (k == "services" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> list = Split(v, ',');
+          ok = !list.empty() && list.size() <= SRV_SCENE_SERVICES;
+          for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            std::uint32_t service = 0;
+            ok = Number(list[i], 0, 16, &service) && service != 7 &&
+                 std::find(n.services.begin(), n.services.end(), service) == n.services.end();
+            n.services.push_back(service);
+          }
+        } else if (k == "trader" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> pair = Split(v, ':');
+          ok = pair.size() == 2 && Number(pair[0], 0, 0xFFFF, &n.traderKind) &&
+               Number(pair[1], 1, SRV_SCENE_BUNDLE_MAX, &n.traderBundle);
+        } else if (k == "crafts" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> list = Split(v, ',');
+          ok = !list.empty() && list.size() <= SRV_SCENE_SKILLS;
+          for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            const std::vector<std::string> pair = Split(list[i], ':');
+            SrvSceneCraft c;
+            ok = pair.size() == 2 && Number(pair[0], 0, 1497, &c.formula) && Text(pair[1], &c.name);
+            n.crafts.push_back(c);
+          }
+        } else if (k == "trophy" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> pair = Split(v, ':');
+          ok = pair.size() == 2 && Text(pair[0], &n.trophy) &&
+               Number(pair[1], 1, SRV_SCENE_BUNDLE_MAX, &n.trophyCount);
+        } else if (k == "rewards" && n.role == ESrvNpcRole::VENDOR) {
+          ok = TextList(v, SRV_SCENE_DIALOGUE, &n.rewards);
+        } else if (k == "customize" && n.role == ESrvNpcRole::VENDOR) {
+          ok = Number(v, 0, 100000, &n.customizePrice);
+        } else if (k == "words" && n.role == ESrvNpcRole::VENDOR) {
+          ok = Text(v, &n.words);
+        } else if (k == "skills" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> list = Split(v, ',');
+          ok = !list.empty() && list.size() <= SRV_SCENE_SKILLS;
+          for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            std::uint32_t skill = 0;
+            ok = Number(list[i], 1, 0xFFFF, &skill);
+            n.skills.push_back(skill);
           }
         } else if (k == "player" && n.role == ESrvNpcRole::COMPANION) {
           // A player's name: 3 to 19 letters (one word).
@@ -248,6 +289,16 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
       }
       if (n.role == ESrvNpcRole::COMPANION && n.player.empty())
         return fail("a companion needs its player name (player=)");
+      if (n.role == ESrvNpcRole::VENDOR && n.services.empty())
+        n.services = {1, 11};
+      if (n.Offers(3) && n.crafts.empty())
+        return fail("a crafter (service 3) needs its items (crafts=FORMULA:NAME,...)");
+      if (n.Offers(2) && n.rewards.empty())
+        return fail("a collector (service 2) needs its rewards (rewards=)");
+      if (n.Offers(10) && n.skills.empty())
+        return fail("a trainer (service 10) needs its skills (skills=)");
+      if ((n.Offers(12) || n.Offers(13)) && !n.traderKind)
+        return fail("a trader (services 12, 13) needs its kind and bundle (trader=KIND:BUNDLE)");
       scene->npcs.push_back(std::move(n));
     } else if (key == "gadget") {
       if (scene->gadgets.size() >= SRV_SCENE_GADGETS)
@@ -401,4 +452,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
       return fail("the quest needs goal=");
   }
   return true;
+}
+
+bool SrvSceneNpc::Offers(std::uint32_t service) const {
+  return std::find(services.begin(), services.end(), service) != services.end();
 }

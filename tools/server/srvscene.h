@@ -66,6 +66,9 @@ constexpr std::uint32_t SRV_SCENE_GADGETS = 64;
 constexpr std::uint32_t SRV_SCENE_PATROL = 16;
 constexpr std::uint32_t SRV_SCENE_DIALOGUE = 8;
 constexpr std::uint32_t SRV_SCENE_STOCK = 64;
+constexpr std::uint32_t SRV_SCENE_SERVICES = 16;
+constexpr std::uint32_t SRV_SCENE_SKILLS = 32;
+constexpr std::uint32_t SRV_SCENE_BUNDLE_MAX = 250;
 constexpr std::uint32_t SRV_SCENE_MISSIONS = 877;
 constexpr std::uint32_t SRV_SCENE_MARKERS = 32;
 constexpr std::uint32_t SRV_SCENE_QUEST_MARKER = 1;  // the quest's marker id
@@ -82,6 +85,12 @@ struct SrvScenePoint {
 struct SrvSceneStock {
   std::uint32_t item = 0;
   std::uint32_t price = 0;
+  std::uint32_t element = 0xFF;  // a material's crafting element, 0xFF none
+};
+// An item a crafter makes: its formula and name.
+struct SrvSceneCraft {
+  std::uint32_t formula = 0;
+  std::uint32_t name = 0;
 };
 
 struct SrvSceneNpc {
@@ -97,6 +106,20 @@ struct SrvSceneNpc {
   std::vector<SrvScenePoint> patrol;
   std::vector<SrvSceneStock> stock;
   std::string player;  // a companion's player name
+  // A vendor's services (the character client's transaction numbers); a
+  // vendor without the option offers buying (1) and selling (11). A trader
+  // (12, 13) takes the items of its kind, a bundle at a time.
+  std::vector<std::uint32_t> services;
+  std::uint32_t traderKind = 0;
+  std::uint32_t traderBundle = 1;
+  std::vector<std::uint32_t> skills;  // a trainer's (service 10)
+  std::vector<SrvSceneCraft> crafts;  // a crafter's (service 3)
+  // A collector's (service 2): the trophy (a ware of its stock's kind by
+  // its name, 0: none) and how many, its words and the rewards' names.
+  std::uint32_t trophy = 0, trophyCount = 0, words = 0;
+  std::vector<std::uint32_t> rewards;
+  std::uint32_t customizePrice = 0;  // a customizer's (service 4)
+  bool Offers(std::uint32_t service) const;
 };
 
 struct SrvSceneGadget {

@@ -20,6 +20,7 @@ const char* const GOOD =
     "npc 2 vendor 4900 5000 stock=101:50,102:600\n"
     "npc 3 hostile 5300 5000 health=50 level=3 profession=2 patrol=5300:5000,5300:5800\n"
     "npc 4 companion 5000 5100 name=3405 player=Wren\n"
+    "npc 5 vendor 4800 5000 services=12,13,1 trader=11:10 stock=101:8\n"
     "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
     "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
     "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 guide=3412:5 goalMission=2 reward=100:0:5\n"
@@ -42,7 +43,13 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.clockMs, 600000u);
   EXPECT_EQ(s.scoreTeams[1], 3441u);
   EXPECT_EQ(s.scoreBoxValue, 3443u);
-  ASSERT_EQ(s.npcs.size(), 4u);
+  ASSERT_EQ(s.npcs.size(), 5u);
+  EXPECT_EQ(s.npcs[1].services, (std::vector<std::uint32_t>{1, 11})) << "a merchant by default";
+  EXPECT_EQ(s.npcs[4].services, (std::vector<std::uint32_t>{12, 13, 1}));
+  EXPECT_TRUE(s.npcs[4].Offers(13));
+  EXPECT_FALSE(s.npcs[4].Offers(11));
+  EXPECT_EQ(s.npcs[4].traderKind, 11u);
+  EXPECT_EQ(s.npcs[4].traderBundle, 10u);
   EXPECT_EQ(s.npcs[3].role, ESrvNpcRole::COMPANION);
   EXPECT_EQ(s.npcs[3].player, "Wren");
   EXPECT_EQ(s.npcs[0].dialogue, (std::vector<std::uint32_t>{3402, 3403}));
@@ -105,6 +112,14 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\nnpc 1 hostile 1 1 patrol=1:1\n", "line 2: bad value of patrol"},
       {"scene 1\nnpc 1 hostile 1 1 patrol=1:1,2\n", "line 2: bad value of patrol"},
       {"scene 1\nnpc 1 vendor 1 1 stock=5:x\n", "line 2: bad value of stock"},
+      {"scene 1\nnpc 1 vendor 1 1 services=1,7\n", "line 2: bad value of services"},
+      {"scene 1\nnpc 1 vendor 1 1 services=1,17\n", "line 2: bad value of services"},
+      {"scene 1\nnpc 1 vendor 1 1 services=1,1\n", "line 2: bad value of services"},
+      {"scene 1\nnpc 1 vendor 1 1 services=12\n", "line 2: a trader (services 12, 13) needs"},
+      {"scene 1\nnpc 1 vendor 1 1 services=12 trader=11:0\n", "line 2: bad value of trader"},
+      {"scene 1\nnpc 1 plain 1 1 services=1\n", "line 2: unknown option \"services\""},
+      {"scene 1\nnpc 1 vendor 1 1 services=10\n", "line 2: a trainer (service 10) needs"},
+      {"scene 1\nnpc 1 vendor 1 1 services=10 skills=0\n", "line 2: bad value of skills"},
       {"scene 1\nnpc 1 companion 1 1\n", "line 2: a companion needs its player name"},
       {"scene 1\nnpc 1 companion 1 1 player=Wr\n", "line 2: bad value of player"},
       {"scene 1\nnpc 1 companion 1 1 player=Wren2\n", "line 2: bad value of player"},

@@ -362,6 +362,16 @@ u32 ItemCliGetFormulaCount(u32 item) {
   return rec && rec->formula != ITEM_FORMULA_NONE ? rec->formulaCount : 0;
 }
 
+u32 ItemCliGetMaterialFactor(u32 item) {
+  const ItemRec* rec = IItemFind(item);
+  return rec && rec->formula != ITEM_FORMULA_NONE ? rec->formulaCount : 0;
+}
+
+u32 ItemCliGetInteraction(u32 item) {
+  const ItemRec* rec = IItemFind(item);
+  return rec ? rec->interaction : 0;
+}
+
 u32 ItemCliGetProfession(u32 item) {
   ItemRec* rec = Detailed(item);
   return rec ? rec->profession : ITEM_PROFESSION_NONE;

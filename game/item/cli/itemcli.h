@@ -25,6 +25,7 @@
 
 constexpr u32 ITEM_ID_LIMIT = 1u << 20;  // item ids are below this
 constexpr u32 ITEM_TYPE_BAG = 3;
+constexpr u32 ITEM_TYPE_COMPONENT = 8;  // upgrade components and unlockable items
 constexpr u32 ITEM_TYPE_DYE = 10;
 constexpr u32 ITEM_BAG_SLOTS = 21;  // 21 means no bag slot
 constexpr u32 ITEM_BAG_SLOT_BASIC_FIRST = 0;
@@ -110,6 +111,13 @@ bool ItemCliGetDefId(u32 item, u32* defId);      // never asserts
 bool ItemCliGetLootDefId(u32 item, u32* defId);  // never asserts
 u32 ItemCliGetFormula(u32 item);
 u32 ItemCliGetFormulaCount(u32 item);
+// The crafting formula's multiplier of every element cost (the count that
+// comes with the formula); 0 for an unknown item or one without a formula.
+u32 ItemCliGetMaterialFactor(u32 item);  // never asserts
+// The item's interaction byte: non-zero while the item is taken up by an
+// exchange, which the windows mark. No row of this build sets it, so it
+// reads 0; 0 for an unknown item.
+u32 ItemCliGetInteraction(u32 item);  // never asserts
 u32 ItemCliGetProfession(u32 item);
 bool ItemCliHasCustomName(u32 item);
 bool ItemCliIsInInventory(u32 item);

@@ -86,6 +86,10 @@ TEST_F(ItemCliTest, GeneralDataKeepsBagAndPriceOnlyInsideAnInventory) {
   EXPECT_EQ(ItemCliGetItemBagSlot(1), 0u);
   EXPECT_EQ(ItemCliGetFormula(1), 2u);
   EXPECT_EQ(ItemCliGetFormulaCount(1), 9u);
+  EXPECT_EQ(ItemCliGetMaterialFactor(1), 9u) << "the formula's count multiplies its costs";
+  EXPECT_EQ(ItemCliGetMaterialFactor(0xFFFFF), 0u) << "an unknown item has none";
+  EXPECT_EQ(ItemCliGetInteraction(1), 0u);
+  EXPECT_EQ(ItemCliGetInteraction(0xFFFFF), 0u);
   EXPECT_EQ(IItemFind(1)->price, 50u);
   EXPECT_FALSE(IItemFind(1)->IsDetailed());
   EXPECT_EQ(AvCalls(), (std::vector<std::string>{"CompositeOnItemChanged(1)",

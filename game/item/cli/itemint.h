@@ -39,6 +39,7 @@ struct ItemRec {
   u32 setMask = 0;
   u32 profession = ITEM_PROFESSION_NONE;
   u32 slot = 0;
+  u8 interaction = 0;  // ItemCliGetInteraction
 
   bool IsDetailed() const { return internalFlags & ITEM_INTERNAL_DETAILED; }
   bool IsInInventory() const { return internalFlags & ITEM_INTERNAL_INVENTORY; }

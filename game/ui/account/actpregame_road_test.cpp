@@ -3880,6 +3880,388 @@ TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
   Within([] { VnSetSoundProc(nullptr); });
 }
 
+// The outpost's second trader (Tobin, common materials in bundles of ten
+// at 6 gold an item): the buy tab lists his stock once its prices come; a
+// quote asked and accepted buys a bundle (60 gold), and on the sell tab
+// the bundle quoted at its value (3 an item) is sold back.
+TEST_F(WorldRoadTest, TheTraderQuotesABundleBoughtAndSoldBack) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 trader = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !trader; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6800.0f) < 1.0f && std::fabs(at[1] - 5300.0f) < 1.0f)
+          trader = agent;
+      }
+    });
+    return trader != 0;
+  })) << "the trader's agent";
+  u32 gold = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(trader, 0);
+  });
+  const u32 view = GameView();
+  u32 buy = 0, sell = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (!pages)
+        return;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &sell);
+    });
+    return buy && sell;
+  })) << "the vendor window with the trader's two tabs; " << server.Log();
+  auto enabled = [this](u32 page, u32 child) {
+    bool on = false;
+    Within([&] { on = FrameIsEnabled(FrameGetChild(page, child)); });
+    return on;
+  };
+  auto click = [this](u32 page, u32 child) {
+    Within([&] { FrameSendMessage(FrameGetChild(page, child), CTLBTN_MSG_CLICK, nullptr, nullptr); });
+  };
+  ASSERT_TRUE(PumpLive([&] { return enabled(buy, VN_TRADE_BUY_CHILD_BTN_QUOTE); }))
+      << "the stock listed, its first item chosen; " << server.Log();
+  click(buy, VN_TRADE_BUY_CHILD_BTN_QUOTE);
+  ASSERT_TRUE(PumpLive([&] { return enabled(buy, VN_TRADE_BUY_CHILD_BTN_BUY); }))
+      << "the quote; " << server.Log();
+  click(buy, VN_TRADE_BUY_CHILD_BTN_BUY);
+  auto findBundle = [] {
+    for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+      std::vector<u32> items;
+      ItemCliGetBagItems(bag, &items);
+      for (u32 item : items)
+        if (item && ItemCliGetData(item)->value == 3 && ItemCliGetQuantity(item) == 10)
+          return item;
+    }
+    return 0u;
+  };
+  u32 bundle = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      bundle = findBundle();
+    });
+    return now == gold - 60 && bundle != 0 && !s_roadVendorSounds.empty();
+  })) << "the bundle bought; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_BUY});
+  // The bundle is picked on the sell tab, quoted and sold.
+  Within([&] {
+    u32 entry = 0;
+    FrameSendMessage(FrameGetChild(sell, VN_TRADE_SELL_CHILD_INVENTORY), VN_INVENTORY_MSG_ENTRY,
+                     FrameMsgValue(bundle), &entry);
+    ASSERT_NE(entry, 0u) << "the trader takes it";
+    FrameNotify(entry, VN_ITEM_NOTIFY_PRESS, 0, 0);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(enabled(sell, VN_TRADE_SELL_CHILD_BTN_QUOTE));
+  click(sell, VN_TRADE_SELL_CHILD_BTN_QUOTE);
+  ASSERT_TRUE(PumpLive([&] { return enabled(sell, VN_TRADE_SELL_CHILD_BTN_SELL); }))
+      << "the trader's offer; " << server.Log();
+  click(sell, VN_TRADE_SELL_CHILD_BTN_SELL);
+  EXPECT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    bool gone = false;
+    Within([&] {
+      now = ItemCliGetGold();
+      gone = findBundle() == 0;
+    });
+    return now == gold - 30 && gone && s_roadVendorSounds.size() == 2;
+  })) << "the sale; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, (std::vector<u32>{VN_SOUND_BUY, VN_SOUND_BUY}));
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
+// The outpost's skill trainer (Sella, the skills of professions 7 and 8):
+// a skill chosen in the list and learned costs a skill point and 50 gold;
+// it comes back owned and the list marks it so.
+TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 trainer = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !trainer; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6200.0f) < 1.0f && std::fabs(at[1] - 5500.0f) < 1.0f)
+          trainer = agent;
+      }
+    });
+    return trainer != 0;
+  })) << "the trainer's agent";
+  u32 gold = 0, points = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { points = CharCliGetStat(13); });
+    return points != 0;
+  })) << "the skill points at entry";
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(trainer, 0);
+  });
+  const u32 view = GameView();
+  u32 page = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (pages)
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+    });
+    return page != 0;
+  })) << "the trainer's page; " << server.Log();
+  constexpr u32 SKILL = 13;
+  Within([&] {
+    const u32 list = FrameGetChild(page, VN_LEARN_CHILD_LIST);
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(SKILL), nullptr);
+    GmSkListEntry selected{0, 0};
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    EXPECT_EQ(selected.skillId, SKILL);
+    EXPECT_EQ(selected.flags & GM_SKLIST_ENTRY_DESATURATED, 0u) << "not owned yet";
+    const u32 learn = FrameGetChild(page, VN_LEARN_CHILD_BTN_ACCEPT);
+    ASSERT_TRUE(FrameIsEnabled(learn));
+    FrameSendMessage(learn, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0, left = 0, copies = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      left = CharCliGetStat(13);
+      copies = CharCliSkillGetOwnedCopies(SKILL);
+    });
+    return now == gold - 50 && left == points - 1 && copies && !s_roadVendorSounds.empty();
+  })) << "the skill learned; " << server.Log();
+  Within([&] {
+    const u32 list = FrameGetChild(page, VN_LEARN_CHILD_LIST);
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(SKILL), nullptr);
+    GmSkListEntry selected{0, 0};
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    EXPECT_EQ(selected.skillId, SKILL);
+    EXPECT_NE(selected.flags & GM_SKLIST_ENTRY_DESATURATED, 0u) << "marked owned";
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_LEARN_CHILD_BTN_ACCEPT)));
+  });
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
+// The outpost's smith (Orla): two of her cloth (element 0) and one of her
+// leather (element 1) bought on her buy tab, then her blade crafted on the
+// craft tab for formula 0's 100 gold and those materials.
+TEST_F(WorldRoadTest, TheSmithCraftsABladeFromMaterialsBought) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 smith = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !smith; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6400.0f) < 1.0f && std::fabs(at[1] - 5200.0f) < 1.0f)
+          smith = agent;
+      }
+    });
+    return smith != 0;
+  })) << "the smith's agent";
+  u32 gold = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(smith, 0);
+  });
+  const u32 view = GameView();
+  u32 buy = 0, craft = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (!pages)
+        return;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &craft);
+    });
+    return buy && craft;
+  })) << "the smith's buy and craft tabs; " << server.Log();
+  // The materials: 2 of the first offer, 1 of the last, 4 gold each.
+  auto purchase = [&](bool last, u32 quantity, u32 spent) {
+    Within([&] {
+      const u32 list = CtlViewGetPage(FrameGetChild(buy, VN_BUY_CHILD_LIST));
+      u32 frame = 0, code = 0;
+      CtlFrameListGetRelativeItem(list, last ? CTL_FRAMELIST_LAST : CTL_FRAMELIST_FIRST, 0, &frame,
+                                  &code);
+      FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(code), nullptr);
+      const u32 detail = FrameGetChild(buy, VN_BUY_CHILD_DETAIL);
+      FrameSendMessage(FrameGetChild(detail, VN_BUY_ENTRY_CHILD_QUANTITY), VN_QUANTITY_MSG_SET,
+                       FrameMsgValue(quantity), nullptr);
+      FrameSendMessage(FrameGetChild(buy, VN_BUY_CHILD_BTN_BUY), CTLBTN_MSG_CLICK, nullptr, nullptr);
+    });
+    return PumpLive([&] {
+      u32 now = 0;
+      Within([&] { now = ItemCliGetGold(); });
+      return now == gold - spent;
+    });
+  };
+  ASSERT_TRUE(purchase(false, 2, 8)) << "two of the cloth; " << server.Log();
+  ASSERT_TRUE(purchase(true, 1, 12)) << "one of the leather; " << server.Log();
+  // The craft tab's first item, the blade, can now be made once.
+  ASSERT_TRUE(PumpLive([&] {
+    bool on = false;
+    Within([&] { on = FrameIsEnabled(FrameGetChild(craft, VN_CRAFT_CHILD_BTN_CRAFT)); });
+    return on;
+  })) << "the blade craftable; " << server.Log();
+  s_roadVendorSounds.clear();
+  Within([&] {
+    FrameSendMessage(FrameGetChild(craft, VN_CRAFT_CHILD_BTN_CRAFT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  auto materials = [] {
+    u32 n = 0;
+    for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+      std::vector<u32> items;
+      ItemCliGetBagItems(bag, &items);
+      for (u32 item : items)
+        if (item && ItemCliGetElement(item) < 2)
+          n += ItemCliGetQuantity(item);
+    }
+    return n;
+  };
+  EXPECT_TRUE(PumpLive([&] {
+    u32 now = 0, left = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      left = materials();
+    });
+    return now == gold - 112 && left == 0 && !s_roadVendorSounds.empty();
+  })) << "the craft; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_CRAFT});
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
+// The outpost's collector (Bryn, who also sells the pelts he wants): three
+// pelts bought on his buy tab (2 gold each, twice their value) meet the
+// count on his collect tab, and a reward is collected for them.
+TEST_F(WorldRoadTest, TheCollectorGivesARewardForThreePelts) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 collector = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !collector; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6600.0f) < 1.0f && std::fabs(at[1] - 5600.0f) < 1.0f)
+          collector = agent;
+      }
+    });
+    return collector != 0;
+  })) << "the collector's agent";
+  u32 gold = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(collector, 0);
+  });
+  const u32 view = GameView();
+  u32 buy = 0, collect = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (!pages)
+        return;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &collect);
+    });
+    return buy && collect;
+  })) << "the collector's buy and collect tabs; " << server.Log();
+  Within([&] {
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(collect, VN_COLLECT_CHILD_MISSING))) << "none yet";
+    const u32 detail = FrameGetChild(buy, VN_BUY_CHILD_DETAIL);
+    FrameSendMessage(FrameGetChild(detail, VN_BUY_ENTRY_CHILD_QUANTITY), VN_QUANTITY_MSG_SET,
+                     FrameMsgValue(3), nullptr);
+    FrameSendMessage(FrameGetChild(buy, VN_BUY_CHILD_BTN_BUY), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool on = false;
+    Within([&] { on = FrameIsEnabled(FrameGetChild(collect, VN_COLLECT_CHILD_BTN_COLLECT)); });
+    return on;
+  })) << "three pelts meet the count; " << server.Log();
+  s_roadVendorSounds.clear();
+  Within([&] {
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(collect, VN_COLLECT_CHILD_MISSING)));
+    FrameSendMessage(FrameGetChild(collect, VN_COLLECT_CHILD_BTN_COLLECT), CTLBTN_MSG_CLICK,
+                     nullptr, nullptr);
+  });
+  auto count = [](u32 type) {
+    u32 n = 0;
+    for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+      std::vector<u32> items;
+      ItemCliGetBagItems(bag, &items);
+      for (u32 item : items)
+        if (item && ItemCliGetData(item)->type == type)
+          n += ItemCliGetQuantity(item);
+    }
+    return n;
+  };
+  u32 knives = 0;
+  Within([&] { knives = count(27); });
+  EXPECT_TRUE(PumpLive([&] {
+    u32 now = 0, pelts = 1, rewards = 0;
+    Within([&] {
+      now = ItemCliGetGold();
+      pelts = 0;
+      for (u32 bag = 0; bag <= ITEM_BAG_SLOT_BASIC_LAST; ++bag) {
+        std::vector<u32> items;
+        ItemCliGetBagItems(bag, &items);
+        for (u32 item : items)
+          if (item && ItemCliGetData(item)->type == 11 && ItemCliGetData(item)->value == 1)
+            pelts += ItemCliGetQuantity(item);
+      }
+      rewards = count(27);
+    });
+    return now == gold - 6 && pelts == 0 && rewards == knives + 1 && !s_roadVendorSounds.empty();
+  })) << "the reward; " << server.Log();
+  EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_CRAFT});
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
 // The party window in the start outpost: the client types the second
 // player's name (qvplayer, "Road Guest") into the invite panel and clicks
 // the invite button until the other, on the map, takes the invitation;

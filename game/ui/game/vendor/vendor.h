@@ -8,11 +8,14 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/rtl/types.h"
 #include "engine/frame/frame.h"
 
 struct VnTransaction;
+struct ConstFormulaData;
 
 // Services (the character client's transaction numbers).
 constexpr u32 VN_SERVICE_ACCOUNT_DISPLAY_NAME = 0;
@@ -25,6 +28,8 @@ constexpr u32 VN_SERVICE_NONE = 7;
 constexpr u32 VN_SERVICE_GUILD_REGISTER = 8;
 constexpr u32 VN_SERVICE_LEARN_SKILL = 10;
 constexpr u32 VN_SERVICE_SELL = 11;
+constexpr u32 VN_SERVICE_TRADE_BUY = 12;
+constexpr u32 VN_SERVICE_TRADE_SELL = 13;
 constexpr u32 VN_SERVICES = 17;
 
 // Window children and control messages.
@@ -214,3 +219,143 @@ u32 VnProfessionCell(u32 profession);
 u32 VnItemTypeCell(u32 itemType);
 u32 VnProfessionButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnUnlockItemTypeButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the trader pages ----
+// The trader's kinds: which of the player's items the trader takes (and
+// 257 also filters the stock by profession).
+constexpr u32 VN_TRADER_KIND_DYES = 10;
+constexpr u32 VN_TRADER_KIND_MATERIALS = 11;
+constexpr u32 VN_TRADER_KIND_COMPONENTS = 257;
+constexpr u32 VN_TRADER_KIND_RARE_MATERIALS = 258;
+constexpr u32 VN_TRADER_PRICE_BATCH = 16;  // price requests of one message
+constexpr u32 VN_REASON_ITEM_GONE = 10;     // the quoted item is no longer offered
+// The quote's states.
+constexpr u32 VN_TRADE_STATE_NONE = 0;
+constexpr u32 VN_TRADE_STATE_IDLE = 1;
+constexpr u32 VN_TRADE_STATE_REQUESTING = 2;
+constexpr u32 VN_TRADE_STATE_HAVE_QUOTE = 3;
+constexpr u32 VN_TRADE_STATE_TRANSACTING = 4;
+constexpr u32 VN_TRADE_CHILD_BACKGROUND = 0;
+constexpr u32 VN_TRADE_BUY_CHILD_BTN_BUY = 1;
+constexpr u32 VN_TRADE_BUY_CHILD_BTN_EXIT = 2;
+constexpr u32 VN_TRADE_BUY_CHILD_PROF_FIRST = 3;  // 3..13, kind 257 only
+constexpr u32 VN_TRADE_BUY_PROF_BUTTONS = 11;
+constexpr u32 VN_TRADE_BUY_CHILD_BTN_QUOTE = 14;
+constexpr u32 VN_TRADE_BUY_CHILD_FAILURE = 15;
+constexpr u32 VN_TRADE_BUY_CHILD_GOLD = 16;
+constexpr u32 VN_TRADE_BUY_CHILD_DETAIL = 17;
+constexpr u32 VN_TRADE_BUY_CHILD_LIST = 18;
+constexpr u32 VN_TRADE_BUY_CHILD_TXT_GOLD = 19;
+constexpr u32 VN_TRADE_BUY_CHILD_HELP = 20;
+constexpr u32 VN_TRADE_BUY_CHILD_HELP_QUOTE = 21;
+constexpr u32 VN_TRADE_SELL_CHILD_BTN_EXIT = 1;
+constexpr u32 VN_TRADE_SELL_CHILD_BTN_QUOTE = 2;
+constexpr u32 VN_TRADE_SELL_CHILD_BTN_SELL = 3;
+constexpr u32 VN_TRADE_SELL_CHILD_FAILURE = 4;
+constexpr u32 VN_TRADE_SELL_CHILD_DETAIL = 5;
+constexpr u32 VN_TRADE_SELL_CHILD_INVENTORY = 6;
+constexpr u32 VN_TRADE_SELL_CHILD_HELP = 7;
+constexpr u32 VN_TRADE_SELL_CHILD_HELP_QUOTE = 8;
+constexpr u32 VN_TRADE_ENTRY_CHILD_GOLD = 4;
+constexpr u32 VN_TRADE_ENTRY_CHILD_LABEL = 5;
+constexpr u32 VN_TRADE_ENTRY_CHILD_UNKNOWN = 6;
+constexpr u32 VN_TRADE_SELL_ENTRY_CHILD_QUANTITY = 7;
+constexpr u32 VN_TRADE_ENTRY_MSG_PRICE = 77;        // msg: the price (0: not known)
+constexpr u32 VN_TRADE_SELL_ENTRY_MSG_BUNDLE = 78;  // msg: the bundle size
+// Whether a stock item of a profession byte stays listed under a
+// profession button (0: items of no profession).
+bool VnTraderProfessionShown(u32 itemProfession, u32 profession);
+// The sell page's inventory filter: non-zero hides an item the trader of
+// that kind does not take.
+u32 VnTraderFilter(u32 item, u32 kind);
+// Moves the last up to 16 pending ids into out; returns how many.
+u32 VnTraderTakeBatch(std::vector<u32>* pending, u32 out[VN_TRADER_PRICE_BATCH]);
+u32 VnTradeBuyProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnTradeBuyItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnTradeSellProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnTradeSellItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the skill trainer page ----
+constexpr u32 VN_LEARN_CHILD_BTN_ACCEPT = 0;
+constexpr u32 VN_LEARN_CHILD_BTN_CANCEL = 1;
+constexpr u32 VN_LEARN_CHILD_FAILURE = 2;
+constexpr u32 VN_LEARN_CHILD_LIST = 3;
+constexpr u32 VN_LEARN_CHILD_COST = 4;
+// The gold of the next skill: the skill price table at stat 14 - stat 13
+// (a negative difference reads past the table: its last price).
+u32 VnLearnSkillPrice(u32 priceStat, u32 skillPoints);
+// The cost line: the skill points and the gold, each marked as a warning
+// when the player lacks it.
+std::u16string VnFormatCost(u32 skillPoints, bool pointsCovered, u32 gold, bool goldCovered);
+u32 VnLearnSkillProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the crafter page ----
+constexpr u32 VN_CRAFT_CHILD_BTN_CRAFT = 0;
+constexpr u32 VN_CRAFT_CHILD_BTN_EXIT = 1;
+constexpr u32 VN_CRAFT_CHILD_LIST = 2;
+constexpr u32 VN_CRAFT_CHILD_GOLD = 3;
+constexpr u32 VN_CRAFT_CHILD_DETAIL = 4;
+constexpr u32 VN_CRAFT_CHILD_HELP = 5;
+constexpr u32 VN_CRAFT_CHILD_TXT_GOLD = 6;
+constexpr u32 VN_CRAFT_CHILD_FAILURE = 7;
+constexpr u32 VN_CRAFT_ENTRY_CHILD_FORMULA = 4;
+constexpr u32 VN_CRAFT_ENTRY_CHILD_GOLD = 5;
+constexpr u32 VN_CRAFT_ENTRY_CHILD_QUANTITY = 6;
+constexpr u32 VN_CRAFT_ENTRY_CHILD_SKILL_POINTS = 7;
+constexpr u32 VN_CRAFT_ENTRY_MSG_QUANTITY = 77;  // param: u32*
+constexpr u32 VN_CRAFT_ENTRY_MSG_ELEMENT = 78;   // msg: the element whose count changed
+constexpr u32 VN_CRAFT_ENTRY_NOTIFY_CRAFTABLE = 9;
+constexpr u32 VN_CRAFT_MSG_SET = 70;  // the cost controls' record
+constexpr u32 VN_CRAFT_STACKS_MAX = 16;  // stacks one craft may hand over
+// How many the player can make: by the gold, the skill points and each
+// element's total in the cache over factor x cost (a cost of 0 is left
+// out); one for an item of flag 0x2, at most 250 stackable, else 10.
+u32 VnCraftLimit(const ConstFormulaData& formula, u32 factor, u32 gold, u32 skillPoints,
+                 u32 itemFlags);
+// The stacks a craft hands over, each element's smallest first until its
+// cost is met; false when more than 16 are needed.
+bool VnCraftGatherStacks(const ConstFormulaData& formula, u32 factor, u32 quantity,
+                         std::vector<u32>* stacks);
+u32 VnCraftProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCraftItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCraftFormulaProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCraftElementProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCraftSkillPointProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the collector page ----
+constexpr u32 VN_COLLECT_CHILD_COUNT = 0;
+constexpr u32 VN_COLLECT_CHILD_MISSING = 1;
+constexpr u32 VN_COLLECT_CHILD_WORDS = 2;
+constexpr u32 VN_COLLECT_CHILD_IMAGE = 3;
+constexpr u32 VN_COLLECT_CHILD_LIST = 4;
+constexpr u32 VN_COLLECT_CHILD_DETAIL = 5;
+constexpr u32 VN_COLLECT_CHILD_BTN_COLLECT = 6;
+constexpr u32 VN_COLLECT_CHILD_BTN_EXIT = 7;
+constexpr u32 VN_COLLECT_CHILD_FAILURE = 8;
+// What is still missing of the count after the stacks in order, never
+// below 0.
+u32 VnCollectRemaining(u32 needed, const std::vector<u32>& quantities);
+// The trophies a collection hands over: from {item, quantity} stacks,
+// smallest first, each whole or the part still needed. Returns what is
+// still missing.
+u32 VnCollectTake(u32 needed, std::vector<std::pair<u32, u32>> stacks, std::vector<u32>* items,
+                  std::vector<u32>* amounts);
+u32 VnCollectProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the customize page ----
+constexpr u32 VN_CUSTOMIZE_CHILD_BTN_EXIT = 0;
+constexpr u32 VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE = 1;
+constexpr u32 VN_CUSTOMIZE_CHILD_DETAIL = 2;
+constexpr u32 VN_CUSTOMIZE_CHILD_INVENTORY = 3;
+constexpr u32 VN_CUSTOMIZE_CHILD_HELP = 4;
+constexpr u32 VN_CUSTOMIZE_CHILD_FAILURE = 5;
+constexpr u32 VN_CUSTOMIZE_ENTRY_CHILD_GOLD = 4;
+constexpr u32 VN_CUSTOMIZE_ENTRY_CHILD_CUSTOMIZED = 5;
+constexpr u32 VN_CUSTOMIZE_ENTRY_MSG_PRICE = 77;
+constexpr u32 VN_CUSTOMIZE_ENTRY_NOTIFY_ELIGIBLE = 9;
+constexpr u32 VN_CUSTOMIZE_ITEM_FLAG = 0x2000000;  // items that may be customized
+// Non-zero hides an item: one without flag 0x2000000, or one neither
+// customized (a custom name) nor eligible for it.
+u32 VnCustomizeFilter(u32 item, u32 unused);
+u32 VnCustomizeProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnCustomizeItemProc(const FrameMsgHeader* hdr, void* msg, void* param);

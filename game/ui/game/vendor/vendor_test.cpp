@@ -15,6 +15,7 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
 #include "game/char/charcli.h"
+#include "game/const/const.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
@@ -511,6 +512,402 @@ TEST_F(VnBuyAnswerTest, AFailedPurchaseShowsItsReasonOnce) {
   FrameSendMessage(FrameGetChild(page, VN_BUY_CHILD_BTN_BUY), CTLBTN_MSG_CLICK, nullptr, nullptr);
   FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
   EXPECT_EQ(s_sounds, std::vector<u32>{VN_SOUND_BUY});
+}
+
+TEST_F(VnElementCacheTest, TheCraftLimitTakesTheScarcestCost) {
+  // Element 4: stacks of 3, 3 and 1, 7 in all.
+  ASSERT_TRUE(VnElementCacheAddEntry(100, 4, 3));
+  ASSERT_TRUE(VnElementCacheAddEntry(101, 4, 3));
+  ASSERT_TRUE(VnElementCacheAddEntry(102, 4, 1));
+  const ConstFormulaRequirement two[] = {{4, 2}};
+  const ConstFormulaRequirement free[] = {{4, 0}, {9, 0}};
+  struct Case {
+    ConstFormulaData formula;
+    u32 factor, gold, points, flags, n;
+  } cases[] = {
+      {{1, 30, 0, 1, two}, 1, 100, 0, 0, 3},        // gold 3, element 7 / 2 = 3
+      {{1, 30, 0, 1, two}, 2, 100, 0, 0, 1},        // factor 2: 7 / 4
+      {{1, 0, 0, 1, two}, 1, 0, 0, 0, 3},           // no gold cost
+      {{1, 30, 2, 1, two}, 1, 1000, 3, 0, 1},       // skill points 3 / 2
+      {{1, 300, 0, 1, two}, 1, 100, 0, 0x2, 1},     // flag 0x2: always one
+      {{1, 0, 0, 2, free}, 1, 0, 0, 0, 10},         // costs of 0 limit nothing
+      {{1, 0, 0, 2, free}, 1, 0, 0, 0x80000, 250},  // stackable
+      {{1, 0, 0, 1, two}, 0, 0, 0, 0, 10},          // factor 0: no division by 0
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VnCraftLimit(c.formula, c.factor, c.gold, c.points, c.flags), c.n)
+        << c.formula.gold << " " << c.factor << " " << c.flags;
+}
+
+TEST_F(VnElementCacheTest, ACraftHandsOverTheSmallestStacksUpTo16) {
+  ASSERT_TRUE(VnElementCacheAddEntry(100, 4, 3));
+  ASSERT_TRUE(VnElementCacheAddEntry(101, 4, 3));
+  ASSERT_TRUE(VnElementCacheAddEntry(102, 4, 1));
+  const ConstFormulaRequirement two[] = {{4, 2}};
+  const ConstFormulaData formula{1, 30, 0, 1, two};
+  std::vector<u32> stacks;
+  // Quantities come from the item client, which holds none of these: the
+  // stacks are gathered until the element runs out.
+  EXPECT_TRUE(VnCraftGatherStacks(formula, 1, 1, &stacks));
+  EXPECT_EQ(stacks, (std::vector<u32>{102, 100, 101})) << "smallest first";
+  for (u32 i = 0; i < 17; ++i)
+    ASSERT_TRUE(VnElementCacheAddEntry(200 + i, 7, 1));
+  const ConstFormulaRequirement many[] = {{7, 17}};
+  EXPECT_FALSE(VnCraftGatherStacks(ConstFormulaData{1, 0, 0, 1, many}, 1, 1, &stacks))
+      << "17 stacks: text 976, nothing sent";
+  EXPECT_EQ(stacks.size(), 17u);
+}
+
+TEST(VnCollect, TheSmallestStacksFirstUntilTheCountIsMet) {
+  std::vector<u32> items, amounts;
+  // Needed 5 from stacks of 3, 1 and 4 (ids ascending in that order).
+  EXPECT_EQ(VnCollectTake(5, {{100, 3}, {101, 1}, {102, 4}}, &items, &amounts), 0u);
+  EXPECT_EQ(items, (std::vector<u32>{101, 100, 102}));
+  EXPECT_EQ(amounts, (std::vector<u32>{1, 3, 1}));
+  EXPECT_EQ(VnCollectTake(9, {{100, 3}, {101, 1}}, &items, &amounts), 5u) << "too few";
+  EXPECT_EQ(VnCollectRemaining(5, {3, 1, 4}), 0u);
+  EXPECT_EQ(VnCollectRemaining(5, {3, 1}), 1u);
+  EXPECT_EQ(VnCollectRemaining(5, {}), 5u);
+}
+
+TEST(VnLearnSkill, ThePriceFollowsTheTwoStats) {
+  struct Case {
+    u32 priceStat, points, price;
+  } cases[] = {{25, 5, 1000}, {5, 5, 50}, {4, 5, 1000} /* negative */, {6, 5, 60},
+               {24, 5, 900},  {0, 0, 50}, {0, 0xFFFFFFFF, 1000}};
+  for (const Case& c : cases)
+    EXPECT_EQ(VnLearnSkillPrice(c.priceStat, c.points), c.price) << c.priceStat << " - " << c.points;
+}
+
+// ---- the trader pages ----
+
+TEST(VnTrader, PriceRequestsGoInBatchesOf16FromTheEnd) {
+  std::vector<u32> pending;
+  for (u32 i = 0; i < 40; ++i)
+    pending.push_back(100 + i);
+  u32 batch[VN_TRADER_PRICE_BATCH];
+  std::vector<std::pair<u32, u32>> batches;  // {count, first id}
+  while (const u32 n = VnTraderTakeBatch(&pending, batch))
+    batches.push_back({n, batch[0]});
+  EXPECT_EQ(batches, (std::vector<std::pair<u32, u32>>{{16, 124}, {16, 108}, {8, 100}}));
+  EXPECT_TRUE(pending.empty());
+}
+
+TEST(VnTrader, ProfessionButtonsFilterTheStock) {
+  struct Case {
+    u32 itemProfession, button;
+    bool shown;
+  } cases[] = {{3, 3, true}, {3, 4, false}, {0, 0, true}, {11, 0, true}, {3, 0, false},
+               {11, 3, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(VnTraderProfessionShown(c.itemProfession, c.button), c.shown)
+        << c.itemProfession << " under " << c.button;
+}
+
+// The trader buy page over the item client: the stock as the price list
+// brings it, quotes asked and answered.
+class VnTradeBuyTest : public VnSellTest {
+ protected:
+  u32 Open(u32 kind = VN_TRADER_KIND_MATERIALS, u32 bundle = 10) {
+    VnTransaction record{};
+    record.service = VN_SERVICE_TRADE_BUY;
+    record.a = kind;
+    record.b = bundle;
+    FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+    return Page(0);
+  }
+  void StockList(std::vector<u32> items, std::vector<u32> prices) {
+    m_stockItems = std::move(items);
+    m_stockPrices = std::move(prices);
+    UiMsgVendorStock msg{VN_SERVICE_TRADE_BUY, u32(m_stockItems.size()), m_stockItems.data(),
+                               m_stockPrices.data()};
+    FrameBroadcastMessage(UI_MSG_VENDOR_STOCK, &msg, nullptr);
+  }
+  void Quote(u32 item, u32 price) {
+    UiMsgAgentWord q{item, price};
+    FrameBroadcastMessage(UI_MSG_VENDOR_QUOTE, &q, nullptr);
+  }
+  void Click(u32 page, u32 child) {
+    FrameSendMessage(FrameGetChild(page, child), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  }
+  bool Enabled(u32 page, u32 child) { return FrameIsEnabled(FrameGetChild(page, child)); }
+  u32 BuyList(u32 page) { return CtlViewGetPage(FrameGetChild(page, VN_TRADE_BUY_CHILD_LIST)); }
+  std::vector<u32> m_stockItems, m_stockPrices;
+};
+
+TEST_F(VnTradeBuyTest, AQuoteHeldIsBoughtWhileTheGoldCoversIt) {
+  Gold(400);
+  Stock(100, 4, 0x80020);
+  Stock(101, 4, 0x80020);
+  const u32 page = Open();
+  ASSERT_NE(page, 0u);
+  EXPECT_EQ(FrameGetChild(page, VN_TRADE_BUY_CHILD_PROF_FIRST), 0u) << "kind 11 has no buttons";
+  EXPECT_FALSE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_QUOTE)) << "no stock yet";
+  StockList({100, 101}, {80, 120});
+  const u32 detail = FrameGetChild(page, VN_TRADE_BUY_CHILD_DETAIL);
+  EXPECT_TRUE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_QUOTE)) << "the first item is chosen";
+  EXPECT_FALSE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_BUY));
+  Click(page, VN_TRADE_BUY_CHILD_BTN_QUOTE);
+  EXPECT_FALSE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_QUOTE)) << "asked once";
+  Quote(101, 50);
+  EXPECT_FALSE(FrameIsShown(detail)) << "a quote of another item is ignored";
+  Quote(100, 500);
+  EXPECT_TRUE(FrameIsShown(detail));
+  EXPECT_EQ(CtlGetMsg74(detail), 100u);
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(page, VN_TRADE_BUY_CHILD_BTN_QUOTE)));
+  EXPECT_FALSE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_BUY)) << "500 from 400 gold";
+  Gold(200);
+  EXPECT_TRUE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_BUY)) << "the gold rose to 600";
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, AGENT, 150}), 1);
+  EXPECT_FALSE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_BUY)) << "and fell to 450";
+  Gold(50);
+  Click(page, VN_TRADE_BUY_CHILD_BTN_BUY);
+  EXPECT_FALSE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_BUY)) << "sent";
+  UiMsgValue done{VN_SERVICE_TRADE_BUY};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
+  EXPECT_EQ(s_sounds, std::vector<u32>{VN_SOUND_BUY});
+  EXPECT_FALSE(FrameIsShown(detail)) << "back to asking";
+  EXPECT_TRUE(Enabled(page, VN_TRADE_BUY_CHILD_BTN_QUOTE));
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
+  EXPECT_EQ(s_sounds.size(), 1u) << "one answer per purchase";
+  // Another tab resets a held quote.
+  Click(page, VN_TRADE_BUY_CHILD_BTN_QUOTE);
+  Quote(100, 500);
+  ASSERT_TRUE(FrameIsShown(detail));
+  FrameSendMessage(page, VN_PAGE_MSG_TAB_CHANGED, nullptr, nullptr);
+  EXPECT_FALSE(FrameIsShown(detail));
+}
+
+TEST_F(VnTradeBuyTest, AGoneItemLeavesTheListWithItsReason) {
+  Stock(100, 4, 0x80020);
+  Stock(101, 4, 0x80020);
+  const u32 page = Open();
+  StockList({100, 101}, {80, 120});
+  Click(page, VN_TRADE_BUY_CHILD_BTN_QUOTE);
+  UiMsgAgentWord other{VN_SERVICE_TRADE_SELL, VN_REASON_ITEM_GONE};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &other, nullptr);
+  EXPECT_NE(CtlFrameListGetItemFrameId(BuyList(page), 100), 0u) << "the other page's failure";
+  UiMsgAgentWord gone{VN_SERVICE_TRADE_BUY, VN_REASON_ITEM_GONE};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &gone, nullptr);
+  EXPECT_EQ(CtlFrameListGetItemFrameId(BuyList(page), 100), 0u);
+  EXPECT_NE(CtlFrameListGetItemFrameId(BuyList(page), 101), 0u);
+  EXPECT_NE(FrameGetChild(page, VN_TRADE_BUY_CHILD_FAILURE), 0u) << "text 1055";
+  // Idle again: a second failure is no answer of this page's.
+  FrameDestroy(FrameGetChild(page, VN_TRADE_BUY_CHILD_FAILURE));
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &gone, nullptr);
+  EXPECT_EQ(FrameGetChild(page, VN_TRADE_BUY_CHILD_FAILURE), 0u);
+}
+
+TEST_F(VnTradeBuyTest, ComponentTradersFilterByTheProfessionButtons) {
+  // No controlled character: no known profession counts as none (0), the
+  // last button's, which lists items of no profession.
+  Stock(100, 4);
+  Stock(101, 4);
+  const u32 page = Open(VN_TRADER_KIND_COMPONENTS, 1);
+  for (u32 i = 0; i < VN_TRADE_BUY_PROF_BUTTONS; ++i)
+    ASSERT_NE(FrameGetChild(page, VN_TRADE_BUY_CHILD_PROF_FIRST + i), 0u) << i;
+  u32 profession = 99;
+  FrameSendMessage(FrameGetChild(page, VN_TRADE_BUY_CHILD_PROF_FIRST + 10), VN_VALUE_BUTTON_MSG_GET,
+                   nullptr, &profession);
+  EXPECT_EQ(profession, 0u);
+  StockList({100, 101}, {80, 120});
+  u32 checked = 0;
+  FrameSendMessage(FrameGetChild(page, VN_TRADE_BUY_CHILD_PROF_FIRST + 10), CTLBTN_MSG_GET_CHECKED,
+                   nullptr, &checked);
+  EXPECT_NE(checked, 0u) << "the last button is the player's";
+  // Neither item names a profession: both stay listed under "none".
+  u32 shown = 0;
+  FrameSendMessage(BuyList(page), CTL_FRAMELIST_MSG_IS_SHOWN, FrameMsgValue(100), &shown);
+  EXPECT_NE(shown, 0u);
+  // The first button (profession 1) hides them.
+  const u32 first = FrameGetChild(page, VN_TRADE_BUY_CHILD_PROF_FIRST);
+  FrameNotify(first, CTLBTN_NOTIFY_CHECKED, 0, 0);
+  FrameSendMessage(BuyList(page), CTL_FRAMELIST_MSG_IS_SHOWN, FrameMsgValue(100), &shown);
+  EXPECT_EQ(shown, 0u);
+}
+
+// The trader sell page: the player's materials the trader takes.
+class VnTradeSellTest : public VnTradeBuyTest {
+ protected:
+  void OwnTyped(u32 item, u32 type, u32 flags, u32 quantity, u32 slot,
+                std::initializer_list<u32> codes = {}) {
+    ASSERT_EQ(Send(ItemTest::General(item, type, flags, 4)), 1);
+    ASSERT_EQ(Send(ItemTest::Details(item, codes, quantity)), 1);
+    ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_PUT, AGENT, item, 10, slot}), 1);
+  }
+  u32 OpenSell(u32 kind = VN_TRADER_KIND_MATERIALS, u32 bundle = 10) {
+    VnTransaction record{};
+    record.service = VN_SERVICE_TRADE_SELL;
+    record.a = kind;
+    record.b = bundle;
+    FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+    return Page(0);
+  }
+  u32 SellEntry(u32 page, u32 item) {
+    u32 entry = 0;
+    FrameSendMessage(FrameGetChild(page, VN_TRADE_SELL_CHILD_INVENTORY), VN_INVENTORY_MSG_ENTRY,
+                     FrameMsgValue(item), &entry);
+    return entry;
+  }
+};
+
+TEST_F(VnTradeSellTest, TheTradersKindChoosesWhatIsListed) {
+  constexpr u32 NO_TARGET = 603u << 20;  // an upgrade of no item type: type 0
+  constexpr u32 TARGET_2 = (603u << 20) | (2u << 8);
+  struct Case {
+    u32 type, flags, code, kind;
+    bool listed;
+  } cases[] = {
+      {11, 0x20, 0, 11, true},          {11, 0x120, 0, 11, false},
+      {11, 0, 0, 11, false},            {11, 0, 0, 258, true},
+      {11, 0x20000, 0, 258, false},     {11, 0x20, 0, 258, false},
+      {14, 0, 0, 14, true},             {31, 0, 0, 31, true},
+      {31, 0, 0, 14, false},            {8, 0, NO_TARGET, 257, true},
+      {8, 0x800000, NO_TARGET, 257, false}, {8, 0, TARGET_2, 257, false},
+      {8, 0, 0, 257, false} /* no modifier: no type 0 either */, {11, 0x20, 0, 99, false},
+  };
+  u32 item = 100;
+  for (const Case& c : cases) {
+    if (c.code)
+      OwnTyped(item, c.type, c.flags, 1, 0, {c.code});
+    else
+      OwnTyped(item, c.type, c.flags, 1, 0);
+    EXPECT_EQ(VnTraderFilter(item, c.kind) == 0, c.listed)
+        << "type " << c.type << " flags " << c.flags << " kind " << c.kind;
+    ++item;
+  }
+  EXPECT_NE(VnTraderFilter(0xFFFFF, 11), 0u) << "an unknown item";
+}
+
+TEST_F(VnTradeSellTest, AStackShrinkingUnderTheSaleIsTheSale) {
+  OwnTyped(100, 11, 0x80020, 15, 0);
+  OwnTyped(101, 11, 0x80020, 5, 1);
+  OwnTyped(102, 11, 0, 20, 2);  // not common: not this trader's
+  const u32 page = OpenSell();
+  ASSERT_NE(page, 0u);
+  auto listed = [&](u32 item) {
+    u32 shown = 0;
+    FrameSendMessage(FrameGetChild(page, VN_TRADE_SELL_CHILD_INVENTORY), VN_INVENTORY_MSG_IS_SHOWN,
+                     FrameMsgValue(item), &shown);
+    return shown != 0;
+  };
+  EXPECT_TRUE(listed(100));
+  EXPECT_FALSE(listed(102)) << "filtered out";
+  // The list's first item is chosen: 15 covers a bundle of 10.
+  EXPECT_TRUE(Enabled(page, VN_TRADE_SELL_CHILD_BTN_QUOTE));
+  FrameNotify(SellEntry(page, 101), VN_ITEM_NOTIFY_PRESS, 0, 0);
+  EXPECT_FALSE(Enabled(page, VN_TRADE_SELL_CHILD_BTN_QUOTE)) << "5 is less than a bundle";
+  FrameNotify(SellEntry(page, 100), VN_ITEM_NOTIFY_PRESS, 0, 0);
+  ASSERT_TRUE(Enabled(page, VN_TRADE_SELL_CHILD_BTN_QUOTE));
+  Click(page, VN_TRADE_SELL_CHILD_BTN_QUOTE);
+  Quote(100, 40);
+  const u32 detail = FrameGetChild(page, VN_TRADE_SELL_CHILD_DETAIL);
+  EXPECT_TRUE(FrameIsShown(detail));
+  EXPECT_EQ(CtlGetMsg74(detail), 100u);
+  ASSERT_TRUE(Enabled(page, VN_TRADE_SELL_CHILD_BTN_SELL));
+  Click(page, VN_TRADE_SELL_CHILD_BTN_SELL);
+  // The stack falls to 5: the trader took a bundle.
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_QUANTITY, 100, 5}), 1);
+  EXPECT_EQ(s_sounds, std::vector<u32>{VN_SOUND_BUY});
+  EXPECT_FALSE(FrameIsShown(detail));
+  UiMsgValue done{VN_SERVICE_TRADE_SELL};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_DONE, &done, nullptr);
+  EXPECT_EQ(s_sounds.size(), 1u) << "the completion finds the page idle";
+  EXPECT_FALSE(Enabled(page, VN_TRADE_SELL_CHILD_BTN_QUOTE)) << "5 left, less than a bundle";
+}
+
+TEST_F(VnTradeSellTest, ARefusalAfterTheStackLeftStillShows) {
+  OwnTyped(100, 11, 0x80020, 10, 0);
+  const u32 page = OpenSell();
+  Click(page, VN_TRADE_SELL_CHILD_BTN_QUOTE);
+  Quote(100, 40);
+  Click(page, VN_TRADE_SELL_CHILD_BTN_SELL);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 100}), 1);
+  EXPECT_EQ(s_sounds, std::vector<u32>{VN_SOUND_BUY});
+  UiMsgAgentWord failed{VN_SERVICE_TRADE_SELL, 15};
+  FrameBroadcastMessage(UI_MSG_VENDOR_TRANSACTION_FAILED, &failed, nullptr);
+  EXPECT_NE(FrameGetChild(page, VN_TRADE_SELL_CHILD_FAILURE), 0u);
+}
+
+// The collector page over the item client: the trophy wanted (item 300,
+// five of definition 77) and the stacks as they arrive in the backpack.
+using VnCollectTest = VnTradeSellTest;
+
+TEST_F(VnCollectTest, TheMissingCountFollowsTheStacksAndEnablesCollecting) {
+  ASSERT_EQ(Send(ItemTest::General(300, 31, 0, 0)), 1);
+  ASSERT_EQ(Send(ItemTest::Details(300, {}, 5)), 1);
+  Stock(400, 1);
+  Stock(401, 1);
+  std::vector<u32> rewards = {400, 401};
+  VnTransaction record{};
+  record.service = VN_SERVICE_COLLECT;
+  record.a = 300;
+  record.count = 2;
+  record.words = rewards.data();
+  FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+  const u32 page = Page(0);
+  ASSERT_NE(page, 0u);
+  const u32 missing = FrameGetChild(page, VN_COLLECT_CHILD_MISSING);
+  ASSERT_NE(missing, 0u);
+  EXPECT_TRUE(FrameIsShown(missing)) << "none of five";
+  EXPECT_FALSE(Enabled(page, VN_COLLECT_CHILD_BTN_COLLECT));
+  OwnTyped(100, 31, 0, 3, 0);
+  OwnTyped(101, 31, 0, 1, 1);
+  EXPECT_TRUE(FrameIsShown(missing)) << "four of five";
+  OwnTyped(102, 31, 0, 4, 2);
+  EXPECT_FALSE(FrameIsShown(missing));
+  EXPECT_TRUE(Enabled(page, VN_COLLECT_CHILD_BTN_COLLECT)) << "the first reward is chosen";
+  FrameSendMessage(CtlViewGetPage(FrameGetChild(page, VN_COLLECT_CHILD_LIST)), CTL_FRAMELIST_MSG_DESELECT,
+                   nullptr, nullptr);
+  EXPECT_FALSE(Enabled(page, VN_COLLECT_CHILD_BTN_COLLECT)) << "no reward chosen";
+  // A stack leaving brings the missing line back.
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 102}), 1);
+  EXPECT_TRUE(FrameIsShown(missing));
+}
+
+TEST_F(VnCollectTest, ACustomizedItemIsListedGreyedAndNotEligible) {
+  Gold(300);
+  OwnTyped(100, 27, 0x2000000, 1, 0);  // may be customized
+  OwnTyped(101, 27, 0x2000000, 1, 1);
+  OwnTyped(102, 27, 0x2000000, 3, 2);  // a stack: hidden
+  OwnTyped(103, 27, 0, 1, 3);          // not customizable: hidden
+  ItemMsgCustomName custom{ITEMMSG_CUSTOM_NAME, 101, u"Ada"};
+  ASSERT_EQ(Send(custom), 1);
+  VnTransaction record{};
+  record.service = VN_SERVICE_CUSTOMIZE;
+  record.price = 250;
+  FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+  const u32 page = Page(0);
+  ASSERT_NE(page, 0u);
+  auto listed = [&](u32 item) {
+    u32 shown = 0;
+    FrameSendMessage(FrameGetChild(page, VN_CUSTOMIZE_CHILD_INVENTORY), VN_INVENTORY_MSG_IS_SHOWN,
+                     FrameMsgValue(item), &shown);
+    return shown != 0;
+  };
+  EXPECT_TRUE(listed(100));
+  EXPECT_TRUE(listed(101)) << "customized: listed";
+  EXPECT_FALSE(listed(102));
+  EXPECT_FALSE(listed(103));
+  auto pick = [&](u32 item) {
+    u32 entry = 0;
+    FrameSendMessage(FrameGetChild(page, VN_CUSTOMIZE_CHILD_INVENTORY), VN_INVENTORY_MSG_ENTRY,
+                     FrameMsgValue(item), &entry);
+    ASSERT_NE(entry, 0u);
+    FrameNotify(entry, VN_ITEM_NOTIFY_PRESS, 0, 0);
+  };
+  pick(100);
+  EXPECT_TRUE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE));
+  pick(101);
+  EXPECT_FALSE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE)) << "customized already";
+  u32 entry = 0;
+  FrameSendMessage(FrameGetChild(page, VN_CUSTOMIZE_CHILD_INVENTORY), VN_INVENTORY_MSG_ENTRY,
+                   FrameMsgValue(101), &entry);
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(entry, VN_CUSTOMIZE_ENTRY_CHILD_CUSTOMIZED))) << "text 979";
+  pick(100);
+  ASSERT_TRUE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE));
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, AGENT, 100}), 1);
+  EXPECT_FALSE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE)) << "200 gold of 250";
 }
 
 }  // namespace vendor_test

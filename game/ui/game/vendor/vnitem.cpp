@@ -77,12 +77,12 @@ void CVnItem::SetTooltip() {
   FrameSetTooltip(m_frame, 0, &GmTipItemProc, const_cast<GmTipItemCreate*>(&tip), sizeof tip);
 }
 
-// Worn items show their image marked.
+// Worn items and items taken up by an exchange show their image marked.
 void CVnItem::UpdateImageFlags() {
   namespace v = vnitem_impl;
   u32 flags = v::IMAGE_FLAGS;
   if (m_item && ItemCliValidate(m_item) && ItemCliIsIdentified(m_item) &&
-      ItemCliGetEquippedSlot(m_item) != v::NOT_WORN)
+      (ItemCliGetInteraction(m_item) || ItemCliGetEquippedSlot(m_item) != v::NOT_WORN))
     flags = v::IMAGE_FLAGS_WORN;
   if (const u32 img = Child(VN_ITEM_CHILD_IMAGE))
     FrameSendMessage(img, GM_CTL_ITEM_MSG_SET_FLAGS, FrameMsgValue(flags), nullptr);

@@ -202,6 +202,7 @@ class CVnSell : public UiCtlInstance {
     const ItemCliData* data = ItemCliGetData(m_selected);
     const bool keepsake = ItemCliHasCustomName(m_selected) ||
                           ItemCliGetEquippedSlot(m_selected) != NOT_WORN ||
+                          ItemCliGetInteraction(m_selected) != 0 ||
                           (data && (data->flags & KEEPSAKE_FLAGS));
     if (!keepsake)
       return Send();
