@@ -2259,8 +2259,9 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
       ids.push_back(id);
   // No head, hands or feet: profession 1 has no starter rows; the dye.
   const u32 kit = SRV_ITEM_USABLE + 1;
-  std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
-                               ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE};
+  std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_FULL, ITEMMSG_FULL,
+                               ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
+                               ITEMMSG_BAG_CREATE};
   expected.insert(expected.end(), kit, ITEMMSG_FULL);
   expected.insert(expected.end(), kit, ITEMMSG_PUT);
   expected.insert(expected.end(), {ITEMMSG_WEAPON_SET, ITEMMSG_GOLD_CARRIED_ADD,
@@ -2271,9 +2272,12 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   const std::vector<std::vector<u32>> rows = ItemRows(ada);
   ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[0], (std::vector<u32>{ITEMMSG_INVENTORY_CREATE, me, 0})) << "the player's own";
-  // Two basic bags in bag slots 0 and 1, the equipment bag, a storage bag.
-  EXPECT_EQ(rows[1], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 0, SRV_BAG_BACKPACK, 20, 0}));
-  EXPECT_EQ(rows[2], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 1, SRV_BAG_POUCH, 10, 0}));
+  // Two basic bags in bag slots 0 and 1, each naming its bag item, the
+  // equipment bag, a storage bag.
+  EXPECT_EQ(rows[1], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 0, SRV_BAG_BACKPACK, 20,
+                                       SRV_ITEM_BACKPACK_BAG}));
+  EXPECT_EQ(rows[2], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 1, SRV_BAG_POUCH, 10,
+                                       SRV_ITEM_POUCH_BAG}));
   EXPECT_EQ(rows[3][2], 2u);
   EXPECT_EQ(rows[4][2], 4u);
   // The kit wears the demo's dyed chest piece and legs of its profession,
@@ -2282,6 +2286,11 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == ITEMMSG_FULL)
       full[m.As<ItemMsgFull>().item] = m.As<ItemMsgFull>();
+  // The bag items come first, as bags (type 3).
+  EXPECT_EQ(full[SRV_ITEM_BACKPACK_BAG].type, 3u);
+  EXPECT_EQ(full[SRV_ITEM_POUCH_BAG].type, 3u);
+  full.erase(SRV_ITEM_BACKPACK_BAG);
+  full.erase(SRV_ITEM_POUCH_BAG);
   ASSERT_EQ(full.size(), size_t(kit));
   EXPECT_EQ(full[SRV_ITEM_CHEST].fileId, 9u) << "profession 1's chest piece";
   EXPECT_EQ(full[SRV_ITEM_CHEST].flags, 0x20000004u) << "composite, with its own colour";
@@ -3770,6 +3779,11 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
       {"into the equipment bag", {CHARMSG_SEND_UNEQUIP, SRV_EQUIP_LEGS, SRV_BAG_EQUIPMENT, 255},
        {}, 0},
       {"onto an occupied slot", {CHARMSG_SEND_UNEQUIP, SRV_EQUIP_LEGS, SRV_BAG_POUCH, 0}, {}, 0},
+      {"the off-hand used: put on again", {CHARMSG_SEND_USE_ITEM, SRV_ITEM_OFFHAND},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_OFFHAND, SRV_BAG_EQUIPMENT, SRV_EQUIP_OFFHAND},
+        {ITEMMSG_WEAPON_SET, me, 0, SRV_ITEM_WEAPON, SRV_ITEM_OFFHAND}}, 0},
+      {"the costume used: worn in its slot", {CHARMSG_SEND_USE_ITEM, SRV_ITEM_COSTUME},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_COSTUME, SRV_BAG_EQUIPMENT, 7}}, 0},
       {"two of the stack dropped", {CHARMSG_SEND_DROP_ITEM, SRV_ITEM_STACK, 2},
        {{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3}}, 1},
       {"more than the stack", {CHARMSG_SEND_DROP_ITEM, SRV_ITEM_STACK, 4}, {}, 0},

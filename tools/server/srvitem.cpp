@@ -29,7 +29,7 @@ constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
                         TYPE_HEAD = 16, TYPE_LEGS = 19, TYPE_SHIELD = 24, TYPE_SWORD = 27,
                         TYPE_BOOK = 43, TYPE_COSTUME = 44, TYPE_USABLE = 9, TYPE_GOLD = 20,
-                        TYPE_DYE = 10;
+                        TYPE_DYE = 10, TYPE_BAG = 3;
 constexpr std::uint32_t SLOT_ANY = 255;
 // The starter table's armour types 0 to 4: where each is worn.
 struct SArmour {
@@ -478,10 +478,20 @@ bool CSrvItems::HandleWeaponSet(std::uint32_t id, const std::uint8_t* msg, const
 
 void CSrvItems::SendEntry(const Send& send) const {
   SendRow(send, GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, m_agent, 0});
+  // The two carried bags come as bag items first; each bag names its own.
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    SrvItem bag;
+    bag.id = SRV_ITEM_BACKPACK_BAG + i;
+    bag.type = TYPE_BAG;
+    bag.fileId = MODEL_STACK;
+    bag.nameText = SRV_BAG_ITEM_NAME_TEXT + i;
+    bag.value = 10;
+    SendFull(bag, ITEMMSG_FULL, send);
+  }
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, 0, SRV_BAG_BACKPACK,
-                                 SRV_BAG_BACKPACK_SLOTS, 0});
+                                 SRV_BAG_BACKPACK_SLOTS, SRV_ITEM_BACKPACK_BAG});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, 1, SRV_BAG_POUCH,
-                                 SRV_BAG_POUCH_SLOTS, 0});
+                                 SRV_BAG_POUCH_SLOTS, SRV_ITEM_POUCH_BAG});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_EQUIP, 21, SRV_BAG_EQUIPMENT,
                                  SRV_BAG_EQUIPMENT_SLOTS, 0});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_STORAGE, STORAGE_BAG_SLOT,
@@ -541,7 +551,7 @@ bool CSrvItems::HasRoom() const {
 
 bool CSrvItems::Take(const SrvItem& item, std::uint32_t replaces, const Send& send) {
   std::uint32_t bag = 0, slot = 0;
-  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_VENDOR_ITEM_FIRST)
+  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_NEW_ITEM_LIMIT)
     return false;
   SrvItem taken = item;
   taken.id = m_nextId++;
@@ -634,7 +644,7 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       }
       if (m.bagId == SRV_BAG_EQUIPMENT)
         return refuse("part of a stack into the equipment");
-      if (m_nextId >= SRV_HERO_ITEM_FIRST)
+      if (m_nextId >= SRV_NEW_ITEM_LIMIT)
         return refuse("no item ids left");
       // The rest stays; the part taken becomes an item of its own.
       item.quantity -= m.quantity;
@@ -755,6 +765,26 @@ bool CSrvItems::Use(std::uint32_t item, const Send& send, const char** why) {
   if (it->second.bag == SRV_BAG_EQUIPMENT) {
     *why = "a worn item is not used up";
     return false;
+  }
+  // A piece made to be worn is put on: it changes places with the piece
+  // worn in its slot (337), or moves there (330).
+  const std::uint32_t equipSlot = EquipSlot(it->second.type);
+  if (equipSlot != NO_EQUIP_SLOT) {
+    SrvItem& item = it->second;
+    if (const SrvItem* worn = At(SRV_BAG_EQUIPMENT, equipSlot)) {
+      SrvItem& off = m_items[worn->id];
+      off.bag = item.bag;
+      off.slot = item.slot;
+      SendRow(send, GameMsgThreeWords{ITEMMSG_SWAP, m_agent, item.id, off.id});
+    } else {
+      SendRow(send, ItemMsgAgentItemBag{ITEMMSG_MOVE, m_agent, item.id, SRV_BAG_EQUIPMENT,
+                                        equipSlot});
+    }
+    item.bag = SRV_BAG_EQUIPMENT;
+    item.slot = equipSlot;
+    if (equipSlot == SRV_EQUIP_WEAPON || equipSlot == SRV_EQUIP_OFFHAND)
+      SendWeaponSetAfter(send);
+    return true;
   }
   if (it->second.quantity > 1) {
     --it->second.quantity;

@@ -89,6 +89,12 @@ constexpr std::uint32_t SRV_HERO_ITEM_FIRST = SRV_WORLD_ITEM_FIRST - 64;
 // A merchant's offered items (the records a client holds for the offer)
 // take the ids below the heroes': the offer's index gives one.
 constexpr std::uint32_t SRV_VENDOR_ITEM_FIRST = SRV_HERO_ITEM_FIRST - 64;
+// The bag items of the backpack and the pouch (type 3): they sit in their
+// bag slots, in no bag; new items of an inventory take ids below them.
+constexpr std::uint32_t SRV_ITEM_BACKPACK_BAG = SRV_VENDOR_ITEM_FIRST - 2;
+constexpr std::uint32_t SRV_ITEM_POUCH_BAG = SRV_VENDOR_ITEM_FIRST - 1;
+constexpr std::uint32_t SRV_NEW_ITEM_LIMIT = SRV_ITEM_BACKPACK_BAG;
+constexpr std::uint32_t SRV_BAG_ITEM_NAME_TEXT = 30115;  // + 0 backpack, + 1 pouch
 constexpr std::uint32_t SRV_USABLE_QUANTITY = 3;
 // The starter dye: its colour word (one colour, an item colour below 14),
 // how many, its backpack slot and its name.

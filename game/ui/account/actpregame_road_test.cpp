@@ -170,6 +170,8 @@
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptroster.h"
+#include "game/ui/game/inventory/invequipment.h"
+#include "game/ui/game/inventory/inventory.h"
 
 namespace {
 
@@ -4483,4 +4485,116 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
     EXPECT_TRUE(FrameIsShown(FrameGetChild(completion, COMPLETION_CHILD_REWARDS)));
   });
   EXPECT_EQ(rewardLines(), 1u) << "the reward posted once";
+}
+
+// The inventory window against the game service: the stack of 5 dropped
+// from the backpack's bag onto the pouch's slot 4 moves there; the worn
+// off-hand dropped on the bags bar's backpack comes off, and a double click
+// on it in the backpack puts it on again (the equipment panel shows it);
+// the usable stack dropped on the trash goes after the question.
+TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  constexpr u32 OFFHAND = 2, STACK = 6, USABLE = 8;
+  constexpr u32 BACKPACK = 0, POUCH = 1;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliValidate(STACK) && ItemCliValidate(USABLE) &&
+              ItemCliValidate(OFFHAND);
+    });
+    return ready;
+  })) << server.Log();
+  const u32 view = GameView();
+  u32 inventory = 0;
+  auto drop = [](u32 target, u32 kind, u32 item) {
+    s32 accept = 0;
+    FrameDragMsg over{5, 5, kind, &item, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    FrameDragMsg d{5, 5, kind, &item, 0, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET, &d, nullptr);
+    return accept;
+  };
+  auto slotItem = [](u32 slot) {
+    u32 item = 0;
+    FrameSendMessage(slot, 70, nullptr, &item);
+    return item;
+  };
+  Within([&] {
+    inventory = GmViewShowDialog(view, DLG_INVENTORY, true, nullptr);
+    ASSERT_NE(inventory, 0u) << "the inventory window";
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    ASSERT_NE(backpack, 0u) << "the backpack's bag";
+    const u32 at = ItemCliGetSlotInBag(STACK);
+    EXPECT_EQ(slotItem(FrameGetChild(backpack, at + INV_BAG_CHILD_FIRST_SLOT)), STACK);
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(POUCH), nullptr);
+    const u32 pouch = FrameGetChild(inventory, POUCH);
+    ASSERT_NE(pouch, 0u) << "the pouch's bag";
+    EXPECT_EQ(drop(FrameGetChild(pouch, 4 + INV_BAG_CHILD_FIRST_SLOT), INV_DRAG_ITEM, STACK),
+              INV_ACCEPT_MOVE);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool moved = false;
+    Within([&] {
+      const u32 pouch = FrameGetChild(inventory, POUCH);
+      moved = ItemCliGetItemBagSlot(STACK) == POUCH && ItemCliGetSlotInBag(STACK) == 4 && pouch &&
+              slotItem(FrameGetChild(pouch, 4 + INV_BAG_CHILD_FIRST_SLOT)) == STACK;
+    });
+    return moved;
+  })) << "the stack in the pouch's slot 4\n" << server.Log();
+
+  // The off-hand dropped on the bar's backpack comes off into it.
+  Within([&] {
+    const u32 bar = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), 0);
+    EXPECT_EQ(drop(bar, INV_DRAG_ITEM, OFFHAND), INV_ACCEPT_MOVE);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool off = false;
+    Within([&] { off = ItemCliGetItemBagSlot(OFFHAND) == BACKPACK; });
+    return off;
+  })) << "the off-hand in the backpack\n" << server.Log();
+  // A double click on it puts it on again.
+  Within([&] {
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    ASSERT_NE(backpack, 0u);
+    const u32 slot =
+        FrameGetChild(backpack, ItemCliGetSlotInBag(OFFHAND) + INV_BAG_CHILD_FIRST_SLOT);
+    ASSERT_EQ(slotItem(slot), OFFHAND);
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool worn = false;
+    Within([&] {
+      const u32 panel = FrameGetChild(inventory, INV_CHILD_EQUIPMENT);
+      worn = ItemCliGetEquippedSlot(OFFHAND) == 1 &&
+             slotItem(FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST + 1)) == OFFHAND;
+    });
+    return worn;
+  })) << "the off-hand worn and shown by the panel\n" << server.Log();
+
+  // The usable stack on the trash: nothing until the question is answered.
+  Within([&] {
+    const u32 trash = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), 5);
+    EXPECT_EQ(drop(trash, INV_DRAG_ITEM, USABLE), INV_ACCEPT_TRASH);
+    const u32 dialog = FrameGetChild(trash, 0);
+    ASSERT_NE(dialog, 0u) << "the trash asks";
+    FrameNotify(dialog, 10, 0, 0);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    bool gone = false;
+    Within([&] { gone = !ItemCliValidate(USABLE) || !ItemCliIsInInventory(USABLE); });
+    return gone;
+  })) << "the usable stack destroyed\n" << server.Log();
 }

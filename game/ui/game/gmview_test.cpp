@@ -108,6 +108,9 @@ class GmViewTest : public PrefTest {
     std::copy(GmViewFloatingDialogs(), GmViewFloatingDialogs() + GMVIEW_FLOATING_DIALOGS,
               m_dialogs);
     m_childProcs = *GmViewGetChildProcs();
+    // The inventory's roster needs the interface's game context, which
+    // these tests do not make: the view opens a stand-in in its place.
+    GmViewFloatingDialogs()[DLG_INVENTORY].proc = &ChildProc;
   }
   void TearDown() override {
     if (view && FrameIsValid(view))
@@ -249,8 +252,12 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   // The experience bar with its progress bar.
   ASSERT_TRUE(Child(CONTROL_LEVEL_PROGRESS));
   EXPECT_TRUE(FrameGetChild(Child(CONTROL_LEVEL_PROGRESS), GM_XPBAR_CHILD_BAR));
+  // A row without its window opens nothing.
+  const FrameProc inventory = GmViewFloatingDialogs()[DLG_INVENTORY].proc;
+  GmViewFloatingDialogs()[DLG_INVENTORY].proc = nullptr;
   EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
+  GmViewFloatingDialogs()[DLG_INVENTORY].proc = inventory;
 }
 
 TEST_F(GmViewTest, TheClockFollowsItsPreferenceAtOnce) {

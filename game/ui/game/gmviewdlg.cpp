@@ -34,6 +34,8 @@
 #include "game/ui/game/gmskilldlg.h"
 #include "game/ui/game/gmselectmission.h"
 #include "game/ui/game/vendor/vendor.h"
+#include "game/ui/game/inventory/invequipment.h"
+#include "game/ui/game/inventory/inventory.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -69,11 +71,11 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
     {&GmStylistProc, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
     {&GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
-    {nullptr, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
+    {&InvFrameProc, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
     {nullptr, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
-    {nullptr, u"InvAggregate", 0x59, 0x20, 0x1, 843, 184, 0, 64},
-    {nullptr, u"InvAuxiliary", 0x41, 0x0, 0x20, 802, NO_KEY, NO_ITEM, 65},
-    {nullptr, u"InvEquipSet", 0x41, 0x20, 0x0, 1161, NO_KEY, NO_ITEM, NO_PREF},
+    {&InvAggregateProc, u"InvAggregate", 0x59, 0x20, 0x1, 843, 184, 0, 64},
+    {&InvAuxiliaryProc, u"InvAuxiliary", 0x41, 0x0, 0x20, 802, NO_KEY, NO_ITEM, 65},
+    {&InvEquipSetProc, u"InvEquipSet", 0x41, 0x20, 0x0, 1161, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"InvUpgrade", 0x41, 0x30, 0x0, 39909, NO_KEY, NO_ITEM, 91},
     {&GmMapWindowProc, u"MapWindow", 0x59, 0x20, 0x1, NONE_TITLE, 182, 9, 66},
     {&GmMercenaryRosterProc, u"MercenaryRoster", 0x41, 0x20, 0x0, 93655, NO_KEY, NO_ITEM, NO_PREF},
