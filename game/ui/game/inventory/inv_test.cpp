@@ -13,7 +13,7 @@
 #include "game/uimsg/uimsg.h"
 #include "tools/testing/qvtest.h"
 
-namespace {
+namespace inv_test {
 
 using namespace gmctltest;
 
@@ -330,4 +330,4 @@ TEST_F(InvTest, TheEquipmentPanelSendsNothingForTheItemAlreadyWorn) {
   EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{51, PLAYER}));
 }
 
-}  // namespace
+}  // namespace inv_test

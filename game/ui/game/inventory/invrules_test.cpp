@@ -7,7 +7,7 @@
 #include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/inventory/inventory.h"
 
-namespace {
+namespace invrules_test {
 
 InvItemFacts Item(u32 id, u32 type = 2) {
   InvItemFacts f;
@@ -333,4 +333,4 @@ TEST(InvEquipmentRules, SlotLooksCapeAndVisibility) {
   EXPECT_FALSE(InvVisibilityApply(0, 4, &bits, &mask)) << "the cape has no mode 4";
 }
 
-}  // namespace
+}  // namespace invrules_test
