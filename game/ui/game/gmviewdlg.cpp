@@ -37,6 +37,7 @@
 #include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/inventory/inventory.h"
 #include "game/ui/game/inventory/invsalvage.h"
+#include "game/ui/game/inventory/invaccount.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -73,7 +74,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmStylistProc, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
     {&GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
     {&InvFrameProc, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
-    {nullptr, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
+    {&InvAccountProc, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
     {&InvAggregateProc, u"InvAggregate", 0x59, 0x20, 0x1, 843, 184, 0, 64},
     {&InvAuxiliaryProc, u"InvAuxiliary", 0x41, 0x0, 0x20, 802, NO_KEY, NO_ITEM, 65},
     {&InvEquipSetProc, u"InvEquipSet", 0x41, 0x20, 0x0, 1161, NO_KEY, NO_ITEM, NO_PREF},
