@@ -113,11 +113,11 @@ struct CAccount {
     const u32 deposit = FrameCreate(frame, 0x20300, INV_ACCOUNT_CHILD_DEPOSIT, &UiCtlBtnProc,
                                     nullptr, nullptr);
     SetLabel(deposit, TEXT_DEPOSIT);
-    FrameSetClassFlags(deposit, &UiCtlBtnProc, UI_BTN_FLAG_SMALL, 0);
+    FrameSetClassFlags(deposit, &UiCtlBtnProc, UI_BTN_FLAG_SMALL | UI_BTN_FLAG_MIN_120, 0);
     const u32 withdraw = FrameCreate(frame, 0x20300, INV_ACCOUNT_CHILD_WITHDRAW, &UiCtlBtnProc,
                                      nullptr, nullptr);
     SetLabel(withdraw, TEXT_WITHDRAW);
-    FrameSetClassFlags(withdraw, &UiCtlBtnProc, UI_BTN_FLAG_SMALL, 0);
+    FrameSetClassFlags(withdraw, &UiCtlBtnProc, UI_BTN_FLAG_SMALL | UI_BTN_FLAG_MIN_120, 0);
     FrameSetMouseFlags(frame, FRAME_MOUSE_DROP, 0);
     FrameRegisterMessage(frame, UI_MSG_ITEM_GOLD_CARRIED);
     FrameRegisterMessage(frame, UI_MSG_ITEM_GOLD_STORED);

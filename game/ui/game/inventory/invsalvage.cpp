@@ -36,7 +36,7 @@ constexpr float HALF_LINE = 8;
 constexpr float BUTTON_MIN = 100;
 
 void SetCoded(u32 frame, const char16_t* coded) {
-  FrameSendMessage(frame, CTLTEXT_MSG_SET_CODED_TEXT, const_cast<char16_t*>(coded), nullptr);
+  CtlTextMlSetCodedText(frame, coded);
 }
 
 u32 TitleRank(u32 title) {

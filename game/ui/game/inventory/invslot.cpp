@@ -141,7 +141,7 @@ struct CSlot {
     const float pos[2] = {CELL_W * float(background % ART_COLUMNS),
                           CELL_H * float(background / ART_COLUMNS)};
     const float size[2] = {CELL_W, CELL_H};
-    FrameAddArtContent(frame, rect, name, Coord2u{260, 256}, pos, size, TEX_OP_BLEND, 0, 0,
+    FrameAddArtContent(frame, rect, name, Coord2u{512, 256}, pos, size, TEX_OP_BLEND, 0, 0,
                        nullptr);
   }
 };
