@@ -170,7 +170,10 @@
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptroster.h"
+#include "game/ui/game/inventory/invaccount.h"
 #include "game/ui/game/inventory/invequipment.h"
+#include "game/ui/game/gmgoldedit.h"
+#include "game/ui/game/gmgoldsplit.h"
 #include "game/ui/game/inventory/inventory.h"
 
 namespace {
@@ -4597,4 +4600,65 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     Within([&] { gone = !ItemCliValidate(USABLE) || !ItemCliIsInInventory(USABLE); });
     return gone;
   })) << "the usable stack destroyed\n" << server.Log();
+}
+
+// The account storage against the game service: 100 gold deposited and 50
+// withdrawn through the storage window's split dialogs.
+TEST_F(WorldRoadTest, TheStorageWindowDepositsAndWithdrawsGold) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 carried = 0, stored = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliGetGold() >= 100;
+      carried = ItemCliGetGold();
+      stored = ItemCliGetGoldStorage();
+    });
+    return ready;
+  })) << "the gold carried\n" << server.Log();
+  const u32 view = GameView();
+  u32 window = 0;
+  // Through a split dialog: its amount typed, then OK.
+  auto move = [&](u32 button, u32 dialogChild, u32 amount) {
+    Within([&] {
+      FrameNotify(FrameGetChild(window, button), CTLBTN_NOTIFY_CLICK, 0, 0);
+      const u32 dialog = FrameGetChild(window, dialogChild);
+      ASSERT_NE(dialog, 0u) << "the split dialog";
+      FrameSendMessage(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_EDIT), GM_GOLD_EDIT_MSG_SET_VALUE,
+                       FrameMsgValue(amount), nullptr);
+      FrameNotify(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_OK), CTLBTN_NOTIFY_CLICK, 0, 0);
+    });
+  };
+  Within([&] {
+    InvAccountCreate create = {0, 0, 0};
+    window = GmViewShowDialog(view, DLG_INV_ACCOUNT, true, &create);
+    ASSERT_NE(window, 0u) << "the storage window";
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(window, INV_ACCOUNT_CHILD_DEPOSIT)));
+  });
+  if (HasFatalFailure())
+    return;
+  move(INV_ACCOUNT_CHILD_DEPOSIT, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG, 100);
+  EXPECT_TRUE(PumpLive([&] {
+    bool moved = false;
+    Within([&] {
+      moved = ItemCliGetGold() == carried - 100 && ItemCliGetGoldStorage() == stored + 100;
+    });
+    return moved;
+  })) << "100 deposited\n" << server.Log();
+  Within([&] {
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(window, INV_ACCOUNT_CHILD_WITHDRAW)))
+        << "something to withdraw";
+  });
+  move(INV_ACCOUNT_CHILD_WITHDRAW, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG, 50);
+  EXPECT_TRUE(PumpLive([&] {
+    bool moved = false;
+    Within([&] {
+      moved = ItemCliGetGold() == carried - 50 && ItemCliGetGoldStorage() == stored + 50;
+    });
+    return moved;
+  })) << "50 withdrawn\n" << server.Log();
 }
