@@ -3821,6 +3821,42 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
 // own and each dye used loses one; requests that name no piece of the
 // player's, no dye of the player's, more uses than a stack holds or a mix
 // that cannot be applied change nothing.
+// The visibility request (56 {bits, mask}): the masked flags take the bits
+// and the character's value 30 announces them all; bits outside the mask,
+// an empty mask or one beyond the eight flags change nothing.
+TEST_F(SrvGame, VisibilityRequestsSetTheMaskedFlags) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  struct Case {
+    const char* what;
+    u32 bits, mask;
+    int flags;  // the announced flags, -1 for no answer
+  } cases[] = {
+      {"the cape shown in combat only", 0x2, 0x3, 0x2},
+      {"the headgear hidden", 0x4, 0xc, 0x6},
+      {"the cape always shown", 0x3, 0x3, 0x7},
+      {"a bit outside the mask", 0x10, 0x3, -1},
+      {"an empty mask", 0, 0, -1},
+      {"a mask beyond the flags", 0x100, 0x300, -1},
+      {"both costumes cleared", 0, 0xf0, 0x7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    ada.Send(GameMsgTwoWords{CHARMSG_SEND_VISIBILITY, c.bits, c.mask});
+    Probe(ada);
+    const SrvTestMsg* value = ada.Last(CHARMSG_CHAR_VALUE);
+    if (c.flags < 0) {
+      EXPECT_EQ(value, nullptr);
+      continue;
+    }
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->As<GameMsgTwoWords>().value1, 30u);
+    EXPECT_EQ(value->As<GameMsgTwoWords>().value2, u32(c.flags));
+    EXPECT_FALSE(ada.Closed());
+  }
+}
+
 TEST_F(SrvGame, DyeRequestsAreCheckedAndRecolourThePiece) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   Probe(ada);
