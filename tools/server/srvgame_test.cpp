@@ -2257,8 +2257,9 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
     if ((id >= ITEMMSG_ASSIGN && id <= ITEMMSG_364) ||
         (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
       ids.push_back(id);
-  // No head, hands or feet: profession 1 has no starter rows; the dye.
-  const u32 kit = SRV_ITEM_USABLE + 1;
+  // No head, hands or feet: profession 1 has no starter rows; the dye and
+  // the satchel.
+  const u32 kit = SRV_ITEM_USABLE + 2;
   std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_FULL, ITEMMSG_FULL,
                                ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
                                ITEMMSG_BAG_CREATE};
@@ -2307,11 +2308,13 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_DYE].type, 10u) << "a dye";
   EXPECT_EQ(full[SRV_ITEM_DYE].color, SRV_DYE_COLOR_WORD) << "its colour word";
   EXPECT_EQ(full[SRV_ITEM_DYE].quantity, SRV_DYE_QUANTITY);
+  EXPECT_EQ(full[SRV_ITEM_SATCHEL].type, 3u) << "a bag item, not equipped";
   for (const auto& [item, m] : full) {
     EXPECT_NE(m.fileId, 0u) << item;
-    EXPECT_EQ(m.baseName[0], char16_t(0x100 + (item == SRV_ITEM_DYE ? SRV_DYE_NAME_TEXT
-                                                                     : SRV_ITEM_NAME_TEXT + item)))
-        << item;
+    const u32 name = item == SRV_ITEM_DYE       ? SRV_DYE_NAME_TEXT
+                     : item == SRV_ITEM_SATCHEL ? SRV_SATCHEL_NAME_TEXT
+                                                : SRV_ITEM_NAME_TEXT + item;
+    EXPECT_EQ(m.baseName[0], char16_t(0x100 + name)) << item;
   }
   const auto set = ada.Last(ITEMMSG_WEAPON_SET)->As<ItemMsgWeaponSet>();
   EXPECT_EQ(set.weapon, u32(SRV_ITEM_WEAPON));
@@ -3824,6 +3827,48 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
 // The visibility request (56 {bits, mask}): the masked flags take the bits
 // and the character's value 30 announces them all; bits outside the mask,
 // an empty mask or one beyond the eight flags change nothing.
+// The bag equip request (105 {item, bag slot + 1}): the satchel becomes the
+// bag of bag slot 2 (or the first free of 2 and 3), announced by row 325;
+// then it takes moves into its slots and its item stays out of the item
+// requests. Requests naming no bag item of the player's, a taken or wrong
+// bag slot change nothing.
+TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  const u32 bagId = SRV_BAG_EQUIPPED_FIRST + 2;
+  using Rows = std::vector<std::vector<u32>>;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;
+    Rows answer;
+  } cases[] = {
+      {"not a bag", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_STACK, 0}, {}},
+      {"not the player's", {ITEMMSG_SEND_EQUIP_BAG, 77, 0}, {}},
+      {"bag slot 1 holds the pouch", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_SATCHEL, 2}, {}},
+      {"bag slot 4 is the equipment pack's", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_SATCHEL, 5}, {}},
+      {"into the first free bag slot", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_SATCHEL, 0},
+       {{ITEMMSG_BAG_EQUIP, me, 2, bagId, SRV_BAG_SATCHEL_SLOTS, SRV_ITEM_SATCHEL}}},
+      {"equipped already", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_SATCHEL, 4}, {}},
+      {"the stack into its slot 4", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, bagId, 4},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_STACK, bagId, 4}}},
+      {"beyond its slots", {ITEMMSG_SEND_MOVE, SRV_ITEM_USABLE, bagId, 5}, {}},
+      {"the equipped bag's item is not moved", {ITEMMSG_SEND_MOVE, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 3},
+       {}},
+      {"nor destroyed", {ITEMMSG_SEND_DESTROY, SRV_ITEM_SATCHEL}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_FALSE(ada.Closed());
+  }
+}
+
 TEST_F(SrvGame, VisibilityRequestsSetTheMaskedFlags) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   Probe(ada);
