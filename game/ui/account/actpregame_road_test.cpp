@@ -4494,7 +4494,8 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
 // from the backpack's bag onto the pouch's slot 4 moves there; the worn
 // off-hand dropped on the bags bar's backpack comes off, and a double click
 // on it in the backpack puts it on again (the equipment panel shows it);
-// the usable stack dropped on the trash goes after the question.
+// the usable stack dropped on the trash goes after the question; the
+// satchel double-clicked is equipped into bag slot 2 and shows on the bar.
 TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   PlayInto(server, u"Ivo Marsh");
@@ -4600,6 +4601,31 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     Within([&] { gone = !ItemCliValidate(USABLE) || !ItemCliIsInInventory(USABLE); });
     return gone;
   })) << "the usable stack destroyed\n" << server.Log();
+
+  // The satchel double-clicked in the backpack is equipped into bag slot 2
+  // and the bags bar shows it there.
+  constexpr u32 SATCHEL = 13;
+  Within([&] {
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    ASSERT_NE(backpack, 0u);
+    const u32 slot =
+        FrameGetChild(backpack, ItemCliGetSlotInBag(SATCHEL) + INV_BAG_CHILD_FIRST_SLOT);
+    ASSERT_EQ(slotItem(slot), SATCHEL);
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool equipped = false;
+    Within([&] {
+      const u32 bar = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), 2);
+      equipped = ItemCliGetBagItemId(2) == SATCHEL && slotItem(bar) == SATCHEL;
+    });
+    return equipped;
+  })) << "the satchel in bag slot 2\n" << server.Log();
 }
 
 // The account storage against the game service: 100 gold deposited and 50
