@@ -207,8 +207,9 @@ void UiCtlDlgSetCloseButton(u32 frameId, u32 show, u32 keyAllowed) {
   const bool disabled = s_prefFlag ? s_prefFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY)
                                   : PrefGetFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY) != 0;
   const bool shown = show && !disabled;
-  FrameSetClassFlags(frameId, &UiCtlDlgProc, shown ? UI_DLG_FLAG_CLOSE : 0,
-                     shown ? 0 : UI_DLG_FLAG_CLOSE);
+  if (FrameHasClass(frameId, &UiCtlDlgProc))
+    FrameSetClassFlags(frameId, &UiCtlDlgProc, shown ? UI_DLG_FLAG_CLOSE : 0,
+                       shown ? 0 : UI_DLG_FLAG_CLOSE);
   UiCtlDlgUpdateCloseKey(frameId, shown, keyAllowed != 0);
 }
 

@@ -5,6 +5,7 @@
 // the dialogs are still to come, so each test gives the rows it needs a
 // small procedure of its own.
 #include "game/party/cli/partyint.h"
+#include "game/ui/game/book/book.h"
 #include "game/ui/game/gmperf.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/uiframequeue.h"
@@ -258,6 +259,19 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
   GmViewFloatingDialogs()[DLG_INVENTORY].proc = inventory;
+}
+
+// The book-open message makes the book reader its child 10 once; a second
+// one reuses it.
+TEST_F(GmViewTest, TheBookOpeningMakesChild10Once) {
+  Create();
+  u32 words[2] = {0, 0};
+  FrameBroadcastMessage(UI_MSG_ITEM_310, words, nullptr);
+  const u32 book = Child(CONTROL_BOOK);
+  ASSERT_NE(book, 0u);
+  EXPECT_TRUE(FrameHasClass(book, &BookWindowProc));
+  FrameBroadcastMessage(UI_MSG_ITEM_310, words, nullptr);
+  EXPECT_EQ(Child(CONTROL_BOOK), book);
 }
 
 TEST_F(GmViewTest, TheClockFollowsItsPreferenceAtOnce) {
