@@ -2393,7 +2393,7 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
        {{ITEMMSG_GOLD_STORED_SUB, me, 500}, {ITEMMSG_GOLD_CARRIED_ADD, me, 500}}},
       {"gold made from nothing", {ITEMMSG_SEND_MOVE_GOLD, 900, 900}, {}},
       {"gold that wraps", {ITEMMSG_SEND_MOVE_GOLD, 0xFFFFFFFFu, 1001}, {}},
-      {"a request not served", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK}, {}},
+      {"a request not served", {ITEMMSG_SEND_COMBINE, SRV_ITEM_STACK, SRV_ITEM_USABLE}, {}},
       {"a dye outside character creation", {ITEMMSG_SEND_EQUIP_COLOR, SRV_EQUIP_CHEST, 5}, {}},
   };
   for (const Case& c : cases) {
@@ -3831,7 +3831,7 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
 // bag of bag slot 2 (or the first free of 2 and 3), announced by row 325;
 // then it takes moves into its slots and its item stays out of the item
 // requests. Requests naming no bag item of the player's, a taken or wrong
-// bag slot change nothing.
+// bag slot change nothing. The book used (99) opens its reader (310).
 TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   Probe(ada);
@@ -3856,6 +3856,10 @@ TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
       {"the equipped bag's item is not moved", {ITEMMSG_SEND_MOVE, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 3},
        {}},
       {"nor destroyed", {ITEMMSG_SEND_DESTROY, SRV_ITEM_SATCHEL}, {}},
+      {"the book used: its reader opens", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK},
+       {{ITEMMSG_310, SRV_ITEM_BOOK, 0}}},
+      {"a use of no book", {ITEMMSG_SEND_USE, SRV_ITEM_STACK}, {}},
+      {"a use of no item of the player's", {ITEMMSG_SEND_USE, 77}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -737,6 +737,18 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       m_stored = m.value2;
       return true;
     }
+    case ITEMMSG_SEND_USE: {
+      // A book of the player's is opened: the reader comes with row 310
+      // {item, voice 0}.
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      const SrvItem* item = Find(m.value);
+      if (!item || !item->bag)
+        return refuse("not an item of the player in a bag");
+      if ((item->code >> 20) != CODE_BOOK)
+        return refuse("not served for an item that is no book");
+      SendRow(send, GameMsgTwoWords{ITEMMSG_310, item->id, 0});
+      return true;
+    }
     case ITEMMSG_SEND_EQUIP_BAG: {
       const auto m = GameMsgCopy<ItemMsgSendEquipBag>(msg);
       const char* why = nullptr;

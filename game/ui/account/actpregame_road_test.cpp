@@ -170,6 +170,7 @@
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptroster.h"
+#include "game/ui/game/book/book.h"
 #include "game/ui/game/inventory/invaccount.h"
 #include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/gmgoldedit.h"
@@ -4687,4 +4688,32 @@ TEST_F(WorldRoadTest, TheStorageWindowDepositsAndWithdrawsGold) {
     });
     return moved;
   })) << "50 withdrawn\n" << server.Log();
+}
+
+// The demo book used from the inventory: the game service answers with the
+// book-open row and the game view makes its book reader, child 10, holding
+// the book's context.
+TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  constexpr u32 BOOK = 7;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = ItemCliValidate(BOOK) && ItemCliIsDetailed(BOOK); });
+    return ready;
+  })) << server.Log();
+  Within([&] { ItemCliUseItem(BOOK); });
+  const u32 view = GameView();
+  EXPECT_TRUE(PumpLive([&] {
+    bool open = false;
+    Within([&] {
+      const BookContext* c = BookContextGet();
+      open = FrameGetChild(view, CONTROL_BOOK) && c && c->item == BOOK && c->book == 0 &&
+             c->bookDef.pageCount == 3;
+    });
+    return open;
+  })) << "the reader with the book's two pages\n" << server.Log();
 }
