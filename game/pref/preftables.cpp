@@ -86,7 +86,7 @@ const PrefValueInfo s_valueInfo[] = {
     {u"SkillListViewMode", 0, 26, PREF_LOCATION_ACCT, nullptr, PrefGetMapping, 0, 0,
      PREF_DEFAULT_MAPPING_FIRST, 2},
     {u"SoundQuality", 1, 17, PREF_LOCATION_LOCAL, ClampRange, nullptr, 0, 4, PREF_DEFAULT_VALUE, 2},
-    {u"StorageBagPage", 0, 23, PREF_LOCATION_LOCAL, ClampRange, nullptr, 0, 7, PREF_DEFAULT_NONE,
+    {u"StorageBagPage", 0, 23, PREF_LOCATION_LOCAL, ClampRange, nullptr, 0, 14, PREF_DEFAULT_NONE,
      0},
     {u"Territory", 0, 22, PREF_LOCATION_LOCAL, ClampRange, nullptr, 0, 6, PREF_DEFAULT_NONE, 0},
     {u"TextureLod", 0, 4, PREF_LOCATION_LOCAL, ClampRange, nullptr, 0, 2, PREF_DEFAULT_DETECTED, 0},

@@ -811,3 +811,16 @@ struct UiMsgPartyWait {
 // The party window's party search button: open the party search window
 // when closed, close it otherwise.
 constexpr u32 UI_MSG_PARTY_SEARCH_TOGGLE = 0x100001a8;  // no payload
+
+// ---- the inventory windows and the game view ----
+// The inventory asks which agent its equipment panel shows (param u32*,
+// preset to the controlled character), then asks the game view to equip an
+// item on that agent; moves, dyes, upgrade kits and salvage go the same way.
+constexpr u32 UI_MSG_INV_DYE_ITEM = 0x10000190;     // {dye, target}
+constexpr u32 UI_MSG_INV_QUERY_AGENT = 0x1000019c;  // param u32*
+constexpr u32 UI_MSG_INV_EQUIP_ITEM = 0x1000019d;   // {item, agent}
+constexpr u32 UI_MSG_INV_MOVE_ITEM = 0x1000019e;    // {item, bag slot, slot (255 any), split}
+constexpr u32 UI_MSG_INV_APPLY_ITEM = 0x100001a1;   // {0, mode, target, item}
+constexpr u32 UI_MSG_SALVAGE = 0x10000100;          // {target, tool} or {0, 0}
+// The all-bags window rebuilds on it.
+constexpr u32 UI_MSG_INV_BAGS_CHANGED = 0x100000e6;  // no payload

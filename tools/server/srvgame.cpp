@@ -70,6 +70,10 @@ constexpr std::uint32_t VALUE_CAST = 60;
 // CHAR_VALUE keys.
 constexpr std::uint32_t KEY_EXPERIENCE = 0;
 constexpr std::uint32_t KEY_LEVEL = 9;
+// The character's visibility flags (cape, headgear, two costumes: two bits
+// each) and the value key that announces them.
+constexpr std::uint32_t KEY_VISIBILITY = 30;
+constexpr std::uint32_t VISIBILITY_BITS = 0xFF;
 constexpr std::uint32_t KEY_PET_VALUE = 32;
 constexpr std::uint32_t HOT_KEY_NONE = 255;
 constexpr std::uint32_t SERVICE_BUY = 1;
@@ -234,6 +238,7 @@ struct SrvGameSession {
   std::uint32_t player = 0;
   std::uint32_t pet = 0;  // the pet's agent, 0 without one
   std::uint32_t petMode = 0;
+  std::uint32_t visibility = 0;  // KEY_VISIBILITY's flags
   bool spawned = false;
   // The last accepted position, the anchor of the speed bound (MoveReach)
   // and the placement serial.
@@ -3600,6 +3605,16 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const char* why = nullptr;
       if (!s->items.Use(item, ItemSender(s), &why))
         return Ignore(s, id, why);
+      return;
+    }
+    case CHARMSG_SEND_VISIBILITY: {
+      // {bits, mask}: the masked flags take the bits; the character's
+      // value announces the result.
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (!m.value2 || (m.value2 & ~VISIBILITY_BITS) || (m.value1 & ~m.value2))
+        return Ignore(s, id, "visibility bits outside the mask or the flags");
+      s->visibility = (s->visibility & ~m.value2) | m.value1;
+      Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_VISIBILITY, s->visibility});
       return;
     }
     case CHARMSG_SEND_UNEQUIP: {

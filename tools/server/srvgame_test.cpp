@@ -2982,10 +2982,12 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
     if ((id >= ITEMMSG_ASSIGN && id <= ITEMMSG_364) ||
         (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
       ids.push_back(id);
-  // No head, hands or feet: profession 1 has no starter rows; the dye.
-  const u32 kit = SRV_ITEM_USABLE + 1;
-  std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
-                               ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE};
+  // No head, hands or feet: profession 1 has no starter rows; the dye and
+  // the satchel.
+  const u32 kit = SRV_ITEM_USABLE + 2;
+  std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_FULL, ITEMMSG_FULL,
+                               ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
+                               ITEMMSG_BAG_CREATE};
   expected.insert(expected.end(), kit, ITEMMSG_FULL);
   expected.insert(expected.end(), kit, ITEMMSG_PUT);
   expected.insert(expected.end(), {ITEMMSG_WEAPON_SET, ITEMMSG_GOLD_CARRIED_ADD,
@@ -2996,9 +2998,12 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   const std::vector<std::vector<u32>> rows = ItemRows(ada);
   ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[0], (std::vector<u32>{ITEMMSG_INVENTORY_CREATE, me, 0})) << "the player's own";
-  // Two basic bags in bag slots 0 and 1, the equipment bag, a storage bag.
-  EXPECT_EQ(rows[1], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 0, SRV_BAG_BACKPACK, 20, 0}));
-  EXPECT_EQ(rows[2], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 1, SRV_BAG_POUCH, 10, 0}));
+  // Two basic bags in bag slots 0 and 1, each naming its bag item, the
+  // equipment bag, a storage bag.
+  EXPECT_EQ(rows[1], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 0, SRV_BAG_BACKPACK, 20,
+                                       SRV_ITEM_BACKPACK_BAG}));
+  EXPECT_EQ(rows[2], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 1, SRV_BAG_POUCH, 10,
+                                       SRV_ITEM_POUCH_BAG}));
   EXPECT_EQ(rows[3][2], 2u);
   EXPECT_EQ(rows[4][2], 4u);
   // The kit wears the demo's dyed chest piece and legs of its profession,
@@ -3007,6 +3012,11 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == ITEMMSG_FULL)
       full[m.As<ItemMsgFull>().item] = m.As<ItemMsgFull>();
+  // The bag items come first, as bags (type 3).
+  EXPECT_EQ(full[SRV_ITEM_BACKPACK_BAG].type, 3u);
+  EXPECT_EQ(full[SRV_ITEM_POUCH_BAG].type, 3u);
+  full.erase(SRV_ITEM_BACKPACK_BAG);
+  full.erase(SRV_ITEM_POUCH_BAG);
   ASSERT_EQ(full.size(), size_t(kit));
   EXPECT_EQ(full[SRV_ITEM_CHEST].fileId, 9u) << "profession 1's chest piece";
   EXPECT_EQ(full[SRV_ITEM_CHEST].flags, 0x20000004u) << "composite, with its own colour";
@@ -3023,11 +3033,13 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_DYE].type, 10u) << "a dye";
   EXPECT_EQ(full[SRV_ITEM_DYE].color, SRV_DYE_COLOR_WORD) << "its colour word";
   EXPECT_EQ(full[SRV_ITEM_DYE].quantity, SRV_DYE_QUANTITY);
+  EXPECT_EQ(full[SRV_ITEM_SATCHEL].type, 3u) << "a bag item, not equipped";
   for (const auto& [item, m] : full) {
     EXPECT_NE(m.fileId, 0u) << item;
-    EXPECT_EQ(m.baseName[0], char16_t(0x100 + (item == SRV_ITEM_DYE ? SRV_DYE_NAME_TEXT
-                                                                     : SRV_ITEM_NAME_TEXT + item)))
-        << item;
+    const u32 name = item == SRV_ITEM_DYE       ? SRV_DYE_NAME_TEXT
+                     : item == SRV_ITEM_SATCHEL ? SRV_SATCHEL_NAME_TEXT
+                                                : SRV_ITEM_NAME_TEXT + item;
+    EXPECT_EQ(m.baseName[0], char16_t(0x100 + name)) << item;
   }
   const auto set = ada.Last(ITEMMSG_WEAPON_SET)->As<ItemMsgWeaponSet>();
   EXPECT_EQ(set.weapon, u32(SRV_ITEM_WEAPON));
@@ -3106,7 +3118,7 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
        {{ITEMMSG_GOLD_STORED_SUB, me, 500}, {ITEMMSG_GOLD_CARRIED_ADD, me, 500}}},
       {"gold made from nothing", {ITEMMSG_SEND_MOVE_GOLD, 900, 900}, {}},
       {"gold that wraps", {ITEMMSG_SEND_MOVE_GOLD, 0xFFFFFFFFu, 1001}, {}},
-      {"a request not served", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK}, {}},
+      {"a request not served", {ITEMMSG_SEND_COMBINE, SRV_ITEM_STACK, SRV_ITEM_USABLE}, {}},
       {"a dye outside character creation", {ITEMMSG_SEND_EQUIP_COLOR, SRV_EQUIP_CHEST, 5}, {}},
   };
   for (const Case& c : cases) {
@@ -4684,6 +4696,11 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
       {"into the equipment bag", {CHARMSG_SEND_UNEQUIP, SRV_EQUIP_LEGS, SRV_BAG_EQUIPMENT, 255},
        {}, 0},
       {"onto an occupied slot", {CHARMSG_SEND_UNEQUIP, SRV_EQUIP_LEGS, SRV_BAG_POUCH, 0}, {}, 0},
+      {"the off-hand used: put on again", {CHARMSG_SEND_USE_ITEM, SRV_ITEM_OFFHAND},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_OFFHAND, SRV_BAG_EQUIPMENT, SRV_EQUIP_OFFHAND},
+        {ITEMMSG_WEAPON_SET, me, 0, SRV_ITEM_WEAPON, SRV_ITEM_OFFHAND}}, 0},
+      {"the costume used: worn in its slot", {CHARMSG_SEND_USE_ITEM, SRV_ITEM_COSTUME},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_COSTUME, SRV_BAG_EQUIPMENT, 7}}, 0},
       {"two of the stack dropped", {CHARMSG_SEND_DROP_ITEM, SRV_ITEM_STACK, 2},
        {{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3}}, 1},
       {"more than the stack", {CHARMSG_SEND_DROP_ITEM, SRV_ITEM_STACK, 4}, {}, 0},
@@ -4721,6 +4738,88 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
 // own and each dye used loses one; requests that name no piece of the
 // player's, no dye of the player's, more uses than a stack holds or a mix
 // that cannot be applied change nothing.
+// The visibility request (56 {bits, mask}): the masked flags take the bits
+// and the character's value 30 announces them all; bits outside the mask,
+// an empty mask or one beyond the eight flags change nothing.
+// The bag equip request (105 {item, bag slot + 1}): the satchel becomes the
+// bag of bag slot 2 (or the first free of 2 and 3), announced by row 325;
+// then it takes moves into its slots and its item stays out of the item
+// requests. Requests naming no bag item of the player's, a taken or wrong
+// bag slot change nothing. The book used (99) opens its reader (310).
+TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  const u32 bagId = SRV_BAG_EQUIPPED_FIRST + 2;
+  using Rows = std::vector<std::vector<u32>>;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;
+    Rows answer;
+  } cases[] = {
+      {"not a bag", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_STACK, 0}, {}},
+      {"not the player's", {ITEMMSG_SEND_EQUIP_BAG, 77, 0}, {}},
+      {"bag slot 1 holds the pouch", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_SATCHEL, 2}, {}},
+      {"bag slot 4 is the equipment pack's", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_SATCHEL, 5}, {}},
+      {"into the first free bag slot", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_SATCHEL, 0},
+       {{ITEMMSG_BAG_EQUIP, me, 2, bagId, SRV_BAG_SATCHEL_SLOTS, SRV_ITEM_SATCHEL}}},
+      {"equipped already", {ITEMMSG_SEND_EQUIP_BAG, SRV_ITEM_SATCHEL, 4}, {}},
+      {"the stack into its slot 4", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, bagId, 4},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_STACK, bagId, 4}}},
+      {"beyond its slots", {ITEMMSG_SEND_MOVE, SRV_ITEM_USABLE, bagId, 5}, {}},
+      {"the equipped bag's item is not moved", {ITEMMSG_SEND_MOVE, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 3},
+       {}},
+      {"nor destroyed", {ITEMMSG_SEND_DESTROY, SRV_ITEM_SATCHEL}, {}},
+      {"the book used: its reader opens", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK},
+       {{ITEMMSG_310, SRV_ITEM_BOOK, 0}}},
+      {"a use of no book", {ITEMMSG_SEND_USE, SRV_ITEM_STACK}, {}},
+      {"a use of no item of the player's", {ITEMMSG_SEND_USE, 77}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_FALSE(ada.Closed());
+  }
+}
+
+TEST_F(SrvGame, VisibilityRequestsSetTheMaskedFlags) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  struct Case {
+    const char* what;
+    u32 bits, mask;
+    int flags;  // the announced flags, -1 for no answer
+  } cases[] = {
+      {"the cape shown in combat only", 0x2, 0x3, 0x2},
+      {"the headgear hidden", 0x4, 0xc, 0x6},
+      {"the cape always shown", 0x3, 0x3, 0x7},
+      {"a bit outside the mask", 0x10, 0x3, -1},
+      {"an empty mask", 0, 0, -1},
+      {"a mask beyond the flags", 0x100, 0x300, -1},
+      {"both costumes cleared", 0, 0xf0, 0x7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    ada.Send(GameMsgTwoWords{CHARMSG_SEND_VISIBILITY, c.bits, c.mask});
+    Probe(ada);
+    const SrvTestMsg* value = ada.Last(CHARMSG_CHAR_VALUE);
+    if (c.flags < 0) {
+      EXPECT_EQ(value, nullptr);
+      continue;
+    }
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->As<GameMsgTwoWords>().value1, 30u);
+    EXPECT_EQ(value->As<GameMsgTwoWords>().value2, u32(c.flags));
+    EXPECT_FALSE(ada.Closed());
+  }
+}
+
 TEST_F(SrvGame, DyeRequestsAreCheckedAndRecolourThePiece) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   Probe(ada);

@@ -29,7 +29,7 @@ constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
                         TYPE_HEAD = 16, TYPE_LEGS = 19, TYPE_SHIELD = 24, TYPE_SWORD = 27,
                         TYPE_BOOK = 43, TYPE_COSTUME = 44, TYPE_USABLE = 9, TYPE_GOLD = 20,
-                        TYPE_DYE = 10;
+                        TYPE_DYE = 10, TYPE_BAG = 3;
 constexpr std::uint32_t SLOT_ANY = 255;
 // The starter table's armour types 0 to 4: where each is worn.
 struct SArmour {
@@ -216,6 +216,9 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
   dye.quantity = SRV_DYE_QUANTITY;
   dye.color = SRV_DYE_COLOR_WORD;
   dye.nameText = SRV_DYE_NAME_TEXT;
+  add(SRV_ITEM_SATCHEL, TYPE_BAG, MODEL_STACK, 0, SRV_BAG_BACKPACK, SRV_SATCHEL_SLOT).nameText =
+      SRV_SATCHEL_NAME_TEXT;
+  m_bags.clear();
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
   m_set = 0;
@@ -427,6 +430,9 @@ std::uint32_t CSrvItems::BagSize(std::uint32_t bag) const {
     case SRV_BAG_STORAGE:
       return SRV_BAG_STORAGE_SLOTS;
     default:
+      for (const SBag& b : m_bags)
+        if (b.bagId == bag)
+          return b.size;
       return 0;
   }
 }
@@ -444,8 +450,20 @@ const SrvItem* CSrvItems::At(std::uint32_t bag, std::uint32_t slot) const {
 }
 
 // The first empty slot of the basic bags, in bag-slot order.
+bool CSrvItems::IsBasicBag(std::uint32_t bag) const {
+  if (bag == SRV_BAG_BACKPACK || bag == SRV_BAG_POUCH)
+    return true;
+  for (const SBag& b : m_bags)
+    if (b.bagId == bag)
+      return true;
+  return false;
+}
+
 bool CSrvItems::FreeSlot(std::uint32_t* bag, std::uint32_t* slot) const {
-  for (std::uint32_t b : {SRV_BAG_BACKPACK, SRV_BAG_POUCH})
+  std::vector<std::uint32_t> bags = {SRV_BAG_BACKPACK, SRV_BAG_POUCH};
+  for (const SBag& b : m_bags)
+    bags.push_back(b.bagId);
+  for (std::uint32_t b : bags)
     for (std::uint32_t i = 0; i < BagSize(b); ++i)
       if (!At(b, i)) {
         *bag = b;
@@ -519,18 +537,32 @@ bool CSrvItems::HandleWeaponSet(std::uint32_t id, const std::uint8_t* msg, const
 
 void CSrvItems::SendEntry(const Send& send) const {
   SendRow(send, GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, m_agent, 0});
+  // The two carried bags come as bag items first; each bag names its own.
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    SrvItem bag;
+    bag.id = SRV_ITEM_BACKPACK_BAG + i;
+    bag.type = TYPE_BAG;
+    bag.fileId = MODEL_STACK;
+    bag.nameText = SRV_BAG_ITEM_NAME_TEXT + i;
+    bag.value = 10;
+    SendFull(bag, ITEMMSG_FULL, send);
+  }
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, 0, SRV_BAG_BACKPACK,
-                                 SRV_BAG_BACKPACK_SLOTS, 0});
+                                 SRV_BAG_BACKPACK_SLOTS, SRV_ITEM_BACKPACK_BAG});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, 1, SRV_BAG_POUCH,
-                                 SRV_BAG_POUCH_SLOTS, 0});
+                                 SRV_BAG_POUCH_SLOTS, SRV_ITEM_POUCH_BAG});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_EQUIP, 21, SRV_BAG_EQUIPMENT,
                                  SRV_BAG_EQUIPMENT_SLOTS, 0});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_STORAGE, STORAGE_BAG_SLOT,
                                  SRV_BAG_STORAGE, SRV_BAG_STORAGE_SLOTS, 0});
   for (const auto& [id, item] : m_items)
     SendFull(item, ITEMMSG_FULL, send);
+  for (const SBag& b : m_bags)
+    SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, b.bagSlot, b.bagId,
+                                   b.size, b.bagItem});
   for (const auto& [id, item] : m_items)
-    SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, item.id, item.bag, item.slot});
+    if (item.bag)
+      SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, item.id, item.bag, item.slot});
   SendWeaponSet(send);
   if (m_carried)
     SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, m_agent, m_carried});
@@ -551,7 +583,7 @@ bool CSrvItems::Spend(std::uint32_t amount, const Send& send) {
 
 bool CSrvItems::CanGive(std::uint32_t item, std::uint32_t quantity) const {
   const SrvItem* it = Find(item);
-  return it && it->bag != SRV_BAG_EQUIPMENT && quantity >= 1 && quantity <= it->quantity;
+  return it && it->bag && it->bag != SRV_BAG_EQUIPMENT && quantity >= 1 && quantity <= it->quantity;
 }
 
 void CSrvItems::Give(std::uint32_t item, std::uint32_t quantity, const Send& send) {
@@ -582,7 +614,7 @@ bool CSrvItems::HasRoom() const {
 
 bool CSrvItems::Take(const SrvItem& item, std::uint32_t replaces, const Send& send) {
   std::uint32_t bag = 0, slot = 0;
-  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_VENDOR_ITEM_FIRST)
+  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_NEW_ITEM_LIMIT)
     return false;
   SrvItem taken = item;
   taken.id = m_nextId++;
@@ -646,6 +678,14 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
   };
   if (HandleWeaponSet(id, msg, send, who))
     return true;
+  // An equipped bag's item lies in no bag: the item requests leave it be.
+  if (id == ITEMMSG_SEND_MOVE || id == ITEMMSG_SEND_MOVE_QUANTITY || id == ITEMMSG_SEND_DESTROY ||
+      id == ITEMMSG_SEND_UNEQUIP) {
+    const auto m = GameMsgCopy<GameMsgWord>(msg);
+    const SrvItem* item = Find(m.value);
+    if (item && !item->bag)
+      return refuse("the item is an equipped bag");
+  }
   switch (id) {
     case ITEMMSG_SEND_MOVE: {
       const auto m = GameMsgCopy<ItemMsgSendMove>(msg);
@@ -675,7 +715,7 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       }
       if (m.bagId == SRV_BAG_EQUIPMENT)
         return refuse("part of a stack into the equipment");
-      if (m_nextId >= SRV_HERO_ITEM_FIRST)
+      if (m_nextId >= SRV_NEW_ITEM_LIMIT)
         return refuse("no item ids left");
       // The rest stays; the part taken becomes an item of its own.
       item.quantity -= m.quantity;
@@ -738,6 +778,25 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       m_stored = m.value2;
       return true;
     }
+    case ITEMMSG_SEND_USE: {
+      // A book of the player's is opened: the reader comes with row 310
+      // {item, voice 0}.
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      const SrvItem* item = Find(m.value);
+      if (!item || !item->bag)
+        return refuse("not an item of the player in a bag");
+      if ((item->code >> 20) != CODE_BOOK)
+        return refuse("not served for an item that is no book");
+      SendRow(send, GameMsgTwoWords{ITEMMSG_310, item->id, 0});
+      return true;
+    }
+    case ITEMMSG_SEND_EQUIP_BAG: {
+      const auto m = GameMsgCopy<ItemMsgSendEquipBag>(msg);
+      const char* why = nullptr;
+      if (!EquipBag(m.item, m.bagSlotPlusOne, send, &why))
+        return refuse(why);
+      return true;
+    }
     case ITEMMSG_SEND_DYE: {
       const char* why = nullptr;
       if (!DyeItem(GameMsgCopy<ItemMsgSendDye>(msg), send, &why))
@@ -753,7 +812,7 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
 
 bool CSrvItems::BasicSlot(std::uint32_t bag, std::uint32_t slot, std::uint32_t* out,
                           const char** why) const {
-  if (bag != SRV_BAG_BACKPACK && bag != SRV_BAG_POUCH) {
+  if (!IsBasicBag(bag)) {
     *why = "not a basic bag of the player";
     return false;
   }
@@ -787,6 +846,55 @@ void CSrvItems::SendWeaponSetAfter(const Send& send) {
   SendWeaponSet(send);
 }
 
+bool CSrvItems::EquipBag(std::uint32_t item, std::uint32_t slotPlusOne, const Send& send,
+                         const char** why) {
+  auto it = m_items.find(item);
+  if (it == m_items.end() || !it->second.bag) {
+    *why = "not an item of the player in a bag";
+    return false;
+  }
+  if (it->second.type != TYPE_BAG) {
+    *why = "not a bag";
+    return false;
+  }
+  if (!IsBasicBag(it->second.bag)) {
+    *why = "the bag item is not carried in a basic bag";
+    return false;
+  }
+  // Bag slots 2 and 3 take equipped bags (0 and 1 hold the backpack and
+  // the pouch, 4 the equipment pack); 0 asks for the first free one.
+  auto taken = [&](std::uint32_t slot) {
+    for (const SBag& b : m_bags)
+      if (b.bagSlot == slot)
+        return true;
+    return false;
+  };
+  std::uint32_t bagSlot = 0;
+  if (slotPlusOne == 0) {
+    bagSlot = !taken(2) ? 2 : !taken(3) ? 3 : 0;
+    if (!bagSlot) {
+      *why = "no free bag slot";
+      return false;
+    }
+  } else {
+    bagSlot = slotPlusOne - 1;
+    if (bagSlot < 2 || bagSlot > 3 || taken(bagSlot)) {
+      *why = "not a free bag slot for a bag";
+      return false;
+    }
+  }
+  // A bag that holds items of its own never goes into itself: the item
+  // leaves its bag and becomes the new bag's.
+  SrvItem& bag = it->second;
+  bag.bag = 0;
+  bag.slot = 0;
+  const SBag made{bagSlot, SRV_BAG_EQUIPPED_FIRST + bagSlot, SRV_BAG_SATCHEL_SLOTS, item};
+  m_bags.push_back(made);
+  SendRow(send, ItemMsgBagEquip{ITEMMSG_BAG_EQUIP, m_agent, made.bagSlot, made.bagId, made.size,
+                                made.bagItem});
+  return true;
+}
+
 bool CSrvItems::Use(std::uint32_t item, const Send& send, const char** why) {
   auto it = m_items.find(item);
   if (it == m_items.end()) {
@@ -796,6 +904,30 @@ bool CSrvItems::Use(std::uint32_t item, const Send& send, const char** why) {
   if (it->second.bag == SRV_BAG_EQUIPMENT) {
     *why = "a worn item is not used up";
     return false;
+  }
+  if (!it->second.bag) {
+    *why = "an equipped bag is not used";
+    return false;
+  }
+  // A piece made to be worn is put on: it changes places with the piece
+  // worn in its slot (337), or moves there (330).
+  const std::uint32_t equipSlot = EquipSlot(it->second.type);
+  if (equipSlot != NO_EQUIP_SLOT) {
+    SrvItem& item = it->second;
+    if (const SrvItem* worn = At(SRV_BAG_EQUIPMENT, equipSlot)) {
+      SrvItem& off = m_items[worn->id];
+      off.bag = item.bag;
+      off.slot = item.slot;
+      SendRow(send, GameMsgThreeWords{ITEMMSG_SWAP, m_agent, item.id, off.id});
+    } else {
+      SendRow(send, ItemMsgAgentItemBag{ITEMMSG_MOVE, m_agent, item.id, SRV_BAG_EQUIPMENT,
+                                        equipSlot});
+    }
+    item.bag = SRV_BAG_EQUIPMENT;
+    item.slot = equipSlot;
+    if (equipSlot == SRV_EQUIP_WEAPON || equipSlot == SRV_EQUIP_OFFHAND)
+      SendWeaponSetAfter(send);
+    return true;
   }
   if (it->second.quantity > 1) {
     --it->second.quantity;
@@ -837,8 +969,8 @@ bool CSrvItems::TakeForDrop(std::uint32_t item, std::uint32_t count, SrvItem* ou
     *why = "not an item of the player";
     return false;
   }
-  if (it->second.bag == SRV_BAG_EQUIPMENT) {
-    *why = "a worn item is not dropped";
+  if (it->second.bag == SRV_BAG_EQUIPMENT || !it->second.bag) {
+    *why = "a worn item or an equipped bag is not dropped";
     return false;
   }
   if (count == 0 || count > it->second.quantity) {

@@ -75,6 +75,7 @@ enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_HANDS,
   SRV_ITEM_FEET,
   SRV_ITEM_DYE,  // a stack of two dyes of one colour, for the dye window
+  SRV_ITEM_SATCHEL,  // a bag item (type 3) of SRV_BAG_SATCHEL_SLOTS, not equipped
   SRV_ITEM_STARTER_END,
 };
 constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item to the book: its name
@@ -90,6 +91,12 @@ constexpr std::uint32_t SRV_HERO_ITEM_FIRST = SRV_WORLD_ITEM_FIRST - 64;
 // A merchant's offered items (the records a client holds for the offer)
 // take the ids below the heroes': the offer's index gives one.
 constexpr std::uint32_t SRV_VENDOR_ITEM_FIRST = SRV_HERO_ITEM_FIRST - 64;
+// The bag items of the backpack and the pouch (type 3): they sit in their
+// bag slots, in no bag; new items of an inventory take ids below them.
+constexpr std::uint32_t SRV_ITEM_BACKPACK_BAG = SRV_VENDOR_ITEM_FIRST - 2;
+constexpr std::uint32_t SRV_ITEM_POUCH_BAG = SRV_VENDOR_ITEM_FIRST - 1;
+constexpr std::uint32_t SRV_NEW_ITEM_LIMIT = SRV_ITEM_BACKPACK_BAG;
+constexpr std::uint32_t SRV_BAG_ITEM_NAME_TEXT = 30115;  // + 0 backpack, + 1 pouch
 constexpr std::uint32_t SRV_USABLE_QUANTITY = 3;
 // The starter dye: its colour word (one colour, an item colour below 14),
 // how many, its backpack slot and its name.
@@ -97,6 +104,13 @@ constexpr std::uint32_t SRV_DYE_COLOR_WORD = 5;
 constexpr std::uint32_t SRV_DYE_QUANTITY = 2;
 constexpr std::uint32_t SRV_DYE_SLOT = 12;
 constexpr std::uint32_t SRV_DYE_NAME_TEXT = 30114;
+// The starter satchel: its slots, its place in the backpack and its name.
+// Equipped (request 105) it becomes a basic bag in bag slot 2 or 3, with
+// the bag id SRV_BAG_EQUIPPED_FIRST + its bag slot.
+constexpr std::uint32_t SRV_BAG_SATCHEL_SLOTS = 5;
+constexpr std::uint32_t SRV_SATCHEL_SLOT = 19;
+constexpr std::uint32_t SRV_SATCHEL_NAME_TEXT = 30117;
+constexpr std::uint32_t SRV_BAG_EQUIPPED_FIRST = 10;
 
 // One item of an inventory.
 struct SrvItem {
@@ -269,6 +283,14 @@ class CSrvItems {
   std::uint32_t m_sets[4][2] = {};
   std::uint32_t m_carried = 0, m_stored = 0;
   std::uint32_t m_previewBank = 0;
+  // Bags equipped from bag items into bag slots 2 and 3.
+  struct SBag {
+    std::uint32_t bagSlot, bagId, size, bagItem;
+  };
+  std::vector<SBag> m_bags;
+  bool IsBasicBag(std::uint32_t bag) const;
+  // The bag equip request (105): checked, then the bag made (325).
+  bool EquipBag(std::uint32_t item, std::uint32_t slotPlusOne, const Send& send, const char** why);
 };
 
 // The item a demo chest drops, with the id `id`: one iron ingot, on the

@@ -479,6 +479,11 @@ u32 ItemCliGetBookColor(u32 item) {
   return rec ? IItemCodeC(rec, 648, 0) : 0;
 }
 
+u32 ItemCliGetBookPageMask(u32 item) {
+  ItemRec* rec = Detailed(item);
+  return rec ? IItemCodeC(rec, 648, 0) : 0;
+}
+
 u32 ItemCliGetDamageType(u32 item) {
   ItemRec* rec = Detailed(item);
   return rec ? IItemCodeA(rec, 587, 14) : 14;

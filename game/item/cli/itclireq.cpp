@@ -203,12 +203,12 @@ void ItemCliGiveItemToAgent(u32 targetInventory, u32 targetItem) {
     Send(GameMsgTwoWords{ITEMMSG_SEND_GIVE_TO_AGENT, targetInventory, targetItem});
 }
 
-void ItemCliStorageOpen() {
-  SendEmpty(ITEMMSG_SEND_STORAGE_OPEN);
+void ItemCliUpgradeDecline() {
+  SendEmpty(ITEMMSG_SEND_UPGRADE_DECLINE);
 }
 
-void ItemCliStorageClose() {
-  SendEmpty(ITEMMSG_SEND_STORAGE_CLOSE);
+void ItemCliUpgradeAccept() {
+  SendEmpty(ITEMMSG_SEND_UPGRADE_ACCEPT);
 }
 
 void ItemCliUnequipBagItem(u32 item, u32 bagSlot, u32 slot) {

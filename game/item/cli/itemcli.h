@@ -130,6 +130,9 @@ bool ItemCliCanCombine(u32 baseItem, u32 componentItem);
 u32 ItemCliGetPvpItemIndex(u32 item);
 u32 ItemCliGetBookId(u32 item);
 u32 ItemCliGetBookColor(u32 item);
+// A book item's bound pages (its modifier 648): bit n is page n + 1; 0 when
+// it names none.
+u32 ItemCliGetBookPageMask(u32 item);
 u32 ItemCliGetDamageType(u32 item);
 u32 ItemCliGetCode590(u32 item, u32* components);
 u32 ItemCliGetElement(u32 item);
@@ -209,8 +212,9 @@ void ItemCliSalvageChoose(u32 choice);
 void ItemCliMoveGold(u32 carried, u32 stored);
 void ItemCliApplyUpgrade(u32 value, u32 upgradeItem);
 void ItemCliGiveItemToAgent(u32 targetInventory, u32 targetItem);
-void ItemCliStorageOpen();
-void ItemCliStorageClose();
+// The answer to the server's upgrade offer: declined (127) or accepted (128).
+void ItemCliUpgradeDecline();
+void ItemCliUpgradeAccept();
 void ItemCliUnequipBagItem(u32 item, u32 bagSlot, u32 slot);
 void ItemCliIdentifyItem(u32 item);
 void ItemCliSetEquipColor(u32 slot, u32 color);

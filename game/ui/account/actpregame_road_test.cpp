@@ -177,6 +177,11 @@
 #include "game/const/conststartup.h"
 #include "game/ui/game/attributes/attributes.h"
 #include "game/ui/game/autotourn/autotourn.h"
+#include "game/ui/game/book/book.h"
+#include "game/ui/game/inventory/invaccount.h"
+#include "game/ui/game/inventory/invequipment.h"
+#include "game/ui/game/gmgoldsplit.h"
+#include "game/ui/game/inventory/inventory.h"
 
 namespace {
 
@@ -4811,6 +4816,233 @@ TEST_F(WorldRoadTest, TheTournamentWindowViewsTheRunningTournamentsRounds) {
   });
   EXPECT_EQ(rows(1), 4u) << "the plain list: the four parties of status 1, each alone";
   Within([&] { PrefSetValue(0, 0); });
+}
+
+// The inventory window against the game service: the stack of 5 dropped
+// from the backpack's bag onto the pouch's slot 4 moves there; the worn
+// off-hand dropped on the bags bar's backpack comes off, and a double click
+// on it in the backpack puts it on again (the equipment panel shows it);
+// the usable stack dropped on the trash goes after the question; the
+// satchel double-clicked is equipped into bag slot 2 and shows on the bar.
+TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  constexpr u32 OFFHAND = 2, STACK = 6, USABLE = 8;
+  constexpr u32 BACKPACK = 0, POUCH = 1;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliValidate(STACK) && ItemCliValidate(USABLE) &&
+              ItemCliValidate(OFFHAND);
+    });
+    return ready;
+  })) << server.Log();
+  const u32 view = GameView();
+  u32 inventory = 0;
+  auto drop = [](u32 target, u32 kind, u32 item) {
+    s32 accept = 0;
+    FrameDragMsg over{5, 5, kind, &item, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    FrameDragMsg d{5, 5, kind, &item, 0, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET, &d, nullptr);
+    return accept;
+  };
+  auto slotItem = [](u32 slot) {
+    u32 item = 0;
+    FrameSendMessage(slot, 70, nullptr, &item);
+    return item;
+  };
+  Within([&] {
+    inventory = GmViewShowDialog(view, DLG_INVENTORY, true, nullptr);
+    ASSERT_NE(inventory, 0u) << "the inventory window";
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    ASSERT_NE(backpack, 0u) << "the backpack's bag";
+    const u32 at = ItemCliGetSlotInBag(STACK);
+    EXPECT_EQ(slotItem(FrameGetChild(backpack, at + INV_BAG_CHILD_FIRST_SLOT)), STACK);
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(POUCH), nullptr);
+    const u32 pouch = FrameGetChild(inventory, POUCH);
+    ASSERT_NE(pouch, 0u) << "the pouch's bag";
+    EXPECT_EQ(drop(FrameGetChild(pouch, 4 + INV_BAG_CHILD_FIRST_SLOT), INV_DRAG_ITEM, STACK),
+              INV_ACCEPT_MOVE);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool moved = false;
+    Within([&] {
+      const u32 pouch = FrameGetChild(inventory, POUCH);
+      moved = ItemCliGetItemBagSlot(STACK) == POUCH && ItemCliGetSlotInBag(STACK) == 4 && pouch &&
+              slotItem(FrameGetChild(pouch, 4 + INV_BAG_CHILD_FIRST_SLOT)) == STACK;
+    });
+    return moved;
+  })) << "the stack in the pouch's slot 4\n" << server.Log();
+
+  // The off-hand dropped on the bar's backpack comes off into it.
+  Within([&] {
+    const u32 bar = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), 0);
+    EXPECT_EQ(drop(bar, INV_DRAG_ITEM, OFFHAND), INV_ACCEPT_MOVE);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool off = false;
+    Within([&] { off = ItemCliGetItemBagSlot(OFFHAND) == BACKPACK; });
+    return off;
+  })) << "the off-hand in the backpack\n" << server.Log();
+  // A double click on it puts it on again.
+  Within([&] {
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    ASSERT_NE(backpack, 0u);
+    const u32 slot =
+        FrameGetChild(backpack, ItemCliGetSlotInBag(OFFHAND) + INV_BAG_CHILD_FIRST_SLOT);
+    ASSERT_EQ(slotItem(slot), OFFHAND);
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool worn = false;
+    Within([&] {
+      const u32 panel = FrameGetChild(inventory, INV_CHILD_EQUIPMENT);
+      worn = ItemCliGetEquippedSlot(OFFHAND) == 1 &&
+             slotItem(FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST + 1)) == OFFHAND;
+    });
+    return worn;
+  })) << "the off-hand worn and shown by the panel\n" << server.Log();
+
+  // The usable stack on the trash: nothing until the question is answered.
+  Within([&] {
+    const u32 trash = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), 5);
+    EXPECT_EQ(drop(trash, INV_DRAG_ITEM, USABLE), INV_ACCEPT_TRASH);
+    const u32 dialog = FrameGetChild(trash, 0);
+    ASSERT_NE(dialog, 0u) << "the trash asks";
+    FrameNotify(dialog, 10, 0, 0);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    bool gone = false;
+    Within([&] { gone = !ItemCliValidate(USABLE) || !ItemCliIsInInventory(USABLE); });
+    return gone;
+  })) << "the usable stack destroyed\n" << server.Log();
+
+  // The satchel double-clicked in the backpack is equipped into bag slot 2
+  // and the bags bar shows it there.
+  constexpr u32 SATCHEL = 13;
+  Within([&] {
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    ASSERT_NE(backpack, 0u);
+    const u32 slot =
+        FrameGetChild(backpack, ItemCliGetSlotInBag(SATCHEL) + INV_BAG_CHILD_FIRST_SLOT);
+    ASSERT_EQ(slotItem(slot), SATCHEL);
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool equipped = false;
+    Within([&] {
+      const u32 bar = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), 2);
+      equipped = ItemCliGetBagItemId(2) == SATCHEL && slotItem(bar) == SATCHEL;
+    });
+    return equipped;
+  })) << "the satchel in bag slot 2\n" << server.Log();
+}
+
+// The account storage against the game service: 100 gold deposited and 50
+// withdrawn through the storage window's split dialogs.
+TEST_F(WorldRoadTest, TheStorageWindowDepositsAndWithdrawsGold) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 carried = 0, stored = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliGetGold() >= 100;
+      carried = ItemCliGetGold();
+      stored = ItemCliGetGoldStorage();
+    });
+    return ready;
+  })) << "the gold carried\n" << server.Log();
+  const u32 view = GameView();
+  u32 window = 0;
+  // Through a split dialog: its amount typed, then OK.
+  auto move = [&](u32 button, u32 dialogChild, u32 amount) {
+    Within([&] {
+      FrameNotify(FrameGetChild(window, button), CTLBTN_NOTIFY_CLICK, 0, 0);
+      const u32 dialog = FrameGetChild(window, dialogChild);
+      ASSERT_NE(dialog, 0u) << "the split dialog";
+      FrameSendMessage(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_EDIT), GM_GOLD_EDIT_MSG_SET_VALUE,
+                       FrameMsgValue(amount), nullptr);
+      FrameNotify(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_OK), CTLBTN_NOTIFY_CLICK, 0, 0);
+    });
+  };
+  Within([&] {
+    InvAccountCreate create = {0, 0, 0};
+    window = GmViewShowDialog(view, DLG_INV_ACCOUNT, true, &create);
+    ASSERT_NE(window, 0u) << "the storage window";
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(window, INV_ACCOUNT_CHILD_DEPOSIT)));
+  });
+  if (HasFatalFailure())
+    return;
+  move(INV_ACCOUNT_CHILD_DEPOSIT, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG, 100);
+  EXPECT_TRUE(PumpLive([&] {
+    bool moved = false;
+    Within([&] {
+      moved = ItemCliGetGold() == carried - 100 && ItemCliGetGoldStorage() == stored + 100;
+    });
+    return moved;
+  })) << "100 deposited\n" << server.Log();
+  Within([&] {
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(window, INV_ACCOUNT_CHILD_WITHDRAW)))
+        << "something to withdraw";
+  });
+  move(INV_ACCOUNT_CHILD_WITHDRAW, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG, 50);
+  EXPECT_TRUE(PumpLive([&] {
+    bool moved = false;
+    Within([&] {
+      moved = ItemCliGetGold() == carried - 50 && ItemCliGetGoldStorage() == stored + 50;
+    });
+    return moved;
+  })) << "50 withdrawn\n" << server.Log();
+}
+
+// The demo book used from the inventory: the game service answers with the
+// book-open row and the game view makes its book reader, child 10, holding
+// the book's context.
+TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  constexpr u32 BOOK = 7;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = ItemCliValidate(BOOK) && ItemCliIsDetailed(BOOK); });
+    return ready;
+  })) << server.Log();
+  Within([&] { ItemCliUseItem(BOOK); });
+  const u32 view = GameView();
+  EXPECT_TRUE(PumpLive([&] {
+    bool open = false;
+    Within([&] {
+      const BookContext* c = BookContextGet();
+      open = FrameGetChild(view, CONTROL_BOOK) && c && c->item == BOOK && c->book == 0 &&
+             c->bookDef.pageCount == 3;
+    });
+    return open;
+  })) << "the reader with the book's two pages\n" << server.Log();
 }
 
 }  // namespace

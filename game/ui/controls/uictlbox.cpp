@@ -206,6 +206,31 @@ u32 UiCtlPanelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+u32 UiCtlTitledPanelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace uictlbox_impl;
+  switch (hdr->msgId) {
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (!done)
+        break;
+      if (done->invalidLayers & 1u)
+        AddBorderArt(hdr->frameId, done->frameRect, ART_PANEL, Coord2u{32, 32}, 7, 0, nullptr);
+      const char16_t* title = FrameGetTitle(hdr->frameId);
+      if (title && *title && (done->invalidLayers & (1u << 1))) {
+        const float* f = done->frameRect;
+        const float rect[4] = {f[0] + 6, f[3] - 20, f[2] - 6, f[3]};
+        FrameAddTextContent(hdr->frameId, title, u32(-1), rect, 0, TITLE_TEXT_STYLE, 0,
+                            TITLE_TEXT_COLOR, nullptr, nullptr, 1);
+      }
+      break;
+    }
+    case FRAME_MSG_GET_BORDERS:
+      SetBorders(param, 6, 6, 6, 20);
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 u32 UiCtlHeadingProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace uictlbox_impl;
   switch (hdr->msgId) {

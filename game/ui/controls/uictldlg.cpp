@@ -202,6 +202,17 @@ void UiCtlDlgUpdateCloseKey(u32 frameId, bool closable, bool keyAllowed) {
     FrameRemoveKeyBinding(frameId, UI_DLG_CLOSE_KEY, 0);
 }
 
+void UiCtlDlgSetCloseButton(u32 frameId, u32 show, u32 keyAllowed) {
+  using namespace uictldlg_impl;
+  const bool disabled = s_prefFlag ? s_prefFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY)
+                                  : PrefGetFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY) != 0;
+  const bool shown = show && !disabled;
+  if (FrameHasClass(frameId, &UiCtlDlgProc))
+    FrameSetClassFlags(frameId, &UiCtlDlgProc, shown ? UI_DLG_FLAG_CLOSE : 0,
+                       shown ? 0 : UI_DLG_FLAG_CLOSE);
+  UiCtlDlgUpdateCloseKey(frameId, shown, keyAllowed != 0);
+}
+
 u32 UiCtlDlgProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace uictldlg_impl;
   const DlgShape s = ShapeOf(hdr->flags);

@@ -96,6 +96,11 @@ bool UiCtlEditImeCell(u32 language, u32 status, u32* outCell);
 // Binds the close key when closable, allowed and not turned off by the
 // player's preference; removes it otherwise.
 void UiCtlDlgUpdateCloseKey(u32 frameId, bool closable, bool keyAllowed);
+// Shows (show 1) or hides the dialog class's close button of the frame and
+// binds the close key with it (keyAllowed); preference 69 hides both.
+void UiCtlDlgSetCloseButton(u32 frameId, u32 show, u32 keyAllowed);
+// A bordered panel that shows the frame's title in a 20-unit top border.
+u32 UiCtlTitledPanelProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // Tests answer the close-key preference themselves; null (the program)
 // asks the preference store.
 using UiCtlPrefFlagProc = bool (*)(u32 flag);

@@ -6,6 +6,7 @@
 // small procedure of its own.
 #include "game/party/cli/partyint.h"
 #include "game/ui/game/score/score.h"
+#include "game/ui/game/book/book.h"
 #include "game/ui/game/gmperf.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/uiframequeue.h"
@@ -109,6 +110,9 @@ class GmViewTest : public PrefTest {
     std::copy(GmViewFloatingDialogs(), GmViewFloatingDialogs() + GMVIEW_FLOATING_DIALOGS,
               m_dialogs);
     m_childProcs = *GmViewGetChildProcs();
+    // The inventory's roster needs the interface's game context, which
+    // these tests do not make: the view opens a stand-in in its place.
+    GmViewFloatingDialogs()[DLG_INVENTORY].proc = &ChildProc;
   }
   void TearDown() override {
     if (view && FrameIsValid(view))
@@ -250,8 +254,25 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   // The experience bar with its progress bar.
   ASSERT_TRUE(Child(CONTROL_LEVEL_PROGRESS));
   EXPECT_TRUE(FrameGetChild(Child(CONTROL_LEVEL_PROGRESS), GM_XPBAR_CHILD_BAR));
+  // A row without its window opens nothing.
+  const FrameProc inventory = GmViewFloatingDialogs()[DLG_INVENTORY].proc;
+  GmViewFloatingDialogs()[DLG_INVENTORY].proc = nullptr;
   EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
+  GmViewFloatingDialogs()[DLG_INVENTORY].proc = inventory;
+}
+
+// The book-open message makes the book reader its child 10 once; a second
+// one reuses it.
+TEST_F(GmViewTest, TheBookOpeningMakesChild10Once) {
+  Create();
+  u32 words[2] = {0, 0};
+  FrameBroadcastMessage(UI_MSG_ITEM_310, words, nullptr);
+  const u32 book = Child(CONTROL_BOOK);
+  ASSERT_NE(book, 0u);
+  EXPECT_TRUE(FrameHasClass(book, &BookWindowProc));
+  FrameBroadcastMessage(UI_MSG_ITEM_310, words, nullptr);
+  EXPECT_EQ(Child(CONTROL_BOOK), book);
 }
 
 TEST_F(GmViewTest, TheClockFollowsItsPreferenceAtOnce) {

@@ -41,6 +41,10 @@
 #include "game/ui/game/templates/templates.h"
 #include "game/ui/game/attributes/attributes.h"
 #include "game/ui/game/autotourn/autotourn.h"
+#include "game/ui/game/inventory/invequipment.h"
+#include "game/ui/game/inventory/inventory.h"
+#include "game/ui/game/inventory/invsalvage.h"
+#include "game/ui/game/inventory/invaccount.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -76,12 +80,12 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
     {&GmStylistProc, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
     {&GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
-    {nullptr, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
-    {nullptr, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
-    {nullptr, u"InvAggregate", 0x59, 0x20, 0x1, 843, 184, 0, 64},
-    {nullptr, u"InvAuxiliary", 0x41, 0x0, 0x20, 802, NO_KEY, NO_ITEM, 65},
-    {nullptr, u"InvEquipSet", 0x41, 0x20, 0x0, 1161, NO_KEY, NO_ITEM, NO_PREF},
-    {nullptr, u"InvUpgrade", 0x41, 0x30, 0x0, 39909, NO_KEY, NO_ITEM, 91},
+    {&InvFrameProc, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
+    {&InvAccountProc, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
+    {&InvAggregateProc, u"InvAggregate", 0x59, 0x20, 0x1, 843, 184, 0, 64},
+    {&InvAuxiliaryProc, u"InvAuxiliary", 0x41, 0x0, 0x20, 802, NO_KEY, NO_ITEM, 65},
+    {&InvEquipSetProc, u"InvEquipSet", 0x41, 0x20, 0x0, 1161, NO_KEY, NO_ITEM, NO_PREF},
+    {&InvUpgradeProc, u"InvUpgrade", 0x41, 0x30, 0x0, 39909, NO_KEY, NO_ITEM, 91},
     {&GmMapWindowProc, u"MapWindow", 0x59, 0x20, 0x1, NONE_TITLE, 182, 9, 66},
     {&GmMercenaryRosterProc, u"MercenaryRoster", 0x41, 0x20, 0x0, 93655, NO_KEY, NO_ITEM, NO_PREF},
     {&GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
@@ -99,7 +103,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmPetCommanderProc, u"PetCommanderHero6", 0x63, 0x20, 0x0, NONE_TITLE, 257, NO_ITEM, 101},
     {nullptr, u"PvpItemCreate", 0x59, 0x20, 0x0, 50515, 218, NO_ITEM, 78},
     {&GmQuestLogProc, u"Quest", 0x59, 0x20, 0x1, 1116, 142, 15, 79},
-    {nullptr, u"Salvage", 0x41, 0x30, 0x0, 38526, NO_KEY, NO_ITEM, 80},
+    {&InvSalvageProc, u"Salvage", 0x41, 0x30, 0x0, 38526, NO_KEY, NO_ITEM, 80},
     {&ScoreChartProc, u"ScoreChart", 0x59, 0x20, 0x1, 1151, 189, 16, 81},
     {&GmSelectMissionProc, u"SelectMission", 0x59, 0x20, 0x0, 836, NO_KEY, NO_ITEM, 83},
     {&GmSkillCaptureProc, u"DlgSkillCapture", 0x59, 0x20, 0x0, 860, NO_KEY, NO_ITEM, NO_PREF},

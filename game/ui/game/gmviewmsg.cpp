@@ -4,6 +4,7 @@
 // popups, floating dialogs, party, preferences, the rest), registered at
 // creation and dispatched by id.
 #include "game/ui/game/score/score.h"
+#include "game/ui/game/book/book.h"
 #include "game/ui/game/gmviewmsg.h"
 
 #include <cmath>
@@ -791,6 +792,11 @@ u32 OnGuildArrived(u32 frame, u32, void*, void*) {
 }
 u32 OnBook(u32 frame, u32, void* msg, void*) {
   GmViewCloseNpcDialogs(frame);
+  u32 book = FrameGetChild(frame, CONTROL_BOOK);
+  if (!book)
+    book = FrameCreate(frame, 0x20, CONTROL_BOOK, &BookWindowProc, nullptr, u"Book");
+  if (book)
+    FrameSetForm(frame, u"GmView");
   SendToChild(frame, CONTROL_BOOK, 70, msg);
   return 0;
 }

@@ -1,0 +1,333 @@
+// The inventory windows over the real item client: a slot's click and
+// double click, a bag frame's requests and its life with its bag, the
+// inventory window's bags and keys, the bags bar's drops, the trash's
+// question, the equipment panel and the auxiliary bag.
+#include <vector>
+
+#include "engine/controls/ctlbtn.h"
+#include "engine/dialog/dlgmsg.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/gmctltest_util.h"
+#include "game/ui/game/inventory/invequipment.h"
+#include "game/ui/game/inventory/inventory.h"
+#include "game/uimsg/uimsg.h"
+#include "tools/testing/qvtest.h"
+
+namespace inv_test {
+
+using namespace gmctltest;
+
+constexpr u32 SWORD = 27;  // an item type with an equip slot (the weapon hand)
+constexpr u32 PREF_INVENTORY_BAG = 12;
+constexpr u32 MATERIAL = 11;  // an item type without an equip slot
+
+struct Heard {
+  u32 msg;
+  std::vector<u32> words;
+};
+std::vector<Heard>& HeardMsgs() {
+  static std::vector<Heard> s;
+  return s;
+}
+u32 ListenerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_INV_MOVE_ITEM || hdr->msgId == UI_MSG_INV_EQUIP_ITEM ||
+      hdr->msgId == UI_MSG_INV_DYE_ITEM || hdr->msgId == UI_MSG_SALVAGE) {
+    const u32* w = static_cast<const u32*>(msg);
+    const u32 n = hdr->msgId == UI_MSG_INV_MOVE_ITEM ? 4 : 2;
+    HeardMsgs().push_back({hdr->msgId, std::vector<u32>(w, w + n)});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+class InvTest : public GmCtlTest {
+ protected:
+  void SetUp() override {
+    GmCtlTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    parent = FrameCreate(0, 0, 400, &RecordingParentProc, nullptr, nullptr);
+    listener = FrameCreate(0, 0, 401, &ListenerProc, nullptr, nullptr);
+    for (u32 m : {UI_MSG_INV_MOVE_ITEM, UI_MSG_INV_EQUIP_ITEM, UI_MSG_INV_DYE_ITEM, UI_MSG_SALVAGE})
+      FrameRegisterMessage(listener, m);
+    ParamWords() = 2;
+    InvSetSoundProc([](u32 file) { Sounds().push_back(file); });
+    GmContextCreate();
+    EnterWithInventory();
+    Notices().clear();
+    HeardMsgs().clear();
+  }
+  void TearDown() override {
+    if (FrameIsValid(parent))
+      FrameDestroy(parent);
+    if (FrameIsValid(listener))
+      FrameDestroy(listener);
+    GmContextDestroy();
+    InvSetSoundProc(nullptr);
+    GmCtlTest::TearDown();
+  }
+  void Press(u32 slot, float x, float y, bool doubleClick = false) {
+    FrameMouseMsg m{};
+    m.doubleClick = doubleClick;
+    m.x = x;
+    m.y = y;
+    Deliver(slot, FRAME_MSG_MOUSE_DOWN, &m);
+  }
+  void Release(u32 slot, float x, float y) {
+    FrameMouseMsg m{};
+    m.x = x;
+    m.y = y;
+    m.over = 1;
+    Deliver(slot, FRAME_MSG_CLICK, &m);
+  }
+  s32 Over(u32 slot, u32 kind, u32 item) {
+    s32 accept = -1;
+    FrameDragMsg d{};
+    d.kind = kind;
+    d.data = &item;
+    d.acceptWord = &accept;
+    Deliver(slot, FRAME_MSG_DRAG_TARGET_OVER, &d);
+    return accept;
+  }
+  void Drop(u32 slot, u32 kind, u32 item, u32 modifiers = 0) {
+    FrameDragMsg d{};
+    d.kind = kind;
+    d.data = &item;
+    d.modifiers = modifiers;
+    Deliver(slot, FRAME_MSG_DRAG_TARGET, &d);
+  }
+  u32 Bag(u32 bagSlot) {
+    return FrameCreate(parent, 0x300, 1, &InvBagProc, reinterpret_cast<void*>(unsigned_ptr(bagSlot)),
+                       nullptr);
+  }
+  static u32 SlotOf(u32 bag, u32 index) {
+    return FrameGetChild(bag, index + INV_BAG_CHILD_FIRST_SLOT);
+  }
+  static u32 ItemOf(u32 slot) {
+    u32 item = 0;
+    FrameSendMessage(slot, 70, nullptr, &item);  // the item image's item
+    return item;
+  }
+  u32 parent = 0;
+  u32 listener = 0;
+};
+
+TEST_F(InvTest, APressUnderThreeUnitsIsAClick) {
+  const u32 slot = FrameCreate(parent, 0x300, 2, &InvSlotProc, nullptr, nullptr);
+  Item(50, 1, BACKPACK, 0);
+  FrameSendMessage(slot, INV_SLOT_MSG_ITEM, FrameMsgValue(50), nullptr);
+  Press(slot, 10, 10);
+  FrameMouseMsg move{};
+  move.x = 11.5f;
+  move.y = 11.5f;  // 2.1 units away: no drag
+  Deliver(slot, FRAME_MSG_MOUSE_MOVE, &move);
+  Release(slot, 11.5f, 11.5f);
+  auto notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].id, INV_SLOT_NOTIFY_CLICK);
+  Press(slot, 10, 10, true);
+  notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].id, INV_SLOT_NOTIFY_DOUBLE);
+  FrameSendMessage(slot, INV_SLOT_MSG_ITEM, FrameMsgValue(0), nullptr);
+  Press(slot, 10, 10, true);
+  EXPECT_TRUE(TakeNotices().empty()) << "an empty slot has nothing to double-click";
+}
+
+TEST_F(InvTest, DropsOnASlotAreToldOrRequested) {
+  Item(50, 1, BACKPACK, 0, PLAYER, SWORD);
+  Item(51, 3, BACKPACK, 1, PLAYER, MATERIAL);
+  const u32 slot = FrameCreate(parent, 0x300, 2, &InvSlotProc, nullptr, nullptr);
+  FrameSendMessage(slot, INV_SLOT_MSG_ITEM, FrameMsgValue(51), nullptr);
+  FrameSendMessage(slot, INV_SLOT_MSG_FLAGS, FrameMsgValue(INV_SLOT_FLAG_MOVES), nullptr);
+  EXPECT_EQ(Over(slot, INV_DRAG_ITEM, 50), INV_ACCEPT_MOVE);
+  Drop(slot, INV_DRAG_ITEM, 50, 4);
+  auto notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].id, INV_SLOT_NOTIFY_MOVE);
+  EXPECT_EQ(notices[0].words, (std::vector<u32>{50, 1})) << "shift asks for a split";
+  // As an equipment slot of the weapon hand it equips instead.
+  FrameSendMessage(slot, INV_SLOT_MSG_ACCEPT_MASK, FrameMsgValue(1), nullptr);
+  EXPECT_EQ(Over(slot, INV_DRAG_ITEM, 50), INV_ACCEPT_EQUIP);
+  Drop(slot, INV_DRAG_ITEM, 50);
+  notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].id, INV_SLOT_NOTIFY_EQUIP);
+  EXPECT_EQ(notices[0].value, 50u);
+  // Locked: nothing is taken.
+  FrameSendMessage(slot, INV_SLOT_MSG_FLAGS, FrameMsgValue(INV_SLOT_FLAG_LOCKED), nullptr);
+  EXPECT_EQ(Over(slot, INV_DRAG_ITEM, 50), INV_ACCEPT_NONE);
+  // A combining tool: the request and its sound.
+  Sent();
+  Drop(slot, INV_DRAG_USE_COMBINE, 50);
+  const auto sent = SentWords();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (std::vector<u32>{ITEMMSG_SEND_COMBINE, 50, 51}));
+  EXPECT_EQ(Sounds(), (std::vector<u32>{91622}));
+  // A dye on an item without an equip slot dyes it at once.
+  Sounds().clear();
+  Item(52, 1, BACKPACK, 2, PLAYER, ITEM_TYPE_DYE);
+  Drop(slot, INV_DRAG_USE_DYE, 52);
+  const auto dyed = SentWords();
+  ASSERT_EQ(dyed.size(), 1u);
+  EXPECT_EQ(dyed[0][0], u32(ITEMMSG_SEND_DYE));
+  EXPECT_EQ(Sounds(), (std::vector<u32>{91632}));
+  EXPECT_TRUE(HeardMsgs().empty());
+  // On a sword only the game view is told.
+  FrameSendMessage(slot, INV_SLOT_MSG_ITEM, FrameMsgValue(50), nullptr);
+  Drop(slot, INV_DRAG_USE_DYE, 52);
+  EXPECT_TRUE(SentWords().empty());
+  ASSERT_EQ(HeardMsgs().size(), 1u);
+  EXPECT_EQ(HeardMsgs()[0].msg, UI_MSG_INV_DYE_ITEM);
+  EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{52, 50}));
+}
+
+TEST_F(InvTest, ABagFrameUsesMovesAndEquips) {
+  Item(50, 1, BACKPACK, 0, PLAYER, SWORD);
+  Item(51, 1, BACKPACK, 1, PLAYER, ITEM_TYPE_BAG);
+  Item(52, 1, BACKPACK, 2, PLAYER, 9);
+  Item(53, 1, BACKPACK, 3, PLAYER, MATERIAL);
+  const u32 bag = Bag(0);
+  ASSERT_TRUE(SlotOf(bag, 19));
+  EXPECT_FALSE(SlotOf(bag, 20)) << "one slot a place of the bag";
+  EXPECT_EQ(ItemOf(SlotOf(bag, 1)), 51u);
+  Sent();
+  // Double clicks: equip on the shown agent, equip a bag, use nothing.
+  Press(SlotOf(bag, 0), 5, 5, true);
+  ASSERT_EQ(HeardMsgs().size(), 1u);
+  EXPECT_EQ(HeardMsgs()[0].msg, UI_MSG_INV_EQUIP_ITEM);
+  EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{50, PLAYER}));
+  Press(SlotOf(bag, 1), 5, 5, true);
+  auto sent = SentWords();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][0], u32(ITEMMSG_SEND_EQUIP_BAG));
+  EXPECT_EQ(sent[0][1], 51u);
+  Press(SlotOf(bag, 3), 5, 5, true);
+  EXPECT_TRUE(SentWords().empty()) << "a plain item does nothing";
+  // A drop on slot 7 moves the whole stack of 1 even when split is asked.
+  HeardMsgs().clear();
+  InvMoveRecord r = {53, 1};
+  FrameNotifyRecord n = {SlotOf(bag, 7), 7 + INV_BAG_CHILD_FIRST_SLOT, INV_SLOT_NOTIFY_MOVE, 0,
+                         reinterpret_cast<unsigned_ptr>(&r)};
+  Deliver(bag, FRAME_MSG_NOTIFY, &n);
+  ASSERT_EQ(HeardMsgs().size(), 1u);
+  EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{53, 0, 7, 0}));
+  // The item moves and then leaves: the slots follow.
+  ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_MOVE, PLAYER, 53, BACKPACK, 9}), 1);
+  EXPECT_EQ(ItemOf(SlotOf(bag, 3)), 0u);
+  EXPECT_EQ(ItemOf(SlotOf(bag, 9)), 53u);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_REMOVE, PLAYER, 53}), 1);
+  EXPECT_EQ(ItemOf(SlotOf(bag, 9)), 0u);
+}
+
+TEST_F(InvTest, TheAuxiliaryWindowClosesAfterItsLastItem) {
+  ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, ITEM_BAG_AUX, ITEM_BAG_SLOT_AUX, 9, 4,
+                                  0}),
+            1);
+  Item(60, 1, 9, 0);
+  Item(61, 1, 9, 1);
+  const u32 aux = FrameCreate(parent, 0x300, 2, &InvAuxiliaryProc, nullptr, nullptr);
+  ASSERT_TRUE(FrameGetChild(aux, 1));
+  ASSERT_TRUE(FrameGetChild(aux, 2));
+  Sent();
+  FrameNotifyRecord n = {FrameGetChild(aux, 0), 0, 6, 0, 0};
+  Deliver(aux, FRAME_MSG_NOTIFY, &n);
+  auto sent = SentWords();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][0], u32(ITEMMSG_SEND_ACCEPT_ALL_AUX));
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_REMOVE, PLAYER, 60}), 1);
+  EXPECT_TRUE(FrameIsValid(aux));
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_REMOVE, PLAYER, 61}), 1);
+  EXPECT_FALSE(FrameIsValid(aux));
+}
+
+TEST_F(InvTest, TheTrashAsksBeforeDestroying) {
+  Item(50, 1, BACKPACK, 0);
+  const u32 trash = FrameCreate(parent, 0x300, 3, &InvTrashProc, nullptr, nullptr);
+  EXPECT_EQ(Over(trash, INV_DRAG_ITEM, 50), INV_ACCEPT_TRASH);
+  EXPECT_EQ(Over(trash, INV_DRAG_GOLD_STORED, 50), INV_ACCEPT_NONE);
+  Sent();
+  Drop(trash, INV_DRAG_ITEM, 50);
+  const u32 dialog = FrameGetChild(trash, 0);
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(SentWords().empty()) << "nothing before the answer";
+  FrameNotifyRecord no = {dialog, 0, 9, 0, 0};
+  Deliver(trash, FRAME_MSG_NOTIFY, &no);
+  EXPECT_FALSE(FrameGetChild(trash, 0));
+  EXPECT_TRUE(SentWords().empty()) << "cancelled: nothing";
+  Drop(trash, INV_DRAG_ITEM, 50);
+  FrameNotifyRecord yes = {FrameGetChild(trash, 0), 0, 10, 0, 0};
+  Deliver(trash, FRAME_MSG_NOTIFY, &yes);
+  const auto sent = SentWords();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (std::vector<u32>{ITEMMSG_SEND_DESTROY, 50}));
+}
+
+TEST_F(InvTest, TheWindowOpensBagsByKeyAndClosesTheSwappedOne) {
+  PrefSetValue(PREF_INVENTORY_BAG, 0);
+  BagInSlot(70, 0);  // bag slot 2
+  const u32 window = FrameCreate(parent, 0x300, 5, &InvFrameProc, nullptr, nullptr);
+  for (u32 b = 0; b < INV_BARS; ++b)
+    EXPECT_FALSE(FrameGetChild(window, b)) << "no bag stored: none open";
+  TakeNotices();
+  FrameKeyMsg key{};
+  key.key = INV_KEY_BAG_FIRST + 2;
+  Deliver(window, FRAME_MSG_KEY_DOWN, &key);
+  ASSERT_TRUE(FrameGetChild(window, 2));
+  EXPECT_EQ(PrefGetValue(PREF_INVENTORY_BAG), 3u);
+  auto notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].id, INV_NOTIFY_RAISE);
+  EXPECT_EQ(notices[1].id, INV_NOTIFY_OPENED);
+  EXPECT_EQ(notices[1].value, 2u);
+  // The key of the open bag only raises the window.
+  Deliver(window, FRAME_MSG_KEY_DOWN, &key);
+  EXPECT_TRUE(FrameGetChild(window, 2));
+  notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].id, INV_NOTIFY_RAISE);
+  // The key of an empty bag slot does nothing.
+  key.key = INV_KEY_BAG_FIRST + 3;
+  Deliver(window, FRAME_MSG_KEY_DOWN, &key);
+  EXPECT_TRUE(TakeNotices().empty());
+  // Toggling the open bag closes it but keeps the preference.
+  FrameSendMessage(window, INV_MSG_TOGGLE, FrameMsgValue(2), nullptr);
+  EXPECT_FALSE(FrameGetChild(window, 2));
+  EXPECT_EQ(PrefGetValue(PREF_INVENTORY_BAG), 3u);
+  // Bags 1 and 2 swapped while 2 is open: it closes.
+  FrameSendMessage(window, INV_MSG_OPEN, FrameMsgValue(2), nullptr);
+  ASSERT_TRUE(FrameGetChild(window, 2));
+  ASSERT_EQ(Send(GameMsgThreeWords{ITEMMSG_BAG_SLOTS_SWAP, PLAYER, 1, 2}), 1);
+  EXPECT_FALSE(FrameGetChild(window, 2));
+}
+
+TEST_F(InvTest, AStoredBagIsReopenedButNotTheNoBagMark) {
+  BagInSlot(70, 0);
+  for (u32 stored : {0u, 22u, 3u}) {
+    PrefSetValue(PREF_INVENTORY_BAG, stored);
+    const u32 window = FrameCreate(parent, 0x300, 5, &InvFrameProc, nullptr, nullptr);
+    EXPECT_EQ(FrameGetChild(window, 2) != 0, stored == 3) << stored;
+    FrameDestroy(window);
+  }
+}
+
+TEST_F(InvTest, TheEquipmentPanelSendsNothingForTheItemAlreadyWorn) {
+  Item(50, 1, EQUIPMENT, 0, PLAYER, SWORD);
+  Item(51, 1, BACKPACK, 0, PLAYER, SWORD);
+  const u32 panel = FrameCreate(parent, 0x300, 7, &InvEquipmentProc, nullptr, nullptr);
+  FrameSendMessage(panel, INV_EQUIPMENT_MSG_SET_AGENT, FrameMsgValue(PLAYER), nullptr);
+  const u32 hand = FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST);
+  u32 agent = 0;
+  FrameBroadcastMessage(UI_MSG_INV_QUERY_AGENT, nullptr, &agent);
+  EXPECT_EQ(agent, PLAYER) << "the panel answers whom it shows";
+  FrameNotifyRecord same = {hand, INV_EQUIPMENT_CHILD_SLOT_FIRST, INV_SLOT_NOTIFY_EQUIP, 0, 0};
+  same.value = ItemOf(hand);
+  Deliver(panel, FRAME_MSG_NOTIFY, &same);
+  EXPECT_TRUE(HeardMsgs().empty());
+  FrameNotifyRecord other = {hand, INV_EQUIPMENT_CHILD_SLOT_FIRST, INV_SLOT_NOTIFY_EQUIP, 51, 0};
+  Deliver(panel, FRAME_MSG_NOTIFY, &other);
+  ASSERT_EQ(HeardMsgs().size(), 1u);
+  EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{51, PLAYER}));
+}
+
+}  // namespace inv_test

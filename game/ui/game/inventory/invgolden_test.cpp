@@ -1,0 +1,140 @@
+// Golden pictures of the inventory windows over the content's words, art
+// and forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
+// rewrites them), with the item client on a channel-0 link: an open bag
+// with an offered item, the all-bags window in continuous mode, the salvage
+// window with the component chosen, the upgrade dialog and the account
+// storage with its gold buttons.
+#include <cstring>
+
+#include "game/char/charcli.h"
+#include "game/item/cli/itemtest_util.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/inventory/invaccount.h"
+#include "game/ui/game/inventory/inventory.h"
+#include "game/ui/game/inventory/invsalvage.h"
+#include "game/ui/uigolden_util.h"
+
+namespace invgolden_test {
+
+constexpr u32 PLAYER = 10;
+constexpr u32 BACKPACK = 1, POUCH = 2, SATCHEL = 3;
+constexpr u32 NAMES[4] = {30106, 30108, 30101, 30102};
+constexpr u32 PREF_CONTINUOUS = 87;
+
+class InvGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  void SetUp() override {
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    PropContext* context = PropContextGet();
+    PropContextSet(nullptr);
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    PropContextSet(context);
+    m_items.Open();
+    ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, PLAYER, 0}), 1);
+    Bag(ITEM_BAG_BASIC, 0, BACKPACK, 20);
+    Bag(ITEM_BAG_BASIC, 1, POUCH, 7);
+    Bag(ITEM_BAG_BASIC, 2, SATCHEL, 8);
+    for (u32 i = 0; i < 14; ++i)
+      Bag(ITEM_BAG_STORAGE, 7 + i, 100 + i, 20);
+    for (u32 i = 0; i < 9; ++i)
+      Item(60 + i, i == 1 ? 5 : 1, i < 6 ? BACKPACK : POUCH, i < 6 ? i : i - 6, 11 + (i % 3) * 8,
+           NAMES[i % 4]);
+    Item(70, 1, 0, 0, 27, NAMES[2]);  // the salvaged sword
+    ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 1234}), 1);
+    ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_GOLD_STORED_ADD, PLAYER, 56789}), 1);
+  }
+  void TearDown() override {
+    m_items.Close();
+    uigolden::UiGoldenTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  void Bag(u32 type, u32 slot, u32 id, u32 size) {
+    ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, type, slot, id, size, 0}), 1);
+  }
+  void Item(u32 item, u32 quantity, u32 bag, u32 slot, u32 type, u32 name) {
+    ASSERT_EQ(m_link.Send(ItemTest::General(item, type, 0, 10)), 1);
+    ItemMsgDetails details = ItemTest::Details(item, {}, quantity);
+    std::memset(details.baseName, 0, sizeof details.baseName);
+    const std::u16string coded = TextEncode(name);
+    std::memcpy(details.baseName, coded.data(), coded.size() * 2);
+    ASSERT_EQ(m_link.Send(details), 1);
+    if (bag)
+      ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, PLAYER, item, bag, slot}), 1);
+  }
+  u32 Window(FrameProc proc, void* create, const char16_t* name, u32 classFlags, float w, float h) {
+    const u32 window = FrameCreate(root, 0x20, 72, proc, create, name);
+    if (!window)
+      return 0;
+    FrameAddClass(window, &UiCtlDlgProc, classFlags);
+    Place(window, 20, 20, w, h);
+    return window;
+  }
+  ItemTest::LinkedClient m_items;
+  GameMsgTest::Link& m_link = m_items.link;
+};
+
+TEST_F(InvGoldenTest, AnOpenBagWithAnOfferedItem) {
+  if (IsSkipped())
+    return;
+  const u32 bag = FrameCreate(root, 0x20, 72, &InvBagProc, reinterpret_cast<void*>(unsigned_ptr(0)),
+                              nullptr);
+  ASSERT_TRUE(bag);
+  FrameSetTitle(bag, TextEncode(849));
+  FrameSendMessage(FrameGetChild(bag, 2 + INV_BAG_CHILD_FIRST_SLOT), INV_SLOT_MSG_MARK,
+                   FrameMsgValue(1), nullptr);
+  Place(bag, 20, 20, 211, 230);
+  ExpectFrame(bag, "inv_bag_offered");
+}
+
+TEST_F(InvGoldenTest, TheAllBagsWindowInContinuousMode) {
+  if (IsSkipped())
+    return;
+  IPref::SetFlag(PREF_CONTINUOUS, 1, false);
+  const u32 window = Window(&InvAggregateProc, nullptr, u"InvAggregate", 0x59, 240, 420);
+  ASSERT_TRUE(window);
+  FrameSetTitle(window, TextEncode(843));
+  ExpectFrame(window, "inv_all_bags_continuous");
+}
+
+TEST_F(InvGoldenTest, TheSalvageWindowWithTheComponentChosen) {
+  if (IsSkipped())
+    return;
+  InvSalvageCreate c = {70, {60, 62, 0}, 70, 63};
+  const u32 window = Window(&InvSalvageProc, &c, u"Salvage", 0x41, 340, 320);
+  ASSERT_TRUE(window);
+  FrameSetTitle(window, TextEncode(38526));
+  FrameNotifyRecord n = {FrameGetChild(window, INV_SALVAGE_CHILD_LIST), INV_SALVAGE_CHILD_LIST, 8,
+                         INV_SALVAGE_COMPONENT, 0};
+  IFrame::Send(IFrame::FromId(window), FRAME_MSG_NOTIFY, &n, nullptr);
+  ExpectFrame(window, "inv_salvage_component");
+}
+
+TEST_F(InvGoldenTest, TheUpgradeDialog) {
+  if (IsSkipped())
+    return;
+  InvUpgradeCreate c = {70, 0, 70, 61};
+  const u32 window = Window(&InvUpgradeProc, &c, u"InvUpgrade", 0x41, 360, 220);
+  ASSERT_TRUE(window);
+  FrameSetTitle(window, TextEncode(39909));
+  ExpectFrame(window, "inv_upgrade");
+}
+
+TEST_F(InvGoldenTest, TheAccountStorageWithItsGold) {
+  if (IsSkipped())
+    return;
+  InvAccountCreate c = {0, 0, 0};
+  const u32 window = Window(&InvAccountProc, &c, u"InvAccount", 0x41, 460, 540);
+  ASSERT_TRUE(window);
+  FrameSetTitle(window, TextEncode(795));
+  ExpectFrame(window, "inv_account");
+}
+
+}  // namespace invgolden_test
