@@ -74,6 +74,7 @@ enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_HANDS,
   SRV_ITEM_FEET,
   SRV_ITEM_DYE,  // a stack of two dyes of one colour, for the dye window
+  SRV_ITEM_TOME,  // a skill tome of the next profession's ordinary skills
   SRV_ITEM_STARTER_END,
 };
 constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item to the book: its name
@@ -96,19 +97,36 @@ constexpr std::uint32_t SRV_DYE_COLOR_WORD = 5;
 constexpr std::uint32_t SRV_DYE_QUANTITY = 2;
 constexpr std::uint32_t SRV_DYE_SLOT = 12;
 constexpr std::uint32_t SRV_DYE_NAME_TEXT = 30114;
+// The starter tome: its backpack slot and name.
+constexpr std::uint32_t SRV_TOME_SLOT = 13;
+constexpr std::uint32_t SRV_TOME_NAME_TEXT = 30115;
+// The profession whose skills the account unlocks besides the character's
+// own (and whose ordinary skills the starter tome teaches): the next one.
+std::uint32_t SrvNextProfession(std::uint32_t profession);
+// Whether the account rows unlock a skill for a character of a profession:
+// the two skills of its own profession and those of the next.
+bool SrvAccountUnlocksSkill(std::uint32_t profession, std::uint32_t skill);
 
 // One item of an inventory.
 struct SrvItem {
   std::uint32_t id = 0;
   std::uint32_t fileId = 0;  // a model file, or a composite id with flag 0x4
   std::uint32_t type = 0;
+  // The colour the item rows carry: a packed colour, or with `colorWord`
+  // the dye colour word (4-bit item colours) a dye request left, which the
+  // client's dye window reads; the composite look packs it.
   std::uint32_t color = 0;
+  bool colorWord = false;
   std::uint32_t variant = 0;  // the colour variant
   std::uint32_t flags = 0;
   std::uint32_t value = 0;
   std::uint32_t quantity = 1;
   std::uint32_t nameText = 0;
   std::uint32_t code = 0;  // one code word, 0 for none
+  // A skill tome: the profession it teaches (0 for none) and whether its
+  // skills are the elite ones.
+  std::uint32_t tomeProfession = 0;
+  bool tomeElite = false;
   std::uint32_t bag = 0;
   std::uint32_t slot = 0;
 };
@@ -158,6 +176,8 @@ class CSrvItems {
   // The windows' item requests (the character's rows 46, 47, 42, 45, 77,
   // 78). Each returns false, with the reason in *why, and changes nothing
   // when the request does not hold.
+  // A skill tome of the player's in a basic bag, or null.
+  const SrvItem* FindTome(std::uint32_t item) const;
   // One of a stack used: the stack shrinks (312) or the last one goes
   // (348). Not a worn item.
   bool Use(std::uint32_t item, const Send& send, const char** why);
@@ -231,8 +251,9 @@ class CSrvItems {
   // The dye request: checked, then the piece recoloured and the dyes used.
   bool DyeItem(const ItemMsgSendDye& m, const Send& send, const char** why);
   // The composite pieces worn, as the summary lists them: head, chest,
-  // hands, legs, feet, each {composite id, colour, colour flags (43 for a
-  // colour of its own without a variant, as composites report it)}.
+  // hands, legs, feet, each {composite id, packed colour (a dye word packed
+  // by ConstItemColorPackWord), colour flags (43 for a colour of its own
+  // without a variant, as composites report it)}.
   void Look(CharacterSummary* out) const;
 
  private:

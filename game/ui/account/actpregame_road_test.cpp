@@ -97,6 +97,7 @@
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmdeckbuilder.h"
+#include "game/ui/game/gmskilldlg.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/controls/gmctlsklistgroup.h"
 #include "game/ui/game/gmstartmenu.h"
@@ -3666,7 +3667,8 @@ TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
 
 // In the outpost the starter dye goes into the dye window with the chest
 // piece: Apply sends the dye request, and the game service recolours the
-// piece with the dye's colour word and takes one dye off the stack.
+// piece with the dye's colour word and takes one dye off the stack; the
+// character's look shows the colour.
 TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
   constexpr u32 CHEST = 3;   // the starter kit's chest piece, worn
   constexpr u32 DYE = 12;    // the starter kit's stack of two dyes
@@ -3705,6 +3707,62 @@ TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
   Within([&] {
     EXPECT_TRUE(ItemCliGetData(CHEST)->flags & ITEM_FLAG_CUSTOM_COLOR);
   });
+  // The character wears it in the dye's colour: the composite's chest
+  // piece (its first) takes the packed colour of the word.
+  ASSERT_TRUE(PumpLive([&] {
+    u32 colour = 0;
+    Within([&] { colour = CharCliAgentGetEquipColor(CharCliAgentGetControlled(), 0); });
+    return colour == ConstItemColorPackWord(DYE_WORD);
+  })) << server.Log();
+}
+
+// The starter kit's skill tome, read in the outpost: the game service opens
+// its window with the next profession's unlocked skills, Learn answers the
+// first one listed, and the service teaches it and takes the tome.
+TEST_F(WorldRoadTest, TheSkillTomeTeachesTheChosenSkill) {
+  constexpr u32 TOME = 13;  // the starter kit's tome
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ilse Brandt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = ItemCliValidate(TOME); });
+    return ready;
+  })) << server.Log();
+  Within([&] { GmItemUseOnAgent(TOME, CharCliAgentGetControlled()); });
+  u32 tome = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { tome = DialogGetFrame(view, DLG_SKILL_TOME); });
+    return tome != 0;
+  })) << "the tome's window\n" << server.Log();
+  u32 skill = 0;
+  Within([&] {
+    EXPECT_NE(FrameGetTitle(tome), nullptr) << "titled with the tome's name";
+    const u32 list = FrameGetChild(tome, GM_SKILL_TOME_CHILD_LIST);
+    for (u32 s = 1; s < 32 && !skill; ++s) {
+      u32 copies = 0;
+      FrameSendMessage(list, GM_SKLIST_MSG_COPY_COUNT, FrameMsgValue(s), &copies);
+      if (copies)
+        skill = s;
+    }
+    ASSERT_NE(skill, 0u) << "an unlocked skill listed";
+    EXPECT_EQ(CharCliSkillGetOwnedCopies(skill), 0u);
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(skill), nullptr);
+    FrameNotify(list, GM_SKLIST_NOTIFY_SELECTED, 0, 0);
+    const u32 learn = FrameGetChild(tome, GM_SKILL_TOME_CHILD_LEARN);
+    ASSERT_TRUE(FrameIsEnabled(learn));
+    FrameNotify(learn, CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(tome)) << "Learn closes the window";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool done = false;
+    Within([&] { done = CharCliSkillGetOwnedCopies(skill) > 0 && !ItemCliValidate(TOME); });
+    return done;
+  })) << "the skill learned, the tome used up\n" << server.Log();
+  EXPECT_NE(server.Log().find("from a tome"), std::string::npos) << server.Log();
 }
 
 // In the outpost the stylist gives the character another hair style: the
