@@ -4430,7 +4430,9 @@ TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap)
 // The warden's quest on the game map completed by reaching its goal: the
 // quest accepted in the giver's dialogue, the north gate opened, the walk
 // through it to the goal; the completion display (the game view's child 8)
-// shows the quest's reward and its line reaches the chat log on channel 10.
+// shows the quest's reward and its line reaches the chat log on channel 10;
+// the reward's capture offer then opens its window, a skill is captured and
+// the placing window puts it on the bar.
 TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   PlayInto(server, u"Wren Hale", 1);
@@ -4541,4 +4543,52 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
     EXPECT_TRUE(FrameIsShown(FrameGetChild(completion, COMPLETION_CHILD_REWARDS)));
   });
   EXPECT_EQ(rewardLines(), 1u) << "the reward posted once";
+
+  // The reward's capture offer: the window lists the next profession's
+  // skills; the one captured is the character's, and the placing window
+  // that follows puts it on hot key 2, which the service's bar takes.
+  u32 capture = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { capture = DialogGetFrame(view, DLG_SKILL_CAPTURE); });
+    return capture != 0;
+  })) << "the capture window " << server.Log();
+  u32 skill = 0;
+  Within([&] {
+    const u32 list = FrameGetChild(capture, GM_SKILL_CAPTURE_CHILD_LIST);
+    for (u32 s = 1; s < 32 && !skill; ++s) {
+      u32 copies = 0;
+      FrameSendMessage(list, GM_SKLIST_MSG_COPY_COUNT, FrameMsgValue(s), &copies);
+      if (copies && !CharCliSkillGetOwnedCopies(s))
+        skill = s;
+    }
+    ASSERT_NE(skill, 0u) << "a skill offered that the character lacks";
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(skill), nullptr);
+    FrameNotify(list, GM_SKLIST_NOTIFY_SELECTED, 0, 0);
+    const u32 button = FrameGetChild(capture, GM_SKILL_CAPTURE_CHILD_CAPTURE);
+    ASSERT_TRUE(FrameIsEnabled(button));
+    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(capture)) << "Capture closes the window";
+  });
+  if (HasFatalFailure())
+    return;
+  u32 place = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { place = DialogGetFrame(view, DLG_SKILL_PLACE); });
+    return place != 0;
+  })) << "the placing window " << server.Log();
+  Within([&] {
+    EXPECT_GT(CharCliSkillGetOwnedCopies(skill), 0u) << "captured";
+    IFrame::Notify(IFrame::FromId(FrameGetChild(place, GM_SKILL_PLACE_CHILD_SLOT0 + 2)),
+                   GM_SKILL_PLACE_NOTIFY_PICKED, 0, 0);
+    FrameNotify(FrameGetChild(place, GM_SKILL_PLACE_CHILD_EQUIP), CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(place));
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 onKey = 0, copy = 0;
+    Within([&] { CharCliSkillBarGetSlot(self, 2, &onKey, &copy); });
+    return onKey == skill;
+  })) << "the service's bar " << server.Log();
+  EXPECT_NE(server.Log().find("places skill " + std::to_string(skill) + " on hot key 2"),
+            std::string::npos)
+      << server.Log();
 }
