@@ -167,6 +167,35 @@ void ISendCancel(u32 agent, u32 hotKey) {
   ICharSend(sizeof(msg), &msg);
 }
 
+// The capture offer opens (kind 1) or ends (0); a captured skill waits for
+// a hot key (2). Skills of no skill id are left out; an offer left empty,
+// or a kind of no meaning, is dropped.
+void IOnSkillOffer(const CharMsgSkillOffer& m) {
+  if (m.kind == CHARMSG_SKILL_OFFER_CLOSED) {
+    ICharBroadcast(UI_MSG_SKILL_CAPTURE_CLOSED, nullptr);
+    return;
+  }
+  u32 skills[CHARMSG_SKILLBAR_KEYS];
+  u32 count = 0;
+  for (u32 i = 0; i < m.count && i < CHARMSG_SKILLBAR_KEYS; ++i)
+    if (m.skill[i] && ICheckSkill(m.id, m.skill[i]))
+      skills[count++] = m.skill[i];
+  if (!count) {
+    LogPrintfAnsi(2, "Character message %u: offer of kind %u without a skill, dropped", m.id,
+                  m.kind);
+    return;
+  }
+  if (m.kind == CHARMSG_SKILL_OFFER_CAPTURE) {
+    const UiMsgSkillCaptureOffer offer{0, nullptr, count, skills};
+    ICharBroadcast(UI_MSG_SKILL_CAPTURE_OFFER, &offer);
+  } else if (m.kind == CHARMSG_SKILL_OFFER_PLACE) {
+    const u32 place[3] = {skills[0], 0, 1};
+    ICharBroadcast(UI_MSG_SKILL_PLACE_OFFER, place);
+  } else {
+    LogPrintfAnsi(2, "Character message %u: offer of kind %u, dropped", m.id, m.kind);
+  }
+}
+
 }  // namespace
 
 void ICharOnSkillRow(u32 id, const void* msg) {
@@ -187,8 +216,7 @@ void ICharOnSkillRow(u32 id, const void* msg) {
       IOnOwned(GameMsgCopy<CharMsgSkillsOwned>(msg));
       break;
     case CHARMSG_SKILL_OFFER:
-      if (GameMsgCopy<CharMsgSkillOffer>(msg).kind == 0)
-        ICharBroadcast(UI_MSG_SKILL_CAPTURE_CLOSED, nullptr);
+      IOnSkillOffer(GameMsgCopy<CharMsgSkillOffer>(msg));
       break;
     default:
       break;

@@ -162,6 +162,45 @@ TEST_F(CharSkillTest, OwnedSkillsAreReplacedAddedAndRemoved) {
   EXPECT_EQ(skills, (std::vector<u32>{7, 9}));
 }
 
+// The skill offer row: a capture offer of its valid skills, its end, a
+// captured skill waiting for a hot key; offers without a valid skill and
+// kinds of no meaning are dropped.
+TEST_F(CharSkillTest, SkillOffersOpenTheCaptureAndPlacingWindows) {
+  struct Case {
+    const char* what;
+    u32 kind;
+    std::vector<u32> skills;
+    u32 ui;                 // 0 none
+    std::vector<u32> words;  // the payload's words
+  } cases[] = {
+      {"a capture offer", 1, {3, 0, SKILLS, 4}, UI_MSG_SKILL_CAPTURE_OFFER, {0, 2, 3, 4}},
+      {"a capture offer of no skill", 1, {0, SKILLS}, 0, {}},
+      {"the offer ends", 0, {}, UI_MSG_SKILL_CAPTURE_CLOSED, {}},
+      {"a captured skill to place", 2, {7}, UI_MSG_SKILL_PLACE_OFFER, {7, 0, 1}},
+      {"nothing to place", 2, {}, 0, {}},
+      {"a kind of no meaning", 9, {5}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    CharMsgSkillOffer m{};
+    m.id = CHARMSG_SKILL_OFFER;
+    m.kind = c.kind;
+    m.count = u32(c.skills.size());
+    for (size_t i = 0; i < c.skills.size(); ++i)
+      m.skill[i] = c.skills[i];
+    ASSERT_EQ(Send(m), 1) << c.what;
+    const std::vector<UiMsg> msgs = UiMsgs();
+    if (!c.ui) {
+      EXPECT_TRUE(msgs.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(msgs.size(), 1u) << c.what;
+    EXPECT_EQ(msgs[0].id, c.ui) << c.what;
+    std::vector<u32> words(msgs[0].payload.size() / 4);
+    std::memcpy(words.data(), msgs[0].payload.data(), words.size() * 4);
+    EXPECT_EQ(words, c.words) << c.what;
+  }
+}
+
 TEST_F(CharSkillTest, RefusedRowsChangeNothing) {
   Active(8, 100);  // no hot key 8
   Recharge(9, 100);

@@ -204,6 +204,8 @@ inline const std::map<u32, size_t>& PayloadSizes() {
       {UI_MSG_SKILL_OWNED_ADDED, sizeof(UiMsgSkillCopies)},
       {UI_MSG_SKILL_OWNED_REMOVED, sizeof(UiMsgSkillCopies)},
       {UI_MSG_SKILL_CAPTURE_CLOSED, 0},
+      {UI_MSG_SKILL_CAPTURE_OFFER, 0},  // recorded as words, below
+      {UI_MSG_SKILL_PLACE_OFFER, 3 * sizeof(u32)},
       {UI_MSG_PRELOAD_SKILL_ICONS, sizeof(UiMsgSkillIcons)},
       {UI_MSG_ATTRIB_REMOVED, sizeof(UiMsgAgentWord)},
       {UI_MSG_AGENT_MORALE, sizeof(UiMsgAgentWord)},
@@ -277,6 +279,17 @@ inline const std::map<u32, size_t>& PayloadSizes() {
 }
 
 inline u32 RecordingFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_SKILL_CAPTURE_OFFER && msg) {
+    // Its arrays live as long as the broadcast: kept as the words {boss
+    // count, skill count, skills...}.
+    const auto* offer = static_cast<const UiMsgSkillCaptureOffer*>(msg);
+    std::vector<u32> words{offer->bossCount, offer->skillCount};
+    words.insert(words.end(), offer->skills, offer->skills + offer->skillCount);
+    std::vector<u8> bytes(words.size() * sizeof(u32));
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    s_uiMsgs.push_back({hdr->msgId, bytes});
+    return 0;
+  }
   auto it = PayloadSizes().find(hdr->msgId);
   if (it != PayloadSizes().end()) {
     const u8* bytes = static_cast<const u8*>(msg);

@@ -244,6 +244,12 @@ const u8* ConstItemColorGetChoice(u32 n);
 // gives the darkest grey. The creation palettes and the server's dyes both
 // pack through here.
 u32 ConstItemColorPackDye(u32 dye);
+// The packed colour of a dye colour word (4-bit item colours, as a dyed
+// item carries them): its colours' red, green and blue averaged, packed as
+// ConstItemColorPackDye packs one dye; a word of one colour packs as that
+// dye. Digits outside the item colours count as the darkest grey; word 0
+// is colour 0.
+u32 ConstItemColorPackWord(u32 word);
 
 // ---- Items -------------------------------------------------------------------
 

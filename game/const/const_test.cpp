@@ -164,6 +164,26 @@ TEST_F(ConstValues, TeamColoursClampToTheLastEntry) {
   EXPECT_ASSERT(ConstColorGetTeamColorDark(&out, 0), "colorId");
 }
 
+// A dyed item's colour word packs as the average of its colours: one
+// colour (however often) as its dye, the order of the digits no matter.
+TEST_F(ConstValues, DyeWordsPackTheirColoursAverage) {
+  ConstTestLoad("itemcolor",
+                "row\tname\tmaterial0\n0\t3880\t0x808080\n50\t3881\t0x0000FF\n"
+                "100\t3882\t0xFF0000\n");
+  const u32 red = ConstItemColorPackDye(1), blue = ConstItemColorPackDye(2);
+  ASSERT_NE(red, blue);
+  struct Case {
+    u32 word, packed;
+  } cases[] = {{1, red}, {2, blue}, {0x11, red}, {0x222, blue}, {0, ConstItemColorPackDye(0)},
+               {0xF, ConstItemColorPackDye(15)}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ConstItemColorPackWord(c.word), c.packed) << std::hex << c.word;
+  const u32 mixed = ConstItemColorPackWord(0x21);
+  EXPECT_EQ(ConstItemColorPackWord(0x12), mixed);
+  EXPECT_NE(mixed, red);
+  EXPECT_NE(mixed, blue);
+}
+
 // Skills for the bar: 1 and 2 plain, 3 allows duplicates, 4 and 5 elite,
 // 6, 7 and 8 of the limited kind, 9 of conflict kind 5 and 10 of kind 6.
 void LoadBarSkills() {

@@ -165,11 +165,44 @@ const u8* ConstItemColorGetChoice(u32 n) {
   return &dyes[size_t(n) * 5];
 }
 
-u32 ConstItemColorPackDye(u32 dye) {
+namespace IConstColor {
+
+void DyeRgb(u32 dye, float out[3]) {
   u8 rgb[3] = {0, 0, 0};
   if (dye < ITEM_COLORS)
     ConstColorDecodeDye(ConstItemGetMaterialColorName(dye, 0), rgb);
-  const float r = rgb[0] / 255.0f, g = rgb[1] / 255.0f, b = rgb[2] / 255.0f;
+  for (u32 i = 0; i < 3; ++i)
+    out[i] = rgb[i] / 255.0f;
+}
+
+u32 PackRgb(const float rgb[3]);
+
+}  // namespace IConstColor
+
+u32 ConstItemColorPackDye(u32 dye) {
+  float rgb[3];
+  DyeRgb(dye, rgb);
+  return PackRgb(rgb);
+}
+
+u32 ConstItemColorPackWord(u32 word) {
+  float sum[3] = {0, 0, 0};
+  u32 count = 0;
+  do {
+    float rgb[3];
+    DyeRgb(word & 15, rgb);
+    for (u32 i = 0; i < 3; ++i)
+      sum[i] += rgb[i];
+    ++count;
+    word >>= 4;
+  } while (word);
+  for (float& c : sum)
+    c /= float(count);
+  return PackRgb(sum);
+}
+
+u32 IConstColor::PackRgb(const float rgb[3]) {
+  const float r = rgb[0], g = rgb[1], b = rgb[2];
   const float top = std::max({r, g, b}), span = top - std::min({r, g, b});
   float hue = 0;
   if (span > 0) {

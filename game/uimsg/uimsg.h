@@ -70,7 +70,9 @@ constexpr u32 UI_MSG_PARTY_FLAG_SET = 0x1000009f;        // UiMsgPoint
 constexpr u32 UI_MSG_AGENT_EFFECT_TIMER = 0x10000046;        // UiMsgAgent
 constexpr u32 UI_MSG_AGENT_MORALE = 0x10000047;              // UiMsgAgentWord {agent, morale}
 constexpr u32 UI_MSG_SKILL_OWNED_ADDED = 0x10000051;         // UiMsgSkillCopies
+constexpr u32 UI_MSG_SKILL_CAPTURE_OFFER = 0x10000052;       // UiMsgSkillCaptureOffer
 constexpr u32 UI_MSG_SKILL_CAPTURE_CLOSED = 0x10000053;      // no payload
+constexpr u32 UI_MSG_SKILL_PLACE_OFFER = 0x100000a3;         // {skill, vendor agent, learned}
 constexpr u32 UI_MSG_AGENT_EFFECT_ADDED = 0x10000055;        // UiMsgEffectAdded
 constexpr u32 UI_MSG_EFFECT_EXTENDED = 0x10000056;           // UiMsgEffectExtended
 constexpr u32 UI_MSG_EFFECT_REMOVED = 0x10000057;            // UiMsgValue {buff}
@@ -229,6 +231,13 @@ struct UiMsgSlotFlag {
   u32 agent;
   u32 hotKey;
   u32 flag;
+};
+// The capture offer: the arrays are valid during the broadcast only.
+struct UiMsgSkillCaptureOffer {
+  u32 bossCount;
+  const u32* bosses;
+  u32 skillCount;
+  const u32* skills;
 };
 struct UiMsgSkillCopies {
   u32 skill;

@@ -338,9 +338,14 @@ struct CharMsgSkillsOwned {  // recv 72
   u32 count;
   CharMsgOwnedSkill item[CHARMSG_OWNED_SKILLS_MAX];
 };
+// Kinds of the skill offer: closed, a capture offer of skills, a captured
+// skill (the first) waiting for its hot key.
+constexpr u32 CHARMSG_SKILL_OFFER_CLOSED = 0;
+constexpr u32 CHARMSG_SKILL_OFFER_CAPTURE = 1;
+constexpr u32 CHARMSG_SKILL_OFFER_PLACE = 2;
 struct CharMsgSkillOffer {  // recv 73
   u32 id;
-  u32 kind;  // 1 byte on the wire, 0 closed
+  u32 kind;  // 1 byte on the wire, CHARMSG_SKILL_OFFER_*
   u32 count;
   u32 skill[CHARMSG_SKILLBAR_KEYS];
 };

@@ -254,7 +254,8 @@ struct SrvGameSession {
   std::uint32_t secondary = 0;
   bool barLoaded = false;
   std::uint32_t owned[CHARMSG_SKILLBAR_KEYS] = {};  // the skills it may put on the bar, one copy each
-  // Skills captured since entry (owned as well), the capture offer open
+  // Skills captured or learned from a tome since entry (owned as well), the
+  // capture offer open
   // since the quest was done (73), and the captured skill waiting for its
   // hot key (58; 0 none).
   std::vector<std::uint32_t> captured;
@@ -1412,7 +1413,7 @@ void OfferCapture(SrvGameSession* s) {
     return;
   CharMsgSkillOffer offer{};
   offer.id = CHARMSG_SKILL_OFFER;
-  offer.kind = 1;
+  offer.kind = CHARMSG_SKILL_OFFER_CAPTURE;
   offer.count = std::uint32_t(s->captureOffer.size());
   std::copy(s->captureOffer.begin(), s->captureOffer.end(), offer.skill);
   Send(s, offer);
@@ -3034,7 +3035,9 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       owned.count = 1;
       owned.item[0] = {m.value, 1};
       Send(s, owned);
-      Send(s, CharMsgSkillOffer{CHARMSG_SKILL_OFFER, 0, 0, {}});
+      Send(s, CharMsgSkillOffer{CHARMSG_SKILL_OFFER, CHARMSG_SKILL_OFFER_CLOSED, 0, {}});
+      // The captured skill waits for its hot key (58).
+      Send(s, CharMsgSkillOffer{CHARMSG_SKILL_OFFER, CHARMSG_SKILL_OFFER_PLACE, 1, {m.value}});
       Log("%s: captures skill %u", s->link->Name(), m.value);
       return;
     }
@@ -3602,6 +3605,15 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const std::uint32_t item = id == CHARMSG_SEND_USE_ITEM ? m.value1 : m.value2;
       if (id == CHARMSG_SEND_USE_ITEM_ON_HERO && !OwnHero(s, m.value1))
         return Ignore(s, id, "not a hero of the sender");
+      // A tome is read, not used up: its window opens (339) and the
+      // option request (107) teaches the chosen skill.
+      if (const SrvItem* tome = s->items.FindTome(item)) {
+        if (id != CHARMSG_SEND_USE_ITEM)
+          return Ignore(s, id, "a tome is read by the character");
+        Send(s, GameMsgThreeWords{ITEMMSG_339, item, tome->tomeProfession,
+                                  tome->tomeElite ? 1u : 0u});
+        return;
+      }
       const char* why = nullptr;
       if (!s->items.Use(item, ItemSender(s), &why))
         return Ignore(s, id, why);
@@ -3615,6 +3627,33 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return Ignore(s, id, "visibility bits outside the mask or the flags");
       s->visibility = (s->visibility & ~m.value2) | m.value1;
       Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_VISIBILITY, s->visibility});
+      return;
+    }
+    case ITEMMSG_SEND_USE_TOME: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const SrvItem* tome = s->items.FindTome(m.value1);
+      if (!tome)
+        return Ignore(s, id, "not a tome in the player's bags");
+      const ConstSkillData* skill = m.value2 && m.value2 < SKILLS ? ConstSkillGetData(m.value2)
+                                                                  : nullptr;
+      if (!skill || skill->profession != tome->tomeProfession ||
+          ((skill->flags & SKILLFLAG_ELITE) != 0) != tome->tomeElite)
+        return Ignore(s, id, "a skill the tome does not teach");
+      if (!SrvAccountUnlocksSkill(s->profession, m.value2))
+        return Ignore(s, id, "a skill the account has not unlocked");
+      if (OwnsSkill(s, m.value2))
+        return Ignore(s, id, "a skill the character owns");
+      const char* why = nullptr;
+      if (!s->items.Use(m.value1, ItemSender(s), &why))
+        return Ignore(s, id, why);
+      s->captured.push_back(m.value2);
+      CharMsgSkillsOwned owned{};
+      owned.id = CHARMSG_SKILLS_OWNED;
+      owned.mode = 1;
+      owned.count = 1;
+      owned.item[0] = {m.value2, 1};
+      Send(s, owned);
+      Log("%s: learns skill %u from a tome", s->link->Name(), m.value2);
       return;
     }
     case CHARMSG_SEND_UNEQUIP: {
@@ -3788,8 +3827,16 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     case PARTYMSG_SEND_CANCEL_TRAVEL:
       return PartyCancelTravel(inst, s);
     default:
-      if (s->items.Handle(id, msg, ItemSender(s), s->link->Name()) ||
-          inst->social.Handle(s->player, id, msg, &s->items, s->link->Name()))
+      if (s->items.Handle(id, msg, ItemSender(s), s->link->Name())) {
+        // A dyed piece shows its new colour on the character for everyone
+        // on the map (a refused dye sends the look unchanged).
+        if (id == ITEMMSG_SEND_DYE)
+          for (SrvGameSession* p : inst->players)
+            if (p->spawned)
+              SendEquipment(p, *s, s->agent);
+        return;
+      }
+      if (inst->social.Handle(s->player, id, msg, &s->items, s->link->Name()))
         return;
       // Rows without a purpose here (and the client's own housekeeping)
       // are logged and answered with nothing.

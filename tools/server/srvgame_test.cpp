@@ -2983,8 +2983,8 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
         (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
       ids.push_back(id);
   // No head, hands or feet: profession 1 has no starter rows; the dye and
-  // the satchel.
-  const u32 kit = SRV_ITEM_USABLE + 2;
+  // the satchel and the tome.
+  const u32 kit = SRV_ITEM_USABLE + 3;
   std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_FULL, ITEMMSG_FULL,
                                ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
                                ITEMMSG_BAG_CREATE};
@@ -3038,6 +3038,7 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
     EXPECT_NE(m.fileId, 0u) << item;
     const u32 name = item == SRV_ITEM_DYE       ? SRV_DYE_NAME_TEXT
                      : item == SRV_ITEM_SATCHEL ? SRV_SATCHEL_NAME_TEXT
+                     : item == SRV_ITEM_TOME    ? SRV_TOME_NAME_TEXT
                                                 : SRV_ITEM_NAME_TEXT + item;
     EXPECT_EQ(m.baseName[0], char16_t(0x100 + name)) << item;
   }
@@ -3047,7 +3048,7 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2,
             SRV_GAME_START_GOLD);
   const auto skills = ada.Last(ACCOUNTMSG_SKILLS)->As<AccountMsgSkills>();
-  EXPECT_EQ(skills.words[0], 0x6u) << "skills 1 and 2 of profession 1";
+  EXPECT_EQ(skills.words[0], 0x1Eu) << "skills 1 and 2 of profession 1, 3 and 4 of the next";
   // The account's two heroes, neither in the party.
   std::vector<u32> heroes;
   for (const SrvTestMsg& m : ada.Msgs())
@@ -4734,8 +4735,62 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
   }
 }
 
+// The starter tome (profession 1's character: the ordinary skills of
+// profession 2, 3 and 4, unlocked for the account) is read with the use
+// request, which opens its window (339) and keeps it; the option request
+// (107) teaches one skill the tome offers, the account has unlocked and the
+// character does not own, and uses the tome up.
+TEST_F(SrvGame, TheSkillTomeOpensAndTeachesOneSkillItOffers) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  const u32 tome = SRV_ITEM_TOME;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+    u32 learned;  // the skill announced owned, 0 none
+  } cases[] = {
+      {"read: the window opens", {CHARMSG_SEND_USE_ITEM, tome}, {{ITEMMSG_339, tome, 2, 0}}, 0},
+      {"no tome", {ITEMMSG_SEND_USE_TOME, SRV_ITEM_USABLE, 3}, {}, 0},
+      {"an item not the player's", {ITEMMSG_SEND_USE_TOME, 77, 3}, {}, 0},
+      {"no skill", {ITEMMSG_SEND_USE_TOME, tome, 0}, {}, 0},
+      {"past the skills", {ITEMMSG_SEND_USE_TOME, tome, SKILLS}, {}, 0},
+      {"a skill of the character's own profession", {ITEMMSG_SEND_USE_TOME, tome, 1}, {}, 0},
+      {"an elite skill", {ITEMMSG_SEND_USE_TOME, tome, 2}, {}, 0},
+      {"a skill of profession 3, not unlocked", {ITEMMSG_SEND_USE_TOME, tome, 5}, {}, 0},
+      {"skill 3 learned, the tome used up", {ITEMMSG_SEND_USE_TOME, tome, 3},
+       {{ITEMMSG_ADD_REMOVE, 0, tome}}, 3},
+      {"the tome is gone", {ITEMMSG_SEND_USE_TOME, tome, 4}, {}, 0},
+      {"nor read again", {CHARMSG_SEND_USE_ITEM, tome}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    const SrvTestMsg* owned = ada.Last(CHARMSG_SKILLS_OWNED);
+    ASSERT_EQ(owned != nullptr, c.learned != 0);
+    if (owned) {
+      const auto m = owned->As<CharMsgSkillsOwned>();
+      EXPECT_EQ(m.mode, 1u) << "added";
+      ASSERT_EQ(m.count, 1u);
+      EXPECT_EQ(m.item[0].skill, c.learned);
+    }
+    EXPECT_FALSE(ada.Closed());
+  }
+  // The skill learned is the character's: it goes on the bar.
+  ada.Take();
+  ada.Send(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, Agent(ada), 5, 3, 0});
+  Probe(ada);
+  EXPECT_NE(ada.Last(CHARMSG_SKILLBAR_SLOT), nullptr) << "the bar takes it";
+}
+
 // The dye request: the piece takes the mix of the dyes' colour words as its
-// own and each dye used loses one; requests that name no piece of the
+// own (the look shows it packed) and each dye used loses one; requests that name no piece of the
 // player's, no dye of the player's, more uses than a stack holds or a mix
 // that cannot be applied change nothing.
 // The visibility request (56 {bits, mask}): the masked flags take the bits
@@ -4861,6 +4916,15 @@ TEST_F(SrvGame, DyeRequestsAreCheckedAndRecolourThePiece) {
       EXPECT_EQ(piece.item, chest);
       EXPECT_EQ(piece.color, c.color);
       EXPECT_EQ(piece.flags & 0x20000000u, 0x20000000u) << "it carries its own colours";
+      // The character's look shows it: the chest (the first composite
+      // piece) in the packed colour of the word, not the word itself.
+      std::map<u32, u32> look;
+      for (const SrvTestMsg& m : ada.Msgs())
+        if (m.id == CHARMSG_AGENT_EQUIP && m.As<CharMsgAgentEquip>().agent == Agent(ada))
+          look[m.As<CharMsgAgentEquip>().slot] = m.As<CharMsgAgentEquip>().colour;
+      ASSERT_EQ(look.count(0), 1u) << "the look sent again";
+      EXPECT_EQ(look[0], ConstItemColorPackWord(c.color));
+      EXPECT_NE(look[0], c.color);
     }
   }
 }
@@ -5081,7 +5145,7 @@ TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
 // The quest done, a capture offer of the next profession's skills the
 // character lacks opens (73, kind 1). Capturing (89) a skill it holds owns
 // the skill (72), closes the offer (73, kind 0) and keeps the skill for a
-// hot key: the placing answer (58) with none leaves it off the bar, and the
+// hot key (73, kind 2): the placing answer (58) with none leaves it off the bar, and the
 // bar takes it later as any owned skill. A request without its offer, a
 // skill the offer lacks or a hot key past the bar is refused, the
 // connection kept.
@@ -5134,8 +5198,15 @@ TEST_F(SrvGame, ACaptureOfferAfterTheQuestIsCheckedAndTheSkillPlaced) {
   EXPECT_EQ(owned.mode, 1u);
   ASSERT_EQ(owned.count, 1u);
   EXPECT_EQ(owned.item[0].skill, 3u);
-  ASSERT_EQ(ada.Count(CHARMSG_SKILL_OFFER), 1u);
-  EXPECT_EQ(ada.Last(CHARMSG_SKILL_OFFER)->As<CharMsgSkillOffer>().kind, 0u) << "closed";
+  std::vector<std::vector<u32>> offers;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_SKILL_OFFER) {
+      const auto o = m.As<CharMsgSkillOffer>();
+      offers.push_back({o.kind, o.count, o.count ? o.skill[0] : 0});
+    }
+  EXPECT_EQ(offers, (std::vector<std::vector<u32>>{{CHARMSG_SKILL_OFFER_CLOSED, 0, 0},
+                                                   {CHARMSG_SKILL_OFFER_PLACE, 1, 3}}))
+      << "closed, then the skill waits for its hot key";
   refuse("a second capture", GameMsgWord{CHARMSG_SEND_CAPTURE_SELECT, 3},
          "no capture offer is open");
   refuse("hot key 8", GameMsgWord{CHARMSG_SEND_SKILL_PLACE, 8}, "no such hot key");

@@ -119,6 +119,7 @@ std::uint32_t NameText(std::uint32_t id) {
 // gives, the word the client's composites and the creation palettes read.
 void Dye(SrvItem* item, std::uint32_t dye) {
   item->color = ConstItemColorPackDye(dye);
+  item->colorWord = false;
 }
 
 template <class T>
@@ -219,6 +220,9 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
   add(SRV_ITEM_SATCHEL, TYPE_BAG, MODEL_STACK, 0, SRV_BAG_BACKPACK, SRV_SATCHEL_SLOT).nameText =
       SRV_SATCHEL_NAME_TEXT;
   m_bags.clear();
+  SrvItem& tome = add(SRV_ITEM_TOME, TYPE_USABLE, MODEL_BOOK, 0, SRV_BAG_BACKPACK, SRV_TOME_SLOT);
+  tome.nameText = SRV_TOME_NAME_TEXT;
+  tome.tomeProfession = SrvNextProfession(profession);
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
   m_set = 0;
@@ -377,6 +381,7 @@ bool CSrvItems::DyeItem(const ItemMsgSendDye& m, const Send& send, const char** 
   }
   SrvItem& piece = target->second;
   piece.color = mix;
+  piece.colorWord = true;
   piece.flags |= FLAG_CUSTOM_COLOR;
   SendFull(piece, ITEMMSG_FULL, send);
   SendRow(send, GameMsgTwoWords{ITEMMSG_346, piece.id, piece.id});
@@ -413,7 +418,7 @@ void CSrvItems::Look(CharacterSummary* out) const {
       continue;
     const std::uint32_t n = out->itemCount++;
     out->itemIds[n] = item->fileId;
-    out->itemColors[n] = item->color;
+    out->itemColors[n] = item->colorWord ? ConstItemColorPackWord(item->color) : item->color;
     out->itemFlags[n] =
         (item->flags & FLAG_CUSTOM_COLOR) ? (item->variant & 0xFF ? item->variant & 0xFF : LOOK_OWN_COLOR) : 0;
   }
@@ -895,6 +900,13 @@ bool CSrvItems::EquipBag(std::uint32_t item, std::uint32_t slotPlusOne, const Se
   return true;
 }
 
+const SrvItem* CSrvItems::FindTome(std::uint32_t item) const {
+  const SrvItem* it = Find(item);
+  return it && it->tomeProfession && (it->bag == SRV_BAG_BACKPACK || it->bag == SRV_BAG_POUCH)
+             ? it
+             : nullptr;
+}
+
 bool CSrvItems::Use(std::uint32_t item, const Send& send, const char** why) {
   auto it = m_items.find(item);
   if (it == m_items.end()) {
@@ -1061,6 +1073,26 @@ void CSrvItems::SendDelete(const Send& send) const {
 
 // ---- account ----
 
+std::uint32_t SrvNextProfession(std::uint32_t profession) {
+  return profession % 8 + 1;
+}
+
+namespace {
+// The unlocked skills' first word: skill ids 1..16, two per profession for
+// professions 1..8 (skills 2p - 1 and 2p).
+std::uint32_t UnlockedSkillWord(std::uint32_t profession) {
+  std::uint32_t word = 0;
+  for (std::uint32_t p : {profession, SrvNextProfession(profession)})
+    if (p >= 1 && p <= 8)
+      word |= 0x3u << (1 + 2 * (p - 1));
+  return word;
+}
+}  // namespace
+
+bool SrvAccountUnlocksSkill(std::uint32_t profession, std::uint32_t skill) {
+  return skill < 32 && (UnlockedSkillWord(profession) >> skill & 1);
+}
+
 void SrvSendAccountRows(std::uint32_t profession, const CSrvItems::Send& send) {
   SendRow(send, GameMsgThreeWords{ACCOUNTMSG_FEATURE_COUNT, FEATURE_SLOTS, FEATURE_SLOTS_TOTAL,
                                   FEATURE_SLOTS_USED});
@@ -1076,11 +1108,10 @@ void SrvSendAccountRows(std::uint32_t profession, const CSrvItems::Send& send) {
   pending.words[0] = PVP_MODIFIER;
   SendRow(send, pending);
   SendRow(send, GameMsgEmpty{ACCOUNTMSG_PVP_COMMIT});
-  // Skill ids 1..16: two per profession for professions 1..8.
+  // The skills of the character's profession and of the next.
   AccountMsgSkills skills{};
   skills.id = ACCOUNTMSG_SKILLS;
   skills.count = 1;
-  if (profession >= 1 && profession <= 8)
-    skills.words[0] = 0x3u << (1 + 2 * (profession - 1));
+  skills.words[0] = UnlockedSkillWord(profession);
   SendRow(send, skills);
 }

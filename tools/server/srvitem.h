@@ -76,6 +76,7 @@ enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_FEET,
   SRV_ITEM_DYE,  // a stack of two dyes of one colour, for the dye window
   SRV_ITEM_SATCHEL,  // a bag item (type 3) of SRV_BAG_SATCHEL_SLOTS, not equipped
+  SRV_ITEM_TOME,  // a skill tome of the next profession's ordinary skills
   SRV_ITEM_STARTER_END,
 };
 constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item to the book: its name
@@ -111,13 +112,26 @@ constexpr std::uint32_t SRV_BAG_SATCHEL_SLOTS = 5;
 constexpr std::uint32_t SRV_SATCHEL_SLOT = 19;
 constexpr std::uint32_t SRV_SATCHEL_NAME_TEXT = 30117;
 constexpr std::uint32_t SRV_BAG_EQUIPPED_FIRST = 10;
+// The starter tome: its backpack slot and name.
+constexpr std::uint32_t SRV_TOME_SLOT = 13;
+constexpr std::uint32_t SRV_TOME_NAME_TEXT = 30118;
+// The profession whose skills the account unlocks besides the character's
+// own (and whose ordinary skills the starter tome teaches): the next one.
+std::uint32_t SrvNextProfession(std::uint32_t profession);
+// Whether the account rows unlock a skill for a character of a profession:
+// the two skills of its own profession and those of the next.
+bool SrvAccountUnlocksSkill(std::uint32_t profession, std::uint32_t skill);
 
 // One item of an inventory.
 struct SrvItem {
   std::uint32_t id = 0;
   std::uint32_t fileId = 0;  // a model file, or a composite id with flag 0x4
   std::uint32_t type = 0;
+  // The colour the item rows carry: a packed colour, or with `colorWord`
+  // the dye colour word (4-bit item colours) a dye request left, which the
+  // client's dye window reads; the composite look packs it.
   std::uint32_t color = 0;
+  bool colorWord = false;
   std::uint32_t variant = 0;  // the colour variant
   std::uint32_t flags = 0;
   std::uint32_t value = 0;
@@ -128,6 +142,10 @@ struct SrvItem {
   std::uint32_t formulaCount = 0;    // its material factor
   std::uint32_t defId = 0;  // its definition; 0: one of its own (type x 100 + id)
   bool customized = false;  // marked as its owner's (a custom name)
+  // A skill tome: the profession it teaches (0 for none) and whether its
+  // skills are the elite ones.
+  std::uint32_t tomeProfession = 0;
+  bool tomeElite = false;
   std::uint32_t bag = 0;
   std::uint32_t slot = 0;
 };
@@ -180,6 +198,8 @@ class CSrvItems {
   // The windows' item requests (the character's rows 46, 47, 42, 45, 77,
   // 78). Each returns false, with the reason in *why, and changes nothing
   // when the request does not hold.
+  // A skill tome of the player's in a basic bag, or null.
+  const SrvItem* FindTome(std::uint32_t item) const;
   // One of a stack used: the stack shrinks (312) or the last one goes
   // (348). Not a worn item.
   bool Use(std::uint32_t item, const Send& send, const char** why);
@@ -253,8 +273,9 @@ class CSrvItems {
   // The dye request: checked, then the piece recoloured and the dyes used.
   bool DyeItem(const ItemMsgSendDye& m, const Send& send, const char** why);
   // The composite pieces worn, as the summary lists them: head, chest,
-  // hands, legs, feet, each {composite id, colour, colour flags (43 for a
-  // colour of its own without a variant, as composites report it)}.
+  // hands, legs, feet, each {composite id, packed colour (a dye word packed
+  // by ConstItemColorPackWord), colour flags (43 for a colour of its own
+  // without a variant, as composites report it)}.
   void Look(CharacterSummary* out) const;
 
  private:

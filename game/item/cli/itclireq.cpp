@@ -108,8 +108,12 @@ void ItemCliCombineItems(u32 source, u32 target) {
 }
 
 void ItemCliUseTome(u32 item, u32 skill) {
+  ItemCliSetItemOption(item, skill);
+}
+
+void ItemCliSetItemOption(u32 item, u32 value) {
   if (Has(item, "context->itemTable.Get(itemId)"))
-    Send(GameMsgTwoWords{ITEMMSG_SEND_USE_TOME, item, skill});
+    Send(GameMsgTwoWords{ITEMMSG_SEND_USE_TOME, item, value});
 }
 
 void ItemCliUnequipItem(u32 item) {

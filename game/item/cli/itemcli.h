@@ -199,6 +199,9 @@ void ItemCliDyeItem(u32 item, u32 count, const u32* dyes);
 void ItemCliEquipBag(u32 item, u32 bagSlot);
 void ItemCliCombineItems(u32 source, u32 target);
 void ItemCliUseTome(u32 item, u32 skill);
+// The item's option request with one value (row 107; the skill tome's
+// chosen skill); the item must be known.
+void ItemCliSetItemOption(u32 item, u32 value);
 void ItemCliUnequipItem(u32 item);
 bool ItemCliMoveItem(u32 item, s32 bagSlot, u32 slot);
 void ItemCliAcceptAllAux(u32 bagSlot);

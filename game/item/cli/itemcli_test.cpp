@@ -235,11 +235,14 @@ TEST_F(ItemCliTest, RequestsSendExactRows) {
   ItemCliMoveToBagSlot(1, 0, 3, 4);  // empty bag slot: nothing
   const u32 upgrades[2] = {7, 389};
   ItemCliCreatePvpItem(AGENT, 5, 2, upgrades, 3, 1, 255);
+  // The option request names the item and its one value.
+  ItemCliSetItemOption(1, 15);
   EXPECT_EQ(Sent(), (Log{{ITEMMSG_SEND_MOVE, 1, 11, 3},
                          {ITEMMSG_SEND_EQUIP_BAG, 2, 3},
                          {ITEMMSG_SEND_MOVE_TO_BAG_SLOT, 1, 0, 0, 4},
                          {ITEMMSG_SEND_CREATE_PVP_ITEM, AGENT, 5, 2, 7 | (389u << 16), 0, 3, 1,
-                          255}}));
+                          255},
+                         {ITEMMSG_SEND_USE_TOME, 1, 15}}));
 }
 
 TEST_F(ItemCliTest, PvpUnlockNamePastTheTableIsRefused) {

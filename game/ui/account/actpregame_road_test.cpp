@@ -97,6 +97,7 @@
 #include "game/ui/game/gmnpc.h"
 #include "game/ui/game/gmvote.h"
 #include "game/ui/game/gmdeckbuilder.h"
+#include "game/ui/game/gmskilldlg.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/controls/gmctlsklistgroup.h"
 #include "game/ui/game/gmstartmenu.h"
@@ -3693,7 +3694,8 @@ TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
 
 // In the outpost the starter dye goes into the dye window with the chest
 // piece: Apply sends the dye request, and the game service recolours the
-// piece with the dye's colour word and takes one dye off the stack.
+// piece with the dye's colour word and takes one dye off the stack; the
+// character's look shows the colour.
 TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
   constexpr u32 CHEST = 3;   // the starter kit's chest piece, worn
   constexpr u32 DYE = 12;    // the starter kit's stack of two dyes
@@ -3732,6 +3734,62 @@ TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
   Within([&] {
     EXPECT_TRUE(ItemCliGetData(CHEST)->flags & ITEM_FLAG_CUSTOM_COLOR);
   });
+  // The character wears it in the dye's colour: the composite's chest
+  // piece (its first) takes the packed colour of the word.
+  ASSERT_TRUE(PumpLive([&] {
+    u32 colour = 0;
+    Within([&] { colour = CharCliAgentGetEquipColor(CharCliAgentGetControlled(), 0); });
+    return colour == ConstItemColorPackWord(DYE_WORD);
+  })) << server.Log();
+}
+
+// The starter kit's skill tome, read in the outpost: the game service opens
+// its window with the next profession's unlocked skills, Learn answers the
+// first one listed, and the service teaches it and takes the tome.
+TEST_F(WorldRoadTest, TheSkillTomeTeachesTheChosenSkill) {
+  constexpr u32 TOME = 13;  // the starter kit's tome
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ilse Brandt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = ItemCliValidate(TOME); });
+    return ready;
+  })) << server.Log();
+  Within([&] { GmItemUseOnAgent(TOME, CharCliAgentGetControlled()); });
+  u32 tome = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { tome = DialogGetFrame(view, DLG_SKILL_TOME); });
+    return tome != 0;
+  })) << "the tome's window\n" << server.Log();
+  u32 skill = 0;
+  Within([&] {
+    EXPECT_NE(FrameGetTitle(tome), nullptr) << "titled with the tome's name";
+    const u32 list = FrameGetChild(tome, GM_SKILL_TOME_CHILD_LIST);
+    for (u32 s = 1; s < 32 && !skill; ++s) {
+      u32 copies = 0;
+      FrameSendMessage(list, GM_SKLIST_MSG_COPY_COUNT, FrameMsgValue(s), &copies);
+      if (copies)
+        skill = s;
+    }
+    ASSERT_NE(skill, 0u) << "an unlocked skill listed";
+    EXPECT_EQ(CharCliSkillGetOwnedCopies(skill), 0u);
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(skill), nullptr);
+    FrameNotify(list, GM_SKLIST_NOTIFY_SELECTED, 0, 0);
+    const u32 learn = FrameGetChild(tome, GM_SKILL_TOME_CHILD_LEARN);
+    ASSERT_TRUE(FrameIsEnabled(learn));
+    FrameNotify(learn, CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(tome)) << "Learn closes the window";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool done = false;
+    Within([&] { done = CharCliSkillGetOwnedCopies(skill) > 0 && !ItemCliValidate(TOME); });
+    return done;
+  })) << "the skill learned, the tome used up\n" << server.Log();
+  EXPECT_NE(server.Log().find("from a tome"), std::string::npos) << server.Log();
 }
 
 // In the outpost the stylist gives the character another hair style: the
@@ -5475,7 +5533,9 @@ TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap)
 // The warden's quest on the game map completed by reaching its goal: the
 // quest accepted in the giver's dialogue, the north gate opened, the walk
 // through it to the goal; the completion display (the game view's child 8)
-// shows the quest's reward and its line reaches the chat log on channel 10.
+// shows the quest's reward and its line reaches the chat log on channel 10;
+// the reward's capture offer then opens its window, a skill is captured and
+// the placing window puts it on the bar.
 TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   PlayInto(server, u"Wren Hale", 1);
@@ -5586,6 +5646,54 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
     EXPECT_TRUE(FrameIsShown(FrameGetChild(completion, COMPLETION_CHILD_REWARDS)));
   });
   EXPECT_EQ(rewardLines(), 1u) << "the reward posted once";
+
+  // The reward's capture offer: the window lists the next profession's
+  // skills; the one captured is the character's, and the placing window
+  // that follows puts it on hot key 2, which the service's bar takes.
+  u32 capture = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { capture = DialogGetFrame(view, DLG_SKILL_CAPTURE); });
+    return capture != 0;
+  })) << "the capture window " << server.Log();
+  u32 skill = 0;
+  Within([&] {
+    const u32 list = FrameGetChild(capture, GM_SKILL_CAPTURE_CHILD_LIST);
+    for (u32 s = 1; s < 32 && !skill; ++s) {
+      u32 copies = 0;
+      FrameSendMessage(list, GM_SKLIST_MSG_COPY_COUNT, FrameMsgValue(s), &copies);
+      if (copies && !CharCliSkillGetOwnedCopies(s))
+        skill = s;
+    }
+    ASSERT_NE(skill, 0u) << "a skill offered that the character lacks";
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(skill), nullptr);
+    FrameNotify(list, GM_SKLIST_NOTIFY_SELECTED, 0, 0);
+    const u32 button = FrameGetChild(capture, GM_SKILL_CAPTURE_CHILD_CAPTURE);
+    ASSERT_TRUE(FrameIsEnabled(button));
+    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(capture)) << "Capture closes the window";
+  });
+  if (HasFatalFailure())
+    return;
+  u32 place = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { place = DialogGetFrame(view, DLG_SKILL_PLACE); });
+    return place != 0;
+  })) << "the placing window " << server.Log();
+  Within([&] {
+    EXPECT_GT(CharCliSkillGetOwnedCopies(skill), 0u) << "captured";
+    IFrame::Notify(IFrame::FromId(FrameGetChild(place, GM_SKILL_PLACE_CHILD_SLOT0 + 2)),
+                   GM_SKILL_PLACE_NOTIFY_PICKED, 0, 0);
+    FrameNotify(FrameGetChild(place, GM_SKILL_PLACE_CHILD_EQUIP), CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(place));
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    u32 onKey = 0, copy = 0;
+    Within([&] { CharCliSkillBarGetSlot(self, 2, &onKey, &copy); });
+    return onKey == skill;
+  })) << "the service's bar " << server.Log();
+  EXPECT_NE(server.Log().find("places skill " + std::to_string(skill) + " on hot key 2"),
+            std::string::npos)
+      << server.Log();
 }
 
 // The quest log on the road: the warden's quest accepted on the game map

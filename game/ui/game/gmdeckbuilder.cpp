@@ -20,6 +20,7 @@
 #include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
+#include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltextshy.h"
 #include "game/ui/game/context/gmcontext.h"
@@ -484,6 +485,142 @@ class CSkills : public CtlInstance {
   GmDeckSealed m_sealed{};
 };
 
+// ---- the attributes panel ----
+
+constexpr u32 STYLE_ATTRIB_LIST = 0x1300;
+constexpr u32 STYLE_ATTRIB_HEADER = 0x300;
+
+class CAttribPanel : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) {
+    const u32 f = m_frameId;
+    if (const u32 header = FrameCreate(f, STYLE_ATTRIB_HEADER, GM_DECK_ATTRIBS_CHILD_HEADER,
+                                       &UiCtlGroupHeaderProc,
+                                       const_cast<char16_t*>(TextEncode(GM_DECK_TEXT_NO_AGENT)),
+                                       nullptr))
+      FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN,
+                       FrameMsgValue(PrefGetFlag(GM_DECK_PREF_ATTRIBS_OPEN)), nullptr);
+    ShowList();
+    for (u32 id : {UI_MSG_ATTRIBUTE_POINTS_CHANGED, UI_MSG_ATTRIB_TOTAL_CHANGED,
+                   UI_MSG_PREF_FLAG_CHANGED})
+      FrameRegisterMessage(f, id);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case GM_DECK_MSG_SET_AGENT:
+        m_agent = FrameMsgValueOf(msg);
+        if (const u32 list = Child(GM_DECK_ATTRIBS_CHILD_LIST))
+          FrameSendMessage(list, GM_DECK_MSG_SET_AGENT, msg, nullptr);
+        UpdateHeader();
+        return 0;
+      case UI_MSG_ATTRIBUTE_POINTS_CHANGED:
+      case UI_MSG_ATTRIB_TOTAL_CHANGED:
+        if (const auto* a = static_cast<const UiMsgAgentWord*>(msg);
+            a && m_agent && a->agent == m_agent)
+          UpdateHeader();
+        return 0;
+      case UI_MSG_PREF_FLAG_CHANGED:
+        if (const auto* p = static_cast<const UiMsgPref*>(msg);
+            p && p->pref == GM_DECK_PREF_ATTRIBS_OPEN) {
+          if (const u32 header = Child(GM_DECK_ATTRIBS_CHILD_HEADER)) {
+            u32 open = 0;
+            FrameSendMessage(header, UI_GROUP_HEADER_MSG_IS_OPEN, nullptr, &open);
+            if ((open != 0) != (p->value != 0))
+              FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(p->value),
+                               nullptr);
+          }
+          ShowList();
+          FrameUpdateLayout(m_frameId);
+          if (const u32 parent = FrameGetParent(m_frameId))
+            FrameUpdateLayout(parent);
+        }
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->frameId != m_frameId && n->childId == GM_DECK_ATTRIBS_CHILD_HEADER &&
+            FrameGetParent(n->frameId) == m_frameId) {
+          if (n->notifyId == UI_GROUP_HEADER_NOTIFY_OPEN)
+            PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, n->value ? 1 : 0);
+          return 0;
+        }
+        break;
+      case FRAME_MSG_MEASURE: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* m = static_cast<const FrameMeasureMsg*>(msg); m && m->outDims) {
+          float width = 0, height = 0;
+          for (u32 id : {GM_DECK_ATTRIBS_CHILD_HEADER, GM_DECK_ATTRIBS_CHILD_LIST}) {
+            const u32 c = Child(id);
+            if (!c || !FrameIsShown(c))
+              continue;
+            float size[2] = {0, 0};
+            const float avail[2] = {m->availWidth, m->availHeight};
+            FrameMeasure(size, c, avail);
+            width = std::max(width, size[0]);
+            height += size[1];
+          }
+          m->outDims[0] = std::max(m->outDims[0], width);
+          m->outDims[1] = std::max(m->outDims[1], height);
+        }
+        return result;
+      }
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+          Arrange(l->width, l->height);
+        return result;
+      }
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
+
+  void ShowList() {
+    if (const u32 list = Child(GM_DECK_ATTRIBS_CHILD_LIST))
+      FrameShow(list, PrefGetFlag(GM_DECK_PREF_ATTRIBS_OPEN) != 0);
+  }
+
+  // Text 57737 with the agent's unspent and total points, text 3 without
+  // an agent.
+  void UpdateHeader() {
+    const u32 header = Child(GM_DECK_ATTRIBS_CHILD_HEADER);
+    if (!header)
+      return;
+    const std::u16string text =
+        m_agent ? std::u16string(TextEncodeParams(GM_DECK_TEXT_ATTRIB_POINTS, TEXT_PARAM_NUM1,
+                                                  CharCliAttribGetPointsAvail(m_agent),
+                                                  TEXT_PARAM_NUM1 + 1,
+                                                  CharCliAttribGetPointsTotal(m_agent)))
+                : std::u16string(TextEncode(GM_DECK_TEXT_NO_AGENT));
+    FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_NAME, const_cast<char16_t*>(text.c_str()),
+                     nullptr);
+  }
+
+  // The header at the top, the list under it (frame coordinates grow
+  // upwards).
+  void Arrange(float width, float height) {
+    float top = height;
+    for (u32 id : {GM_DECK_ATTRIBS_CHILD_HEADER, GM_DECK_ATTRIBS_CHILD_LIST}) {
+      const u32 c = Child(id);
+      if (!c || !FrameIsShown(c))
+        continue;
+      float size[2] = {0, 0};
+      const float avail[2] = {width, std::max(0.0f, top)};
+      FrameMeasure(size, c, avail);
+      const float h = std::min(size[1], std::max(0.0f, top));
+      const float pos[2] = {0, top - h}, dims[2] = {width, h};
+      FrameSetRect(c, pos, dims);
+      top -= h;
+    }
+  }
+
+  u32 m_agent = 0;
+};
+
 // ---- the dialog ----
 
 class CDeckBuilder : public CtlInstance {
@@ -498,6 +635,13 @@ class CDeckBuilder : public CtlInstance {
     const u32 f = m_frameId;
     FrameSetMouseFlags(f, MOUSE_FLAG_DROP, 0);
     const bool chapter5 = MissionCliIsMapChapter5();
+    if (const u32 attribs = FrameCreate(f, STYLE_CHILD, GM_DECK_CHILD_ATTRIBS,
+                                        &GmDeckAttribPanelProc, nullptr, u"Attributes")) {
+      FrameAddClass(attribs, &UiCtlPanelProc, 0);
+      FrameShow(attribs, !chapter5);
+      if (!chapter5)
+        PrefSetFlag(GM_DECK_PREF_ATTRIBS_SEEN, 0);
+    }
     if (const u32 list = FrameCreate(f, STYLE_CHILD, GM_DECK_CHILD_PROFESSION,
                                      &UiCtlDropListProc, nullptr, u"Profession"))
       FrameShow(list, !chapter5);
@@ -586,6 +730,8 @@ class CDeckBuilder : public CtlInstance {
     if (agent == m_agent)
       return;
     m_agent = agent;
+    if (const u32 attribs = Child(GM_DECK_CHILD_ATTRIBS))
+      FrameSendMessage(attribs, GM_DECK_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
     if (const u32 skills = Child(GM_DECK_CHILD_SKILLS))
       FrameSendMessage(skills, GM_DECK_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
     RebuildProfessions();
@@ -663,6 +809,15 @@ class CDeckBuilder : public CtlInstance {
       const float listDims[2] = {std::max(0.000001f, width - listX), listSize[1]};
       FrameSetRect(list, listPos, listDims);
       top -= row + 6;
+    }
+    if (const u32 attribs = Child(GM_DECK_CHILD_ATTRIBS); attribs && FrameIsShown(attribs)) {
+      float size[2] = {0, 0};
+      const float avail[2] = {width, std::max(0.0f, top)};
+      FrameMeasure(size, attribs, avail);
+      const float h = std::min(size[1], std::max(0.0f, top));
+      const float pos[2] = {0, top - h}, dims[2] = {width, h};
+      FrameSetRect(attribs, pos, dims);
+      top -= h + 6;
     }
     if (const u32 skills = Child(GM_DECK_CHILD_SKILLS)) {
       const float pos[2] = {0, 0};
@@ -801,6 +956,10 @@ u32 GmDeckSlotViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 u32 GmDeckSkillsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<gmdeckbuilder_impl::CSkills>(hdr, msg, param);
+}
+
+u32 GmDeckAttribPanelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<gmdeckbuilder_impl::CAttribPanel>(hdr, msg, param);
 }
 
 // A button of a fixed size: the pool's toggle.

@@ -1,7 +1,9 @@
 // The deck builder: the floating dialog "DeckBuilder" of the game view,
 // where the player prepares the eight skills of the own character or of a
-// hero. It shows the agent's secondary profession (a drop list, changed
-// through the character client in an outpost only) and the skills pane:
+// hero. It shows the agent's attribute points (a panel whose header opens
+// and closes it by flag preference 11), the agent's secondary profession
+// (a drop list, changed through the character client in an outpost only)
+// and the skills pane:
 // the agent's skill bar above a pool of the skills the agent may put on it
 // (the owned skills, as many times as copies are owned; a hero's unlocked
 // skills; a generated sealed deck in sealed missions; the current bar in a
@@ -18,6 +20,7 @@
 #include "engine/frame/frame.h"
 
 // Children of the dialog.
+constexpr u32 GM_DECK_CHILD_ATTRIBS = 0;  // the attributes panel
 constexpr u32 GM_DECK_CHILD_PROFESSION = 1;
 constexpr u32 GM_DECK_CHILD_LABEL = 3;
 constexpr u32 GM_DECK_CHILD_ROSTER = 4;  // the posse roster: whose skills show
@@ -31,12 +34,20 @@ constexpr u32 GM_DECK_SKILLS_CHILD_LIST = 3;
 constexpr u32 GM_DECK_SKILLS_CHILD_EMPTY = 4;
 constexpr u32 GM_DECK_SKILLS_CHILD_ON_MAP = 5;
 
-// Control message 70 to the skills pane and the slot view: set the agent
-// (msg: the agent id).
+// Children of the attributes panel: the attribute list (made once the
+// attribute list control is built; shown while the panel is open) and the
+// group header with the agent's unspent and total attribute points.
+constexpr u32 GM_DECK_ATTRIBS_CHILD_LIST = 0;
+constexpr u32 GM_DECK_ATTRIBS_CHILD_HEADER = 1;
+
+// Control message 70 to the skills pane, the attributes panel and the slot
+// view: set the agent (msg: the agent id).
 constexpr u32 GM_DECK_MSG_SET_AGENT = 70;
 
 // Preferences.
+constexpr u32 GM_DECK_PREF_ATTRIBS_OPEN = 11;  // flag: the attributes panel open
 constexpr u32 GM_DECK_PREF_SHOW_POOL = 12;    // flag: the pool instead of the slot view
+constexpr u32 GM_DECK_PREF_ATTRIBS_SEEN = 49;  // flag: cleared as the panel shows
 constexpr u32 GM_DECK_PREF_SEALED_SEED = 34;  // value
 constexpr u32 GM_DECK_PREF_SEALED_SIZE = 35;  // value
 constexpr u32 GM_DECK_PREF_SEALED_FLAG0 = 73; // flags 73..77
@@ -59,6 +70,8 @@ constexpr u32 GM_DECK_HERO_SKILL_TITLE = 48;  // the title byte of skills heroes
 
 // Texts.
 constexpr u32 GM_DECK_TEXT_LABEL = 44161;
+constexpr u32 GM_DECK_TEXT_ATTRIB_POINTS = 57737;  // unspent and total points
+constexpr u32 GM_DECK_TEXT_NO_AGENT = 3;
 constexpr u32 GM_DECK_TEXT_PROFESSIONS = 44162;  // primary / secondary
 constexpr u32 GM_DECK_TEXT_TITLE = 35886;
 constexpr u32 GM_DECK_TEXT_TITLE_CHAPTER5 = 78942;
@@ -101,4 +114,5 @@ void GmDeckProfessionEntries(u32 agent, std::vector<u32>* out, u32* selected);
 u32 GmDeckBuilderProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmDeckSlotViewProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmDeckSkillsProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 GmDeckAttribPanelProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmDeckToggleBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);

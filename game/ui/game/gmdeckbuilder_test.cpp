@@ -18,6 +18,7 @@
 #include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
 #include "game/pref/pref.h"
+#include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/gmctltest_util.h"
@@ -279,6 +280,70 @@ TEST_F(DeckBuilderTest, TheToggleSwitchesBetweenThePoolAndTheSlotPage) {
   EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_SHOW_POOL), 0u);
   FrameNotify(FrameGetChild(page, 8 + 3), 7, 1, 0);
   EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_SHOW_POOL), 1u);
+}
+
+std::vector<std::u16string>& HeaderNames() {
+  static std::vector<std::u16string> s_names;
+  return s_names;
+}
+u32 HeaderNamesProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_GROUP_HEADER_MSG_SET_NAME && msg)
+    HeaderNames().push_back(static_cast<const char16_t*>(msg));
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The attributes panel: its header tells the agent's unspent and total
+// points and follows their changes; the header opens and closes the panel
+// through flag preference 11, which a change elsewhere also follows; the
+// panel's showing clears flag 49.
+TEST_F(DeckBuilderTest, TheAttributesPanelTellsThePointsAndFollowsItsFlag) {
+  auto points = [&](u32 agent, u32 avail, u32 total) {
+    CharMsgAttributes m{};
+    m.id = CHARMSG_ATTRIBUTES;
+    m.agent = agent;
+    m.avail = avail;
+    m.total = total;
+    ASSERT_EQ(Send(m), 1);
+  };
+  points(PLAYER, 20, 100);
+  PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, 0);
+  PrefSetFlag(GM_DECK_PREF_ATTRIBS_SEEN, 1);
+  m_dialog = FrameCreate(m_frame, 0, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
+  ASSERT_NE(m_dialog, 0u);
+  const u32 panel = FrameGetChild(m_dialog, GM_DECK_CHILD_ATTRIBS);
+  ASSERT_NE(panel, 0u);
+  EXPECT_TRUE(FrameIsShown(panel));
+  EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_ATTRIBS_SEEN), 0u) << "cleared as the panel shows";
+  const u32 header = FrameGetChild(panel, GM_DECK_ATTRIBS_CHILD_HEADER);
+  ASSERT_NE(header, 0u);
+  auto expected = [](u32 avail, u32 total) {
+    return std::u16string(TextEncodeParams(GM_DECK_TEXT_ATTRIB_POINTS, TEXT_PARAM_NUM1, avail,
+                                           TEXT_PARAM_NUM1 + 1, total));
+  };
+  // The names the panel gives its header, seen on their way in.
+  FrameAddClass(header, &HeaderNamesProc, 0);
+  auto coded = [&] { return HeaderNames().empty() ? std::u16string() : HeaderNames().back(); };
+  FrameSendMessage(panel, GM_DECK_MSG_SET_AGENT, FrameMsgValue(0), nullptr);
+  EXPECT_EQ(coded(), std::u16string(TextEncode(GM_DECK_TEXT_NO_AGENT))) << "no agent";
+  FrameSendMessage(panel, GM_DECK_MSG_SET_AGENT, FrameMsgValue(PLAYER), nullptr);
+  EXPECT_EQ(coded(), expected(20, 100));
+  points(PLAYER, 15, 110);
+  EXPECT_EQ(coded(), expected(15, 110)) << "the points changed";
+  points(STRANGER, 1, 2);
+  EXPECT_EQ(coded(), expected(15, 110)) << "another agent's points";
+  // Opened by its header, closed by the flag changed elsewhere.
+  auto open = [&] {
+    u32 value = 0;
+    FrameSendMessage(header, UI_GROUP_HEADER_MSG_IS_OPEN, nullptr, &value);
+    return value;
+  };
+  EXPECT_EQ(open(), 0u);
+  FrameNotify(header, UI_GROUP_HEADER_NOTIFY_OPEN, 1, 0);
+  EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_ATTRIBS_OPEN), 1u);
+  PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, 0);
+  EXPECT_EQ(open(), 0u);
+  PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, 1);
+  EXPECT_EQ(open(), 1u);
 }
 
 TEST_F(DeckBuilderTest, OnAGameMapTheWindowOnlyShows) {

@@ -27,6 +27,7 @@
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/controls/uictlstateimage.h"
 #include "game/ui/game/gmtipskill.h"
 #include "game/ui/uireauth.h"
 #include "game/uimsg/uimsg.h"
@@ -424,7 +425,9 @@ struct CEntry {
     }
     GmCharActionCreate create = {info.flags & FLAG_ACTIONS, {}};
     std::copy(friendName.begin(), friendName.end(), create.name);
-    FrameCreate(frame, 0, GM_FRIEND_ENTRY_CHILD_ACTIONS, &GmCharActionProc, &create, nullptr);
+    if (const u32 actions =
+            FrameCreate(frame, 0, GM_FRIEND_ENTRY_CHILD_ACTIONS, &GmCharActionProc, &create, nullptr))
+      FrameAddClass(actions, &UiCtlStateImageProc, 0);
     const u32 name = FrameCreate(frame, (info.flags & 1) ? STYLE_NAME : STYLE_NAME_PLAIN,
                                  GM_FRIEND_ENTRY_CHILD_NAME, &CtlTextProc,
                                  const_cast<char16_t*>(text.c_str()), nullptr);

@@ -1,8 +1,9 @@
-// The skill capture and skill placing windows.
+// The skill capture, skill placing and skill tome windows.
 #include "game/ui/game/gmskilldlg.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
@@ -10,9 +11,11 @@
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/text/text.h"
+#include "game/account/cli/accountcli.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
+#include "game/item/cli/itemcli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/controls/gmctlskimage.h"
@@ -369,6 +372,192 @@ class CSkillPlace : public CtlInstance {
   bool m_answered = false;
 };
 
+
+// ---- skill tome ----
+
+constexpr u32 TOME_BUTTON_STYLES = 0x20100;
+constexpr u32 TOME_TEXT_STYLES = 0x100;
+constexpr u32 TEXT_LEARN = 58763;
+constexpr u32 TEXT_TOME_CANCEL = 24;
+constexpr u32 TEXT_TOME_INFO = 58764;
+constexpr float TOME_BUTTON_MIN = 100;
+// The list's messages at creation: the filter and the preference type.
+constexpr u32 TOME_LIST_FILTER = u32(-3);
+constexpr u32 TOME_LIST_PREF_TYPE = 2;
+
+class CSkillTome : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* param) {
+    const auto* offer = static_cast<const GmSkillTomeOffer*>(param);
+    const u32 f = m_frameId;
+    if (!offer || !offer->item || offer->profession >= CHAR_PROFESSIONS) {
+      // The game view checks the server's row first: an empty window.
+      LogPrintfAnsi(2, "Skill tome: offer without a tome or of profession %u, left empty",
+                    offer ? offer->profession : 0);
+      return;
+    }
+    m_item = offer->item;
+    m_profession = offer->profession;
+    m_elite = offer->elite != 0;
+    FrameCreate(f, TOME_BUTTON_STYLES, GM_SKILL_TOME_CHILD_LEARN, &UiCtlBtnProc,
+                const_cast<char16_t*>(TextEncode(TEXT_LEARN)), nullptr);
+    FrameCreate(f, TOME_BUTTON_STYLES, GM_SKILL_TOME_CHILD_CANCEL, &UiCtlBtnProc,
+                const_cast<char16_t*>(TextEncode(TEXT_TOME_CANCEL)), nullptr);
+    if (const u32 list =
+            FrameCreate(f, 0, GM_SKILL_TOME_CHILD_LIST, &GmCtlSkListProc, nullptr, nullptr)) {
+      FrameSendMessage(list, GM_SKLIST_MSG_SET_FILTER, FrameMsgValue(TOME_LIST_FILTER), nullptr);
+      FrameSendMessage(list, GM_SKLIST_MSG_SET_AGENT, FrameMsgValue(CharCliAgentGetControlled()),
+                       nullptr);
+      FrameSendMessage(list, GM_SKLIST_MSG_SET_PREF_TYPE, FrameMsgValue(TOME_LIST_PREF_TYPE),
+                       nullptr);
+      const std::u16string name = TextEncode(ConstCharGetProfessionName(m_profession));
+      FrameSendMessage(list, GM_SKLIST_MSG_SET_CAPTION,
+                       const_cast<char16_t*>(TextEncodeParams(
+                           m_elite ? GM_SKILL_TOME_TEXT_ELITE : GM_SKILL_TOME_TEXT_PLAIN,
+                           TEXT_PARAM_CODED1, name.c_str())),
+                       nullptr);
+    }
+    FrameCreate(f, TOME_TEXT_STYLES, GM_SKILL_TOME_CHILD_TEXT, &CtlTextMlProc,
+                const_cast<char16_t*>(TextEncode(TEXT_TOME_INFO)), nullptr);
+    RefillSkills();
+    UpdateLearnButton();
+    for (u32 id : {UI_MSG_AGENT_PROFESSIONS, UI_MSG_ITEM_TAKEN, UI_MSG_SKILL_OWNED_ADDED,
+                   UI_MSG_SKILLS_OWNED_RESET, UI_MSG_SKILL_OWNED_REMOVED, UI_MSG_SKILL_UNLOCKED,
+                   UI_MSG_SKILLS_CHANGED})
+      FrameRegisterMessage(f, id);
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->frameId != m_frameId && FrameGetParent(n->frameId) == m_frameId) {
+          OnNotify(*n);
+          return 0;
+        }
+        break;
+      case UI_MSG_AGENT_PROFESSIONS:
+        if (const auto* p = static_cast<const UiMsgAgentProfessions*>(msg);
+            p && p->agent == CharCliAgentGetControlled() && p->primary != m_profession &&
+            p->secondary != m_profession)
+          FrameDestroy(m_frameId);
+        return 0;
+      case UI_MSG_ITEM_TAKEN:
+        if (msg && static_cast<const u32*>(msg)[1] == m_item)
+          FrameDestroy(m_frameId);
+        return 0;
+      case UI_MSG_SKILL_OWNED_ADDED:
+      case UI_MSG_SKILLS_OWNED_RESET:
+      case UI_MSG_SKILL_OWNED_REMOVED:
+      case UI_MSG_SKILL_UNLOCKED:
+      case UI_MSG_SKILLS_CHANGED:
+        RefillSkills();
+        UpdateLearnButton();
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+          Arrange(l->width, l->height);
+        return result;
+      }
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
+
+  GmSkListEntry Selection() const {
+    GmSkListEntry selected{0, 0};
+    if (const u32 list = Child(GM_SKILL_TOME_CHILD_LIST))
+      FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    return selected;
+  }
+
+  // The account's unlocked skills of the tome's kind, in id order; the
+  // selection stays on its skill when it is still listed.
+  void RefillSkills() {
+    const u32 list = Child(GM_SKILL_TOME_CHILD_LIST);
+    if (!list)
+      return;
+    const u32 selected = Selection().skillId;
+    FrameSendMessage(list, GM_SKLIST_MSG_CLEAR, nullptr, nullptr);
+    const std::vector<u32>* unlocked = nullptr;
+    AccountCliGetUnlockedSkills(&unlocked);
+    for (size_t word = 0; unlocked && word < unlocked->size(); ++word)
+      for (u32 bit = 0; bit < 32; ++bit) {
+        const u32 skill = u32(word) * 32 + bit;
+        if (!((*unlocked)[word] >> bit & 1) || !skill || skill >= SKILLS)
+          continue;
+        const ConstSkillData* data = ConstSkillGetData(skill);
+        if (!data || data->profession != m_profession ||
+            ((data->flags & SKILLFLAG_ELITE) != 0) != m_elite)
+          continue;
+        GmSkListEntry entry{skill,
+                            CharCliSkillGetOwnedCopies(skill) > 0 ? GM_SKILL_DLG_OWNED : 0};
+        FrameSendMessage(list, GM_SKLIST_MSG_ADD, &entry, nullptr);
+      }
+    if (selected)
+      FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(selected), nullptr);
+  }
+
+  // Learn is offered for a chosen skill not owned yet.
+  void UpdateLearnButton() {
+    const GmSkListEntry selected = Selection();
+    if (const u32 button = Child(GM_SKILL_TOME_CHILD_LEARN))
+      FrameEnable(button, selected.skillId != 0 && !(selected.flags & 2));
+  }
+
+  void OnNotify(const FrameNotifyRecord& n) {
+    if (n.childId == GM_SKILL_TOME_CHILD_LIST && n.notifyId == GM_SKLIST_NOTIFY_SELECTED) {
+      UpdateLearnButton();
+    } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_TOME_CHILD_LEARN) {
+      const GmSkListEntry selected = Selection();
+      if (!selected.skillId || (selected.flags & 2))
+        return;
+      ItemCliSetItemOption(m_item, selected.skillId);
+      FrameDestroy(m_frameId);
+    } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_TOME_CHILD_CANCEL) {
+      FrameDestroy(m_frameId);
+    }
+  }
+
+  void Arrange(float width, float height) {
+    if (width <= 0 || height <= 0)
+      return;
+    const float g = FrameGetLineHeight(m_frameId) / 2;
+    float right = width, bottom = 0;
+    for (u32 id : {GM_SKILL_TOME_CHILD_CANCEL, GM_SKILL_TOME_CHILD_LEARN})
+      if (const u32 b = Child(id)) {
+        const float w = std::max(TOME_BUTTON_MIN, Measured(b, width, height, 0));
+        const float h = Measured(b, width, height, 1);
+        const float pos[2] = {right - w, 0}, dims[2] = {w, h};
+        FrameSetRect(b, pos, dims);
+        right -= w;
+        bottom = std::max(bottom, h);
+      }
+    float top = height;
+    if (const u32 text = Child(GM_SKILL_TOME_CHILD_TEXT)) {
+      const float h = Measured(text, width, height, 1);
+      const float pos[2] = {0, top - h}, dims[2] = {width, h};
+      FrameSetRect(text, pos, dims);
+      top -= h;
+    }
+    top -= g;
+    bottom += g;
+    if (const u32 list = Child(GM_SKILL_TOME_CHILD_LIST)) {
+      const float pos[2] = {0, bottom}, dims[2] = {width, std::max(0.0f, top - bottom)};
+      FrameSetRect(list, pos, dims);
+    }
+  }
+
+  u32 m_item = 0;
+  u32 m_profession = 0;
+  bool m_elite = false;
+};
+
 }  // namespace gmskilldlg_impl
 
 u32 GmSkillCaptureInfoText(u32 skillCount, u32 ownedCount) {
@@ -383,6 +572,10 @@ u32 GmSkillCaptureProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 u32 GmSkillPlaceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<gmskilldlg_impl::CSkillPlace>(hdr, msg, param);
+}
+
+u32 GmSkillTomeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<gmskilldlg_impl::CSkillTome>(hdr, msg, param);
 }
 
 // A hot key of the placing window: the skill image; a press reaches the

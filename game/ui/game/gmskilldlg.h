@@ -1,5 +1,5 @@
-// The skill capture and skill placing windows: floating dialogs of the
-// game view that let the player acquire a skill.
+// The skill capture, skill placing and skill tome windows: floating dialogs
+// of the game view that let the player acquire a skill.
 //
 // Skill capture ("DlgSkillCapture", opened with a GmSkillCaptureOffer):
 // the defeated bosses' names above the list of their skills; owned skills
@@ -11,7 +11,14 @@
 // a picked hot key takes the new skill's image and enables Equip, which
 // answers the hot key; closing the window any other way answers
 // CHAR_SKILL_PLACE_NONE. The form is "GmSkillPlace" for a learned skill,
-// "GmSkillPlace-NotOwned" for one not owned yet. Main UI thread only.
+// "GmSkillPlace-NotOwned" for one not owned yet.
+//
+// Skill tome ("SkillTome", opened with a GmSkillTomeOffer): the account's
+// unlocked skills of the tome's profession and eliteness; owned ones are
+// marked and cannot be learned; Learn answers the chosen skill through the
+// item client's option request. The window closes itself when the tome
+// leaves the inventory or the character loses the tome's profession.
+// Main UI thread only.
 #pragma once
 
 #include "base/rtl/types.h"
@@ -60,6 +67,24 @@ constexpr u32 GM_SKILL_PLACE_CHILD_SLOT0 = 9;  // 9..16: hot keys 0..7
 constexpr u32 GM_SKILL_PLACE_NOTIFY_PICKED = FRAME_NOTIFY_MOUSE;  // a slot pressed
 constexpr u32 GM_SKILL_PLACE_SLOT_MSG_MARK = 79;
 
+// The tome offer: the tome item (required), its profession (below the
+// profession count) and whether it teaches elite skills.
+struct GmSkillTomeOffer {
+  u32 item;
+  u32 profession;
+  u32 elite;
+};
+
+// Children of the tome window.
+constexpr u32 GM_SKILL_TOME_CHILD_LEARN = 0;
+constexpr u32 GM_SKILL_TOME_CHILD_CANCEL = 1;
+constexpr u32 GM_SKILL_TOME_CHILD_LIST = 2;
+constexpr u32 GM_SKILL_TOME_CHILD_TEXT = 3;
+// The list's caption: elite or ordinary skills of the profession.
+constexpr u32 GM_SKILL_TOME_TEXT_ELITE = 58898;
+constexpr u32 GM_SKILL_TOME_TEXT_PLAIN = 58899;
+
 u32 GmSkillCaptureProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmSkillPlaceProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmSkillPlaceSlotProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 GmSkillTomeProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -2,7 +2,8 @@
 // a scripted game server: the capture offer's information line and button
 // for owned skills, a skill captured elsewhere marked owned, the answers
 // sent; the placing window's hot key picks and the answer of every way to
-// close it.
+// close it; the tome window's list of unlocked skills of its kind, its
+// answer through the item client and what closes it.
 #include "game/ui/game/gmskilldlg.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/framepriv.h"
+#include "game/account/cli/accountcli.h"
+#include "game/account/cli/accountint.h"
 #include "game/const/consttest_util.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/gmctltest_util.h"
@@ -152,6 +155,121 @@ TEST_F(SkillDialogTest, PlacingAnswersThePickedKeyOrNoneHoweverItCloses) {
       EXPECT_EQ(SentWords(), c.sent) << c.what << (learned ? " learned" : "");
     }
   }
+}
+
+// Skills 1-3 of profession 1 (2 the elite), 4 of profession 2; the tome is
+// item 50 in the backpack.
+class SkillTomeTest : public SkillDialogTest {
+ protected:
+  static constexpr u32 TOME = 50;
+  void SetUp() override {
+    GmCtlTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ConstTablesReset();
+    ConstTestLoad("skill",
+                  "row\tid\tprofession\tflags\n1\t1\t1\t0\n2\t2\t1\t4\n3\t3\t1\t0\n"
+                  "4\t4\t2\t0\n");
+    EnterWithInventory();
+    Item(TOME, 1, BACKPACK, 0);
+    AccountCliClear();
+    IAccountState()->skills = {0x1E};  // 1 to 4 unlocked
+    Sent();
+  }
+  void TearDown() override {
+    AccountCliClear();
+    SkillDialogTest::TearDown();
+  }
+  void Tome(u32 profession, u32 elite) {
+    GmSkillTomeOffer offer{TOME, profession, elite};
+    m_window = FrameCreate(m_frame, 0, 90, &GmSkillTomeProc, &offer, u"SkillTome");
+    ASSERT_NE(m_window, 0u);
+  }
+  // The listed skills and their flags.
+  std::vector<std::pair<u32, u32>> Listed() {
+    std::vector<std::pair<u32, u32>> out;
+    for (u32 skill = 1; skill <= 4; ++skill) {
+      u32 copies = 0;
+      FrameSendMessage(Child(GM_SKILL_TOME_CHILD_LIST), GM_SKLIST_MSG_COPY_COUNT,
+                       FrameMsgValue(skill), &copies);
+      if (!copies)
+        continue;
+      FrameSendMessage(Child(GM_SKILL_TOME_CHILD_LIST), GM_SKLIST_MSG_SELECT, FrameMsgValue(skill),
+                       nullptr);
+      GmSkListEntry e{0, 0};
+      FrameSendMessage(Child(GM_SKILL_TOME_CHILD_LIST), GM_SKLIST_MSG_SELECTION, nullptr, &e);
+      out.push_back({e.skillId, e.flags});
+    }
+    return out;
+  }
+  void SelectTome(u32 skill) {
+    FrameSendMessage(Child(GM_SKILL_TOME_CHILD_LIST), GM_SKLIST_MSG_SELECT, FrameMsgValue(skill),
+                     nullptr);
+    FrameNotify(Child(GM_SKILL_TOME_CHILD_LIST), GM_SKLIST_NOTIFY_SELECTED, 0, 0);
+  }
+};
+
+TEST_F(SkillTomeTest, ListsTheUnlockedSkillsOfItsProfessionAndElitenessOwnedMarked) {
+  Owned({3}, 0);
+  struct Case {
+    u32 profession, elite;
+    std::vector<std::pair<u32, u32>> listed;
+  } cases[] = {
+      {1, 0, {{1, 0}, {3, GM_SKILL_DLG_OWNED}}},
+      {1, 1, {{2, 0}}},
+      {2, 0, {{4, 0}}},
+      {3, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Tome(c.profession, c.elite);
+    EXPECT_EQ(Listed(), c.listed) << c.profession << " " << c.elite;
+    FrameDestroy(m_window);
+  }
+}
+
+TEST_F(SkillTomeTest, LearnAnswersAnUnownedChoiceThroughTheItemsOptionRequest) {
+  Owned({3}, 0);
+  Tome(1, 0);
+  SelectTome(3);
+  EXPECT_FALSE(FrameIsEnabled(Child(GM_SKILL_TOME_CHILD_LEARN))) << "owned";
+  Click(GM_SKILL_TOME_CHILD_LEARN);
+  EXPECT_TRUE(SentIds().empty());
+  SelectTome(1);
+  EXPECT_TRUE(FrameIsEnabled(Child(GM_SKILL_TOME_CHILD_LEARN)));
+  // Learned elsewhere meanwhile: the list is filled again, the choice kept
+  // and marked owned.
+  Owned({1}, 1);
+  GmSkListEntry e{0, 0};
+  FrameSendMessage(Child(GM_SKILL_TOME_CHILD_LIST), GM_SKLIST_MSG_SELECTION, nullptr, &e);
+  EXPECT_EQ(e.skillId, 1u);
+  EXPECT_EQ(e.flags, GM_SKILL_DLG_OWNED);
+  EXPECT_FALSE(FrameIsEnabled(Child(GM_SKILL_TOME_CHILD_LEARN)));
+  Owned({}, 0);
+  SelectTome(1);
+  Click(GM_SKILL_TOME_CHILD_LEARN);
+  EXPECT_FALSE(FrameIsValid(m_window));
+  EXPECT_EQ(SentWords(), (std::vector<std::vector<u32>>{{ITEMMSG_SEND_USE_TOME, TOME, 1}}));
+  Tome(1, 0);
+  Click(GM_SKILL_TOME_CHILD_CANCEL);
+  EXPECT_FALSE(FrameIsValid(m_window));
+  EXPECT_TRUE(SentIds().empty()) << "Cancel sends nothing";
+}
+
+TEST_F(SkillTomeTest, ClosesWhenTheTomeLeavesOrItsProfessionIsLost) {
+  Tome(2, 0);
+  // The secondary profession still is the tome's.
+  ASSERT_EQ(Send(CharMsgProfessions{CHARMSG_PROFESSIONS, PLAYER, 1, 2, 0}), 1);
+  EXPECT_TRUE(FrameIsValid(m_window));
+  ASSERT_EQ(Send(CharMsgProfessions{CHARMSG_PROFESSIONS, STRANGER, 3, 4, 0}), 1);
+  EXPECT_TRUE(FrameIsValid(m_window)) << "another agent's professions";
+  ASSERT_EQ(Send(CharMsgProfessions{CHARMSG_PROFESSIONS, PLAYER, 1, 3, 0}), 1);
+  EXPECT_FALSE(FrameIsValid(m_window));
+  Tome(1, 0);
+  Item(51, 1, BACKPACK, 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 51}), 1);
+  EXPECT_TRUE(FrameIsValid(m_window)) << "another item left";
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, TOME}), 1);
+  EXPECT_FALSE(FrameIsValid(m_window)) << "the tome was used up";
 }
 
 }  // namespace gmskilldlg_test

@@ -44,6 +44,7 @@
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmcompletion.h"
 #include "game/ui/game/gmnotify.h"
+#include "game/ui/game/gmskilldlg.h"
 #include "game/ui/uiframequeue.h"
 #include "game/friend/friend.h"
 #include "game/ui/game/gmdialogue.h"
@@ -865,9 +866,13 @@ u32 OnMercenaries(u32 frame, u32, void*, void*) {
   GmViewShowDialog(frame, DLG_MERCENARY_ROSTER, true, nullptr);
   return 0;
 }
+// The character client's record (packed as the UI messages are) read into
+// the window's own.
 u32 OnSkillCapture(u32 frame, u32, void* msg, void*) {
   DestroyDialog(frame, DLG_SKILL_CAPTURE);
-  GmViewShowDialog(frame, DLG_SKILL_CAPTURE, true, msg);
+  const auto& rec = Rec<UiMsgSkillCaptureOffer>(msg);
+  GmSkillCaptureOffer offer{rec.bossCount, rec.bosses, rec.skillCount, rec.skills};
+  GmViewShowDialog(frame, DLG_SKILL_CAPTURE, true, &offer);
   return 0;
 }
 u32 OnStatChanged(u32 frame, u32, void* msg, void*) {
@@ -951,6 +956,11 @@ u32 OnSkillTome(u32 frame, u32, void* msg, void*) {
   const u32 item = Word(msg, 0);
   if (!ItemCliValidate(item))
     return 0;
+  if (Word(msg, 1) >= CHAR_PROFESSIONS) {
+    LogPrintfAnsi(2, "Skill tome %u: profession %u from the server, not opened", item,
+                  Word(msg, 1));
+    return 0;
+  }
   u32 words[3] = {item, Word(msg, 1), Word(msg, 2)};
   const u32 tome = GmViewShowDialog(frame, DLG_SKILL_TOME, true, words);
   if (tome)
@@ -1464,11 +1474,11 @@ const Row s_rows[] = {
     {0x10000043, OnHairStyle, 0},
     {0x10000193, OnHairStyle, 0},
     {0x10000044, OnMercenaries, 0},
-    {0x10000052, OnSkillCapture, 0},
+    {UI_MSG_SKILL_CAPTURE_OFFER, OnSkillCapture, 6},
     {UI_MSG_CHAR_STAT_CHANGED, OnStatChanged, 1},
     {UI_MSG_REPORT_PLAYER, OnVote, 2},
     {0x100000a2, NoAction, 0},
-    {0x100000a3, OnSkillPlace, 2},
+    {UI_MSG_SKILL_PLACE_OFFER, OnSkillPlace, 2},
     {UI_MSG_NPC_DIALOG, OnNpcDialog, 4},
     {UI_MSG_VENDOR_TRANSACTION, OnVendor, 0},
     {UI_MSG_ITEM_BAG_ATTACHED, NoAction, 0},  // the bag type's preference flag: the inventory's
