@@ -72,6 +72,8 @@ constexpr std::uint32_t KEY_PET_VALUE = 32;
 constexpr std::uint32_t HOT_KEY_NONE = 255;
 constexpr std::uint32_t SERVICE_BUY = 1;
 constexpr std::uint32_t SERVICE_SELL = 11;
+constexpr std::uint32_t SERVICE_GUILD_REGISTER = 8;
+constexpr std::uint32_t SERVICE_GUILD_TABARD = 9;
 constexpr std::uint32_t DIALOG_ACCEPT = 1;
 constexpr std::uint32_t DIALOG_DECLINE = 2;
 constexpr std::uint32_t DIALOG_GUIDE = 3;
@@ -2463,6 +2465,21 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, b[2]);
           Send(s, d);
         }
+      } else if (npc.role == ESrvNpcRole::REGISTRAR) {
+        // The guild services the player may use (srvguild.h), each with
+        // its price.
+        for (std::uint32_t service : inst->social.Guilds().RegistrarServices(s->player)) {
+          CharMsgVendorOffer o{};
+          o.id = CHARMSG_VENDOR_OFFER;
+          o.service = service;
+          o.agent = t->id;
+          o.price = service == SERVICE_GUILD_REGISTER ? SRV_GUILD_REGISTER_PRICE
+                    : service == SERVICE_GUILD_TABARD ? SRV_GUILD_TABARD_PRICE
+                                                      : 0;
+          o.isNew = service == SERVICE_GUILD_REGISTER || service == SERVICE_GUILD_TABARD ? 1 : 0;
+          Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
+          Send(s, o);
+        }
       } else if (npc.role == ESrvNpcRole::VENDOR) {
         // The offered items first, so the client knows what it is shown;
         // the merchant's prices are twice their values.
@@ -2531,6 +2548,40 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       o.flags = 0;  // main, open
       Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
       Send(s, o);
+      return;
+    }
+    case CHARMSG_SEND_GUILD_REGISTER:
+    case CHARMSG_SEND_GUILD_TABARD: {
+      // The registrar founds a guild or dresses it, for its price in gold.
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::REGISTRAR)
+        return Ignore(s, id, "no registrar's offer is open");
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      CSrvGuilds& guilds = inst->social.Guilds();
+      const bool found = id == CHARMSG_SEND_GUILD_REGISTER;
+      const std::uint32_t service = found ? SERVICE_GUILD_REGISTER : SERVICE_GUILD_TABARD;
+      const auto reg = GameMsgCopy<CharMsgGuildRegister>(msg);
+      const auto tabard = GameMsgCopy<CharMsgGuildTabard>(msg);
+      const std::uint32_t price = found ? SRV_GUILD_REGISTER_PRICE : SRV_GUILD_TABARD_PRICE;
+      std::uint32_t reason =
+          found ? guilds.CheckRegister(s->player, reg.name, CHARMSG_GUILD_NAME_CHARS, reg.tag,
+                                       CHARMSG_GUILD_TAG_CHARS, s->link->Name())
+                : guilds.CheckTabard(s->player);
+      if (!reason && (found ? reg.price : tabard.price) != price)
+        reason = SRV_VENDOR_PRICE;
+      if (!reason && !s->items.Spend(price, ItemSender(s)))
+        reason = SRV_VENDOR_NO_GOLD;
+      if (!reason) {
+        if (found)
+          guilds.Register(s->player, reg.name, CHARMSG_GUILD_NAME_CHARS, reg.tag,
+                          CHARMSG_GUILD_TAG_CHARS);
+        else
+          guilds.SetTabard(s->player, tabard.tabard);
+      } else {
+        Log("%s: guild service %u refused with %u", s->link->Name(), service, reason);
+      }
+      Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, service, reason});
       return;
     }
     case CHARMSG_SEND_QUOTE:

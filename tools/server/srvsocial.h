@@ -11,9 +11,8 @@
 // other's acceptance. Rows: net/gamemsg/partymsg.h and
 // trademsg.h; items and gold of a trade move through the player's
 // inventory (srvitem.h) and its item rows. Everyone on the map belongs to
-// one demo guild with the companion (net/gamemsg/guildmsg.h): its info, the
-// player's rank, the roster and the announcement at entry; a new
-// announcement (send 188) reaches every member on the map.
+// the demo guild the companion leads, or the guild it founded or joined
+// (srvguild.h).
 //
 // Every player starts in a party of its own (the party id is the player
 // id). A leader invites the companion (who joins at once) or, by player id
@@ -34,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/server/srvguild.h"
 #include "tools/server/srvitem.h"
 
 constexpr std::uint32_t SRV_COMPANION_PLAYER = 0xFFFE;  // its player id and party id
@@ -47,13 +47,6 @@ constexpr std::uint32_t SRV_TRADE_DONE = 0;
 constexpr std::uint32_t SRV_TRADE_REFUSED = 1;
 constexpr std::uint32_t SRV_TRADE_ENDED = 2;  // the other side cancelled or left
 
-// The demo guild.
-constexpr std::uint32_t SRV_GUILD_INDEX = 1;
-constexpr std::uint32_t SRV_GUILD_RANK_OFFICER = 4;  // every player: officers set the announcement
-constexpr std::uint32_t SRV_GUILD_RANK_LEADER = 5;  // the companion leads it
-// Guild answers (305): done, or a request the demo guild does not serve.
-constexpr std::uint32_t SRV_GUILD_DONE = 0;
-constexpr std::uint32_t SRV_GUILD_REFUSED = 1;
 
 class CSrvSocial {
  public:
@@ -82,6 +75,9 @@ class CSrvSocial {
   // when either is unknown, is the other or trades already).
   bool RequestTrade(std::uint32_t player, CSrvItems* items, std::uint32_t other,
                     CSrvItems* otherItems, const char* who);
+
+  // The map's guilds (srvguild.h).
+  CSrvGuilds& Guilds() { return m_guilds; }
 
   // The members of a player's party in order (leader first).
   std::vector<std::uint32_t> PartyOf(std::uint32_t player) const;
@@ -122,13 +118,11 @@ class CSrvSocial {
   void DropInvite(std::uint32_t invited);
   void DropInvites(std::uint32_t player);
   void LeavePlayerParty(std::uint32_t player);
-  bool HandleGuild(Member& m, std::uint32_t id, const std::uint8_t* msg, const char* who);
-  void SendGuild(const Send& send) const;
 
   std::uint32_t m_companion = 0;
   std::u16string m_companionName;
   std::uint32_t m_companionParty = SRV_COMPANION_PLAYER;
   std::map<std::uint32_t, Member> m_members;  // by player id
   std::map<std::uint32_t, std::uint32_t> m_invites;  // invited player -> inviting party
-  std::u16string m_announcement, m_announcer;
+  CSrvGuilds m_guilds;
 };
