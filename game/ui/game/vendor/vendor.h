@@ -214,3 +214,26 @@ u32 VnProfessionCell(u32 profession);
 u32 VnItemTypeCell(u32 itemType);
 u32 VnProfessionButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnUnlockItemTypeButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the guild registration page (service 8) ----
+// Children: the notice (a player in a guild), the name panel with the guild
+// name and tag, the price, Accept and Cancel, and a failure's dialog.
+constexpr u32 VN_GUILD_REGISTER_CHILD_ACCEPT = 0;
+constexpr u32 VN_GUILD_REGISTER_CHILD_CANCEL = 1;
+constexpr u32 VN_GUILD_REGISTER_CHILD_NAMES = 2;
+constexpr u32 VN_GUILD_REGISTER_CHILD_NOTICE = 3;
+constexpr u32 VN_GUILD_REGISTER_CHILD_GOLD = 4;
+constexpr u32 VN_GUILD_REGISTER_CHILD_FAILURE = 5;
+// The name panel's page: its children and messages (msg: the most
+// characters to read; param: the buffer, or u32* for the validity).
+constexpr u32 VN_GUILD_REGISTER_NAME = 0;
+constexpr u32 VN_GUILD_REGISTER_TAG = 1;
+constexpr u32 VN_GUILD_REGISTER_NAME_LABEL = 2;
+constexpr u32 VN_GUILD_REGISTER_TAG_LABEL = 3;
+constexpr u32 VN_GUILD_REGISTER_MSG_GET_NAME = 70;
+constexpr u32 VN_GUILD_REGISTER_MSG_GET_TAG = 71;
+constexpr u32 VN_GUILD_REGISTER_MSG_VALID = 72;
+constexpr u32 VN_GUILD_REGISTER_NAME_CHARS = 32;  // as sent
+constexpr u32 VN_GUILD_REGISTER_TAG_CHARS = 5;
+u32 VnGuildRegisterProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildRegisterNameProc(const FrameMsgHeader* hdr, void* msg, void* param);
