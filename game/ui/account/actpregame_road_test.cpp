@@ -4513,20 +4513,26 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   // The roster page (page 0) of the navigation, shown first.
   auto roster = [&] {
     u32 page = 0;
-    FrameSendMessage(FrameGetChild(content(), GUILD_NAV_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
-                     FrameMsgValue(0), &page);
+    const u32 w = window(), c = w ? content() : 0;
+    const u32 pages = c ? FrameGetChild(c, GUILD_NAV_CHILD_PAGES) : 0;
+    if (pages)
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
     return page;
   };
   auto category = [&](u32 rank) {
-    const u32 list = FrameGetChild(roster(), GUILD_ROSTER_CHILD_MEMBERS);
-    const u32 page = CtlViewGetPage(FrameGetChild(list, GUILD_LIST_CHILD_VIEW));
+    const u32 r = roster();
+    const u32 list = r ? FrameGetChild(r, GUILD_ROSTER_CHILD_MEMBERS) : 0;
+    const u32 view = list ? FrameGetChild(list, GUILD_LIST_CHILD_VIEW) : 0;
+    const u32 page = view ? CtlViewGetPage(view) : 0;
     return page ? CtlFrameListGetItemFrameId(page, rank) : 0u;
   };
   // The entry of a member in a category of a rank, 0 when not there.
   auto entry = [&](u32 rank, const std::u16string& name) {
     const u32 c = category(rank);
     const u32 entries = c ? FrameGetChild(c, GUILD_CATEGORY_CHILD_ENTRIES) : 0;
-    for (u32 e = FrameGetRelative(entries, FRAME_RELATION_FIRST_CHILD, 0); entries && e;
+    if (!entries)
+      return 0u;
+    for (u32 e = FrameGetRelative(entries, FRAME_RELATION_FIRST_CHILD, 0); e;
          e = FrameGetRelative(entries, FRAME_RELATION_NEXT_SIBLING, e))
       if (const GuildMember* m = GuildMemberById(FrameGetChildId(e)); m && m->displayName == name)
         return e;

@@ -178,6 +178,8 @@ struct CMember {
     if (!changed && !(m.c == 0 && (forced || moved)))
       return;
     const u32 status = FrameGetChild(frame, GUILD_MEMBER_CHILD_STATUS);
+    if (!status)
+      return;  // an invited character shows no state
     u32 color = COLOR_NAME;
     if (m.c != 0) {
       CtlTextSetCodedText(status, TextEncode(GuildMemberStatusText(m.c)));
@@ -188,8 +190,7 @@ struct CMember {
       else
         CtlTextSetCodedText(status, ConstTimeFormatElapsedDesc({unit, count}));
     }
-    if (status)
-      FrameSendMessage(status, CTLTEXT_MSG_SET_COLOR, &color, nullptr);
+    FrameSendMessage(status, CTLTEXT_MSG_SET_COLOR, &color, nullptr);
     if (m.rank != 1)
       FrameSendMessage(FrameGetChild(frame, GUILD_MEMBER_CHILD_NAME), CTLTEXT_MSG_SET_COLOR,
                        &color, nullptr);

@@ -241,8 +241,7 @@ u32 VnGuildRegisterNameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FrameSetTextStyle(label, 7);
         u32 color = COLOR_LABEL;
         FrameSendMessage(label, CTLTEXT_MSG_SET_COLOR, &color, nullptr);
-        u32 type = r.type;
-        FrameCreate(page, STYLE_LABEL, r.creator, &UiNameCreatorProc, &type,
+        FrameCreate(page, STYLE_LABEL, r.creator, &UiNameCreatorProc, FrameMsgValue(r.type),
                     r.creator == VN_GUILD_REGISTER_NAME ? u"Name" : u"Tag");
       }
       FrameSetFocus(NameCreator(page, VN_GUILD_REGISTER_NAME));
