@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "base/rtl/time.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grrecord.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
@@ -23,6 +27,10 @@
 #include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/ui/game/guild/guild.h"
+#include "game/ui/game/vendor/vendor.h"
+#include "game/ui/uinamecreator.h"
+#include "game/char/charcli.h"
+#include "net/gamemsg/charmsg.h"
 #include "game/ui/uierror.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/guildmsg.h"
@@ -94,6 +102,9 @@ class GuildTest : public GmCtlTest {
     if (HasFatalFailure())
       return;
     GmContextCreate();
+    // A recording device: an edit taking the focus reaches it.
+    m_recorder = std::make_unique<CGrRecorder>();
+    m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
     EnterWithInventory();
     GuildSetSoundProc([](u32 file) { s_sounds.push_back(file); });
     m_chat = FrameCreate(0, 0, 77, &ChatRecorderProc, nullptr, nullptr);
@@ -115,6 +126,9 @@ class GuildTest : public GmCtlTest {
     GuildSetSoundProc(nullptr);
     GmCtlTest::TearDown();
     GmContextDestroy();
+    if (m_device)
+      HandleClose(m_device);
+    m_recorder.reset();
   }
 
   void Guild(u32 index, const std::u16string& name, const std::u16string& tag, u32 features = 1) {
@@ -226,6 +240,8 @@ class GuildTest : public GmCtlTest {
 
   u32 m_chat = 0;
   std::vector<u32> m_made;
+  std::unique_ptr<CGrRecorder> m_recorder;
+  HGrDevice m_device = nullptr;
 };
 
 // ---- transactions ----
@@ -634,6 +650,63 @@ TEST_F(GuildTest, TheMessageOfTheDayIsEditedByOfficersAndNewestEventsComeFirst) 
   FrameSendMessage(top, CTLTEXT_MSG_GET_TEXT, nullptr, &text);
   ASSERT_TRUE(text.Count());
   EXPECT_EQ(std::u16string(text.Ptr()), GuildHistoryLineText(*GuildCliGetEvent(1)));
+}
+
+// ---- the registrar's page ----
+
+// A member sees the notice; leaving shows the form, whose Accept needs the
+// gold and a valid name and tag, stays disabled while the request is out,
+// shows a refusal's reason and closes the page when the guild is founded.
+TEST_F(GuildTest, TheRegistrationPageFoundsAGuildOnceItsConditionsHold) {
+  OwnGuild(4);
+  RosterLoaded();
+  VnTransaction offer{VN_SERVICE_GUILD_REGISTER, 7, 500, 1, 0, 0, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildRegisterProc, &offer, 400, 300);
+  EXPECT_NE(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NOTICE), 0u);
+  EXPECT_EQ(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_ACCEPT), 0u);
+  ASSERT_EQ(Send(GameMsgEmpty{GUILDMSG_LEFT}), 1);
+  EXPECT_EQ(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NOTICE), 0u) << "the form instead";
+  const u32 accept = FrameGetChild(page, VN_GUILD_REGISTER_CHILD_ACCEPT);
+  ASSERT_NE(accept, 0u);
+  EXPECT_FALSE(FrameIsEnabled(accept)) << "no name yet";
+  u32 names = 0;
+  FrameSendMessage(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NAMES), 0x7FFFFFFC, nullptr, &names);
+  auto type = [&](u32 creator, const char16_t* text) {
+    const u32 edit = FrameGetChild(FrameGetChild(names, creator), NAME_CREATOR_CHILD_EDIT);
+    CtlEditSetText(edit, text);
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+  };
+  type(VN_GUILD_REGISTER_NAME, u"Lantern Keepers");
+  type(VN_GUILD_REGISTER_TAG, u"LK");
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 499}), 1);
+  EXPECT_FALSE(FrameIsEnabled(accept)) << "one gold short";
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 1}), 1);
+  ASSERT_TRUE(FrameIsEnabled(accept));
+  Sent();
+  FrameSendMessage(accept, 70, nullptr, nullptr);
+  std::vector<GameSentMsg> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto request = sent[0].As<CharMsgGuildRegister>();
+  EXPECT_EQ(request.price, 500u);
+  EXPECT_EQ(std::u16string(request.name), u"Lantern Keepers");
+  EXPECT_EQ(std::u16string(request.tag), u"LK");
+  // In flight: neither gold nor typing frees Accept for a second request.
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 5}), 1);
+  type(VN_GUILD_REGISTER_TAG, u"LKX");
+  EXPECT_FALSE(FrameIsEnabled(accept));
+  // Refused: the reason, and Accept free again.
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_VENDOR_RESULT, VN_SERVICE_GUILD_REGISTER, 14}), 1);
+  const u32 failure = FrameGetChild(page, VN_GUILD_REGISTER_CHILD_FAILURE);
+  ASSERT_NE(failure, 0u);
+  EXPECT_EQ(DialogText(failure), Text(VnTransactionErrorText(VN_SERVICE_GUILD_REGISTER, 14),
+                                      u"Lantern Keepers"));
+  EXPECT_TRUE(FrameIsEnabled(accept));
+  FrameSendMessage(accept, 70, nullptr, nullptr);
+  TakeNotices();
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_VENDOR_RESULT, VN_SERVICE_GUILD_REGISTER, 0}), 1);
+  const std::vector<Notice> notices = TakeNotices();
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().id, VN_PAGE_NOTIFY_CLOSE) << "founded: the page closes";
 }
 
 }  // namespace
