@@ -476,6 +476,7 @@ void CSrvGuilds::Register(std::uint32_t player, const char16_t* name, std::size_
   std::memcpy(g.key, key, 16);
   g.name = Text(name, nameUnits);
   g.tag = Text(tag, tagUnits);
+  g.features = SRV_GUILD_FEATURES_FOUNDED;
   AddMember(g, found->second.name, SRV_GUILD_RANK_LEADER);
 }
 

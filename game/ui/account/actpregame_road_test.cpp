@@ -4492,8 +4492,8 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
 // page turns into the form), founds "Lantern Keepers" [LK] (500 gold; the
 // page closes; the window shows him leading it), invites the companion
 // (she accepts and shows online), promotes and kicks her (the chat names
-// each), sets the message of the day, and a request the service refuses
-// shows the table's text.
+// each), buys a tabard at the registrar, sets the message of the day, and
+// a request the service refuses shows the table's text.
 TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   PlayInto(server, u"Gil Warden");
@@ -4663,6 +4663,34 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   ASSERT_TRUE(PumpLive([&] {
     return !listed(4, u"Wren") && chatted(u"Wren was kicked from the guild");
   })) << server.Log();
+  // The leader talks to the registrar again: the tabard page; the design
+  // bought (100 gold), the page closes and the guild wears it.
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(registrar, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool designer = false;
+    Within([&] { designer = registration() && FrameGetChild(page, VN_TABARD_CHILD_ACCEPT); });
+    return designer;
+  })) << server.Log();
+  Within([&] {
+    const u32 accept = FrameGetChild(page, VN_TABARD_CHILD_ACCEPT);
+    ASSERT_TRUE(FrameIsEnabled(accept));
+    FrameSendMessage(accept, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    bool dressed = false;
+    Within([&] {
+      now = ItemCliGetGold();
+      const u32* t = GuildCliGetTabard(0);
+      dressed = t && std::any_of(t, t + VN_TABARD_WORDS, [](u32 w) { return w != 0; });
+    });
+    return now == gold - 100 && dressed && registration() == 0;
+  })) << "the tabard bought " << server.Log();
   // The message of the day from the status page.
   Within([&] {
     const u32 pages = FrameGetChild(content(), GUILD_NAV_CHILD_PAGES);

@@ -29,6 +29,7 @@
 #include "game/ui/game/guild/guild.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "game/ui/uinamecreator.h"
+#include "engine/controls/ctlslider.h"
 #include "game/char/charcli.h"
 #include "net/gamemsg/charmsg.h"
 #include "game/ui/uierror.h"
@@ -707,6 +708,89 @@ TEST_F(GuildTest, TheRegistrationPageFoundsAGuildOnceItsConditionsHold) {
   const std::vector<Notice> notices = TakeNotices();
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back().id, VN_PAGE_NOTIFY_CLOSE) << "founded: the page closes";
+}
+
+// ---- the tabard page and its pickers ----
+
+TEST_F(GuildTest, PatternAndShapeWrapAroundBothWays) {
+  struct Case {
+    u32 button, pattern, shape, toPattern, toShape;
+  } cases[] = {
+      {VN_TABARD_PATTERN_CHILD_RIGHT, 8, 31, 0, 0},       {VN_TABARD_PATTERN_CHILD_LEFT, 0, 0, 8, 31},
+      {VN_TABARD_PATTERN_CHILD_RIGHT, 3, 5, 3, 6},        {VN_TABARD_PATTERN_CHILD_LEFT, 3, 5, 3, 4},
+      {VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, 8, 7, 0, 7},  {VN_TABARD_PATTERN_CHILD_LEFT_LARGE, 0, 7, 8, 7},
+  };
+  ASSERT_EQ(VnTabardPatternCount(), 9u);
+  ASSERT_EQ(VnTabardShapeCount(), 32u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.button << " from " << c.pattern << "/" << c.shape);
+    u32 pattern = c.pattern, shape = c.shape;
+    VnTabardPatternStep(c.button, &pattern, &shape);
+    EXPECT_EQ(pattern, c.toPattern);
+    EXPECT_EQ(shape, c.toShape);
+  }
+}
+
+TEST_F(GuildTest, TheTabardPageBuysOnlyANewDesignForTheLeader) {
+  OwnGuild(4, 20);
+  RosterLoaded();
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 1000}), 1);
+  RandomSeed(7, 11);
+  VnTransaction offer{VN_SERVICE_GUILD_TABARD, 7, 100, 1, 0, 0, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildTabardProc, &offer, 512, 440);
+  const u32 accept = FrameGetChild(page, VN_TABARD_CHILD_ACCEPT);
+  ASSERT_NE(accept, 0u);
+  EXPECT_FALSE(FrameIsEnabled(accept)) << "an officer designs but does not buy";
+  ASSERT_EQ(Send(GameMsgWord{GUILDMSG_RANK, 5}), 1);
+  EXPECT_TRUE(FrameIsEnabled(accept)) << "a new design for the leader";
+  // The colour picker: another pair's button moves the slider to its
+  // brightness without telling the page.
+  const u32 colors = FrameGetChild(page, VN_TABARD_CHILD_COLOR);
+  u32 pair[3] = {};
+  FrameSendMessage(colors, VN_TABARD_COLOR_MSG_GET_PAIR, FrameMsgValue(0), pair);
+  TakeNotices();
+  FrameNotify(FrameGetChild(colors, VN_TABARD_COLOR_CHILD_BACKGROUND), 6, 0, 0);
+  FrameSendMessage(colors, VN_TABARD_COLOR_MSG_GET_PAIR, FrameMsgValue(0), pair);
+  EXPECT_EQ(pair[2], 0u) << "the background is edited now";
+  s32 slider = -1;
+  FrameSendMessage(FrameGetChild(colors, VN_TABARD_COLOR_CHILD_BRIGHTNESS), CTL_SLIDER_MSG_GET_VALUE,
+                   nullptr, &slider);
+  EXPECT_EQ(u32(slider), pair[1]);
+  // Buying: the design as it stands goes out, Accept waits for the answer.
+  u32 design[VN_TABARD_WORDS] = {};
+  FrameSendMessage(page, VN_TABARD_MSG_GET, nullptr, design);
+  Sent();
+  FrameSendMessage(accept, 70, nullptr, nullptr);
+  std::vector<GameSentMsg> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto bought = sent[0].As<CharMsgGuildTabard>();
+  EXPECT_EQ(bought.price, 100u);
+  EXPECT_TRUE(std::equal(design, design + VN_TABARD_WORDS, bought.tabard));
+  EXPECT_FALSE(FrameIsEnabled(accept));
+  // Refused twice: one dialog at a time, under its own child id.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_VENDOR_RESULT, VN_SERVICE_GUILD_TABARD, 1}), 1);
+    EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_FAILURE), 0u);
+    EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_HELP), 0u) << "the help text stays";
+    FrameSendMessage(accept, 70, nullptr, nullptr);
+  }
+  // The guild now wears exactly this design: Accept is off.
+  GuildMsgInfo info{};
+  info.id = GUILDMSG_INFO;
+  info.guild = OWN_GUILD;
+  info.key[0] = u8(OWN_GUILD);
+  Put(info.name, u"Lantern Keepers");
+  Put(info.tag, u"LK");
+  info.features = 20;
+  info.side = 4;
+  std::copy(design, design + VN_TABARD_WORDS, info.tabard);
+  ASSERT_EQ(Send(info), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_VENDOR_RESULT, VN_SERVICE_GUILD_TABARD, 1}), 1);
+  EXPECT_FALSE(FrameIsEnabled(accept)) << "the guild's own tabard";
+  // Leaving the guild turns the designer into the notice.
+  ASSERT_EQ(Send(GameMsgEmpty{GUILDMSG_LEFT}), 1);
+  EXPECT_EQ(FrameGetChild(page, VN_TABARD_CHILD_ACCEPT), 0u);
+  EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_CANCEL), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/rtl/types.h"
+#include "base/rtl/array.h"
 #include "engine/frame/frame.h"
 
 struct VnTransaction;
@@ -23,6 +24,7 @@ constexpr u32 VN_SERVICE_CUSTOMIZE = 4;
 constexpr u32 VN_SERVICE_GUILD_ADJUST_FACTION = 6;
 constexpr u32 VN_SERVICE_NONE = 7;
 constexpr u32 VN_SERVICE_GUILD_REGISTER = 8;
+constexpr u32 VN_SERVICE_GUILD_TABARD = 9;
 constexpr u32 VN_SERVICE_LEARN_SKILL = 10;
 constexpr u32 VN_SERVICE_SELL = 11;
 constexpr u32 VN_SERVICES = 17;
@@ -237,3 +239,51 @@ constexpr u32 VN_GUILD_REGISTER_NAME_CHARS = 32;  // as sent
 constexpr u32 VN_GUILD_REGISTER_TAG_CHARS = 5;
 u32 VnGuildRegisterProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnGuildRegisterNameProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the guild tabard page (service 9) and its pickers ----
+// The tabard: background, pattern and emblem colours (packed guild
+// colours), pattern, shape, emblem, and a word kept from the guild's own.
+constexpr u32 VN_TABARD_WORDS = 7;
+constexpr u32 VN_TABARD_CHILD_HELP = 0;
+constexpr u32 VN_TABARD_CHILD_DOLL = 1;
+constexpr u32 VN_TABARD_CHILD_COLOR = 2;
+constexpr u32 VN_TABARD_CHILD_EMBLEM = 3;
+constexpr u32 VN_TABARD_CHILD_PATTERN = 4;
+constexpr u32 VN_TABARD_CHILD_ZOOM = 5;
+constexpr u32 VN_TABARD_CHILD_ACCEPT = 6;
+constexpr u32 VN_TABARD_CHILD_RANDOM = 7;
+constexpr u32 VN_TABARD_CHILD_CANCEL = 8;
+constexpr u32 VN_TABARD_CHILD_GOLD = 9;
+constexpr u32 VN_TABARD_CHILD_FAILURE = 10;  // a refused purchase's dialog
+constexpr u32 VN_TABARD_MSG_GET = 80;        // param: u32[7], the tabard being designed
+// The pickers' protocol: 70 roll, 71 write the part (param: u32[7]), 72
+// take the part (msg: const u32[7]); notify 6: the player changed it.
+constexpr u32 VN_TABARD_PICKER_MSG_ROLL = 70;
+constexpr u32 VN_TABARD_PICKER_MSG_WRITE = 71;
+constexpr u32 VN_TABARD_PICKER_MSG_TAKE = 72;
+constexpr u32 VN_TABARD_COLOR_CHILD_BACKGROUND = 0;
+constexpr u32 VN_TABARD_COLOR_CHILD_EMBLEM = 1;
+constexpr u32 VN_TABARD_COLOR_CHILD_PATTERN = 2;
+constexpr u32 VN_TABARD_COLOR_CHILD_BRIGHTNESS = 3;
+constexpr u32 VN_TABARD_COLOR_CHILD_PICK = 4;
+// msg: the pair (0 background, 1 emblem, 2 pattern); param: u32[3]
+// {colour, brightness, the pair being edited}.
+constexpr u32 VN_TABARD_COLOR_MSG_GET_PAIR = 80;
+constexpr u32 VN_TABARD_PATTERN_CHILD_TEXT = 1;
+constexpr u32 VN_TABARD_PATTERN_CHILD_LEFT_LARGE = 2;
+constexpr u32 VN_TABARD_PATTERN_CHILD_LEFT = 3;
+constexpr u32 VN_TABARD_PATTERN_CHILD_RIGHT = 4;
+constexpr u32 VN_TABARD_PATTERN_CHILD_RIGHT_LARGE = 5;
+constexpr u32 VN_TABARD_EMBLEM_CHILD_VIEW = 0;
+u32 VnGuildTabardProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildTabardColorProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildTabardPatternProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildTabardEmblemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildTabardEmblemEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnTabardPatternCount();
+u32 VnTabardShapeCount();
+// A step of the pattern picker's button (pattern and shape wrap around).
+void VnTabardPatternStep(u32 button, u32* pattern, u32* shape);
+// The emblem strip's rows: the first half of the entries on top.
+void VnTabardEmblemRowsLayout(const TArray<u32>& items, const FrameLayoutMsg* layout);
+void VnTabardEmblemRowsMeasure(const TArray<u32>& items, const FrameMeasureMsg* measure);
