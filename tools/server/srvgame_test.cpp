@@ -3290,6 +3290,8 @@ TEST_F(SrvGame, GuildRequestsAreCheckedAndEveryMemberHearsTheirEffects) {
     } else if (what == "kicked") {
       ASSERT_EQ(ada.Count(GUILDMSG_MEMBER_REMOVE), 1u);
       ASSERT_NE(bo.Last(GUILDMSG_MEMBER_ADD), nullptr) << "she leads the demo guild again";
+      ASSERT_EQ(ada.Count(GUILDMSG_EVENT), 1u) << "the history grows";
+      EXPECT_NE(ada.Last(GUILDMSG_EVENT)->As<GuildMsgText>().value, 0u) << "dated";
       EXPECT_EQ(bo.Last(GUILDMSG_MEMBER_ADD)->As<GuildMsgMember>().rank, SRV_GUILD_RANK_LEADER);
     } else if (what == "bo is invited") {
       ASSERT_NE(bo.Last(GUILDMSG_INVITE_ADD), nullptr);

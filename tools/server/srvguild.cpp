@@ -4,9 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "net/gamelib/gmname.h"
+#include "engine/text/text.h"
 #include "net/gamemsg/guildmsg.h"
+#include "tools/server/srvitem.h"
 
 namespace {
 
@@ -14,7 +17,7 @@ constexpr std::uint8_t DEMO_KEY[16] = {'Q', 'V', 'G', 'U', 'I', 'L', 'D', 1};
 constexpr char16_t DEMO_NAME[] = u"Wardens of the Vale";
 constexpr char16_t DEMO_TAG[] = u"WV";
 constexpr std::uint32_t ALLIANCE_LEADER = 3;  // rank of an alliance entry
-constexpr std::uint32_t ALLIANCE_MEMBER = 1;
+constexpr std::uint32_t ALLIANCE_MEMBER = 2;
 constexpr std::uint32_t STATUS_ONLINE = 1;
 constexpr std::uint32_t NAME_CHECK_CHARS = 40;
 
@@ -79,6 +82,33 @@ bool NameAllowed(const std::u16string& text, bool tag) {
       return true;
   }
   return false;
+}
+
+// A text id with the name as its literal parameter, as coded text cut to
+// `units` (the name cut whole characters at a time).
+std::u16string NamedText(std::uint32_t id, const std::u16string& name, std::size_t units) {
+  char16_t head[8] = {};
+  SrvCodedText(head, 8, id);
+  std::u16string out(head);
+  out.push_back(char16_t(WORD_VALUE_BASE + TEXT_PARAM_STR1));
+  for (char16_t c : TextLiteral(name.c_str())) {
+    const bool escape = c == u'[' || c == u'\\' || c == u']';
+    if (out.size() + (escape ? 2 : 1) + 2 > units)
+      break;
+    if (escape)
+      out.push_back(u'\\');
+    out.push_back(c);
+  }
+  out.push_back(TERM_INTERMEDIATE);
+  return out;
+}
+
+// Today as the guild's packed date: days since 1900-01-01 and minutes.
+std::uint32_t PackedNow() {
+  const std::time_t now = std::time(nullptr);
+  const std::uint64_t days = std::uint64_t(now) / 86400 + 25567;  // 1900 to 1970
+  const std::uint32_t minutes = std::uint32_t(std::uint64_t(now) % 86400 / 60);
+  return std::uint32_t(days & 0xFFFF) | minutes << 16;
 }
 
 }  // namespace
@@ -208,6 +238,11 @@ void CSrvGuilds::SendAll(const Guild& g, const Player& p) const {
   for (const Member& m : g.members)
     SendMember(g, m, p.send);
   SendRow(p.send, GameMsgEmpty{GUILDMSG_ROSTER_LOADED});
+  for (const Guild::Event& e : g.events) {
+    GuildMsgText row{GUILDMSG_EVENT, e.date, {}};
+    Copy(row.text, e.text);
+    SendRow(p.send, row);
+  }
   if (!g.announcement.empty()) {
     GuildMsgAnnouncement a{};
     a.id = GUILDMSG_ANNOUNCEMENT;
@@ -260,6 +295,17 @@ void CSrvGuilds::DropInvite(Guild& g, std::size_t at) {
 }
 
 // ---- changes ----
+
+void CSrvGuilds::Record(Guild& g, std::uint32_t text, const std::u16string& name) {
+  if (g.index == SRV_GUILD_INDEX)
+    return;  // the demo guild keeps no history
+  if (g.events.size() >= SRV_GUILD_EVENTS_MAX)
+    g.events.erase(g.events.begin());
+  g.events.push_back({PackedNow(), NamedText(text, name, GUILDMSG_TEXT_CHARS)});
+  GuildMsgText row{GUILDMSG_EVENT, g.events.back().date, {}};
+  Copy(row.text, g.events.back().text);
+  Tell(g, [&](const Player& p, const Member&) { SendRow(p.send, row); });
+}
 
 void CSrvGuilds::AddMember(Guild& g, const std::u16string& name, std::uint32_t rank) {
   g.members.push_back({name, rank});
@@ -557,12 +603,14 @@ std::uint32_t CSrvGuilds::Request(Player& p, std::uint32_t id, const std::uint8_
           if (m->rank != SRV_GUILD_RANK_OFFICER)
             return SRV_GUILD_NOT_OFFICER;
           SetRank(*g, *m, SRV_GUILD_RANK_MEMBER);
+          Record(*g, SRV_GUILD_EVENT_JOINED, name);
           return SRV_GUILD_DONE;
         case GUILDMSG_SEND_TRANSFER_LEADER:
           if (m->rank < SRV_GUILD_RANK_MEMBER)
             return SRV_GUILD_TARGET_RANK;
           SetRank(*g, *m, SRV_GUILD_RANK_LEADER);
           SetRank(*g, *me, SRV_GUILD_RANK_OFFICER);
+          Record(*g, SRV_GUILD_EVENT_LEADS, name);
           return SRV_GUILD_DONE;
         case GUILDMSG_SEND_MEMBER_ACTION:
           if (m->rank != SRV_GUILD_RANK_GUEST)
@@ -578,11 +626,13 @@ std::uint32_t CSrvGuilds::Request(Player& p, std::uint32_t id, const std::uint8_
           if (m->rank < SRV_GUILD_RANK_MEMBER || m->rank >= rank)
             return SRV_GUILD_TARGET_RANK;
           RemoveMember(*g, name, true);
+          Record(*g, SRV_GUILD_EVENT_KICKED, name);
           return SRV_GUILD_DONE;
         default:
           if (m->rank != SRV_GUILD_RANK_MEMBER)
             return SRV_GUILD_TARGET_RANK;
           SetRank(*g, *m, SRV_GUILD_RANK_OFFICER);
+          Record(*g, SRV_GUILD_EVENT_PROMOTED, name);
           return SRV_GUILD_DONE;
       }
     }
@@ -640,6 +690,7 @@ std::uint32_t CSrvGuilds::Request(Player& p, std::uint32_t id, const std::uint8_
         Member* her = nullptr;
         if (target(shown, &her))
           SetRank(*g, *her, SRV_GUILD_RANK_MEMBER);
+        Record(*g, SRV_GUILD_EVENT_JOINED, shown);
         return SRV_GUILD_DONE;
       }
       g->invites.push_back({r.kind, shown, p.name});
@@ -691,6 +742,7 @@ std::uint32_t CSrvGuilds::Request(Player& p, std::uint32_t id, const std::uint8_
       if (!joined)
         return SRV_GUILD_NO_INVITE;
       SetRank(*from, *joined, SRV_GUILD_RANK_MEMBER);
+      Record(*from, SRV_GUILD_EVENT_JOINED, name);
       return SRV_GUILD_DONE;
     }
     case GUILDMSG_SEND_ALLIANCE_GUILD: {  // the alliance leader sends a guild away

@@ -13,7 +13,9 @@
 // invitations and the alliance. The companion answers for herself: she
 // accepts a member invitation (leaving the demo guild, which she rejoins
 // as its leader when kicked) and, as the demo guild's leader, an alliance
-// invitation.
+// invitation. A founded guild keeps a history (joins, promotions and
+// demotions, kicks, the leadership passed on), sent to a member at entry
+// and told to the members as it grows.
 //
 // The registrar's services (send 52 found, 54 tabard, 50 service) are
 // checked here too and answered by the caller with VENDOR_RESULT.
@@ -56,6 +58,13 @@ constexpr std::uint32_t SRV_GUILD_TABARD_PRICE = 100;
 constexpr std::uint32_t SRV_GUILD_MEMBERS_MAX = 500;
 constexpr std::uint32_t SRV_GUILD_INVITES_MAX = 50;
 constexpr std::uint32_t SRV_GUILDS_MAX = 256;  // guilds one map founds at most
+constexpr std::uint32_t SRV_GUILD_EVENTS_MAX = 100;  // a guild's history
+// History lines (texts with the member's name): joined, an officer now,
+// a member again, kicked, leading, left.
+constexpr std::uint32_t SRV_GUILD_EVENT_JOINED = 1836;
+constexpr std::uint32_t SRV_GUILD_EVENT_PROMOTED = 1851;
+constexpr std::uint32_t SRV_GUILD_EVENT_KICKED = 1849;
+constexpr std::uint32_t SRV_GUILD_EVENT_LEADS = 1837;
 
 // Answers of the registrar (VENDOR_RESULT reasons; srvgame.h has the
 // vendor's own: too little gold, a price that is not the price).
@@ -112,6 +121,11 @@ class CSrvGuilds {
     std::vector<Invite> invites;
     std::u16string announcement, announcer;
     std::uint32_t alliance = 0;  // the leading guild of its alliance; 0: none
+    struct Event {
+      std::uint32_t date;  // days since 1900-01-01 | minutes << 16
+      std::u16string text;  // coded
+    };
+    std::vector<Event> events;  // the newest SRV_GUILD_EVENTS_MAX
   };
   struct Player {
     Send send;
@@ -136,6 +150,7 @@ class CSrvGuilds {
   void SendInvite(const Guild& g, const Invite& i) const;
   void DropInvite(Guild& g, std::size_t at);
   void Ally(Guild& leader, Guild& joined);
+  void Record(Guild& g, std::uint32_t text, const std::u16string& name);
   void LeaveAlliance(Guild& g);
   std::uint32_t Request(Player& p, std::uint32_t id, const std::uint8_t* msg, const char* who);
 

@@ -4712,6 +4712,26 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
     Within([&] { motd = GuildCliGetAnnouncement(); });
     return motd == u"Lanterns at dusk";
   })) << server.Log();
+  // The history below it: the companion joined, promoted, kicked, newest
+  // first.
+  Within([&] {
+    u32 status = 0;
+    FrameSendMessage(FrameGetChild(content(), GUILD_NAV_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                     FrameMsgValue(1), &status);
+    const u32 history = FrameGetChild(status, GUILD_STATUS_CHILD_HISTORY);
+    const u32 list = CtlViewGetPage(FrameGetChild(history, GUILD_HISTORY_CHILD_LIST));
+    u32 lines = 0;
+    for (u32 l = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); l;
+         l = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, l))
+      ++lines;
+    EXPECT_EQ(lines, 3u);
+    const GuildEvent* newest = GuildCliGetEvent(2);
+    ASSERT_NE(newest, nullptr);
+    TArray<char16_t> top;
+    FrameSendMessage(FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0), CTLTEXT_MSG_GET_TEXT,
+                     nullptr, &top);
+    EXPECT_EQ(std::u16string(top.Ptr()), GuildHistoryLineText(*newest)) << "the kick on top";
+  });
   // A refused request: nobody of that name is on the map.
   u32 refused = 0;
   Within([&] { refused = GuildTransactionStart(10, reinterpret_cast<unsigned_ptr>(u"Nobody Here"),
