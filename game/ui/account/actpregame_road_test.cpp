@@ -4514,7 +4514,7 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   auto roster = [&] {
     u32 page = 0;
     const u32 w = window(), c = w ? content() : 0;
-    const u32 pages = c ? FrameGetChild(c, GUILD_NAV_CHILD_PAGES) : 0;
+    const u32 pages = c ? GuildNavPages(c) : 0;
     if (pages)
       FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
     return page;
@@ -4693,7 +4693,7 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   })) << "the tabard bought " << server.Log();
   // The message of the day from the status page.
   Within([&] {
-    const u32 pages = FrameGetChild(content(), GUILD_NAV_CHILD_PAGES);
+    const u32 pages = GuildNavPages(content());
     FrameSendMessage(pages, CTL_PAGE_MSG_SHOW_PAGE, FrameMsgValue(1), nullptr);
     u32 status = 0;
     FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &status);
@@ -4716,8 +4716,7 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   // first.
   Within([&] {
     u32 status = 0;
-    FrameSendMessage(FrameGetChild(content(), GUILD_NAV_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
-                     FrameMsgValue(1), &status);
+    FrameSendMessage(GuildNavPages(content()), CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &status);
     const u32 history = FrameGetChild(status, GUILD_STATUS_CHILD_HISTORY);
     const u32 list = CtlViewGetPage(FrameGetChild(history, GUILD_HISTORY_CHILD_LIST));
     u32 lines = 0;

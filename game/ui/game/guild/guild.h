@@ -63,7 +63,9 @@ constexpr u32 GUILD_CHILD_CONTENT = 0;
 constexpr u32 GUILD_NAV_CHILD_TITLE = 0;
 constexpr u32 GUILD_NAV_CHILD_STATUS = 1;
 constexpr u32 GUILD_NAV_CHILD_TRAVEL = 2;
-constexpr u32 GUILD_NAV_CHILD_PAGES = 3;
+constexpr u32 GUILD_NAV_CHILD_PAGES = 3;  // the host of the pages control
+// The pages control of a navigation (0 without one).
+u32 GuildNavPages(u32 nav);
 constexpr u32 GUILD_PAGES = 4;  // roster, status, invitations, alliance
 constexpr u32 GUILD_INCOMING_CHILD_CREATE_TITLE = 0;
 constexpr u32 GUILD_INCOMING_CHILD_CREATE_TEXT = 1;

@@ -24,13 +24,15 @@ namespace guildwindow_impl {
 constexpr u32 STYLE_CONTENT = 128;
 constexpr u32 STYLE_TITLE = 0x84000;
 constexpr u32 STYLE_TRAVEL = 0x20000;
-constexpr u32 STYLE_PAGES = 0x2280;
+constexpr u32 STYLE_PAGES = 0x2200;  // fills its host, which the form places
 constexpr u32 STYLE_PLAIN = 0x80000;
 constexpr u32 COLOR_TITLE = 0xFFFFEAB8;
 constexpr u32 MAP_TYPE_HALL = 4;
 constexpr u32 WORLD_NO_HALLS = 1;
 constexpr u32 FACTION_NONE = 4;
 constexpr u32 TEXT_UNRANKED = 537;
+
+u32 GuildPagesHostProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
 struct Page {
   u32 label;
@@ -93,8 +95,10 @@ void NavCreate(u32 nav) {
                                  const_cast<char16_t*>(TextEncode(511)), u"BtnTravel");
   FrameSetLayer(travel, 1);
   FrameCreate(nav, 0, GUILD_NAV_CHILD_STATUS, &CtlTextMlProc, nullptr, u"TxtStatus");
-  const u32 pages = FrameCreate(nav, STYLE_PAGES, GUILD_NAV_CHILD_PAGES, &UiCtlPageProc, nullptr,
-                                u"Pages");
+  // The pages fill a host frame the form places below the status line.
+  const u32 host = FrameCreate(nav, 0, GUILD_NAV_CHILD_PAGES, &GuildPagesHostProc, nullptr,
+                               u"Pages");
+  const u32 pages = FrameCreate(host, STYLE_PAGES, 0, &UiCtlPageProc, nullptr, nullptr);
   for (u32 i = 0; i < GUILD_PAGES; ++i)
     CtlPageAddPage(pages, TextEncode(PAGES[i].label), 0, s32(i), PAGES[i].proc, nullptr);
   const GuildContext* c = GuildContextGet();
@@ -108,6 +112,23 @@ void NavCreate(u32 nav) {
   FrameSetForm(nav, u"GuildNav");
   UpdateTravel(nav, GuildCliGetFeatures(0));
   UpdateStatus(nav);
+}
+
+// The pages' host passes the pages' notifications on as its own.
+u32 GuildPagesHostProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_LAYOUT) {
+    const u32 result = FrameCallBaseProc(hdr, msg, param);
+    FillChild(hdr->frameId, static_cast<const FrameLayoutMsg*>(msg), 0);
+    return result;
+  }
+  if (hdr->msgId == FRAME_MSG_NOTIFY) {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    if (n && n->notifyId >= FRAME_NOTIFY_EX && FrameGetParent(n->frameId) == hdr->frameId) {
+      FrameNotify(hdr->frameId, n->notifyId, n->value, n->param);
+      return 0;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
 }
 
 void Travel(u32 nav) {
@@ -126,6 +147,11 @@ void Travel(u32 nav) {
 }  // namespace guildwindow_impl
 
 using namespace guildwindow_impl;
+
+u32 GuildNavPages(u32 nav) {
+  const u32 host = nav ? FrameGetChild(nav, GUILD_NAV_CHILD_PAGES) : 0;
+  return host ? FrameGetChild(host, 0) : 0;
+}
 
 bool GuildHallTravelAllowed() {
   u32 world = MissionCliGetMapWorld();
