@@ -1,5 +1,6 @@
 // The guild window: the floating dialog, its navigation (name, travel
 // button, status line, four pages) and the page of incoming invitations.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -109,7 +110,6 @@ void NavCreate(u32 nav) {
                  UI_MSG_GUILD_FEATURES, UI_MSG_GUILD_VALUE_A, UI_MSG_GUILD_VALUE_B,
                  UI_MSG_GUILD_REFRESH})
     FrameRegisterMessage(nav, id);
-  FrameSetForm(nav, u"GuildNav");
   UpdateTravel(nav, GuildCliGetFeatures(0));
   UpdateStatus(nav);
 }
@@ -129,6 +129,31 @@ u32 GuildPagesHostProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
   }
   return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The name and the travel button on one line at the top, the status line
+// under them, the pages filling the rest.
+void NavLayout(u32 nav, float width, float height) {
+  auto place = [](u32 child, float x, float yTop, float w, float h) {
+    const float pos[2] = {x, yTop - h}, size[2] = {std::max(w, 0.0f), std::max(h, 0.0f)};
+    if (child)
+      FrameSetRect(child, pos, size);
+  };
+  const float line = FrameGetLineHeight(nav);
+  const u32 travel = FrameGetChild(nav, GUILD_NAV_CHILD_TRAVEL);
+  float tw = 0, measured[2] = {};
+  if (travel && FrameIsShown(travel)) {
+    const float avail[2] = {width, height};
+    FrameMeasure(measured, travel, avail);
+    tw = std::max(measured[0], 120.0f);
+  }
+  const float top = std::max(line + 8, measured[1]);
+  place(travel, width - tw - 4, height - 2, tw, top - 4);
+  place(FrameGetChild(nav, GUILD_NAV_CHILD_TITLE), 8, height - 4, width - tw - 16, line + 4);
+  const float status = 2 * line + 4;
+  place(FrameGetChild(nav, GUILD_NAV_CHILD_STATUS), 8, height - top, width - 16, status);
+  place(FrameGetChild(nav, GUILD_NAV_CHILD_PAGES), 0, height - top - status, width,
+        height - top - status);
 }
 
 void Travel(u32 nav) {
@@ -255,6 +280,12 @@ u32 GuildNavProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       SetTitle(nav);
       UpdateStatus(nav);
       return 0;
+    case FRAME_MSG_LAYOUT: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+        NavLayout(nav, l->width, l->height);
+      return result;
+    }
     case FRAME_MSG_NOTIFY: {
       const auto* n = static_cast<const FrameNotifyRecord*>(msg);
       if (!n || FrameGetParent(n->frameId) != nav)
