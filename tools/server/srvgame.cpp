@@ -72,6 +72,7 @@ constexpr std::uint32_t KEY_PET_VALUE = 32;
 constexpr std::uint32_t HOT_KEY_NONE = 255;
 constexpr std::uint32_t SERVICE_BUY = 1;
 constexpr std::uint32_t SERVICE_SELL = 11;
+constexpr std::uint32_t SERVICE_GUILD_SERVICES = 5;
 constexpr std::uint32_t SERVICE_GUILD_REGISTER = 8;
 constexpr std::uint32_t SERVICE_GUILD_TABARD = 9;
 constexpr std::uint32_t DIALOG_ACCEPT = 1;
@@ -2477,6 +2478,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
                     : service == SERVICE_GUILD_TABARD ? SRV_GUILD_TABARD_PRICE
                                                       : 0;
           o.isNew = service == SERVICE_GUILD_REGISTER || service == SERVICE_GUILD_TABARD ? 1 : 0;
+          if (service == SERVICE_GUILD_SERVICES) {
+            o.a = inst->social.Guilds().OfferedServices();
+            o.b = inst->social.Guilds().OwnedServices(s->player);
+          }
           Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
           Send(s, o);
         }
@@ -2548,6 +2553,30 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       o.flags = 0;  // main, open
       Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
       Send(s, o);
+      return;
+    }
+    case CHARMSG_SEND_GUILD_BUY: {
+      // A guild service for its price, bought by the guild's leader.
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::REGISTRAR)
+        return Ignore(s, id, "no registrar's offer is open");
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      const auto m = GameMsgCopy<CharMsgGuildBuy>(msg);
+      CSrvGuilds& guilds = inst->social.Guilds();
+      std::uint32_t reason = guilds.CheckService(s->player, m.service);
+      std::uint32_t price = 0;
+      if (!reason)
+        ConstGuildGetService(m.service, &price, nullptr);
+      if (!reason && m.gold != price)
+        reason = SRV_VENDOR_PRICE;
+      if (!reason && !s->items.Spend(price, ItemSender(s)))
+        reason = SRV_VENDOR_NO_GOLD;
+      if (!reason)
+        guilds.BuyService(s->player, m.service);
+      else
+        Log("%s: guild service purchase %u refused with %u", s->link->Name(), m.service, reason);
+      Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_GUILD_SERVICES, reason});
       return;
     }
     case CHARMSG_SEND_GUILD_REGISTER:

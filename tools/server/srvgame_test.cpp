@@ -3160,6 +3160,8 @@ TEST_F(SrvGame, TheRegistrarFoundsAGuildForAPlayerOutsideOne) {
   ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
   Probe(ada);
   EXPECT_EQ(Offered(ada), (std::vector<u32>{9, 5}));
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().a, SRV_GUILD_SERVICES_OFFERED);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().b, 0u) << "none owned yet";
   CharMsgGuildTabard tabard{CHARMSG_SEND_GUILD_TABARD, SRV_GUILD_TABARD_PRICE, {1, 2, 3, 4, 5, 6, 7}};
   ada.Take();
   ada.Send(tabard);
@@ -3172,6 +3174,33 @@ TEST_F(SrvGame, TheRegistrarFoundsAGuildForAPlayerOutsideOne) {
   bo.Send(tabard);
   Probe(bo);
   EXPECT_EQ(VendorReason(bo), SRV_VENDOR_NOT_LEADER);
+  // Guild services: offered with what the guild owns; each purchase
+  // checked (the leader, an offered service, its price, the gold).
+  struct Buy {
+    const char* what;
+    CSrvTestClient* who;
+    u32 service, gold, reason;
+  } buys[] = {
+      {"not the leader", &bo, 1, 10000, SRV_VENDOR_NOT_LEADER},
+      {"a service not offered", &ada, 0, 1000, SRV_VENDOR_NOT_LEADER},
+      {"a service past the table", &ada, 40, 0, SRV_VENDOR_NOT_LEADER},
+      {"a price not the service's", &ada, 1, 1, SRV_VENDOR_PRICE},
+      {"too little gold", &ada, 1, 10000, SRV_VENDOR_NO_GOLD},
+  };
+  for (const Buy& b : buys) {
+    SCOPED_TRACE(b.what);
+    b.who->Take();
+    CharMsgGuildBuy buy{};
+    buy.id = CHARMSG_SEND_GUILD_BUY;
+    buy.service = b.service;
+    buy.gold = b.gold;
+    b.who->Send(buy);
+    Probe(*b.who);
+    ASSERT_NE(b.who->Last(CHARMSG_VENDOR_RESULT), nullptr);
+    EXPECT_EQ(b.who->Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value1, 5u);
+    EXPECT_EQ(VendorReason(*b.who), b.reason);
+    EXPECT_EQ(b.who->Count(ITEMMSG_GOLD_CARRIED_SUB), 0u);
+  }
 }
 
 // A founded guild's requests, in order: each answered with its result, the

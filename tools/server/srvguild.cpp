@@ -547,6 +547,30 @@ void CSrvGuilds::SetTabard(std::uint32_t player, const std::uint32_t tabard[7]) 
     Tell(*a, [&](const Player& p, const Member&) { SendInfo(*g, p.send); });
 }
 
+std::uint32_t CSrvGuilds::OwnedServices(std::uint32_t player) const {
+  auto found = m_players.find(player);
+  const Guild* g = found == m_players.end() ? nullptr : GuildOf(found->second.name);
+  return g ? g->services : 0;
+}
+
+std::uint32_t CSrvGuilds::CheckService(std::uint32_t player, std::uint32_t service) const {
+  if (CheckTabard(player) != SRV_VENDOR_DONE)
+    return SRV_VENDOR_NOT_LEADER;
+  if (service >= 32 || !(SRV_GUILD_SERVICES_OFFERED & (1u << service)))
+    return SRV_VENDOR_NOT_LEADER;
+  if (OwnedServices(player) & (1u << service))
+    return SRV_VENDOR_OWNED;
+  return SRV_VENDOR_DONE;
+}
+
+void CSrvGuilds::BuyService(std::uint32_t player, std::uint32_t service) {
+  auto found = m_players.find(player);
+  if (found == m_players.end() || service >= 32)
+    return;
+  if (Guild* g = GuildOf(found->second.name))
+    g->services |= 1u << service;
+}
+
 // ---- requests ----
 
 bool CSrvGuilds::Handle(std::uint32_t player, std::uint32_t id, const std::uint8_t* msg,

@@ -55,6 +55,7 @@ constexpr std::uint32_t SRV_GUILD_FEATURES = 1;      // the demo guild's: no tab
 constexpr std::uint32_t SRV_GUILD_FEATURES_FOUNDED = 20;  // a founded guild wears a tabard
 constexpr std::uint32_t SRV_GUILD_REGISTER_PRICE = 500;
 constexpr std::uint32_t SRV_GUILD_TABARD_PRICE = 100;
+constexpr std::uint32_t SRV_GUILD_SERVICES_OFFERED = 0x7FFE;  // services 1 to 14
 constexpr std::uint32_t SRV_GUILD_MEMBERS_MAX = 500;
 constexpr std::uint32_t SRV_GUILD_INVITES_MAX = 50;
 constexpr std::uint32_t SRV_GUILDS_MAX = 256;  // guilds one map founds at most
@@ -72,6 +73,7 @@ constexpr std::uint32_t SRV_VENDOR_DONE = 0;
 constexpr std::uint32_t SRV_VENDOR_BAD_NAME = 2;    // name or tag against the rules, or taken
 constexpr std::uint32_t SRV_VENDOR_NOT_LEADER = 12;
 constexpr std::uint32_t SRV_VENDOR_IN_GUILD = 14;   // a guild member founds none
+constexpr std::uint32_t SRV_VENDOR_OWNED = 19;      // the guild owns the service already
 
 class CSrvGuilds {
  public:
@@ -96,6 +98,13 @@ class CSrvGuilds {
   void Register(std::uint32_t player, const char16_t* name, std::size_t nameUnits,
                 const char16_t* tag, std::size_t tagUnits);
   std::uint32_t CheckTabard(std::uint32_t player) const;
+  // The guild services: those the registrar offers (bit s: service s) and
+  // those the player's guild owns; a purchase checked (the leader, a
+  // service offered and not owned) and recorded.
+  std::uint32_t OfferedServices() const { return SRV_GUILD_SERVICES_OFFERED; }
+  std::uint32_t OwnedServices(std::uint32_t player) const;
+  std::uint32_t CheckService(std::uint32_t player, std::uint32_t service) const;
+  void BuyService(std::uint32_t player, std::uint32_t service);
   void SetTabard(std::uint32_t player, const std::uint32_t tabard[7]);
 
   // Tests: the guild a name belongs to (0: none) and its rank there.
@@ -126,6 +135,7 @@ class CSrvGuilds {
       std::u16string text;  // coded
     };
     std::vector<Event> events;  // the newest SRV_GUILD_EVENTS_MAX
+    std::uint32_t services = 0;  // bit s: the guild owns service s
   };
   struct Player {
     Send send;

@@ -793,4 +793,74 @@ TEST_F(GuildTest, TheTabardPageBuysOnlyANewDesignForTheLeader) {
   EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_CANCEL), 0u);
 }
 
+// ---- the guild services page ----
+
+TEST_F(GuildTest, TheBuyButtonSaysWhyAServiceCannotBeBought) {
+  const std::u16string name = TextEncode(VnGuildServiceName(1));
+  struct Case {
+    const char* what;
+    u32 service;
+    bool owned, pending;
+    u32 gold;
+    bool enabled;
+    std::u16string tooltip;
+  } cases[] = {
+      {"nothing selected", VN_GUILD_SERVICES, false, false, 100000, false, u""},
+      {"a purchase out", 1, false, true, 100000, false, u""},
+      {"owned", 1, true, false, 100000, false,
+       TextEncodeParams(984, TEXT_PARAM_CODED1, name.c_str())},
+      {"1000 gold short", 1, false, false, 9000, false,
+       TextEncodeParams(983, TEXT_PARAM_CODED1, name.c_str(), TEXT_PARAM_CODED1 + 1,
+                        std::u16string(ItemCliFormatGold(1000, 0)).c_str())},
+      {"the price exactly", 1, false, false, 10000, true, u""},
+  };
+  ASSERT_EQ(VnGuildServicePrice(1), 10000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VnGuildBuyState state = VnGuildServiceBuyState(c.service, c.owned, c.pending, c.gold);
+    EXPECT_EQ(state.enabled, c.enabled);
+    EXPECT_EQ(state.tooltip, c.tooltip);
+  }
+}
+
+TEST_F(GuildTest, ABoughtServiceIsMarkedOwnedAndNamedInTheChat) {
+  OwnGuild(5, 20);
+  RosterLoaded();
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 60000}), 1);
+  // Offered: 1, 2 and 9; the guild owns 9.
+  VnTransaction offer{VN_SERVICE_GUILD_ADD_SERVICE, 7, 0, 1, 0x206, 0x200, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildAddServiceProc, &offer, 420, 500);
+  u32 list = 0;
+  FrameSendMessage(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_LIST), 0x7FFFFFFC, nullptr, &list);
+  std::vector<u32> codes;
+  for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
+       c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+    codes.push_back(FrameGetChildId(c));
+  EXPECT_EQ(codes, (std::vector<u32>{1, 2, 9}));
+  const u32 owned = CtlFrameListGetItemFrameId(list, 9);
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(owned, VN_GUILD_SERVICE_CHILD_OWNED)));
+  const u32 buy = FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_BUY);
+  FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(2), nullptr);
+  EXPECT_FALSE(FrameIsEnabled(buy)) << "100000 gold for service 2";
+  FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(1), nullptr);
+  ASSERT_TRUE(FrameIsEnabled(buy));
+  Sent();
+  FrameSendMessage(buy, 70, nullptr, nullptr);
+  const std::vector<GameSentMsg> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].As<CharMsgGuildBuy>().service, 1u);
+  EXPECT_EQ(sent[0].As<CharMsgGuildBuy>().gold, 10000u);
+  EXPECT_FALSE(FrameIsEnabled(buy)) << "one purchase at a time";
+  // Completed while another is selected: the entry owned, the detail kept.
+  FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(2), nullptr);
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_VENDOR_RESULT, VN_SERVICE_GUILD_ADD_SERVICE, 0}), 1);
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(list, 1),
+                                         VN_GUILD_SERVICE_CHILD_OWNED)));
+  const u32 detail = FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_DETAIL);
+  EXPECT_EQ(FrameGetData(FrameGetChild(detail, VN_GUILD_SERVICE_CHILD_NAME)), 2u);
+  ASSERT_FALSE(s_chat.empty());
+  const std::u16string name = TextEncode(VnGuildServiceName(1));
+  EXPECT_EQ(s_chat.back().text, std::u16string(TextEncodeParams(1834, TEXT_PARAM_CODED1, name.c_str())));
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ constexpr u32 VN_SERVICE_BUY = 1;
 constexpr u32 VN_SERVICE_COLLECT = 2;
 constexpr u32 VN_SERVICE_CRAFT = 3;
 constexpr u32 VN_SERVICE_CUSTOMIZE = 4;
+constexpr u32 VN_SERVICE_GUILD_ADD_SERVICE = 5;
 constexpr u32 VN_SERVICE_GUILD_ADJUST_FACTION = 6;
 constexpr u32 VN_SERVICE_NONE = 7;
 constexpr u32 VN_SERVICE_GUILD_REGISTER = 8;
@@ -287,3 +288,32 @@ void VnTabardPatternStep(u32 button, u32* pattern, u32* shape);
 // The emblem strip's rows: the first half of the entries on top.
 void VnTabardEmblemRowsLayout(const TArray<u32>& items, const FrameLayoutMsg* layout);
 void VnTabardEmblemRowsMeasure(const TArray<u32>& items, const FrameMeasureMsg* measure);
+
+// ---- the guild services page (service 5) ----
+// The offered services are word a of the announcement (bit s: service s),
+// the guild's own word b.
+constexpr u32 VN_GUILD_SERVICES = 15;  // also: none
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_HELP = 0;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_BUY = 1;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_CANCEL = 2;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_LIST = 3;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_DETAIL = 4;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_FAILURE = 5;
+constexpr u32 VN_GUILD_SERVICE_CHILD_OWNED = 1;
+constexpr u32 VN_GUILD_SERVICE_CHILD_NAME = 2;
+constexpr u32 VN_GUILD_SERVICE_CHILD_DESCRIPTION = 3;
+constexpr u32 VN_GUILD_SERVICE_CHILD_PRICE = 4;
+constexpr u32 VN_GUILD_SERVICE_CHILD_SELECT = 5;
+u32 VnGuildAddServiceProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildServiceProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildServiceName(u32 service);
+u32 VnGuildServiceDescription(u32 service);
+u32 VnGuildServicePrice(u32 service);
+// The buy button for a selected service (VN_GUILD_SERVICES: none): enabled,
+// or the tooltip that says why not (owned: 984; too little gold: 983 with
+// the shortfall; none while nothing is selected or a purchase is out).
+struct VnGuildBuyState {
+  bool enabled;
+  std::u16string tooltip;
+};
+VnGuildBuyState VnGuildServiceBuyState(u32 service, bool owned, bool pending, u32 gold);
