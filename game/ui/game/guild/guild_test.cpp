@@ -863,4 +863,40 @@ TEST_F(GuildTest, ABoughtServiceIsMarkedOwnedAndNamedInTheChat) {
   EXPECT_EQ(s_chat.back().text, std::u16string(TextEncodeParams(1834, TEXT_PARAM_CODED1, name.c_str())));
 }
 
+// ---- the faction adjustment page ----
+
+TEST_F(GuildTest, TheFactionStandingDecidesTheStatusAndTheConfirmation) {
+  constexpr u32 ALLEGIANCE = 24;  // the character value of the allegiance
+  auto standing = [&](u32 allegiance, u32 guildSide, u32 points) {
+    EXPECT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, ALLEGIANCE, allegiance}), 1);
+    EXPECT_EQ(Send(GameMsgThreeWords{GUILDMSG_FACTION, OWN_GUILD, guildSide, 0}), 1);
+    return VnGuildFactionState(0, points);
+  };
+  OwnGuild(4, 20);
+  struct Case {
+    const char* what;
+    u32 allegiance, side, points;
+    bool basic, full;
+    u32 text;
+  } cases[] = {
+      {"2499 points", 0, 0, 2499, true, false, 1014},
+      {"2500 points", 0, 0, 2500, true, false, 1016},
+      {"5000 points", 0, 0, 5000, true, true, 1011},
+      {"allegiance 4 counts for either", 4, 0, 5000, true, true, 1011},
+      {"allegiance with the other", 1, 0, 5000, false, false, 1013},
+      {"a guild of the other faction", 0, 1, 5000, false, false, 1015},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VnFactionState s = standing(c.allegiance, c.side, c.points);
+    EXPECT_EQ(s.basic, c.basic);
+    EXPECT_EQ(s.full, c.full);
+    EXPECT_EQ(s.statusText, c.text);
+  }
+  ASSERT_EQ(Send(GameMsgEmpty{GUILDMSG_LEFT}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, ALLEGIANCE, 4}), 1);
+  EXPECT_EQ(VnGuildFactionState(0, 5000).statusText, 1017u) << "no guild";
+  EXPECT_EQ(VnGuildFactionState(1, 5000).statusText, 31195u);
+}
+
 }  // namespace

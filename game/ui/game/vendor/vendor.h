@@ -317,3 +317,25 @@ struct VnGuildBuyState {
   std::u16string tooltip;
 };
 VnGuildBuyState VnGuildServiceBuyState(u32 service, bool owned, bool pending, u32 gold);
+
+// ---- the guild faction adjustment page (service 6) ----
+// The faction is word a of the announcement (0 or 1).
+constexpr u32 VN_FACTION_CHILD_STATUS = 0;
+constexpr u32 VN_FACTION_CHILD_HEADING = 1;
+constexpr u32 VN_FACTION_CHILD_ACCEPT = 2;
+constexpr u32 VN_FACTION_CHILD_CANCEL = 3;
+constexpr u32 VN_FACTION_CHILD_CONFIRM = 4;
+constexpr u32 VN_FACTION_CHILD_FAILURE = 5;
+constexpr u32 VN_FACTION_CONFIRM_CHILD_INSTRUCTION = 0;
+constexpr u32 VN_FACTION_CONFIRM_CHILD_TEXT = 1;
+constexpr u32 VN_FACTION_CONFIRM_CHILD_EDIT = 2;
+constexpr u32 VN_FACTION_NAME_CHARS = 20;
+struct VnFactionState {
+  bool basic;       // in a guild of the faction, the allegiance allowing it
+  bool full;        // and more than 4999 points
+  u32 statusText;   // the status text's id
+};
+// The player's standing for a faction with `points` of it.
+VnFactionState VnGuildFactionState(u32 faction, u32 points);
+u32 VnGuildAdjustFactionProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildFactionConfirmProc(const FrameMsgHeader* hdr, void* msg, void* param);

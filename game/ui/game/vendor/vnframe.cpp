@@ -25,7 +25,7 @@ struct Service {
 // By service number.
 const Service SERVICES[VN_SERVICES] = {
     {nullptr, 58765},      {&VnBuyProc, 964}, {nullptr, 968},  {nullptr, 972},
-    {nullptr, 977},        {&VnGuildAddServiceProc, 980},    {nullptr, 1008}, {nullptr, NO_TEXT},
+    {nullptr, 977},        {&VnGuildAddServiceProc, 980},    {&VnGuildAdjustFactionProc, 1008}, {nullptr, NO_TEXT},
     {&VnGuildRegisterProc, 1023}, {&VnGuildTabardProc, 1036},   {nullptr, 1038}, {&VnSellProc, 1045},
     {nullptr, 1049},       {nullptr, 1056},   {nullptr, 36206}, {nullptr, 1071},
     {nullptr, 1077},
