@@ -4492,8 +4492,10 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
 // page turns into the form), founds "Lantern Keepers" [LK] (500 gold; the
 // page closes; the window shows him leading it), invites the companion
 // (she accepts and shows online), promotes and kicks her (the chat names
-// each), buys a tabard at the registrar, sets the message of the day, and
-// a request the service refuses shows the table's text.
+// each), buys a tabard at the registrar, sets the message of the day
+// (the history shows the companion's joining, promotion and kick), allies
+// with the demo guild, and a request the service refuses shows the
+// table's text.
 TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   PlayInto(server, u"Gil Warden");
@@ -4731,6 +4733,29 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
                      nullptr, &top);
     EXPECT_EQ(std::u16string(top.Ptr()), GuildHistoryLineText(*newest)) << "the kick on top";
   });
+  // The demo guild invited into the alliance (its leader, the companion,
+  // accepts at once): the alliance page lists it among the members and
+  // the own guild as the leader.
+  u32 allied = 0;
+  Within([&] { allied = GuildTransactionStart(6, reinterpret_cast<unsigned_ptr>(u"Wardens of the Vale"),
+                                              u"Wardens of the Vale"); });
+  ASSERT_NE(allied, 0u);
+  ASSERT_TRUE(PumpLive([&] { return chatted(u"was invited into the alliance"); })) << server.Log();
+  ASSERT_TRUE(PumpLive([&] {
+    u32 members = 0, leader = 0;
+    Within([&] {
+      const u32 pages = GuildNavPages(content());
+      FrameSendMessage(pages, CTL_PAGE_MSG_SHOW_PAGE, FrameMsgValue(3), nullptr);
+      u32 alliance = 0;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(3), &alliance);
+      const u32 list = alliance ? FrameGetChild(alliance, GUILD_ALLIANCE_CHILD_LIST) : 0;
+      const u32 view = list ? FrameGetChild(list, GUILD_LIST_CHILD_VIEW) : 0;
+      const u32 page = view ? CtlViewGetPage(view) : 0;
+      members = page ? CtlFrameListGetItemFrameId(page, 2) : 0;
+      leader = page ? CtlFrameListGetItemFrameId(page, 3) : 0;
+    });
+    return members != 0 && leader != 0;
+  })) << server.Log();
   // A refused request: nobody of that name is on the map.
   u32 refused = 0;
   Within([&] { refused = GuildTransactionStart(10, reinterpret_cast<unsigned_ptr>(u"Nobody Here"),
