@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
@@ -759,7 +760,14 @@ bool GuildMemberAfter(const GuildMember& a, const GuildMember& b, u32 now) {
       return kb;  // a known time comes first
     }
   }
-  return std::u16string(a.displayName) > std::u16string(b.displayName);
+  // Names compare in place, within their 20 units.
+  auto view = [](const char16_t (&name)[20]) {
+    size_t n = 0;
+    while (n < 20 && name[n])
+      ++n;
+    return std::u16string_view(name, n);
+  };
+  return view(a.displayName) > view(b.displayName);
 }
 
 const GuildMember* GuildMemberById(u32 id) {
