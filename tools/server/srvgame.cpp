@@ -93,6 +93,9 @@ constexpr std::uint32_t TRADER_KIND_MATERIALS = 11;
 constexpr std::uint32_t ITEM_TYPE_MATERIAL = 11;
 constexpr std::uint32_t ITEM_FLAG_COMMON = 0x20;  // a common material, which traders take
 constexpr std::uint32_t ITEM_FLAG_100 = 0x100;
+constexpr std::uint32_t SERVICE_GUILD_SERVICES = 5;
+constexpr std::uint32_t SERVICE_GUILD_REGISTER = 8;
+constexpr std::uint32_t SERVICE_GUILD_TABARD = 9;
 constexpr std::uint32_t DIALOG_ACCEPT = 1;
 constexpr std::uint32_t DIALOG_DECLINE = 2;
 constexpr std::uint32_t DIALOG_GUIDE = 3;
@@ -3184,6 +3187,25 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, b[2]);
           Send(s, d);
         }
+      } else if (npc.role == ESrvNpcRole::REGISTRAR) {
+        // The guild services the player may use (srvguild.h), each with
+        // its price.
+        for (std::uint32_t service : inst->social.Guilds().RegistrarServices(s->player)) {
+          CharMsgVendorOffer o{};
+          o.id = CHARMSG_VENDOR_OFFER;
+          o.service = service;
+          o.agent = t->id;
+          o.price = service == SERVICE_GUILD_REGISTER ? SRV_GUILD_REGISTER_PRICE
+                    : service == SERVICE_GUILD_TABARD ? SRV_GUILD_TABARD_PRICE
+                                                      : 0;
+          o.isNew = service == SERVICE_GUILD_REGISTER || service == SERVICE_GUILD_TABARD ? 1 : 0;
+          if (service == SERVICE_GUILD_SERVICES) {
+            o.a = inst->social.Guilds().OfferedServices();
+            o.b = inst->social.Guilds().OwnedServices(s->player);
+          }
+          Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
+          Send(s, o);
+        }
       } else if (npc.role == ESrvNpcRole::VENDOR) {
         // The offered items first, so the client knows what it is shown;
         // the merchant's prices are twice their values.
@@ -3332,6 +3354,64 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const auto m = GameMsgCopy<GameMsgWord>(msg);
       if (m.value == s->quoteService)
         s->quoteService = 0;
+      return;
+    }
+    case CHARMSG_SEND_GUILD_BUY: {
+      // A guild service for its price, bought by the guild's leader.
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::REGISTRAR)
+        return Ignore(s, id, "no registrar's offer is open");
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      const auto m = GameMsgCopy<CharMsgGuildBuy>(msg);
+      CSrvGuilds& guilds = inst->social.Guilds();
+      std::uint32_t reason = guilds.CheckService(s->player, m.service);
+      std::uint32_t price = 0;
+      if (!reason)
+        ConstGuildGetService(m.service, &price, nullptr);
+      if (!reason && m.gold != price)
+        reason = SRV_VENDOR_PRICE;
+      if (!reason && !s->items.Spend(price, ItemSender(s)))
+        reason = SRV_VENDOR_NO_GOLD;
+      if (!reason)
+        guilds.BuyService(s->player, m.service);
+      else
+        Log("%s: guild service purchase %u refused with %u", s->link->Name(), m.service, reason);
+      Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_GUILD_SERVICES, reason});
+      return;
+    }
+    case CHARMSG_SEND_GUILD_REGISTER:
+    case CHARMSG_SEND_GUILD_TABARD: {
+      // The registrar founds a guild or dresses it, for its price in gold.
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::REGISTRAR)
+        return Ignore(s, id, "no registrar's offer is open");
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      CSrvGuilds& guilds = inst->social.Guilds();
+      const bool found = id == CHARMSG_SEND_GUILD_REGISTER;
+      const std::uint32_t service = found ? SERVICE_GUILD_REGISTER : SERVICE_GUILD_TABARD;
+      const auto reg = GameMsgCopy<CharMsgGuildRegister>(msg);
+      const auto tabard = GameMsgCopy<CharMsgGuildTabard>(msg);
+      const std::uint32_t price = found ? SRV_GUILD_REGISTER_PRICE : SRV_GUILD_TABARD_PRICE;
+      std::uint32_t reason =
+          found ? guilds.CheckRegister(s->player, reg.name, CHARMSG_GUILD_NAME_CHARS, reg.tag,
+                                       CHARMSG_GUILD_TAG_CHARS, s->link->Name())
+                : guilds.CheckTabard(s->player);
+      if (!reason && (found ? reg.price : tabard.price) != price)
+        reason = SRV_VENDOR_PRICE;
+      if (!reason && !s->items.Spend(price, ItemSender(s)))
+        reason = SRV_VENDOR_NO_GOLD;
+      if (!reason) {
+        if (found)
+          guilds.Register(s->player, reg.name, CHARMSG_GUILD_NAME_CHARS, reg.tag,
+                          CHARMSG_GUILD_TAG_CHARS);
+        else
+          guilds.SetTabard(s->player, tabard.tabard);
+      } else {
+        Log("%s: guild service %u refused with %u", s->link->Name(), service, reason);
+      }
+      Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, service, reason});
       return;
     }
     case CHARMSG_SEND_QUOTE:

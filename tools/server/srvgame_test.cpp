@@ -156,9 +156,11 @@ const std::string SCENE_6 = std::string(
                                 "scene 6\n"
                                 "bounds 0 0 10000 10000\n"
                                 "spawn 5000 5000 0\n"
-                                "npc 1 companion 5100 5000 name=3432 player=Wren profession=2\n") +
+                                "npc 1 companion 5100 5000 name=3432 player=Wren profession=2\n"
+                                "npc 2 registrar 4900 5000 name=3405\n") +
                             NOTICES;
 constexpr u32 COMPANION = 1;
+constexpr u32 REGISTRAR = 2;
 
 // Mission 7, an outpost of world 1 whose map is laid on its rectangle: two
 // markers (one always shown, in a team colour) and the quest of a goal on
@@ -3768,13 +3770,13 @@ TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
       EXPECT_EQ(std::u16string(heard.author), u"Ada One");
     }
   }
-  // A request the demo guild does not serve is answered as refused.
+  // Kicking the leader (above an officer) is refused.
   ada.Take();
-  GuildMsgSendName kick{GUILDMSG_SEND_KICK, 7, {}};
+  GuildMsgSendName kick{GUILDMSG_SEND_KICK, 7, {u'W', u'r', u'e', u'n'}};
   ada.Send(kick);
   Probe(ada);
   ASSERT_NE(ada.Last(GUILDMSG_RESULT), nullptr);
-  EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, SRV_GUILD_REFUSED);
+  EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, SRV_GUILD_TARGET_RANK);
   // The next member hears the announcement at entry.
   ada.Take();
   CSrvTestClient& again = Enter(m_bo, 6);
@@ -3783,6 +3785,301 @@ TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
             u"first\nsecond");
 }
 
+
+// ---- founded guilds (srvguild.h) ----
+
+namespace {
+
+CharMsgGuildRegister Registration(const std::u16string& name, const std::u16string& tag,
+                                  u32 price = SRV_GUILD_REGISTER_PRICE) {
+  CharMsgGuildRegister r{};
+  r.id = CHARMSG_SEND_GUILD_REGISTER;
+  r.price = price;
+  std::copy(name.begin(), name.end(), r.name);
+  std::copy(tag.begin(), tag.end(), r.tag);
+  return r;
+}
+
+GuildMsgSendName NameRequest(u32 id, u32 transaction, const std::u16string& name) {
+  GuildMsgSendName r{id, transaction, {}};
+  std::copy(name.begin(), name.end(), r.name);
+  return r;
+}
+
+GuildMsgSendInvite Invitation(u32 transaction, const std::u16string& name, u32 kind) {
+  GuildMsgSendInvite r{GUILDMSG_SEND_INVITE, transaction, {}, kind};
+  std::copy(name.begin(), name.end(), r.name);
+  return r;
+}
+
+std::vector<u32> Offered(const CSrvTestClient& c) {
+  std::vector<u32> services;
+  for (const SrvTestMsg& m : c.Msgs())
+    if (m.id == CHARMSG_VENDOR_OFFER)
+      services.push_back(m.As<CharMsgVendorOffer>().service);
+  return services;
+}
+
+u32 VendorReason(const CSrvTestClient& c) {
+  const SrvTestMsg* r = c.Last(CHARMSG_VENDOR_RESULT);
+  return r ? r->As<GameMsgTwoWords>().value2 : ~0u;
+}
+
+}  // namespace
+
+TEST_F(SrvGame, TheRegistrarFoundsAGuildForAPlayerOutsideOne) {
+  CSrvTestClient& ada = Enter(m_ada, 6);
+  CSrvTestClient& bo = Enter(m_bo, 6);
+  ada.Take();
+  ada.Send(Registration(u"Lantern Keepers", u"LK"));  // no offer open
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
+  EXPECT_EQ(Offered(ada), (std::vector<u32>{8})) << "registration (the page names the guild)";
+  ASSERT_EQ(ada.Count(CHARMSG_VENDOR_OFFER), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().price,
+            SRV_GUILD_REGISTER_PRICE);
+  struct Case {
+    const char* what;
+    CharMsgGuildRegister request;
+    u32 reason;
+  } refused[] = {
+      {"a member of the demo guild", Registration(u"Lantern Keepers", u"LK"), SRV_VENDOR_IN_GUILD},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    ada.Send(c.request);
+    Probe(ada);
+    EXPECT_EQ(VendorReason(ada), c.reason);
+  }
+  // Leaving the demo guild (185): the others see the roster shrink.
+  ada.Take();
+  bo.Take();
+  ada.Send(GameMsgWord{GUILDMSG_SEND_TRANSACTION, 3});
+  Probe(ada);
+  Probe(bo);
+  ASSERT_NE(ada.Last(GUILDMSG_RESULT), nullptr);
+  EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, SRV_GUILD_DONE);
+  EXPECT_EQ(ada.Count(GUILDMSG_LEFT), 1u);
+  ASSERT_EQ(bo.Count(GUILDMSG_MEMBER_REMOVE), 1u);
+  EXPECT_EQ(std::u16string(bo.Last(GUILDMSG_MEMBER_REMOVE)->As<GuildMsgName>().name), u"Ada One");
+  Case cases[] = {
+      {"a price not the registrar's", Registration(u"Lantern Keepers", u"LK", 1), SRV_VENDOR_PRICE},
+      {"a name against the rules", Registration(u"x", u"LK"), SRV_VENDOR_BAD_NAME},
+      {"an empty tag", Registration(u"Lantern Keepers", u""), SRV_VENDOR_BAD_NAME},
+      {"the demo guild's name", Registration(u"wardens of the vale", u"LK"), SRV_VENDOR_BAD_NAME},
+      {"a good one", Registration(u"Lantern Keepers", u"LK"), SRV_VENDOR_DONE},
+      {"a second one", Registration(u"Other Keepers", u"OK"), SRV_VENDOR_IN_GUILD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    ada.Send(c.request);
+    Probe(ada);
+    EXPECT_EQ(VendorReason(ada), c.reason);
+    if (c.reason == SRV_VENDOR_DONE) {
+      ASSERT_EQ(ada.Count(ITEMMSG_GOLD_CARRIED_SUB), 1u);
+      EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2,
+                SRV_GUILD_REGISTER_PRICE);
+      ASSERT_NE(ada.Last(GUILDMSG_INFO), nullptr);
+      EXPECT_EQ(std::u16string(ada.Last(GUILDMSG_INFO)->As<GuildMsgInfo>().name),
+                u"Lantern Keepers");
+      ASSERT_NE(ada.Last(GUILDMSG_OWN_GUILD), nullptr);
+      EXPECT_EQ(ada.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>().rank, SRV_GUILD_RANK_LEADER);
+      EXPECT_NE(ada.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>().guild, SRV_GUILD_INDEX);
+      EXPECT_EQ(ada.Count(GUILDMSG_ROSTER_LOADED), 1u);
+    } else {
+      EXPECT_EQ(ada.Count(ITEMMSG_GOLD_CARRIED_SUB), 0u);
+    }
+  }
+  // The leader is offered the tabard and the services, and dresses it.
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
+  Probe(ada);
+  EXPECT_EQ(Offered(ada), (std::vector<u32>{9, 5}));
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().a, SRV_GUILD_SERVICES_OFFERED);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().b, 0u) << "none owned yet";
+  CharMsgGuildTabard tabard{CHARMSG_SEND_GUILD_TABARD, SRV_GUILD_TABARD_PRICE, {1, 2, 3, 4, 5, 6, 7}};
+  ada.Take();
+  ada.Send(tabard);
+  Probe(ada);
+  EXPECT_EQ(VendorReason(ada), SRV_VENDOR_DONE);
+  ASSERT_NE(ada.Last(GUILDMSG_INFO), nullptr);
+  EXPECT_EQ(ada.Last(GUILDMSG_INFO)->As<GuildMsgInfo>().tabard[6], 7u);
+  bo.Take();
+  bo.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
+  bo.Send(tabard);
+  Probe(bo);
+  EXPECT_EQ(VendorReason(bo), SRV_VENDOR_NOT_LEADER);
+  // Guild services: offered with what the guild owns; each purchase
+  // checked (the leader, an offered service, its price, the gold).
+  struct Buy {
+    const char* what;
+    CSrvTestClient* who;
+    u32 service, gold, reason;
+  } buys[] = {
+      {"not the leader", &bo, 1, 10000, SRV_VENDOR_NOT_LEADER},
+      {"a service not offered", &ada, 0, 1000, SRV_VENDOR_NOT_LEADER},
+      {"a service past the table", &ada, 40, 0, SRV_VENDOR_NOT_LEADER},
+      {"a price not the service's", &ada, 1, 1, SRV_VENDOR_PRICE},
+      {"too little gold", &ada, 1, 10000, SRV_VENDOR_NO_GOLD},
+  };
+  for (const Buy& b : buys) {
+    SCOPED_TRACE(b.what);
+    b.who->Take();
+    CharMsgGuildBuy buy{};
+    buy.id = CHARMSG_SEND_GUILD_BUY;
+    buy.service = b.service;
+    buy.gold = b.gold;
+    b.who->Send(buy);
+    Probe(*b.who);
+    ASSERT_NE(b.who->Last(CHARMSG_VENDOR_RESULT), nullptr);
+    EXPECT_EQ(b.who->Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value1, 5u);
+    EXPECT_EQ(VendorReason(*b.who), b.reason);
+    EXPECT_EQ(b.who->Count(ITEMMSG_GOLD_CARRIED_SUB), 0u);
+  }
+}
+
+// A founded guild's requests, in order: each answered with its result, the
+// roster changes heard by the members, the companion joining and, kicked,
+// going home to the demo guild, a player invited, accepting and joining,
+// and the demo guild allied.
+TEST_F(SrvGame, GuildRequestsAreCheckedAndEveryMemberHearsTheirEffects) {
+  CSrvTestClient& ada = Enter(m_ada, 6);
+  CSrvTestClient& bo = Enter(m_bo, 6);
+  ada.Send(GameMsgWord{GUILDMSG_SEND_TRANSACTION, 1});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
+  ada.Send(Registration(u"Lantern Keepers", u"LK"));
+  Probe(ada);
+  ASSERT_EQ(VendorReason(ada), SRV_VENDOR_DONE);
+  u8 key[16] = {};
+  std::memcpy(key, ada.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>().key, 16);
+  // Ada hears a rank change as the new rank staged, then committed to the
+  // member's name.
+  struct Rank {
+    u32 rank;
+    std::u16string name;
+  };
+  auto stage = [](u32 rank, const char16_t* name) { return std::vector<Rank>{{rank, name}}; };
+  struct Step {
+    const char* what;
+    CSrvTestClient* from;
+    std::function<void(CSrvTestClient&, u32)> send;
+    u32 result;
+    std::vector<Rank> adaHears;  // ada's rank rows (300, 297), when given
+  };
+  auto name = [](u32 id, const char16_t* n) {
+    return [id, n](CSrvTestClient& c, u32 t) { c.Send(NameRequest(id, t, n)); };
+  };
+  auto invite = [](const char16_t* n, u32 kind) {
+    return [n, kind](CSrvTestClient& c, u32 t) { c.Send(Invitation(t, n, kind)); };
+  };
+  const Step steps[] = {
+      {"nobody of that name", &ada, invite(u"Nobody", 2), SRV_GUILD_NO_SUCH_NAME, {}},
+      {"a member invitation kind beyond 2", &ada, invite(u"Wren", 3), SRV_GUILD_REFUSED, {}},
+      {"the companion accepts", &ada, invite(u"wren", 2), SRV_GUILD_DONE, stage(3, u"Wren")},
+      {"she is a member already", &ada, invite(u"Wren", 2), SRV_GUILD_MEMBER, {}},
+      {"promoted", &ada, name(GUILDMSG_SEND_ALLIANCE_INVITE, u"Wren"), SRV_GUILD_DONE,
+       stage(4, u"Wren")},
+      {"an officer is not promoted", &ada, name(GUILDMSG_SEND_ALLIANCE_INVITE, u"Wren"),
+       SRV_GUILD_TARGET_RANK, {}},
+      {"demoted by the leader", &ada, name(GUILDMSG_SEND_LEADER_ACTION, u"Wren"), SRV_GUILD_DONE,
+       stage(3, u"Wren")},
+      {"a member is not demoted", &ada, name(GUILDMSG_SEND_LEADER_ACTION, u"Wren"),
+       SRV_GUILD_NOT_OFFICER, {}},
+      {"the leader is not kicked", &ada, name(GUILDMSG_SEND_KICK, u"Ada One"),
+       SRV_GUILD_NOT_MEMBER, {}},
+      {"the guest action needs a guest", &ada, name(GUILDMSG_SEND_MEMBER_ACTION, u"Wren"),
+       SRV_GUILD_TARGET_RANK, {}},
+      {"kicked", &ada, name(GUILDMSG_SEND_KICK, u"Wren"), SRV_GUILD_DONE, {}},
+      {"kicked twice", &ada, name(GUILDMSG_SEND_KICK, u"Wren"), SRV_GUILD_NOT_MEMBER, {}},
+      {"a player of another guild", &ada, invite(u"Bo Two", 2), SRV_GUILD_IN_A_GUILD, {}},
+      {"bo leaves the demo guild", &bo,
+       [](CSrvTestClient& c, u32 t) { c.Send(GameMsgWord{GUILDMSG_SEND_TRANSACTION, t}); },
+       SRV_GUILD_DONE, {}},
+      {"bo is invited", &ada, invite(u"Bo Two", 2), SRV_GUILD_DONE, {}},
+      {"invited twice", &ada, invite(u"Bo Two", 2), SRV_GUILD_INVITED, {}},
+      {"an invitation of no guild", &bo,
+       [](CSrvTestClient& c, u32 t) { c.Send(GuildMsgSendKey{GUILDMSG_SEND_ACCEPT_INVITE, t, {}, 2}); },
+       SRV_GUILD_NO_INVITE, {}},
+      {"bo accepts", &bo,
+       [&key](CSrvTestClient& c, u32 t) {
+         GuildMsgSendKey k{GUILDMSG_SEND_ACCEPT_INVITE, t, {}, 2};
+         std::memcpy(k.key, key, 16);
+         c.Send(k);
+       },
+       SRV_GUILD_DONE, stage(3, u"Bo Two")},
+      {"a member does not kick", &bo, name(GUILDMSG_SEND_KICK, u"Ada One"), SRV_GUILD_RANK, {}},
+      {"a member does not announce", &bo,
+       [](CSrvTestClient& c, u32 t) { c.Send(GuildMsgSendAnnouncement{GUILDMSG_SEND_ANNOUNCEMENT, t, {u'h', u'i'}}); },
+       SRV_GUILD_RANK, {}},
+      {"the leader does not leave her members", &ada,
+       [](CSrvTestClient& c, u32 t) { c.Send(GameMsgWord{GUILDMSG_SEND_TRANSACTION, t}); },
+       SRV_GUILD_OTHERS_REMAIN, {}},
+      {"in no alliance to leave", &ada,
+       [](CSrvTestClient& c, u32 t) { c.Send(GameMsgWord{GUILDMSG_SEND_LEAVE_ALLIANCE, t}); },
+       SRV_GUILD_OTHERS_REMAIN, {}},
+      {"no guild of that name", &ada, invite(u"Nobodies", 0), SRV_GUILD_NO_SUCH_NAME, {}},
+      {"the demo guild allied", &ada, invite(u"Wardens of the Vale", 0), SRV_GUILD_DONE, {}},
+      {"allied already", &ada, invite(u"Wardens of the Vale", 0), SRV_GUILD_MEMBER, {}},
+  };
+  u32 transaction = 100;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ada.Take();
+    bo.Take();
+    s.send(*s.from, ++transaction);
+    Probe(ada);
+    Probe(bo);
+    const SrvTestMsg* r = s.from->Last(GUILDMSG_RESULT);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->As<GameMsgTwoWords>().value1, transaction);
+    EXPECT_EQ(r->As<GameMsgTwoWords>().value2, s.result);
+    if (!s.adaHears.empty()) {
+      EXPECT_EQ(RowsIn(ada, GUILDMSG_STAGE_RANK, GUILDMSG_STAGE_RANK),
+                (std::vector<std::vector<u32>>{{GUILDMSG_STAGE_RANK, s.adaHears[0].rank}}));
+      ASSERT_EQ(ada.Count(GUILDMSG_COMMIT), 1u);
+      EXPECT_EQ(std::u16string(ada.Last(GUILDMSG_COMMIT)->As<GuildMsgName>().name),
+                s.adaHears[0].name);
+    }
+    if (s.result != SRV_GUILD_DONE)
+      EXPECT_TRUE(RowsIn(ada, GUILDMSG_MEMBER_ADD, GUILDMSG_STAGE_RANK).empty())
+          << "a refusal changes nothing";
+    const std::string what = s.what;
+    if (what == "the companion accepts") {
+      ASSERT_NE(ada.Last(GUILDMSG_MEMBER_ADD), nullptr);
+      const auto row = ada.Last(GUILDMSG_MEMBER_ADD)->As<GuildMsgMember>();
+      EXPECT_EQ(std::u16string(row.name), u"Wren");
+      EXPECT_EQ(row.rank, SRV_GUILD_RANK_INVITED) << "listed as invited, then a member";
+      EXPECT_EQ(row.c, 1u) << "online";
+      ASSERT_EQ(bo.Count(GUILDMSG_MEMBER_REMOVE), 1u) << "she leaves the demo guild";
+    } else if (what == "kicked") {
+      ASSERT_EQ(ada.Count(GUILDMSG_MEMBER_REMOVE), 1u);
+      ASSERT_NE(bo.Last(GUILDMSG_MEMBER_ADD), nullptr) << "she leads the demo guild again";
+      ASSERT_EQ(ada.Count(GUILDMSG_EVENT), 1u) << "the history grows";
+      EXPECT_NE(ada.Last(GUILDMSG_EVENT)->As<GuildMsgText>().value, 0u) << "dated";
+      EXPECT_EQ(bo.Last(GUILDMSG_MEMBER_ADD)->As<GuildMsgMember>().rank, SRV_GUILD_RANK_LEADER);
+    } else if (what == "bo is invited") {
+      ASSERT_NE(bo.Last(GUILDMSG_INVITE_ADD), nullptr);
+      const auto row = bo.Last(GUILDMSG_INVITE_ADD)->As<GuildMsgInvite>();
+      EXPECT_EQ(std::memcmp(row.key, key, 16), 0);
+      EXPECT_EQ(row.kind, 2u);
+      EXPECT_EQ(std::u16string(row.inviter), u"Ada One");
+    } else if (what == "bo accepts") {
+      EXPECT_EQ(bo.Count(GUILDMSG_INVITE_REMOVE), 1u);
+      ASSERT_NE(bo.Last(GUILDMSG_OWN_GUILD), nullptr);
+      EXPECT_EQ(std::memcmp(bo.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>().key, key, 16), 0);
+      EXPECT_EQ(bo.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>().rank, SRV_GUILD_RANK_MEMBER);
+    } else if (what == "the demo guild allied") {
+      const std::vector<std::vector<u32>> alliance = RowsIn(ada, GUILDMSG_ALLIANCE_ADD,
+                                                            GUILDMSG_ALLIANCE_ADD);
+      ASSERT_EQ(alliance.size(), 2u) << "both guilds";
+      EXPECT_EQ(alliance[0][1 + 4 + 1], 3u) << "the inviting guild leads";
+      EXPECT_EQ(alliance[1][1], SRV_GUILD_INDEX);
+    }
+  }
+}
 
 // ---- the companion on the login service: a friend, and whispers ----
 

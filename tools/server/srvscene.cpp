@@ -191,6 +191,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         n.role = ESrvNpcRole::PLAIN;
       else if (w[2] == "companion")
         n.role = ESrvNpcRole::COMPANION;
+      else if (w[2] == "registrar")
+        n.role = ESrvNpcRole::REGISTRAR;
       else
         return fail("unknown NPC role \"" + w[2] + "\"");
       if (n.role == ESrvNpcRole::COMPANION) {

@@ -23,7 +23,8 @@
 //                                            a score sample every 2 s
 //   npc <key> <role> <x> <y> [key=value]...  role: quest, vendor, hostile, plain,
 //                                            companion (at most one: a server-side
-//                                            player, srvsocial.h);
+//                                            player, srvsocial.h), registrar (the
+//                                            guild services, srvguild.h);
 //       name=<text> profession=<1..10> level=<1..20> health=<1..100000>
 //       dialogue=<text>,<text>... (at most 8) speech=<text>
 //       patrol=<x>:<y>,<x>:<y>... (at most 16; hostile only)
@@ -74,7 +75,7 @@ constexpr std::uint32_t SRV_SCENE_MARKERS = 32;
 constexpr std::uint32_t SRV_SCENE_QUEST_MARKER = 1;  // the quest's marker id
 constexpr std::uint32_t SRV_SCENE_MARKER_SHOWN = 0x1;
 
-enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION };
+enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION, REGISTRAR };
 enum class ESrvGadgetKind { CHEST, DOOR };
 
 struct SrvScenePoint {

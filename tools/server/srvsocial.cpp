@@ -59,11 +59,6 @@ SrvItem CompanionItem() {
   return it;
 }
 
-constexpr std::uint8_t GUILD_KEY[16] = {'Q', 'V', 'G', 'U', 'I', 'L', 'D', 1};
-constexpr char16_t GUILD_NAME[] = u"Wardens of the Vale";
-constexpr char16_t GUILD_TAG[] = u"WV";
-constexpr std::uint32_t GUILD_FEATURES = 1;
-
 template <std::size_t N>
 void Copy(char16_t (&out)[N], const std::u16string& text) {
   const std::size_t n = std::min(text.size(), N - 1);
@@ -76,6 +71,7 @@ void Copy(char16_t (&out)[N], const std::u16string& text) {
 void CSrvSocial::SetCompanion(std::uint32_t agent, const std::u16string& name) {
   m_companion = agent;
   m_companionName = name;
+  m_guilds.SetCompanion(agent ? name : u"");
 }
 
 std::vector<std::uint32_t> CSrvSocial::PartyOf(std::uint32_t player) const {
@@ -200,89 +196,7 @@ void CSrvSocial::Join(std::uint32_t player, const std::u16string& name, const Se
   SendRow(send, GameMsgTwoWords{PARTYMSG_OWN_PARTY, player, 1});
   for (const auto& [entry, e] : m_entries)
     SendEntry(entry, send);
-  SendGuild(send);
-  // The others' rosters gain the newcomer.
-  GuildMsgMember joined{};
-  joined.id = GUILDMSG_MEMBER_ADD;
-  Copy(joined.name, name);
-  Copy(joined.displayName, name);
-  joined.rank = SRV_GUILD_RANK_OFFICER;
-  for (const auto& [p, other] : m_members)
-    if (p != player)
-      SendRow(other.send, joined);
-}
-
-// The guild as a member hears it at entry: the guild, the own rank in it,
-// the roster (the companion and everyone on the map), the announcement.
-void CSrvSocial::SendGuild(const Send& send) const {
-  GuildMsgInfo info{};
-  info.id = GUILDMSG_INFO;
-  info.guild = SRV_GUILD_INDEX;
-  std::memcpy(info.key, GUILD_KEY, sizeof(info.key));
-  Copy(info.name, GUILD_NAME);
-  Copy(info.tag, GUILD_TAG);
-  info.features = GUILD_FEATURES;
-  SendRow(send, info);
-  GuildMsgOwnGuild own{};
-  own.id = GUILDMSG_OWN_GUILD;
-  own.guild = SRV_GUILD_INDEX;
-  std::memcpy(own.key, GUILD_KEY, sizeof(own.key));
-  own.rank = SRV_GUILD_RANK_OFFICER;
-  SendRow(send, own);
-  auto member = [&](const std::u16string& name, std::uint32_t rank) {
-    GuildMsgMember m{};
-    m.id = GUILDMSG_MEMBER_ADD;
-    Copy(m.name, name);
-    Copy(m.displayName, name);
-    m.rank = rank;
-    SendRow(send, m);
-  };
-  if (m_companion)
-    member(m_companionName, SRV_GUILD_RANK_LEADER);
-  for (const auto& [p, other] : m_members)
-    member(other.name, SRV_GUILD_RANK_OFFICER);
-  SendRow(send, GameMsgEmpty{GUILDMSG_ROSTER_LOADED});
-  if (!m_announcement.empty()) {
-    GuildMsgAnnouncement a{};
-    a.id = GUILDMSG_ANNOUNCEMENT;
-    Copy(a.text, m_announcement);
-    Copy(a.author, m_announcer);
-    SendRow(send, a);
-  }
-}
-
-bool CSrvSocial::HandleGuild(Member& m, std::uint32_t id, const std::uint8_t* msg,
-                             const char* who) {
-  const std::uint32_t transaction = GameMsgCopy<GameMsgWord>(msg).value;
-  auto answer = [&](std::uint32_t result) {
-    SendRow(m.send, GameMsgTwoWords{GUILDMSG_RESULT, transaction, result});
-  };
-  if (id != GUILDMSG_SEND_ANNOUNCEMENT) {
-    Log("%s: guild request %u refused: not served by the demo guild", who, id);
-    answer(SRV_GUILD_REFUSED);
-    return true;
-  }
-  auto r = GameMsgCopy<GuildMsgSendAnnouncement>(msg);
-  r.text[GUILDMSG_ANNOUNCEMENT_CHARS - 1] = 0;
-  std::u16string text(r.text);
-  // Plain text: no control characters but line breaks.
-  for (char16_t c : text) {
-    if (c < 0x20 && c != u'\n') {
-      Log("%s: guild announcement refused: a control character", who);
-      answer(SRV_GUILD_REFUSED);
-      return true;
-    }
-  }
-  m_announcement = text;
-  m_announcer = text.empty() ? u"" : m.name;
-  answer(SRV_GUILD_DONE);
-  GuildMsgAnnouncement a{};
-  a.id = GUILDMSG_ANNOUNCEMENT;
-  Copy(a.text, m_announcement);
-  Copy(a.author, m_announcer);
-  for (const auto& [p, other] : m_members)
-    SendRow(other.send, a);
-  return true;
+  m_guilds.Join(player, name, send);
 }
 
 void CSrvSocial::Leave(std::uint32_t player) {
@@ -300,13 +214,9 @@ void CSrvSocial::Leave(std::uint32_t player) {
     WithdrawEntry(entry);
   m_searchFlags.erase(player);
   found = m_members.find(player);
-  GuildMsgName left{};
-  left.id = GUILDMSG_MEMBER_REMOVE;
-  Copy(left.name, found->second.name);
   m_members.erase(found);
   DropInvites(player);
-  for (const auto& [p, other] : m_members)
-    SendRow(other.send, left);
+  m_guilds.Leave(player);
   if (party != player) {
     // A member of another's party: the rest hear the party again.
     for (auto& [p, m] : m_members)
@@ -340,9 +250,7 @@ bool CSrvSocial::Handle(std::uint32_t player, std::uint32_t id, const std::uint8
     return HandleSearch(player, m, id, msg, who);
   if (id >= PARTYMSG_SEND_BATTLE_START && id <= PARTYMSG_SEND_TRANSFER_DEFAULT)
     return HandleParty(player, m, id, msg, who);
-  if (id >= GUILDMSG_SEND_LEADER_ACTION && id <= GUILDMSG_SEND_ALLIANCE_CHANGE)
-    return HandleGuild(m, id, msg, who);
-  return false;
+  return m_guilds.Handle(player, id, msg, who);
 }
 
 bool CSrvSocial::HandleParty(std::uint32_t player, Member& m, std::uint32_t id,

@@ -11,9 +11,8 @@
 // other's acceptance. Rows: net/gamemsg/partymsg.h and
 // trademsg.h; items and gold of a trade move through the player's
 // inventory (srvitem.h) and its item rows. Everyone on the map belongs to
-// one demo guild with the companion (net/gamemsg/guildmsg.h): its info, the
-// player's rank, the roster and the announcement at entry; a new
-// announcement (send 188) reaches every member on the map.
+// the demo guild the companion leads, or the guild it founded or joined
+// (srvguild.h).
 //
 // Every player starts in a party of its own (the party id is the player
 // id). A leader invites the companion (who joins at once) or, by player id
@@ -49,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/server/srvguild.h"
 #include "tools/server/srvitem.h"
 
 constexpr std::uint32_t SRV_COMPANION_PLAYER = 0xFFFE;  // its player id and party id
@@ -64,13 +64,6 @@ constexpr std::uint32_t SRV_TRADE_DONE = 0;
 constexpr std::uint32_t SRV_TRADE_REFUSED = 1;
 constexpr std::uint32_t SRV_TRADE_ENDED = 2;  // the other side cancelled or left
 
-// The demo guild.
-constexpr std::uint32_t SRV_GUILD_INDEX = 1;
-constexpr std::uint32_t SRV_GUILD_RANK_OFFICER = 4;  // every player: officers set the announcement
-constexpr std::uint32_t SRV_GUILD_RANK_LEADER = 5;  // the companion leads it
-// Guild answers (305): done, or a request the demo guild does not serve.
-constexpr std::uint32_t SRV_GUILD_DONE = 0;
-constexpr std::uint32_t SRV_GUILD_REFUSED = 1;
 
 class CSrvSocial {
  public:
@@ -105,6 +98,9 @@ class CSrvSocial {
   // when either is unknown, is the other or trades already).
   bool RequestTrade(std::uint32_t player, CSrvItems* items, std::uint32_t other,
                     CSrvItems* otherItems, const char* who);
+
+  // The map's guilds (srvguild.h).
+  CSrvGuilds& Guilds() { return m_guilds; }
 
   // The members of a player's party in order (leader first).
   std::vector<std::uint32_t> PartyOf(std::uint32_t player) const;
@@ -154,8 +150,6 @@ class CSrvSocial {
   void DropInvite(std::uint32_t invited);
   void DropInvites(std::uint32_t player);
   void LeavePlayerParty(std::uint32_t player);
-  bool HandleGuild(Member& m, std::uint32_t id, const std::uint8_t* msg, const char* who);
-  void SendGuild(const Send& send) const;
   // Party search (rows 153, 168 to 172).
   struct SearchEntry {
     std::uint32_t party = 0;  // the leader's player id
@@ -176,10 +170,10 @@ class CSrvSocial {
   std::uint32_t m_companionParty = SRV_COMPANION_PLAYER;
   std::map<std::uint32_t, Member> m_members;  // by player id
   std::map<std::uint32_t, std::uint32_t> m_invites;  // invited player -> inviting party
-  std::u16string m_announcement, m_announcer;
   std::uint32_t m_district = 1, m_language = 0;
   std::map<std::uint32_t, bool> m_searchFlags;           // by party: looking for members
   std::map<std::uint32_t, SearchEntry> m_entries;        // by entry id (1 up)
   std::set<std::pair<std::uint32_t, std::uint32_t>> m_requests;  // {asking entry, asked entry}
   std::uint32_t m_nextEntry = 1;
+  CSrvGuilds m_guilds;
 };

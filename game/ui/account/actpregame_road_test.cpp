@@ -168,6 +168,7 @@
 #include "game/ui/game/gmstylist.h"
 #include "engine/controls/ctlpage.h"
 #include "game/ui/game/vendor/vendor.h"
+#include "game/ui/game/guild/guild.h"
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptroster.h"
@@ -5892,4 +5893,300 @@ TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
     if (summary)
       EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_B), 0u);
   });
+}
+
+// The guild window and the registrar (the outpost's warden, at 6200, 5300)
+// against the game service: a member of the demo guild sees the
+// registrar's notice, leaves the guild through his own roster entry (the
+// page turns into the form), founds "Lantern Keepers" [LK] (500 gold; the
+// page closes; the window shows him leading it), invites the companion
+// (she accepts and shows online), promotes and kicks her (the chat names
+// each), buys a tabard at the registrar, sets the message of the day
+// (the history shows the companion's joining, promotion and kick), allies
+// with the demo guild, and a request the service refuses shows the
+// table's text.
+TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Gil Warden");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = GuildCliIsRosterLoaded() && GuildCliGetGuildId() != 0; });
+    return ready;
+  })) << "the demo guild " << server.Log();
+  Within([&] { GmViewToggleDialog(view, DLG_GUILD, nullptr); });
+  auto window = [&] { return FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_GUILD); };
+  auto content = [&] { return FrameGetChild(window(), GUILD_CHILD_CONTENT); };
+  // The roster page (page 0) of the navigation, shown first.
+  auto roster = [&] {
+    u32 page = 0;
+    const u32 w = window(), c = w ? content() : 0;
+    const u32 pages = c ? GuildNavPages(c) : 0;
+    if (pages)
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+    return page;
+  };
+  auto category = [&](u32 rank) {
+    const u32 r = roster();
+    const u32 list = r ? FrameGetChild(r, GUILD_ROSTER_CHILD_MEMBERS) : 0;
+    const u32 view = list ? FrameGetChild(list, GUILD_LIST_CHILD_VIEW) : 0;
+    const u32 page = view ? CtlViewGetPage(view) : 0;
+    return page ? CtlFrameListGetItemFrameId(page, rank) : 0u;
+  };
+  // The entry of a member in a category of a rank, 0 when not there.
+  auto entry = [&](u32 rank, const std::u16string& name) {
+    const u32 c = category(rank);
+    const u32 entries = c ? FrameGetChild(c, GUILD_CATEGORY_CHILD_ENTRIES) : 0;
+    if (!entries)
+      return 0u;
+    for (u32 e = FrameGetRelative(entries, FRAME_RELATION_FIRST_CHILD, 0); e;
+         e = FrameGetRelative(entries, FRAME_RELATION_NEXT_SIBLING, e))
+      if (const GuildMember* m = GuildMemberById(FrameGetChildId(e)); m && m->displayName == name)
+        return e;
+    return 0u;
+  };
+  auto listed = [&](u32 rank, const std::u16string& name) {
+    u32 e = 0;
+    Within([&] {
+      FrameLayoutPass();
+      e = entry(rank, name);
+    });
+    return e != 0;
+  };
+  // A menu action on an entry, confirmed.
+  auto act = [&](u32 rank, const std::u16string& name, u32 action) {
+    Within([&] {
+      const u32 e = entry(rank, name);
+      ASSERT_NE(e, 0u);
+      FrameNotify(FrameGetChild(e, GUILD_MEMBER_CHILD_MENU), UI_DROP_MENU_NOTIFY_CHOSEN, action, 0);
+      const u32 confirm = FrameGetChild(e, GUILD_MEMBER_CHILD_CONFIRM);
+      ASSERT_NE(confirm, 0u) << "asked first";
+      FrameNotify(confirm, DLG_MSG_NOTIFY_BTN_6, 0, 0);
+    });
+  };
+  auto chatted = [&](const std::u16string& part) {
+    bool found = false;
+    Within([&] {
+      const u32 chat = FrameGetChild(view, CONTROL_CHAT);
+      for (u32 e : GmChatLogEntries(FrameGetChild(chat, GM_CHAT_CHILD_LOG))) {
+        GmChatEntryState s;
+        if (GmChatLogGetEntry(e, &s) && s.text.find(part) != std::u16string::npos)
+          found = true;
+      }
+    });
+    return found;
+  };
+  ASSERT_TRUE(PumpLive([&] { return listed(5, u"Wren") && listed(4, u"Gil Warden"); }))
+      << "the companion leads the demo guild " << server.Log();
+  // The registrar names the player's guild.
+  u32 registrar = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { registrar = ActRoadAgentAt(6200, 5300); });
+    return registrar != 0;
+  }));
+  u32 gold = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(registrar, 0);
+  });
+  u32 page = 0;
+  auto registration = [&] {
+    page = 0;
+    Within([&] {
+      const u32 vendor = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = vendor ? FrameGetChild(vendor, VN_FRAME_CHILD_PAGES) : 0;
+      if (pages)
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+    });
+    return page;
+  };
+  ASSERT_TRUE(PumpLive([&] { return registration() != 0; })) << server.Log();
+  Within([&] {
+    EXPECT_NE(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NOTICE), 0u) << "the notice";
+    EXPECT_EQ(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NAMES), 0u);
+  });
+  // Leaving through the own entry's menu: the page becomes the form.
+  act(4, u"Gil Warden", 15);
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 names = 0;
+    Within([&] { names = FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NAMES); });
+    return names != 0;
+  })) << server.Log();
+  ASSERT_TRUE(PumpLive([&] { return chatted(u"You left the guild Wardens of the Vale"); }));
+  // Name and tag typed; Accept founds the guild.
+  Within([&] {
+    const u32 names = CtlViewGetPage(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NAMES));
+    for (auto [creator, text] : {std::pair{VN_GUILD_REGISTER_NAME, u"Lantern Keepers"},
+                                 std::pair{VN_GUILD_REGISTER_TAG, u"LK"}}) {
+      const u32 edit = FrameGetChild(FrameGetChild(names, creator), NAME_CREATOR_CHILD_EDIT);
+      CtlEditSetText(edit, text);
+      FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    }
+    const u32 accept = FrameGetChild(page, VN_GUILD_REGISTER_CHILD_ACCEPT);
+    ASSERT_TRUE(FrameIsEnabled(accept));
+    FrameSendMessage(accept, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    Within([&] { now = ItemCliGetGold(); });
+    return now == gold - 500 && registration() == 0 && listed(5, u"Gil Warden");
+  })) << "founded: the page closed, the window shows him leading " << server.Log();
+  Within([&] { EXPECT_EQ(std::u16string(GuildCliGetName(0)), u"Lantern Keepers"); });
+  // The companion invited from the invited category's edit (100 gold,
+  // confirmed): she accepts and shows online among the members.
+  Within([&] {
+    const u32 edit = FrameGetChild(category(1), GUILD_CATEGORY_CHILD_EDIT);
+    ASSERT_NE(edit, 0u);
+    const u32 box = FrameGetChild(edit, GUILD_INVITE_EDIT_CHILD_EDIT);
+    CtlEditSetText(box, u"Wren");
+    FrameNotify(box, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    FrameSendMessage(FrameGetChild(edit, GUILD_INVITE_EDIT_CHILD_BUTTON), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    const u32 confirm = FrameGetChild(edit, GUILD_INVITE_EDIT_CHILD_CONFIRM);
+    ASSERT_NE(confirm, 0u);
+    FrameNotify(confirm, DLG_MSG_NOTIFY_BTN_6, 0, 0);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] { return listed(3, u"Wren") && chatted(u"Wren was invited"); }))
+      << server.Log();
+  Within([&] {
+    const GuildMember* wren = nullptr;
+    u32 cursor = 0;
+    while (const char16_t* n = GuildCliEnumMembers(&cursor))
+      if (std::u16string(n) == u"Wren")
+        wren = reinterpret_cast<const GuildMember*>(n);
+    ASSERT_TRUE(wren);
+    EXPECT_NE(wren->c, 0u) << "online";
+  });
+  act(3, u"Wren", 16);
+  ASSERT_TRUE(PumpLive([&] { return listed(4, u"Wren") && chatted(u"Wren is now an officer"); }))
+      << server.Log();
+  act(4, u"Wren", 13);
+  ASSERT_TRUE(PumpLive([&] {
+    return !listed(4, u"Wren") && chatted(u"Wren was kicked from the guild");
+  })) << server.Log();
+  // The leader talks to the registrar again: the tabard page; the design
+  // bought (100 gold), the page closes and the guild wears it.
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(registrar, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool designer = false;
+    Within([&] { designer = registration() && FrameGetChild(page, VN_TABARD_CHILD_ACCEPT); });
+    return designer;
+  })) << server.Log();
+  Within([&] {
+    const u32 accept = FrameGetChild(page, VN_TABARD_CHILD_ACCEPT);
+    ASSERT_TRUE(FrameIsEnabled(accept));
+    FrameSendMessage(accept, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    bool dressed = false;
+    Within([&] {
+      now = ItemCliGetGold();
+      const u32* t = GuildCliGetTabard(0);
+      dressed = t && std::any_of(t, t + VN_TABARD_WORDS, [](u32 w) { return w != 0; });
+    });
+    return now == gold - 100 && dressed && registration() == 0;
+  })) << "the tabard bought " << server.Log();
+  // The message of the day from the status page.
+  Within([&] {
+    const u32 pages = GuildNavPages(content());
+    FrameSendMessage(pages, CTL_PAGE_MSG_SHOW_PAGE, FrameMsgValue(1), nullptr);
+    u32 status = 0;
+    FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &status);
+    const u32 motd = FrameGetChild(status, GUILD_STATUS_CHILD_MOTD);
+    ASSERT_NE(motd, 0u);
+    FrameSendMessage(FrameGetChild(motd, GUILD_MOTD_CHILD_EDIT_BUTTON), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    CtlEditSetText(FrameGetChild(motd, GUILD_MOTD_CHILD_EDIT), u"Lanterns at dusk");
+    FrameSendMessage(FrameGetChild(motd, GUILD_MOTD_CHILD_SUBMIT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    std::u16string motd;
+    Within([&] { motd = GuildCliGetAnnouncement(); });
+    return motd == u"Lanterns at dusk";
+  })) << server.Log();
+  // The history below it: the companion joined, promoted, kicked, newest
+  // first.
+  Within([&] {
+    u32 status = 0;
+    FrameSendMessage(GuildNavPages(content()), CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &status);
+    const u32 history = FrameGetChild(status, GUILD_STATUS_CHILD_HISTORY);
+    const u32 list = CtlViewGetPage(FrameGetChild(history, GUILD_HISTORY_CHILD_LIST));
+    u32 lines = 0;
+    for (u32 l = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); l;
+         l = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, l))
+      ++lines;
+    EXPECT_EQ(lines, 3u);
+    const GuildEvent* newest = GuildCliGetEvent(2);
+    ASSERT_NE(newest, nullptr);
+    TArray<char16_t> top;
+    FrameSendMessage(FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0), CTLTEXT_MSG_GET_TEXT,
+                     nullptr, &top);
+    EXPECT_EQ(std::u16string(top.Ptr()), GuildHistoryLineText(*newest)) << "the kick on top";
+  });
+  // The demo guild invited into the alliance (its leader, the companion,
+  // accepts at once): the alliance page lists it among the members and
+  // the own guild as the leader.
+  u32 allied = 0;
+  Within([&] { allied = GuildTransactionStart(6, reinterpret_cast<unsigned_ptr>(u"Wardens of the Vale"),
+                                              u"Wardens of the Vale"); });
+  ASSERT_NE(allied, 0u);
+  ASSERT_TRUE(PumpLive([&] { return chatted(u"was invited into the alliance"); })) << server.Log();
+  ASSERT_TRUE(PumpLive([&] {
+    u32 members = 0, leader = 0;
+    Within([&] {
+      const u32 pages = GuildNavPages(content());
+      FrameSendMessage(pages, CTL_PAGE_MSG_SHOW_PAGE, FrameMsgValue(3), nullptr);
+      u32 alliance = 0;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(3), &alliance);
+      const u32 list = alliance ? FrameGetChild(alliance, GUILD_ALLIANCE_CHILD_LIST) : 0;
+      const u32 view = list ? FrameGetChild(list, GUILD_LIST_CHILD_VIEW) : 0;
+      const u32 page = view ? CtlViewGetPage(view) : 0;
+      members = page ? CtlFrameListGetItemFrameId(page, 2) : 0;
+      leader = page ? CtlFrameListGetItemFrameId(page, 3) : 0;
+    });
+    return members != 0 && leader != 0;
+  })) << server.Log();
+  // A refused request: nobody of that name is on the map.
+  u32 refused = 0;
+  Within([&] { refused = GuildTransactionStart(10, reinterpret_cast<unsigned_ptr>(u"Nobody Here"),
+                                               u"Nobody Here"); });
+  ASSERT_NE(refused, 0u);
+  ASSERT_TRUE(PumpLive([&] {
+    bool shown = false;
+    Within([&] {
+      u32 root = view;
+      while (FrameGetParent(root))
+        root = FrameGetParent(root);
+      for (u32 f = FrameGetRelative(root, FRAME_RELATION_FIRST_CHILD, 0); f;
+           f = FrameGetRelative(root, FRAME_RELATION_NEXT_SIBLING, f)) {
+        if (!FrameHasClass(f, &UiMessageDialogProc))
+          continue;
+        TArray<char16_t> text;
+        FrameSendMessage(FrameGetChild(FrameGetChild(f, 0), DLG_MSG_CHILD_TEXT),
+                         CTL_TEXTML_MSG_GET_CODED, nullptr, &text);
+        shown = shown || (text.Count() && std::u16string(text.Ptr()) ==
+                                              TextEncodeParams(629, TEXT_PARAM_STR1, u"Nobody Here"));
+      }
+    });
+    return shown;
+  })) << server.Log();
 }

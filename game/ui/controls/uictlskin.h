@@ -39,6 +39,8 @@ u32 UiCtlDlgMsgProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlViewProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlScrollProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// A small square game button reading "+" (its create parameter is ignored).
+u32 UiCtlPlusButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
 // Boxes, lists and fields.
 // Tip box class flags: a close box in the top-right corner.

@@ -45,6 +45,7 @@
 #include "game/ui/game/inventory/inventory.h"
 #include "game/ui/game/inventory/invsalvage.h"
 #include "game/ui/game/inventory/invaccount.h"
+#include "game/ui/game/guild/guild.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -77,7 +78,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmDyeProc, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
     {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {&GmFriendsListProc, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
-    {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
+    {&GuildFrameProc, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
     {&GmStylistProc, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
     {&GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
     {&InvFrameProc, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/rtl/types.h"
+#include "base/rtl/array.h"
 #include "engine/frame/frame.h"
 
 struct VnTransaction;
@@ -23,9 +24,11 @@ constexpr u32 VN_SERVICE_BUY = 1;
 constexpr u32 VN_SERVICE_COLLECT = 2;
 constexpr u32 VN_SERVICE_CRAFT = 3;
 constexpr u32 VN_SERVICE_CUSTOMIZE = 4;
+constexpr u32 VN_SERVICE_GUILD_ADD_SERVICE = 5;
 constexpr u32 VN_SERVICE_GUILD_ADJUST_FACTION = 6;
 constexpr u32 VN_SERVICE_NONE = 7;
 constexpr u32 VN_SERVICE_GUILD_REGISTER = 8;
+constexpr u32 VN_SERVICE_GUILD_TABARD = 9;
 constexpr u32 VN_SERVICE_LEARN_SKILL = 10;
 constexpr u32 VN_SERVICE_SELL = 11;
 constexpr u32 VN_SERVICE_TRADE_BUY = 12;
@@ -359,3 +362,124 @@ constexpr u32 VN_CUSTOMIZE_ITEM_FLAG = 0x2000000;  // items that may be customiz
 u32 VnCustomizeFilter(u32 item, u32 unused);
 u32 VnCustomizeProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnCustomizeItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// ---- the guild registration page (service 8) ----
+// Children: the notice (a player in a guild), the name panel with the guild
+// name and tag, the price, Accept and Cancel, and a failure's dialog.
+constexpr u32 VN_GUILD_REGISTER_CHILD_ACCEPT = 0;
+constexpr u32 VN_GUILD_REGISTER_CHILD_CANCEL = 1;
+constexpr u32 VN_GUILD_REGISTER_CHILD_NAMES = 2;
+constexpr u32 VN_GUILD_REGISTER_CHILD_NOTICE = 3;
+constexpr u32 VN_GUILD_REGISTER_CHILD_GOLD = 4;
+constexpr u32 VN_GUILD_REGISTER_CHILD_FAILURE = 5;
+// The name panel's page: its children and messages (msg: the most
+// characters to read; param: the buffer, or u32* for the validity).
+constexpr u32 VN_GUILD_REGISTER_NAME = 0;
+constexpr u32 VN_GUILD_REGISTER_TAG = 1;
+constexpr u32 VN_GUILD_REGISTER_NAME_LABEL = 2;
+constexpr u32 VN_GUILD_REGISTER_TAG_LABEL = 3;
+constexpr u32 VN_GUILD_REGISTER_MSG_GET_NAME = 70;
+constexpr u32 VN_GUILD_REGISTER_MSG_GET_TAG = 71;
+constexpr u32 VN_GUILD_REGISTER_MSG_VALID = 72;
+constexpr u32 VN_GUILD_REGISTER_NAME_CHARS = 32;  // as sent
+constexpr u32 VN_GUILD_REGISTER_TAG_CHARS = 5;
+u32 VnGuildRegisterProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildRegisterNameProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the guild tabard page (service 9) and its pickers ----
+// The tabard: background, pattern and emblem colours (packed guild
+// colours), pattern, shape, emblem, and a word kept from the guild's own.
+constexpr u32 VN_TABARD_WORDS = 7;
+constexpr u32 VN_TABARD_CHILD_HELP = 0;
+constexpr u32 VN_TABARD_CHILD_DOLL = 1;
+constexpr u32 VN_TABARD_CHILD_COLOR = 2;
+constexpr u32 VN_TABARD_CHILD_EMBLEM = 3;
+constexpr u32 VN_TABARD_CHILD_PATTERN = 4;
+constexpr u32 VN_TABARD_CHILD_ZOOM = 5;
+constexpr u32 VN_TABARD_CHILD_ACCEPT = 6;
+constexpr u32 VN_TABARD_CHILD_RANDOM = 7;
+constexpr u32 VN_TABARD_CHILD_CANCEL = 8;
+constexpr u32 VN_TABARD_CHILD_GOLD = 9;
+constexpr u32 VN_TABARD_CHILD_FAILURE = 10;  // a refused purchase's dialog
+constexpr u32 VN_TABARD_MSG_GET = 80;        // param: u32[7], the tabard being designed
+// The pickers' protocol: 70 roll, 71 write the part (param: u32[7]), 72
+// take the part (msg: const u32[7]); notify 6: the player changed it.
+constexpr u32 VN_TABARD_PICKER_MSG_ROLL = 70;
+constexpr u32 VN_TABARD_PICKER_MSG_WRITE = 71;
+constexpr u32 VN_TABARD_PICKER_MSG_TAKE = 72;
+constexpr u32 VN_TABARD_COLOR_CHILD_BACKGROUND = 0;
+constexpr u32 VN_TABARD_COLOR_CHILD_EMBLEM = 1;
+constexpr u32 VN_TABARD_COLOR_CHILD_PATTERN = 2;
+constexpr u32 VN_TABARD_COLOR_CHILD_BRIGHTNESS = 3;
+constexpr u32 VN_TABARD_COLOR_CHILD_PICK = 4;
+// msg: the pair (0 background, 1 emblem, 2 pattern); param: u32[3]
+// {colour, brightness, the pair being edited}.
+constexpr u32 VN_TABARD_COLOR_MSG_GET_PAIR = 80;
+constexpr u32 VN_TABARD_PATTERN_CHILD_TEXT = 1;
+constexpr u32 VN_TABARD_PATTERN_CHILD_LEFT_LARGE = 2;
+constexpr u32 VN_TABARD_PATTERN_CHILD_LEFT = 3;
+constexpr u32 VN_TABARD_PATTERN_CHILD_RIGHT = 4;
+constexpr u32 VN_TABARD_PATTERN_CHILD_RIGHT_LARGE = 5;
+constexpr u32 VN_TABARD_EMBLEM_CHILD_VIEW = 0;
+u32 VnGuildTabardProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildTabardColorProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildTabardPatternProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildTabardEmblemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildTabardEmblemEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnTabardPatternCount();
+u32 VnTabardShapeCount();
+// A step of the pattern picker's button (pattern and shape wrap around).
+void VnTabardPatternStep(u32 button, u32* pattern, u32* shape);
+// The emblem strip's rows: the first half of the entries on top.
+void VnTabardEmblemRowsLayout(const TArray<u32>& items, const FrameLayoutMsg* layout);
+void VnTabardEmblemRowsMeasure(const TArray<u32>& items, const FrameMeasureMsg* measure);
+
+// ---- the guild services page (service 5) ----
+// The offered services are word a of the announcement (bit s: service s),
+// the guild's own word b.
+constexpr u32 VN_GUILD_SERVICES = 15;  // also: none
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_HELP = 0;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_BUY = 1;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_CANCEL = 2;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_LIST = 3;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_DETAIL = 4;
+constexpr u32 VN_GUILD_ADD_SERVICE_CHILD_FAILURE = 5;
+constexpr u32 VN_GUILD_SERVICE_CHILD_OWNED = 1;
+constexpr u32 VN_GUILD_SERVICE_CHILD_NAME = 2;
+constexpr u32 VN_GUILD_SERVICE_CHILD_DESCRIPTION = 3;
+constexpr u32 VN_GUILD_SERVICE_CHILD_PRICE = 4;
+constexpr u32 VN_GUILD_SERVICE_CHILD_SELECT = 5;
+u32 VnGuildAddServiceProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildServiceProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildServiceName(u32 service);
+u32 VnGuildServiceDescription(u32 service);
+u32 VnGuildServicePrice(u32 service);
+// The buy button for a selected service (VN_GUILD_SERVICES: none): enabled,
+// or the tooltip that says why not (owned: 984; too little gold: 983 with
+// the shortfall; none while nothing is selected or a purchase is out).
+struct VnGuildBuyState {
+  bool enabled;
+  std::u16string tooltip;
+};
+VnGuildBuyState VnGuildServiceBuyState(u32 service, bool owned, bool pending, u32 gold);
+
+// ---- the guild faction adjustment page (service 6) ----
+// The faction is word a of the announcement (0 or 1).
+constexpr u32 VN_FACTION_CHILD_STATUS = 0;
+constexpr u32 VN_FACTION_CHILD_HEADING = 1;
+constexpr u32 VN_FACTION_CHILD_ACCEPT = 2;
+constexpr u32 VN_FACTION_CHILD_CANCEL = 3;
+constexpr u32 VN_FACTION_CHILD_CONFIRM = 4;
+constexpr u32 VN_FACTION_CHILD_FAILURE = 5;
+constexpr u32 VN_FACTION_CONFIRM_CHILD_INSTRUCTION = 0;
+constexpr u32 VN_FACTION_CONFIRM_CHILD_TEXT = 1;
+constexpr u32 VN_FACTION_CONFIRM_CHILD_EDIT = 2;
+constexpr u32 VN_FACTION_NAME_CHARS = 20;
+struct VnFactionState {
+  bool basic;       // in a guild of the faction, the allegiance allowing it
+  bool full;        // and more than 4999 points
+  u32 statusText;   // the status text's id
+};
+// The player's standing for a faction with `points` of it.
+VnFactionState VnGuildFactionState(u32 faction, u32 points);
+u32 VnGuildAdjustFactionProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnGuildFactionConfirmProc(const FrameMsgHeader* hdr, void* msg, void* param);
