@@ -296,6 +296,7 @@ struct SrvGameInstance {
   // Parties counting down to leave by the enter button: leader -> the
   // countdown's serial (a cancelled countdown's timer finds it gone).
   std::map<std::uint32_t, std::uint64_t> partyTravel;
+  std::set<std::uint32_t> battleQueue;  // leaders of the parties queued for a battle
   std::uint64_t nextPartyTravel = 1;
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
@@ -1308,6 +1309,86 @@ void CheckSkips(SrvGameInstance* inst) {
 
 void Ignore(SrvGameSession* s, std::uint32_t id, const char* why);
 
+// The queue of a battle outpost (map type 4 or 15): the leader queues the
+// party (150: 440 to its players and the battles, 434), leaves it (151:
+// 441) or picks a battle (162, checked, then refused: 441 and 439); the
+// mission list (152) of an outpost with a portal is that mission (470).
+bool QueueOutpost(const SrvGameInstance* inst) {
+  const ConstMissionData* record = ConstMissionGetData(inst->mission);
+  return inst->mapKind == MAP_OUTPOST && record && (record->type == 4 || record->type == 15);
+}
+
+void PartyBattle(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t id,
+                 const std::uint8_t* msg) {
+  auto refuse = [&](std::uint32_t code, const char* why) {
+    Log("%s: party request %u refused: %s", s->link->Name(), id, why);
+    Send(s, GameMsgWord{PARTYMSG_BATTLE_RESULT, code});
+  };
+  const std::vector<std::uint32_t> party = inst->social.PlayersOf(s->player);
+  const std::uint32_t leader = party.empty() ? 0 : party.front();
+  const bool leads = inst->social.IsLeader(s->player);
+  auto toParty = [&](const auto& row) {
+    for (std::uint32_t member : party)
+      if (SrvGameSession* p = inst->ByPlayer(member))
+        Send(p, row);
+  };
+  switch (id) {
+    case PARTYMSG_SEND_BATTLE_START:
+      if (!leads)
+        return refuse(SRV_PARTY_NOT_LEADER, "not the party's leader");
+      if (!QueueOutpost(inst))
+        return refuse(SRV_PARTY_REFUSED, "no battles on this map");
+      if (!inst->battleQueue.insert(leader).second)
+        return refuse(SRV_PARTY_REFUSED, "queued already");
+      toParty(GameMsgEmpty{PARTYMSG_LOCK});
+      for (const SrvBattle& b : SRV_BATTLES) {
+        PartyMsgBattleEntry row{};
+        row.id = PARTYMSG_BATTLE_ENTRY;
+        row.entry = b.entry;
+        row.type = b.type;
+        toParty(row);
+      }
+      return;
+    case PARTYMSG_SEND_BATTLE_STOP:
+      if (!inst->battleQueue.erase(leader))
+        return refuse(SRV_PARTY_REFUSED, "not queued");
+      toParty(GameMsgEmpty{PARTYMSG_UNLOCK});
+      return;
+    case PARTYMSG_SEND_JOIN_BATTLE: {
+      auto r = GameMsgCopy<PartyMsgSendJoinBattle>(msg);
+      r.text[PARTYMSG_JOIN_TEXT_CHARS - 1] = 0;
+      if (!leads)
+        return refuse(SRV_PARTY_NOT_LEADER, "not the party's leader");
+      if (!inst->battleQueue.count(leader))
+        return refuse(SRV_PARTY_REFUSED, "not queued");
+      const SrvBattle* battle = nullptr;
+      for (const SrvBattle& b : SRV_BATTLES)
+        if (b.entry == r.entry)
+          battle = &b;
+      if (!battle)
+        return refuse(SRV_PARTY_REFUSED, "no such battle");
+      if (battle->type == SRV_BATTLE_TYPE_NAMED && !r.text[0])
+        return refuse(SRV_PARTY_REFUSED, "a challenge without a name");
+      inst->battleQueue.erase(leader);
+      toParty(GameMsgEmpty{PARTYMSG_UNLOCK});
+      return refuse(SRV_PARTY_REFUSED, "no battle maps here");
+    }
+    case PARTYMSG_SEND_FORMATION: {
+      if (inst->mapKind != MAP_OUTPOST || !inst->scene->hasPortal) {
+        Log("%s: party request %u ignored: no missions to choose from here", s->link->Name(), id);
+        return;
+      }
+      PartyMsgFormation row{};
+      row.id = PARTYMSG_FORMATION;
+      row.count = 1;
+      row.values[0] = u16(inst->scene->portalMission);
+      Send(s, row);
+      return;
+    }
+    default: return;
+  }
+}
+
 // ---- the party leaving an outpost together ----
 
 // The enter button (party row 163): the leader of a party on an outpost
@@ -1948,6 +2029,8 @@ void CSrvGame::Leave(ISrvGameLink* link) {
     inst->KeepPartyHeroes(s->name, std::move(kept));
   }
   inst->social.Leave(s->player);
+  inst->battleQueue.erase(s->player);
+  inst->partyTravel.erase(s->player);
   inst->agents.erase(s->agent);
   if (s->pet)
     inst->agents.erase(s->pet);
@@ -2987,6 +3070,11 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       return PartyTravel(inst, s);
     case PARTYMSG_SEND_CANCEL_TRAVEL:
       return PartyCancelTravel(inst, s);
+    case PARTYMSG_SEND_BATTLE_START:
+    case PARTYMSG_SEND_BATTLE_STOP:
+    case PARTYMSG_SEND_JOIN_BATTLE:
+    case PARTYMSG_SEND_FORMATION:
+      return PartyBattle(inst, s, id, msg);
     default:
       if (s->items.Handle(id, msg, ItemSender(s), s->link->Name()) ||
           inst->social.Handle(s->player, id, msg, &s->items, s->link->Name()))

@@ -65,6 +65,14 @@ constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
 constexpr std::uint32_t SRV_PARTY_TRAVEL_MS = 1500;
 constexpr std::uint32_t SRV_PARTY_REFUSED = 42;
 constexpr std::uint32_t SRV_PARTY_NOT_LEADER = 55;
+// The battles a queue outpost (map type 4 or 15) offers a queued party
+// (rows 434): entry, battle type. The service has no battle maps: a join
+// is checked and then refused.
+struct SrvBattle {
+  std::uint32_t entry, type;
+};
+constexpr SrvBattle SRV_BATTLES[] = {{1, 0}, {2, 3}, {3, 5}};
+constexpr std::uint32_t SRV_BATTLE_TYPE_NAMED = 3;  // a challenge: needs a name
 constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by standing still
 constexpr std::uint32_t SRV_GAME_RESPAWN_MS = 10000;
 // Every character has unlocked the maps the service has scenes for (bit
