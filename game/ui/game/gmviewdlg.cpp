@@ -35,6 +35,7 @@
 #include "game/ui/game/gmselectmission.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "game/ui/game/party/ptbattle.h"
+#include "game/ui/game/party/ptminion.h"
 #include "game/ui/game/party/ptsearch.h"
 
 // Named after the file: the library's files compile in batches.
@@ -82,7 +83,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {nullptr, u"ObserveSelect", 0x59, 0x20, 0x1, 827, 194, 10, 68},
     {&PtBattleGuideProc, u"PartyBattle", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 71},
-    {nullptr, u"PartyMinions", 0x59, 0x20, 0x3, 88052, 253, NO_ITEM, 93},
+    {&PtMinionWindowProc, u"PartyMinions", 0x59, 0x20, 0x3, 88052, 253, NO_ITEM, 93},
     {&PtSearchProc, u"PartySearch", 0x59, 0x20, 0x1, 52266, 191, 14, 73},
     {&GmPetCommanderProc, u"PetCommanderPlayer", 0x63, 0x20, 0x0, NONE_TITLE, 223, NO_ITEM, 74},
     {&GmPetCommanderProc, u"PetCommanderHero0", 0x63, 0x20, 0x0, NONE_TITLE, 224, NO_ITEM, 75},

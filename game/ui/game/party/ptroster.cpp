@@ -478,7 +478,8 @@ class CPtRoster : public CtlInstance {
     if (n->notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n->param)
       return;
     const auto* inner = reinterpret_cast<const FrameNotifyRecord*>(n->param);
-    if (inner->notifyId == PT_ENTRY_NOTIFY_SELECT && inner->param)
+    if (inner->notifyId == PT_ENTRY_NOTIFY_SELECT && inner->param &&
+        reinterpret_cast<const PtRosterSelection*>(inner->param)->type != PT_MEMBER_TEAM_AGENT)
       Select(*reinterpret_cast<const PtRosterSelection*>(inner->param));
     else if (inner->notifyId == PT_ENTRY_NOTIFY_PET && n->childId == PT_ROSTER_LIST_MINIONS)
       OnBecamePet(inner->value);
@@ -1029,6 +1030,12 @@ class CPtTeamAgent : public CtlInstance {
       case PT_HERO_MSG_GET_SLOT:
         if (param)
           *static_cast<u32*>(param) = m_number;
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        // The name plate pressed: the minion roster takes the selection.
+        if (IsPlateClick(msg))
+          NotifySelect(m_frameId, {PT_MEMBER_TEAM_AGENT,
+                                   static_cast<const FrameNotifyRecord*>(msg)->value, m_agent});
         return 0;
       case FRAME_MSG_LAYOUT: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
