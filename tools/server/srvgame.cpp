@@ -297,6 +297,7 @@ struct SrvGameInstance {
   // countdown's serial (a cancelled countdown's timer finds it gone).
   std::map<std::uint32_t, std::uint64_t> partyTravel;
   std::set<std::uint32_t> battleQueue;  // leaders of the parties queued for a battle
+  std::uint32_t gameKey = 0;            // its key in the observe list
   std::uint64_t nextPartyTravel = 1;
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
@@ -322,6 +323,13 @@ struct SrvGameInstance {
   }
   std::map<std::u16string, std::pair<std::u16string, std::uint32_t>>& TravelGroups() {
     return game->m_travelGroups;
+  }
+  // The map instances of the service.
+  std::vector<const SrvGameInstance*> All() const {
+    std::vector<const SrvGameInstance*> all;
+    for (const auto& [key, inst] : game->m_instances)
+      all.push_back(inst.get());
+    return all;
   }
   SrvGameSession* ByPlayer(std::uint32_t player) const {
     for (SrvGameSession* s : players)
@@ -835,6 +843,7 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission, std::uint32_t languag
   const bool firstOfMission = !MapUp(mission);
   auto inst = std::make_unique<SrvGameInstance>();
   inst->game = this;
+  inst->gameKey = m_nextGameKey++;
   inst->mission = mission;
   inst->language = language;
   inst->district = district;
@@ -1387,6 +1396,49 @@ void PartyBattle(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t id,
     }
     default: return;
   }
+}
+
+// ---- observing ----
+
+bool Observable(const SrvGameInstance* inst) {
+  if (inst->mapKind != MAP_GAME)
+    return false;
+  for (const SrvGameSession* p : inst->players)
+    if (p->spawned)
+      return true;
+  return false;
+}
+
+void ObserveList(SrvGameInstance* inst, SrvGameSession* s) {
+  MissionMsgObserveList list{};
+  list.id = MISSIONMSG_OBSERVE_LIST;
+  for (const SrvGameInstance* other : inst->All()) {
+    if (!Observable(other) || list.count >= MISSIONMSG_OBSERVE_GAMES)
+      continue;
+    MissionMsgObserveGame& g = list.game[list.count++];
+    g.key = other->gameKey;
+    g.mission = other->mission;
+    g.minutes = std::uint32_t(other->Now() / 60000);
+    std::uint32_t team = 0;
+    for (const SrvGameSession* p : other->players) {
+      if (!p->spawned || team >= 2 || !other->social.IsLeader(p->player))
+        continue;
+      const std::u16string name = p->name;
+      const std::size_t n = std::min<std::size_t>(name.size(), MISSIONMSG_TEAM_NAME_CHARS - 1);
+      std::copy_n(name.data(), n, g.team[team].name);
+      g.team[team].colour = team + 1;
+      ++team;
+    }
+  }
+  Send(s, list);
+}
+
+void ObserveRequest(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key) {
+  for (const SrvGameInstance* other : inst->All())
+    if (Observable(other) && other->gameKey == key)
+      return Send(s, GameMsgTwoWords{MISSIONMSG_OBSERVE_RESULT, key, 0});
+  Log("%s: observe request for match %u refused: no such match", s->link->Name(), key);
+  Send(s, GameMsgTwoWords{MISSIONMSG_OBSERVE_RESULT, key, SRV_OBSERVE_UNKNOWN});
 }
 
 // ---- the party leaving an outpost together ----
@@ -3070,6 +3122,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       return PartyTravel(inst, s);
     case PARTYMSG_SEND_CANCEL_TRAVEL:
       return PartyCancelTravel(inst, s);
+    case MISSIONMSG_SEND_OBSERVE_LIST_REQ:
+      return ObserveList(inst, s);
+    case MISSIONMSG_SEND_OBSERVE_REQ:
+      return ObserveRequest(inst, s, GameMsgCopy<GameMsgWord>(msg).value);
     case PARTYMSG_SEND_BATTLE_START:
     case PARTYMSG_SEND_BATTLE_STOP:
     case PARTYMSG_SEND_JOIN_BATTLE:

@@ -3932,6 +3932,44 @@ TEST_F(SrvGame, TheBattleQueueAndTheMissionList) {
   EXPECT_EQ(rows(cy), refused);
 }
 
+// Observing: the game maps with a player are the matches listed (141 →
+// 378), a request for one is answered (140 → 379), one for another key
+// refused in the answer; a map without players is no match.
+TEST_F(SrvGame, TheObserveListNamesTheGameMapsAndAnswersEveryRequest) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  Probe(ada);
+  Probe(bo);
+  bo.Send(GameMsgEmpty{MISSIONMSG_SEND_OBSERVE_LIST_REQ});
+  Probe(bo);
+  ASSERT_EQ(bo.Count(MISSIONMSG_OBSERVE_LIST), 1u);
+  const auto list = bo.Last(MISSIONMSG_OBSERVE_LIST)->As<MissionMsgObserveList>();
+  ASSERT_EQ(list.count, 1u) << "the outpost is no match";
+  EXPECT_EQ(list.game[0].mission, 1u);
+  EXPECT_EQ(std::u16string(list.game[0].team[0].name), u"Ada One");
+  const u32 key = list.game[0].key;
+  struct Case {
+    u32 key, error;
+  } cases[] = {{key, 0}, {key + 99, SRV_OBSERVE_UNKNOWN}};
+  for (const Case& c : cases) {
+    bo.Take();
+    bo.Send(GameMsgWord{MISSIONMSG_SEND_OBSERVE_REQ, c.key});
+    Probe(bo);
+    ASSERT_EQ(bo.Count(MISSIONMSG_OBSERVE_RESULT), 1u) << c.key;
+    const auto answer = bo.Last(MISSIONMSG_OBSERVE_RESULT)->As<GameMsgTwoWords>();
+    EXPECT_EQ(answer.value1, c.key);
+    EXPECT_EQ(answer.value2, c.error);
+  }
+  // Ada leaves: no match is left.
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  bo.Take();
+  bo.Send(GameMsgEmpty{MISSIONMSG_SEND_OBSERVE_LIST_REQ});
+  Probe(bo);
+  ASSERT_EQ(bo.Count(MISSIONMSG_OBSERVE_LIST), 1u);
+  EXPECT_EQ(bo.Last(MISSIONMSG_OBSERVE_LIST)->As<MissionMsgObserveList>().count, 0u);
+}
+
 // The enter button of an outpost: the leader's travel (163) counts down
 // with the party hearing it leave (472), a member's cancel (161) stops it;
 // at its end every player travels (373) to the portal's mission, where
