@@ -2,7 +2,8 @@
 // forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them), the party client's state made as its rows would leave
 // it: the formation panel of an outpost with two players, a hero, a
-// henchman and an incoming invitation; party search with two categories;
+// henchman and an incoming invitation; the party window on a game map;
+// party search with two categories;
 // the battle guide with a battle chosen.
 #include <cstring>
 #include <memory>
@@ -16,7 +17,9 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
+#include "base/os/exe/time.h"
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/observe/obgame.h"
 #include "game/ui/game/party/ptbattle.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptsearch.h"
@@ -137,6 +140,23 @@ TEST_F(PtGoldenTest, TheFormationPanelWithAnIncomingInvitation) {
   ExpectFrame(window, "party_formation");
 }
 
+TEST_F(PtGoldenTest, ThePartyWindowOnAGameMap) {
+  if (IsSkipped())
+    return;
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  PartyRec* own = Party(OWN);
+  own->players = {{LOCAL, 0, 1}, {2, 0, 1}};
+  own->heroes = {{40, LOCAL, 3, {}, 0}};
+  PartyHenchman h{};
+  h.agentId = 50;
+  own->henchmen = {h};
+  IPartyState()->own = own;
+  const u32 window = Window(&PtFrameProc, u"Party", 240, 200);
+  ASSERT_NE(window, 0u);
+  Settle();
+  ExpectFrame(window, "party_game_map");
+}
+
 TEST_F(PtGoldenTest, PartySearchWithTwoCategories) {
   if (IsSkipped())
     return;
@@ -167,6 +187,41 @@ TEST_F(PtGoldenTest, TheBattleGuideWithABattleChosen) {
   ASSERT_NE(window, 0u);
   Settle();
   ExpectFrame(window, "battle_guide");
+}
+
+TEST_F(PtGoldenTest, TheObserveSelectionWithThreeMatches) {
+  if (IsSkipped())
+    return;
+  MissionState* m = IMissionGetState();
+  const std::u16string names[3][2] = {
+      {u"Ada Vale", u"Bram"}, {u"Wren Hale", u""}, {u"Grim", u"Odo"}};
+  const u32 types[3][2] = {{1, 0}, {9, 0}, {0, 0}};
+  m->observe.assign(3, MissionObserveEntry());
+  for (u32 i = 0; i < 3; ++i) {
+    MissionObserveEntry& e = m->observe[i];
+    e.game.key = 10 + i;
+    e.game.mission = 1;
+    e.game.type = types[i][0];
+    e.game.round = types[i][1];
+    e.game.teamKind = names[i][1].empty() ? 1 : 2;
+    // Names as the mission client keeps them: coded, the words literal.
+    for (u32 t = 0; t < 2; ++t)
+      e.names[t] = names[i][t].empty()
+                       ? std::u16string()
+                       : std::u16string(TextEncodeParams(8, TEXT_PARAM_STR1, names[i][t].c_str()));
+    e.game.team[0].name = e.names[0].c_str();
+    e.game.team[1].name = e.names[1].c_str();
+  }
+  // The table is fresh: the window shows it without asking.
+  m->observeAsked = true;
+  m->observeAskedAt = ExeTimeGetMs();
+  const u32 window = Window(&ObGameSelectProc, u"ObserveSelect", 360, 320);
+  ASSERT_NE(window, 0u);
+  FrameSetTitle(window, TextEncode(827));
+  Settle();
+  ExpectFrame(window, "observe_select");
+  m->observe.clear();
+  m->observeAsked = false;
 }
 
 }  // namespace ptgolden
