@@ -18,11 +18,13 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/observe/obrotation.h"
+#include "base/rtl/time.h"
 #include "game/uimsg/uimsg.h"
 
 namespace obgame_impl {
 
 constexpr u32 CATEGORIES = 14;
+constexpr u32 MISSIONS_NONE = 877;
 constexpr u32 CATEGORY_PREF_FIRST = 27;
 constexpr u32 CATEGORY_MAPPED_TERM = 9;
 constexpr u32 TYPE_CATEGORY[10] = {0, 7, 3, 4, 5, 8, 9, 6, 2, 1};
@@ -120,13 +122,105 @@ u32 SortGames(u32 frameA, u32 frameB) {
   return a && b && a->minutes > b->minutes ? 1 : 0;
 }
 
+// ---- the match card ---------------------------------------------------------------
+
+constexpr u32 CARD_TEAM1 = 0, CARD_TEAM2 = 1, CARD_VERSUS = 2, CARD_MISSION = 3, CARD_TIME = 4;
+constexpr u32 TEXT_TIME = 829;
+constexpr u32 CARD_TIMER = 0;
+constexpr float CARD_TIMER_SECONDS = 30;
+
+class CObGameCard : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) {
+    const struct {
+      u32 id;
+      const char16_t* name;
+      u32 styles;
+    } texts[] = {{CARD_TEAM1, u"TxtTeam1", 0xa0000},   {CARD_TEAM2, u"TxtTeam2", 0xa0000},
+                 {CARD_VERSUS, u"TxtVersus", 0xa4000}, {CARD_MISSION, u"TxtMission", 0xa0000},
+                 {CARD_TIME, u"TxtTime", 0xa0000}};
+    for (const auto& t : texts) {
+      const u32 f = FrameCreate(m_frameId, t.styles, t.id, &CtlTextProc,
+                                const_cast<char16_t*>(u""), t.name);
+      FrameShow(f, false);
+    }
+    FrameSetForm(m_frameId, u"ObGameCard");
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case OB_CARD_MSG_SHOW:
+        Show(FrameMsgValueOf(msg));
+        return 0;
+      case FRAME_MSG_TIMER:
+        if (MissionCliObserveFindGame(m_key)) {
+          // Whole minutes since the match was shown.
+          const u32 now = TimeGetMs();
+          m_minutes += (now - m_since) / 60000;
+          m_since = now - (now - m_since) % 60000;
+          Time();
+          FrameSetTimer(m_frameId, CARD_TIMER, CARD_TIMER_SECONDS);
+        }
+        return 0;
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = float(OB_CARD_HEIGHT);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void SetText(u32 child, const std::u16string& coded) {
+    FrameSendMessage(FrameGetChild(m_frameId, child), CTLTEXT_MSG_SET_CODED_TEXT,
+                     const_cast<char16_t*>(coded.c_str()), nullptr);
+  }
+  void Time() {
+    SetText(CARD_TIME, TextEncodeParams(TEXT_TIME, TEXT_PARAM_CODED1,
+                                        ConstTimeFormatElapsed(m_minutes * 60)));
+  }
+  void Show(u32 key) {
+    m_key = key;
+    const ObservableGame* g = key ? MissionCliObserveFindGame(key) : nullptr;
+    if (key && !g)
+      LogPrintfAnsi(1, "Observe card: match %u is not in the table", key);
+    for (u32 child : {CARD_TEAM1, CARD_TEAM2, CARD_VERSUS, CARD_MISSION, CARD_TIME})
+      FrameShow(FrameGetChild(m_frameId, child), g != nullptr);
+    if (!g) {
+      FrameKillTimer(m_frameId, CARD_TIMER);
+      return;
+    }
+    SetText(CARD_TEAM1, g->team[0].name ? g->team[0].name : u"");
+    SetText(CARD_TEAM2, g->teamKind >= 2 && g->team[1].name ? g->team[1].name : u"");
+    SetText(CARD_VERSUS, g->teamKind >= 2 ? TextEncodeParams(TEXT_VERSUS, TEXT_PARAM_STR1, u"",
+                                                             TEXT_PARAM_STR1 + 1, u"")
+                                          : std::u16string());
+    const ConstMissionData* record = g->mission < MISSIONS_NONE ? ConstMissionGetData(g->mission)
+                                                                : nullptr;
+    SetText(CARD_MISSION, record ? std::u16string(TextEncode(record->name)) : std::u16string());
+    m_minutes = g->minutes;
+    m_since = TimeGetMs();
+    Time();
+    FrameSetTimer(m_frameId, CARD_TIMER, CARD_TIMER_SECONDS);
+    FrameInvalidateLayout(m_frameId);
+  }
+
+  u32 m_key = 0, m_minutes = 0, m_since = 0;
+};
+
 // ---- the game list --------------------------------------------------------------
 
 class CObGameList : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
 
-  void OnCreate(void*) {}
+  void OnCreate(void*) {
+    FrameCreate(m_frameId, 768, OB_LIST_CHILD_CARD, &ObGameCardProc, nullptr, nullptr);
+  }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
@@ -162,6 +256,15 @@ class CObGameList : public CtlInstance {
       case FRAME_MSG_LAYOUT: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
         if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          // The card at the bottom while it takes at most half the height.
+          const u32 card = FrameGetChild(m_frameId, OB_LIST_CHILD_CARD);
+          float dims[2] = {0, 0};
+          const float avail[2] = {l->width, 0};
+          FrameMeasure(dims, card, avail);
+          const bool room = l->height / 2 >= dims[1];
+          FrameShow(card, room);
+          if (room)
+            Place(card, 0, 0, l->width, dims[1]);
           float t = l->height;
           for (u32 f : Stacked()) {
             const float h = Height(f, l->width);
@@ -250,6 +353,8 @@ class CObGameList : public CtlInstance {
     }
     if (key && key == m_selected) {
       m_selected = 0;
+      FrameSendMessage(FrameGetChild(m_frameId, OB_LIST_CHILD_CARD), OB_CARD_MSG_SHOW,
+                       FrameMsgValue(0), nullptr);
       FrameNotify(m_frameId, 8, 0, 0);
     }
     FrameInvalidateLayout(m_frameId);
@@ -265,6 +370,8 @@ class CObGameList : public CtlInstance {
         FrameSendMessage(now, CTL_FRAMELIST_ITEM_SELECTED, nullptr, nullptr);
     }
     m_selected = key;
+    FrameSendMessage(FrameGetChild(m_frameId, OB_LIST_CHILD_CARD), OB_CARD_MSG_SHOW,
+                     FrameMsgValue(key), nullptr);
     if (notify)
       FrameNotify(m_frameId, 8, key, 0);
   }
@@ -556,4 +663,7 @@ u32 ObGameSelectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 u32 ObGameListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CObGameList>(hdr, msg, param);
+}
+u32 ObGameCardProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CObGameCard>(hdr, msg, param);
 }

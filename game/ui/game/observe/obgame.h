@@ -36,6 +36,7 @@ constexpr u32 OB_LIST_MSG_KEYS = 72;
 constexpr u32 OB_LIST_MSG_REMOVE = 73;
 constexpr u32 OB_LIST_MSG_FIRST = 74;
 constexpr u32 OB_LIST_CATEGORY_BASE = 100;
+constexpr u32 OB_LIST_CHILD_CARD = 1;
 constexpr u32 OB_CATEGORY_CHILD_HEADER = 0;
 constexpr u32 OB_CATEGORY_CHILD_GAMES = 1;
 
@@ -47,3 +48,9 @@ u32 ObCategoryGetPref(u32 category);
 
 u32 ObGameSelectProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 ObGameListProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The match card under the list (form "ObGameCard"): control message 71
+// with a key shows that match's teams, mission and running time
+// in whole minutes (checked every 30 seconds); 0 clears it.
+constexpr u32 OB_CARD_MSG_SHOW = 71;
+constexpr u32 OB_CARD_HEIGHT = 96;
+u32 ObGameCardProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -215,7 +215,7 @@ TEST_F(PtGoldenTest, TheObserveSelectionWithThreeMatches) {
   // The table is fresh: the window shows it without asking.
   m->observeAsked = true;
   m->observeAskedAt = ExeTimeGetMs();
-  const u32 window = Window(&ObGameSelectProc, u"ObserveSelect", 360, 320);
+  const u32 window = Window(&ObGameSelectProc, u"ObserveSelect", 360, 440);
   ASSERT_NE(window, 0u);
   FrameSetTitle(window, TextEncode(827));
   Settle();
