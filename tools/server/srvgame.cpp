@@ -298,6 +298,7 @@ struct SrvGameInstance {
   std::map<std::uint32_t, std::uint64_t> partyTravel;
   std::set<std::uint32_t> battleQueue;  // leaders of the parties queued for a battle
   std::uint32_t gameKey = 0;            // its key in the observe list
+  std::set<std::uint32_t> redirects;    // leaders whose party was offered to go on
   std::uint64_t nextPartyTravel = 1;
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
@@ -1083,6 +1084,8 @@ void OfferCapture(SrvGameSession* s) {
   Send(s, offer);
 }
 
+void OfferRedirect(SrvGameInstance* inst, SrvGameSession* s);
+
 void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   const SrvSceneQuest& q = inst->scene->quest;
   if (!q.id || !s->questTaken || s->questDone)
@@ -1113,6 +1116,7 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   bits.words[0] = 1u << (bit % 32);
   Send(s, bits);
   OfferCapture(s);
+  OfferRedirect(inst, s);
 }
 
 // Health 0: the agent dies where it stands (a walk under way stops there
@@ -1439,6 +1443,40 @@ void ObserveRequest(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key)
       return Send(s, GameMsgTwoWords{MISSIONMSG_OBSERVE_RESULT, key, 0});
   Log("%s: observe request for match %u refused: no such match", s->link->Name(), key);
   Send(s, GameMsgTwoWords{MISSIONMSG_OBSERVE_RESULT, key, SRV_OBSERVE_UNKNOWN});
+}
+
+// The quest done on a map with a way on (its portal): the party may go on
+// together (471 to its players); the leader's 165 sends every player of the
+// party on (373), as the enter button does.
+void OfferRedirect(SrvGameInstance* inst, SrvGameSession* s) {
+  if (!inst->scene->hasPortal)
+    return;
+  const std::vector<std::uint32_t> party = inst->social.PlayersOf(s->player);
+  if (party.empty() || !inst->redirects.insert(party.front()).second)
+    return;
+  for (std::uint32_t member : party)
+    if (SrvGameSession* p = inst->ByPlayer(member))
+      Send(p, GameMsgEmpty{PARTYMSG_REDIRECT});
+}
+
+void PartyRedirect(SrvGameInstance* inst, SrvGameSession* s) {
+  auto refuse = [&](std::uint32_t code, const char* why) {
+    Log("%s: party redirect refused: %s", s->link->Name(), why);
+    Send(s, GameMsgWord{PARTYMSG_TRAVEL_RESULT, code});
+  };
+  if (!inst->social.IsLeader(s->player))
+    return refuse(SRV_PARTY_NOT_LEADER, "not the party's leader");
+  if (!inst->redirects.erase(s->player))
+    return refuse(SRV_PARTY_REFUSED, "the party was not offered to go on");
+  const std::uint32_t mission = inst->scene->portalMission;
+  for (std::uint32_t member : inst->social.PlayersOf(s->player)) {
+    SrvGameSession* p = inst->ByPlayer(member);
+    if (!p)
+      continue;
+    inst->TravelGroups()[p->name] = {s->name, mission};
+    p->travelSent = true;
+    Send(p, MissionMsgTravel{MISSIONMSG_TRAVEL, 1, mission, 0xFFFFFFFDu, 0, 0xFFFFFFFFu});
+  }
 }
 
 // ---- the party leaving an outpost together ----
@@ -2083,6 +2121,7 @@ void CSrvGame::Leave(ISrvGameLink* link) {
   inst->social.Leave(s->player);
   inst->battleQueue.erase(s->player);
   inst->partyTravel.erase(s->player);
+  inst->redirects.erase(s->player);
   inst->agents.erase(s->agent);
   if (s->pet)
     inst->agents.erase(s->pet);
@@ -3122,6 +3161,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       return PartyTravel(inst, s);
     case PARTYMSG_SEND_CANCEL_TRAVEL:
       return PartyCancelTravel(inst, s);
+    case PARTYMSG_SEND_REDIRECT:
+      return PartyRedirect(inst, s);
     case MISSIONMSG_SEND_OBSERVE_LIST_REQ:
       return ObserveList(inst, s);
     case MISSIONMSG_SEND_OBSERVE_REQ:

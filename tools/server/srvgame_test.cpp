@@ -1415,6 +1415,13 @@ TEST_F(SrvGame, BehaviourModesAreSetForTheSendersOwnPetOnly) {
 
 TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  ada.Take();
+  // Before the quest is done the party is not offered to go on.
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_REDIRECT});
+  Probe(ada);
+  ASSERT_NE(ada.Last(PARTYMSG_TRAVEL_RESULT), nullptr);
+  EXPECT_EQ(ada.Last(PARTYMSG_TRAVEL_RESULT)->As<GameMsgWord>().value, SRV_PARTY_REFUSED);
   ada.Take();
   ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
   Probe(ada);
@@ -1466,6 +1473,18 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   const auto bits = ada.Last(CHARMSG_BITS)->As<CharMsgBits>();
   EXPECT_EQ(bits.set, 0u);
   EXPECT_EQ(bits.words[0], 1u) << "mission 0's progress bit 0";
+  // Done on a map with a way on: the party may go on, and its leader sends
+  // it to the portal's mission, once.
+  EXPECT_EQ(ada.Count(PARTYMSG_REDIRECT), 1u);
+  ada.Take();
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_REDIRECT});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(MISSIONMSG_TRAVEL), 1u);
+  EXPECT_EQ(ada.Last(MISSIONMSG_TRAVEL)->As<MissionMsgTravel>().mission, 1u);
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_REDIRECT});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(MISSIONMSG_TRAVEL), 1u);
+  EXPECT_EQ(ada.Count(PARTYMSG_TRAVEL_RESULT), 1u) << "no second offer";
 }
 
 // ---- the map: markers, exploration, a quest on another map ----
