@@ -12,6 +12,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
 #include "engine/text/text.h"
@@ -512,7 +513,10 @@ class CPtJoin : public CtlInstance {
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           float h = 0;
           for (u32 child : {PT_JOIN_CHILD_DECLINE, PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_VIEW}) {
-            const u32 f = FrameGetChild(m_frameId, child);
+            u32 f = FrameGetChild(m_frameId, child);
+            // The view measures nothing itself: its roster's height counts.
+            if (child == PT_JOIN_CHILD_VIEW && f)
+              f = CtlViewGetPage(f);
             if (!f || !FrameIsShown(f))
               continue;
             float dims[2] = {0, 0};

@@ -14,6 +14,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avselect.h"
@@ -1139,8 +1140,11 @@ class CPtPartyEntry : public CtlInstance {
       case FRAME_MSG_MEASURE:
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           m->outDims[0] = m->availWidth;
-          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME),
-                                        m->availWidth);
+          // At least a line: the name arrives later than the entry.
+          const float name = MeasureHeight(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME),
+                                           m->availWidth);
+          const float line = FrameGetLineHeight(m_frameId);
+          m->outDims[1] = name > line ? name : line;
         }
         return 0;
     }
