@@ -513,10 +513,8 @@ class CPtJoin : public CtlInstance {
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           float h = 0;
           for (u32 child : {PT_JOIN_CHILD_DECLINE, PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_VIEW}) {
-            u32 f = FrameGetChild(m_frameId, child);
             // The view measures nothing itself: its roster's height counts.
-            if (child == PT_JOIN_CHILD_VIEW && f)
-              f = CtlViewGetPage(f);
+            const u32 f = child == PT_JOIN_CHILD_VIEW ? m_roster : FrameGetChild(m_frameId, child);
             if (!f || !FrameIsShown(f))
               continue;
             float dims[2] = {0, 0};
