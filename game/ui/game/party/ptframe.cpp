@@ -63,6 +63,7 @@ constexpr u32 MAP_TYPE_QUEUE_RANKED = 15;
 constexpr u32 ERROR_KIND_QUIET = 8;
 constexpr u32 MSG_BOX_ANSWER_YES = 11;
 constexpr u32 WINDOW_MIN_WIDTH = 200;
+constexpr u32 KEY_ACTION_PARTY_WINDOW = 191;
 constexpr u32 WINDOW_FIXED_EXTRA = 100;
 constexpr u32 BUTTON_MIN_WIDTH = 120;
 constexpr u32 INVITE_GAP = 2;
@@ -676,6 +677,13 @@ void Resize(u32 frame) {
 void UpdateTitle(u32 frame) {
   const std::u16string title = PtFrameTitle(frame);
   FrameSetTitle(frame, title.c_str());
+  // On a game map the title names the key that opens the window.
+  if (MissionCliGetMap() != MISSION_MAP_GAME)
+    return;
+  u32 index = 0, osKey = 0;
+  if (FrameFindKeyRemap(KEY_ACTION_PARTY_WINDOW, &index, &osKey))
+    if (const char16_t* key = ConstKeyGetText(osKey))
+      FrameSetHotkey(frame, key);
 }
 
 u32 OnCreate(u32 frame) {
