@@ -337,6 +337,9 @@ struct SrvGameInstance {
   // Parties counting down to leave by the enter button: leader -> the
   // countdown's serial (a cancelled countdown's timer finds it gone).
   std::map<std::uint32_t, std::uint64_t> partyTravel;
+  std::set<std::uint32_t> battleQueue;  // leaders of the parties queued for a battle
+  std::uint32_t gameKey = 0;            // its key in the observe list
+  std::set<std::uint32_t> redirects;    // leaders whose party was offered to go on
   std::uint64_t nextPartyTravel = 1;
   // A scene's match: sampling while players are on the map, and the
   // samples sent so far.
@@ -366,6 +369,13 @@ struct SrvGameInstance {
   }
   std::map<std::u16string, std::pair<std::u16string, std::uint32_t>>& TravelGroups() {
     return game->m_travelGroups;
+  }
+  // The map instances of the service.
+  std::vector<const SrvGameInstance*> All() const {
+    std::vector<const SrvGameInstance*> all;
+    for (const auto& [key, inst] : game->m_instances)
+      all.push_back(inst.get());
+    return all;
   }
   SrvGameSession* ByPlayer(std::uint32_t player) const {
     for (SrvGameSession* s : players)
@@ -1182,6 +1192,7 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission, std::uint32_t languag
   const bool firstOfMission = !MapUp(mission);
   auto inst = std::make_unique<SrvGameInstance>();
   inst->game = this;
+  inst->gameKey = m_nextGameKey++;
   inst->mission = mission;
   inst->language = language;
   inst->district = district;
@@ -1422,6 +1433,8 @@ void OfferCapture(SrvGameSession* s) {
   Send(s, offer);
 }
 
+void OfferRedirect(SrvGameInstance* inst, SrvGameSession* s);
+
 void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   const SrvSceneQuest& q = inst->scene->quest;
   if (!q.id || !s->questTaken || s->questDone)
@@ -1457,6 +1470,7 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   bits.words[0] = 1u << (bit % 32);
   Send(s, bits);
   OfferCapture(s);
+  OfferRedirect(inst, s);
 }
 
 void SendQuestDescription(SrvGameSession* s, const SrvHeldQuest& h);
@@ -1782,6 +1796,163 @@ void CheckSkips(SrvGameInstance* inst) {
 }
 
 void Ignore(SrvGameSession* s, std::uint32_t id, const char* why);
+
+// The queue of a battle outpost (map type 4 or 15): the leader queues the
+// party (150: 440 to its players and the battles, 434), leaves it (151:
+// 441) or picks a battle (162, checked, then refused: 441 and 439); the
+// mission list (152) of an outpost with a portal is that mission (470).
+bool QueueOutpost(const SrvGameInstance* inst) {
+  const ConstMissionData* record = ConstMissionGetData(inst->mission);
+  return inst->mapKind == MAP_OUTPOST && record && (record->type == 4 || record->type == 15);
+}
+
+void PartyBattle(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t id,
+                 const std::uint8_t* msg) {
+  auto refuse = [&](std::uint32_t code, const char* why) {
+    Log("%s: party request %u refused: %s", s->link->Name(), id, why);
+    Send(s, GameMsgWord{PARTYMSG_BATTLE_RESULT, code});
+  };
+  const std::vector<std::uint32_t> party = inst->social.PlayersOf(s->player);
+  const std::uint32_t leader = party.empty() ? 0 : party.front();
+  const bool leads = inst->social.IsLeader(s->player);
+  auto toParty = [&](const auto& row) {
+    for (std::uint32_t member : party)
+      if (SrvGameSession* p = inst->ByPlayer(member))
+        Send(p, row);
+  };
+  switch (id) {
+    case PARTYMSG_SEND_BATTLE_START:
+      if (!leads)
+        return refuse(SRV_PARTY_NOT_LEADER, "not the party's leader");
+      if (!QueueOutpost(inst))
+        return refuse(SRV_PARTY_REFUSED, "no battles on this map");
+      if (!inst->battleQueue.insert(leader).second)
+        return refuse(SRV_PARTY_REFUSED, "queued already");
+      toParty(GameMsgEmpty{PARTYMSG_LOCK});
+      for (const SrvBattle& b : SRV_BATTLES) {
+        PartyMsgBattleEntry row{};
+        row.id = PARTYMSG_BATTLE_ENTRY;
+        row.entry = b.entry;
+        row.type = b.type;
+        toParty(row);
+      }
+      return;
+    case PARTYMSG_SEND_BATTLE_STOP:
+      if (!inst->battleQueue.erase(leader))
+        return refuse(SRV_PARTY_REFUSED, "not queued");
+      toParty(GameMsgEmpty{PARTYMSG_UNLOCK});
+      return;
+    case PARTYMSG_SEND_JOIN_BATTLE: {
+      auto r = GameMsgCopy<PartyMsgSendJoinBattle>(msg);
+      r.text[PARTYMSG_JOIN_TEXT_CHARS - 1] = 0;
+      if (!leads)
+        return refuse(SRV_PARTY_NOT_LEADER, "not the party's leader");
+      if (!inst->battleQueue.count(leader))
+        return refuse(SRV_PARTY_REFUSED, "not queued");
+      const SrvBattle* battle = nullptr;
+      for (const SrvBattle& b : SRV_BATTLES)
+        if (b.entry == r.entry)
+          battle = &b;
+      if (!battle)
+        return refuse(SRV_PARTY_REFUSED, "no such battle");
+      if (battle->type == SRV_BATTLE_TYPE_NAMED && !r.text[0])
+        return refuse(SRV_PARTY_REFUSED, "a challenge without a name");
+      inst->battleQueue.erase(leader);
+      toParty(GameMsgEmpty{PARTYMSG_UNLOCK});
+      return refuse(SRV_PARTY_REFUSED, "no battle maps here");
+    }
+    case PARTYMSG_SEND_FORMATION: {
+      if (inst->mapKind != MAP_OUTPOST || !inst->scene->hasPortal) {
+        Log("%s: party request %u ignored: no missions to choose from here", s->link->Name(), id);
+        return;
+      }
+      PartyMsgFormation row{};
+      row.id = PARTYMSG_FORMATION;
+      row.count = 1;
+      row.values[0] = u16(inst->scene->portalMission);
+      Send(s, row);
+      return;
+    }
+    default: return;
+  }
+}
+
+// ---- observing ----
+
+bool Observable(const SrvGameInstance* inst) {
+  if (inst->mapKind != MAP_GAME)
+    return false;
+  for (const SrvGameSession* p : inst->players)
+    if (p->spawned)
+      return true;
+  return false;
+}
+
+void ObserveList(SrvGameInstance* inst, SrvGameSession* s) {
+  MissionMsgObserveList list{};
+  list.id = MISSIONMSG_OBSERVE_LIST;
+  for (const SrvGameInstance* other : inst->All()) {
+    if (!Observable(other) || list.count >= MISSIONMSG_OBSERVE_GAMES)
+      continue;
+    MissionMsgObserveGame& g = list.game[list.count++];
+    g.key = other->gameKey;
+    g.mission = other->mission;
+    g.minutes = std::uint32_t(other->Now() / 60000);
+    std::uint32_t team = 0;
+    for (const SrvGameSession* p : other->players) {
+      if (!p->spawned || team >= 2 || !other->social.IsLeader(p->player))
+        continue;
+      const std::u16string name = p->name;
+      const std::size_t n = std::min<std::size_t>(name.size(), MISSIONMSG_TEAM_NAME_CHARS - 1);
+      std::copy_n(name.data(), n, g.team[team].name);
+      g.team[team].colour = team + 1;
+      ++team;
+    }
+  }
+  Send(s, list);
+}
+
+void ObserveRequest(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key) {
+  for (const SrvGameInstance* other : inst->All())
+    if (Observable(other) && other->gameKey == key)
+      return Send(s, GameMsgTwoWords{MISSIONMSG_OBSERVE_RESULT, key, 0});
+  Log("%s: observe request for match %u refused: no such match", s->link->Name(), key);
+  Send(s, GameMsgTwoWords{MISSIONMSG_OBSERVE_RESULT, key, SRV_OBSERVE_UNKNOWN});
+}
+
+// The quest done on a map with a way on (its portal): the party may go on
+// together (471 to its players); the leader's 165 sends every player of the
+// party on (373), as the enter button does.
+void OfferRedirect(SrvGameInstance* inst, SrvGameSession* s) {
+  if (!inst->scene->hasPortal)
+    return;
+  const std::vector<std::uint32_t> party = inst->social.PlayersOf(s->player);
+  if (party.empty() || !inst->redirects.insert(party.front()).second)
+    return;
+  for (std::uint32_t member : party)
+    if (SrvGameSession* p = inst->ByPlayer(member))
+      Send(p, GameMsgEmpty{PARTYMSG_REDIRECT});
+}
+
+void PartyRedirect(SrvGameInstance* inst, SrvGameSession* s) {
+  auto refuse = [&](std::uint32_t code, const char* why) {
+    Log("%s: party redirect refused: %s", s->link->Name(), why);
+    Send(s, GameMsgWord{PARTYMSG_TRAVEL_RESULT, code});
+  };
+  if (!inst->social.IsLeader(s->player))
+    return refuse(SRV_PARTY_NOT_LEADER, "not the party's leader");
+  if (!inst->redirects.erase(s->player))
+    return refuse(SRV_PARTY_REFUSED, "the party was not offered to go on");
+  const std::uint32_t mission = inst->scene->portalMission;
+  for (std::uint32_t member : inst->social.PlayersOf(s->player)) {
+    SrvGameSession* p = inst->ByPlayer(member);
+    if (!p)
+      continue;
+    inst->TravelGroups()[p->name] = {s->name, mission};
+    p->travelSent = true;
+    Send(p, MissionMsgTravel{MISSIONMSG_TRAVEL, 1, mission, 0xFFFFFFFDu, 0, 0xFFFFFFFFu});
+  }
+}
 
 // ---- the party leaving an outpost together ----
 
@@ -2503,6 +2674,9 @@ void CSrvGame::Leave(ISrvGameLink* link) {
     inst->KeepPartyHeroes(s->name, std::move(kept));
   }
   inst->social.Leave(s->player);
+  inst->battleQueue.erase(s->player);
+  inst->partyTravel.erase(s->player);
+  inst->redirects.erase(s->player);
   inst->agents.erase(s->agent);
   if (s->pet)
     inst->agents.erase(s->pet);
@@ -3906,6 +4080,17 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       return PartyTravel(inst, s);
     case PARTYMSG_SEND_CANCEL_TRAVEL:
       return PartyCancelTravel(inst, s);
+    case PARTYMSG_SEND_REDIRECT:
+      return PartyRedirect(inst, s);
+    case MISSIONMSG_SEND_OBSERVE_LIST_REQ:
+      return ObserveList(inst, s);
+    case MISSIONMSG_SEND_OBSERVE_REQ:
+      return ObserveRequest(inst, s, GameMsgCopy<GameMsgWord>(msg).value);
+    case PARTYMSG_SEND_BATTLE_START:
+    case PARTYMSG_SEND_BATTLE_STOP:
+    case PARTYMSG_SEND_JOIN_BATTLE:
+    case PARTYMSG_SEND_FORMATION:
+      return PartyBattle(inst, s, id, msg);
     default:
       if (s->items.Handle(id, msg, ItemSender(s), s->link->Name())) {
         // A dyed piece shows its new colour on the character for everyone

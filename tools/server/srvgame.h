@@ -101,6 +101,21 @@ constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
 constexpr std::uint32_t SRV_PARTY_TRAVEL_MS = 1500;
 constexpr std::uint32_t SRV_PARTY_REFUSED = 42;
 constexpr std::uint32_t SRV_PARTY_NOT_LEADER = 55;
+// The battles a queue outpost (map type 4 or 15) offers a queued party
+// (rows 434): entry, battle type. The service has no battle maps: a join
+// is checked and then refused.
+struct SrvBattle {
+  std::uint32_t entry, type;
+};
+constexpr SrvBattle SRV_BATTLES[] = {{1, 0}, {2, 3}, {3, 5}};
+constexpr std::uint32_t SRV_BATTLE_TYPE_NAMED = 3;  // a challenge: needs a name
+// Observing (rows 141 and 140): every game map with a player on it is a
+// match to watch (378: its key, mission, minutes running, type 0, round 0,
+// its party leaders' names as the two teams); a request for a listed match
+// is answered with 379 {key, 0}, for another with 379 {key,
+// SRV_OBSERVE_UNKNOWN}. The service does not move an observer onto the
+// match.
+constexpr std::uint32_t SRV_OBSERVE_UNKNOWN = 1;
 constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by standing still
 constexpr std::uint32_t SRV_GAME_RESPAWN_MS = 10000;
 // Every character has unlocked the maps the service has scenes for (bit
@@ -301,6 +316,7 @@ class CSrvGame {
   std::map<std::uint32_t, std::unique_ptr<SrvScene>> m_scenes;
   std::uint64_t m_nextSerial = 0;
   std::uint32_t m_nextPlayer = 0;
+  std::uint32_t m_nextGameKey = 1;  // the observe list's key of each map instance
   PropContext* m_context = nullptr;  // made when the thread had none
   bool m_relayMovement = true;
   bool m_seeded = false;  // else the system's random source

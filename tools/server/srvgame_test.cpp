@@ -71,7 +71,8 @@ const char* const MISSIONS_TSV =
     "11\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t11\t3\n"
     "12\t2\t5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t12\t8\n"
     "13\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t13\t0\n"
-    "14\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t0\t0\n";
+    "14\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t0\t0\n"
+    "15\t0\t4\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t32769\t15\t0\n";
 // Worlds 1 and 2, 1024 map pixels a side: 32 x 32 blocks.
 const char* const WORLDS_TSV = "row\tx0\ty0\tx1\ty1\n1\t0\t0\t1024\t1024\n2\t0\t0\t1024\t1024\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
@@ -204,6 +205,10 @@ const std::string SCENE_9 = std::string(
                                 "quest 4 giver=1 goal=6000:6000:200 goalMission=10\n") +
                             NOTICES;
 
+// Mission 15, an outpost of map type 4 whose parties queue for battles.
+const std::string SCENE_15 =
+    std::string("scene 15\nbounds 0 0 10000 10000\nspawn 5000 5000 0\n") + NOTICES;
+
 // Agent ids in the instances: NPCs first, then gadgets, then players (on
 // mission 0 each followed by the pet).
 constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5, FIRST_PET_0 = 6;
@@ -241,6 +246,7 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 7, SrvTestBytes(SCENE_7)},
         {SRV_SCENE_BASE_ID + 9, SrvTestBytes(SCENE_9)},
         {SRV_SCENE_BASE_ID + 14, SrvTestBytes(SCENE_14)},
+        {SRV_SCENE_BASE_ID + 15, SrvTestBytes(SCENE_15)},
         {ConstTableFileId(CONST_TABLE_WORLD), SrvTestTable("world", WORLDS_TSV)},
     };
     for (const auto& [id, bytes] : files)
@@ -680,7 +686,7 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
 
 TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   CSrvTestClient& ada = Enter(m_ada, 0);
-  // The maps with a good scene (0, 1, 5, 6, 7, 14; 3's is damaged, 9's
+  // The maps with a good scene (0, 1, 5, 6, 7, 14, 15; 3's is damaged, 9's
   // quest points to another world) are unlocked.
   const SrvTestMsg* unlocked = nullptr;
   for (const SrvTestMsg& m : ada.Msgs())
@@ -691,7 +697,8 @@ TEST_F(SrvGame, EntryUnlocksTheServedMapsAndListsTheContestedWorldsHalls) {
   EXPECT_EQ(bits.firstWord, 0u);
   EXPECT_EQ(bits.count, 1u);
   EXPECT_EQ(bits.words[0],
-            (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 14));
+            (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 14) |
+                (1u << 15));
   // One hall per contested location with a threshold, its side by the
   // list's value, then the list's end with that value.
   std::vector<std::vector<u32>> halls;
@@ -1599,6 +1606,13 @@ TEST_F(SrvGame, BehaviourModesAreSetForTheSendersOwnPetOnly) {
 
 TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  ada.Take();
+  // Before the quest is done the party is not offered to go on.
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_REDIRECT});
+  Probe(ada);
+  ASSERT_NE(ada.Last(PARTYMSG_TRAVEL_RESULT), nullptr);
+  EXPECT_EQ(ada.Last(PARTYMSG_TRAVEL_RESULT)->As<GameMsgWord>().value, SRV_PARTY_REFUSED);
   ada.Take();
   ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
   Probe(ada);
@@ -1650,6 +1664,18 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   const auto bits = ada.Last(CHARMSG_BITS)->As<CharMsgBits>();
   EXPECT_EQ(bits.set, 0u);
   EXPECT_EQ(bits.words[0], 1u) << "mission 0's progress bit 0";
+  // Done on a map with a way on: the party may go on, and its leader sends
+  // it to the portal's mission, once.
+  EXPECT_EQ(ada.Count(PARTYMSG_REDIRECT), 1u);
+  ada.Take();
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_REDIRECT});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(MISSIONMSG_TRAVEL), 1u);
+  EXPECT_EQ(ada.Last(MISSIONMSG_TRAVEL)->As<MissionMsgTravel>().mission, 1u);
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_REDIRECT});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(MISSIONMSG_TRAVEL), 1u);
+  EXPECT_EQ(ada.Count(PARTYMSG_TRAVEL_RESULT), 1u) << "no second offer";
 }
 
 // The quest log's requests: each answered by a quest row; the log kept
@@ -4868,6 +4894,134 @@ TEST_F(SrvGame, PartySearchAdvertisesAsksAndTakesInAParty) {
   ASSERT_TRUE(Until([&] { return ada.Closed(); }));
   Probe(cy);
   EXPECT_EQ(rows(cy), (Rows{{PARTYMSG_SEARCH_REMOVE, 3}}));
+}
+
+// A battle outpost's queue: the leader queues the party (the lock and the
+// battles to its players), a member cannot; a battle picked is checked and
+// refused (no battle maps); leaving the queue unlocks. The mission list of
+// an outpost with a portal names the portal's mission.
+TEST_F(SrvGame, TheBattleQueueAndTheMissionList) {
+  CSrvTestClient& ada = Enter(m_ada, 15);
+  CSrvTestClient& bo = Enter(m_bo, 15);
+  Probe(ada);
+  Probe(bo);
+  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  ada.Send(GameMsgWord{PARTYMSG_SEND_INVITE_PLAYER, b});
+  Probe(bo);
+  bo.Send(GameMsgWord{PARTYMSG_SEND_ACCEPT_INVITE, a});
+  Probe(bo);
+  Probe(ada);
+  auto rows = [](const CSrvTestClient& c) {
+    std::vector<std::vector<u32>> out;
+    for (const SrvTestMsg& m : c.Msgs()) {
+      if (m.id == PARTYMSG_LOCK || m.id == PARTYMSG_UNLOCK)
+        out.push_back({m.id});
+      else if (m.id == PARTYMSG_BATTLE_ENTRY)
+        out.push_back({m.id, m.As<PartyMsgBattleEntry>().entry, m.As<PartyMsgBattleEntry>().type});
+      else if (m.id == PARTYMSG_BATTLE_RESULT)
+        out.push_back({m.id, m.As<GameMsgWord>().value});
+    }
+    return out;
+  };
+  auto join = [](u32 entry, const std::u16string& name) {
+    PartyMsgSendJoinBattle m{PARTYMSG_SEND_JOIN_BATTLE, entry, {}};
+    name.copy(m.text, PARTYMSG_JOIN_TEXT_CHARS - 1);
+    return m;
+  };
+  using Rows = std::vector<std::vector<u32>>;
+  const Rows queued = {{PARTYMSG_LOCK},
+                       {PARTYMSG_BATTLE_ENTRY, 1, 0},
+                       {PARTYMSG_BATTLE_ENTRY, 2, 3},
+                       {PARTYMSG_BATTLE_ENTRY, 3, 5}};
+  const Rows refused = {{PARTYMSG_BATTLE_RESULT, SRV_PARTY_REFUSED}};
+  const Rows notLeader = {{PARTYMSG_BATTLE_RESULT, SRV_PARTY_NOT_LEADER}};
+  struct Case {
+    const char* what;
+    CSrvTestClient* from;
+    std::function<void(CSrvTestClient&)> send;
+    Rows toAda, toBo;
+  } cases[] = {
+      {"a battle picked before queueing", &ada, [&](CSrvTestClient& c) { c.Send(join(1, u"")); }, refused, {}},
+      {"a member queues", &bo, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_BATTLE_START}); }, {}, notLeader},
+      {"the leader queues", &ada, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_BATTLE_START}); }, queued, queued},
+      {"and again", &ada, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_BATTLE_START}); }, refused, {}},
+      {"no such battle", &ada, [&](CSrvTestClient& c) { c.Send(join(9, u"")); }, refused, {}},
+      {"a challenge without a name", &ada, [&](CSrvTestClient& c) { c.Send(join(2, u"")); }, refused, {}},
+      {"a member picks one", &bo, [&](CSrvTestClient& c) { c.Send(join(1, u"")); }, {}, notLeader},
+      {"the challenge named: no battle maps", &ada, [&](CSrvTestClient& c) { c.Send(join(2, u"Red Hand")); },
+       {{PARTYMSG_UNLOCK}, {PARTYMSG_BATTLE_RESULT, SRV_PARTY_REFUSED}}, {{PARTYMSG_UNLOCK}}},
+      {"leaving a queue left", &bo, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_BATTLE_STOP}); }, {}, refused},
+      {"queued again", &ada, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_BATTLE_START}); }, queued, queued},
+      {"a member leaves the queue", &bo, [](CSrvTestClient& c) { c.Send(GameMsgEmpty{PARTYMSG_SEND_BATTLE_STOP}); },
+       {{PARTYMSG_UNLOCK}}, {{PARTYMSG_UNLOCK}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    c.send(*c.from);
+    Probe(ada);
+    Probe(bo);
+    EXPECT_EQ(rows(ada), c.toAda);
+    EXPECT_EQ(rows(bo), c.toBo);
+  }
+  // The mission list: none here; the start outpost's is its portal's.
+  ada.Take();
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_FORMATION});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(PARTYMSG_FORMATION), 0u);
+  const Character cyc = AddCharacter(u"cy@example.org", u"Cy Three", 1);
+  CSrvTestClient& cy = Enter(cyc, 0);
+  cy.Send(GameMsgEmpty{PARTYMSG_SEND_FORMATION});
+  Probe(cy);
+  ASSERT_EQ(cy.Count(PARTYMSG_FORMATION), 1u);
+  const auto list = cy.Last(PARTYMSG_FORMATION)->As<PartyMsgFormation>();
+  EXPECT_EQ(list.count, 1u);
+  EXPECT_EQ(list.values[0], 1u);
+  // The start outpost has no battles.
+  cy.Take();
+  cy.Send(GameMsgEmpty{PARTYMSG_SEND_BATTLE_START});
+  Probe(cy);
+  EXPECT_EQ(rows(cy), refused);
+}
+
+// Observing: the game maps with a player are the matches listed (141 →
+// 378), a request for one is answered (140 → 379), one for another key
+// refused in the answer; a map without players is no match.
+TEST_F(SrvGame, TheObserveListNamesTheGameMapsAndAnswersEveryRequest) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  Probe(ada);
+  Probe(bo);
+  bo.Send(GameMsgEmpty{MISSIONMSG_SEND_OBSERVE_LIST_REQ});
+  Probe(bo);
+  ASSERT_EQ(bo.Count(MISSIONMSG_OBSERVE_LIST), 1u);
+  const auto list = bo.Last(MISSIONMSG_OBSERVE_LIST)->As<MissionMsgObserveList>();
+  ASSERT_EQ(list.count, 1u) << "the outpost is no match";
+  EXPECT_EQ(list.game[0].mission, 1u);
+  EXPECT_EQ(std::u16string(list.game[0].team[0].name), u"Ada One");
+  const u32 key = list.game[0].key;
+  struct Case {
+    u32 key, error;
+  } cases[] = {{key, 0}, {key + 99, SRV_OBSERVE_UNKNOWN}};
+  for (const Case& c : cases) {
+    bo.Take();
+    bo.Send(GameMsgWord{MISSIONMSG_SEND_OBSERVE_REQ, c.key});
+    Probe(bo);
+    ASSERT_EQ(bo.Count(MISSIONMSG_OBSERVE_RESULT), 1u) << c.key;
+    const auto answer = bo.Last(MISSIONMSG_OBSERVE_RESULT)->As<GameMsgTwoWords>();
+    EXPECT_EQ(answer.value1, c.key);
+    EXPECT_EQ(answer.value2, c.error);
+  }
+  // Ada leaves: no match is left.
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  bo.Take();
+  bo.Send(GameMsgEmpty{MISSIONMSG_SEND_OBSERVE_LIST_REQ});
+  Probe(bo);
+  ASSERT_EQ(bo.Count(MISSIONMSG_OBSERVE_LIST), 1u);
+  EXPECT_EQ(bo.Last(MISSIONMSG_OBSERVE_LIST)->As<MissionMsgObserveList>().count, 0u);
 }
 
 // The enter button of an outpost: the leader's travel (163) counts down

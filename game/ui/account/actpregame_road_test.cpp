@@ -184,6 +184,7 @@
 #include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/gmgoldsplit.h"
 #include "game/ui/game/inventory/inventory.h"
+#include "game/ui/game/observe/obgame.h"
 
 namespace {
 
@@ -5102,6 +5103,69 @@ TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
     });
     return open;
   })) << "the reader with the book's two pages\n" << server.Log();
+}
+
+// Observing: the second player (qvplayer, "Road Player") goes onto the game
+// map, a match to watch; the client, in the outpost, opens the observer
+// game selection, finds the match chosen and asks to observe it; the
+// service's answer ends the request.
+TEST_F(WorldRoadTest, TheObserveWindowListsTheMatchAndAsksToObserveIt) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("watched@example.org", "second player password"));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Hale Watch");
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Hale Watch");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  CQvPlayerProcess player(server, m_dir, "watched@example.org", "second player password",
+                          "Road Player",
+                          "wait PLAYER_AGENT_SET\n"
+                          "travel 1\n"
+                          "sleep 25000\n"
+                          "leave\n");
+  ASSERT_TRUE(player.Started());
+  auto window = [&] {
+    return FrameGetChild(FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW),
+                         CONTROL_DIALOG_FIRST + DLG_OBSERVE_SELECT);
+  };
+  auto selected = [&] {
+    u32 key = 0;
+    FrameSendMessage(window(), OB_SELECT_MSG_GET_SELECTION, nullptr, &key);
+    return key;
+  };
+  // The window opened again and again until the match is offered (the
+  // mission client asks the service once the last list is 15 s old, and
+  // every opening shows what it has).
+  u32 tries = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 key = 0;
+    Within([&] {
+      if (++tries % 400 == 1) {
+        const u32 view = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW);
+        GmViewShowDialog(view, DLG_OBSERVE_SELECT, false, nullptr);
+        IMissionGetState()->observeAsked = false;
+        GmViewShowDialog(view, DLG_OBSERVE_SELECT, true, nullptr);
+      }
+      key = window() ? selected() : 0;
+    });
+    return key != 0;
+  })) << "the match offered: " << player.Output() << server.Log();
+  // Observing asks; the service's answer enables the button again.
+  Within([&] {
+    const u32 observe = FrameGetChild(window(), OB_SELECT_CHILD_OBSERVE);
+    EXPECT_TRUE(FrameIsEnabled(observe));
+    FrameNotify(observe, CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsEnabled(observe)) << "asked once";
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool enabled = false;
+    Within([&] { enabled = FrameIsEnabled(FrameGetChild(window(), OB_SELECT_CHILD_OBSERVE)); });
+    return enabled;
+  })) << "the request answered: " << server.Log();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/ui/game/gmperson.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/party/ptobserved.h"
 #include "game/ui/game/gmgoldsplit.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/gmitemsplit.h"
@@ -157,7 +158,8 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_MISSION_STATUS, u"MissionStatus", &UiPlacementContainerProc, 0, 59866, 4, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_OBSERVE_AUTO, u"ObserveAuto", nullptr, 0, 743, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_OBSERVER, 0},
-    {CONTROL_OBSERVED_PARTIES, u"ObservedPartiesHud", nullptr, 0, 744, -3, GMVIEW_HUD_OBSERVER, 0},
+    {CONTROL_OBSERVED_PARTIES, u"ObservedPartiesHud", &PtObservedPartiesHudProc, 0, 744, -3,
+     GMVIEW_HUD_OBSERVER, 0},
     {CONTROL_NPC_DIALOGUE_1, u"NpcDialogue1", &UiFrameQueueProc, 0, 731, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 3},
     {CONTROL_NPC_DIALOGUE_2, u"NpcDialogue2", &UiFrameQueueProc, 0, 732, GMVIEW_HUD_NO_LAYER,

@@ -11,6 +11,7 @@
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/party/ptobserved.h"
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmmissionpanels.h"
 #include "game/ui/uiplacementcontainer.h"
@@ -201,6 +202,7 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
                             : hud[i].childId == CONTROL_NPC_DIALOGUE_1 ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_NPC_DIALOGUE_2 ? &UiFrameQueueProc
                             : hud[i].childId == CONTROL_PERF           ? &GmPerfProc
+                            : hud[i].childId == CONTROL_OBSERVED_PARTIES ? &PtObservedPartiesHudProc
                                                                        : nullptr;
     EXPECT_EQ(hud[i].proc, built) << hud[i].childId;
   }
@@ -238,9 +240,10 @@ TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
     const GmViewHudRow& row = GmViewHudTable()[i];
     // The district chooser shows only in an outpost with a district number,
-    // the diagnostics line only with its command-line flag.
-    const bool shown =
-        row.proc != nullptr && row.childId != CONTROL_DISTRICT && row.childId != CONTROL_PERF;
+    // the diagnostics line only with its command-line flag, the observed
+    // parties only to observers.
+    const bool shown = row.proc != nullptr && row.childId != CONTROL_DISTRICT &&
+                       row.childId != CONTROL_PERF && row.childId != CONTROL_OBSERVED_PARTIES;
     EXPECT_EQ(Child(row.childId) != 0, shown) << row.childId;
   }
   // The monitors watch the controlled character, the upkeep one in its mode.

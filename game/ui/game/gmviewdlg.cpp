@@ -34,7 +34,9 @@
 #include "game/ui/game/gmskilldlg.h"
 #include "game/ui/game/gmselectmission.h"
 #include "game/ui/game/vendor/vendor.h"
+#include "game/ui/game/observe/obgame.h"
 #include "game/ui/game/party/ptbattle.h"
+#include "game/ui/game/party/ptminion.h"
 #include "game/ui/game/party/ptsearch.h"
 #include "game/ui/game/quest/questlog.h"
 #include "game/ui/game/score/score.h"
@@ -90,9 +92,9 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmMapWindowProc, u"MapWindow", 0x59, 0x20, 0x1, NONE_TITLE, 182, 9, 66},
     {&GmMercenaryRosterProc, u"MercenaryRoster", 0x41, 0x20, 0x0, 93655, NO_KEY, NO_ITEM, NO_PREF},
     {&GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
-    {nullptr, u"ObserveSelect", 0x59, 0x20, 0x1, 827, 194, 10, 68},
+    {&ObGameSelectProc, u"ObserveSelect", 0x59, 0x20, 0x1, 827, 194, 10, 68},
     {&PtBattleGuideProc, u"PartyBattle", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 71},
-    {nullptr, u"PartyMinions", 0x59, 0x20, 0x3, 88052, 253, NO_ITEM, 93},
+    {&PtMinionWindowProc, u"PartyMinions", 0x59, 0x20, 0x3, 88052, 253, NO_ITEM, 93},
     {&PtSearchProc, u"PartySearch", 0x59, 0x20, 0x1, 52266, 191, 14, 73},
     {&GmPetCommanderProc, u"PetCommanderPlayer", 0x63, 0x20, 0x0, NONE_TITLE, 223, NO_ITEM, 74},
     {&GmPetCommanderProc, u"PetCommanderHero0", 0x63, 0x20, 0x0, NONE_TITLE, 224, NO_ITEM, 75},

@@ -5,6 +5,7 @@
 // creation and dispatched by id.
 #include "game/ui/game/score/score.h"
 #include "game/ui/game/book/book.h"
+#include "game/ui/game/party/ptredirect.h"
 #include "game/ui/game/gmviewmsg.h"
 
 #include <cmath>
@@ -829,7 +830,13 @@ u32 OnScoreSummary(u32 frame, u32, void* msg, void*) {
   return 0;
 }
 u32 OnRedirect(u32 frame, u32, void*, void*) {
+  // The party may go on: the redirect panel, made anew.
   DestroyChildren(frame, CONTROL_PARTY_REDIRECT);
+  if (const u32 panel = FrameCreate(frame, 0, CONTROL_PARTY_REDIRECT, &PtRedirectProc, nullptr,
+                                    u"DlgRedirect")) {
+    FrameAddClass(panel, &UiCtlTipProc, 0);
+    FrameSetLayer(panel, 2);
+  }
   return 0;
 }
 u32 OnPartyTravelRefused(u32 frame, u32, void* msg, void*) {

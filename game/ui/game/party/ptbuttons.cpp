@@ -12,6 +12,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
 #include "engine/text/text.h"
@@ -507,6 +508,24 @@ class CPtJoin : public CtlInstance {
           Layout(l->width, l->height);
         return result;
       }
+      case FRAME_MSG_MEASURE:
+        // The buttons under the invitations' roster.
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          float h = 0;
+          for (u32 child : {PT_JOIN_CHILD_DECLINE, PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_VIEW}) {
+            // The view measures nothing itself: its roster's height counts.
+            const u32 f = child == PT_JOIN_CHILD_VIEW ? m_roster : FrameGetChild(m_frameId, child);
+            if (!f || !FrameIsShown(f))
+              continue;
+            float dims[2] = {0, 0};
+            const float avail[2] = {m->availWidth, 0};
+            FrameMeasure(dims, f, avail);
+            h += dims[1];
+          }
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = h;
+        }
+        return 0;
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

@@ -24,6 +24,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/game/party/ptbuttons.h"
+#include "game/ui/game/party/ptobserve.h"
 #include "game/ui/game/party/ptroster.h"
 #include "game/ui/game/party/ptutil.h"
 #include "game/uimsg/uimsg.h"
@@ -62,6 +63,7 @@ constexpr u32 MAP_TYPE_QUEUE_RANKED = 15;
 constexpr u32 ERROR_KIND_QUIET = 8;
 constexpr u32 MSG_BOX_ANSWER_YES = 11;
 constexpr u32 WINDOW_MIN_WIDTH = 200;
+constexpr u32 KEY_ACTION_PARTY_WINDOW = 191;
 constexpr u32 WINDOW_FIXED_EXTRA = 100;
 constexpr u32 BUTTON_MIN_WIDTH = 120;
 constexpr u32 INVITE_GAP = 2;
@@ -640,6 +642,15 @@ class CPtFormation : public CtlInstance {
 
 void Resize(u32 frame) {
   float fixed = 50;
+  if (const u32 observe = FrameGetChild(frame, PT_FRAME_CHILD_OBSERVE);
+      observe && !FrameGetChild(frame, PT_FRAME_CHILD_FORMATION)) {
+    u32 variable = 0;
+    FrameSendMessage(observe, PT_OBSERVE_MSG_VARIABLE, nullptr, &variable);
+    float dims[2] = {0, 0};
+    const float zero[2] = {0, 0};
+    FrameMeasure(dims, observe, zero);
+    fixed = dims[1] - float(variable) + float(WINDOW_FIXED_EXTRA);
+  }
   if (const u32 formation = FrameGetChild(frame, PT_FRAME_CHILD_FORMATION)) {
     float dims[2] = {0, 0};
     const float zero[2] = {0, 0};
@@ -666,6 +677,13 @@ void Resize(u32 frame) {
 void UpdateTitle(u32 frame) {
   const std::u16string title = PtFrameTitle(frame);
   FrameSetTitle(frame, title.c_str());
+  // On a game map the title names the key that opens the window.
+  if (MissionCliGetMap() != MISSION_MAP_GAME)
+    return;
+  u32 index = 0, osKey = 0;
+  if (FrameFindKeyRemap(KEY_ACTION_PARTY_WINDOW, &index, &osKey))
+    if (const char16_t* key = ConstKeyGetText(osKey))
+      FrameSetHotkey(frame, key);
 }
 
 u32 OnCreate(u32 frame) {
@@ -676,9 +694,9 @@ u32 OnCreate(u32 frame) {
   if (outpost) {
     FrameCreate(frame, CONTENT_STYLES, PT_FRAME_CHILD_FORMATION, &PtFormationProc, nullptr,
                 nullptr);
+  } else if (MissionCliIsObserver()) {
+    FrameCreate(frame, CONTENT_STYLES, PT_FRAME_CHILD_OBSERVE, &PtObserveProc, nullptr, nullptr);
   } else {
-    if (MissionCliIsObserver())
-      LogPrintfAnsi(1, "Party window: observing shows the own roster view");
     const u32 view = FrameCreate(frame, VIEW_STYLES, PT_FRAME_CHILD_ROSTER_VIEW, &UiCtlViewProc,
                                  nullptr, nullptr);
     const u32 own = 0;
@@ -716,6 +734,10 @@ bool PtCanInvite() {
 }
 
 std::u16string PtFrameTitle(u32 frame) {
+  if (const u32 observe = FrameGetChild(frame, PT_FRAME_CHILD_OBSERVE)) {
+    const std::u16string name = PtTeamDisplayName(u32(FrameGetData(observe)));
+    return name.empty() ? std::u16string(TextEncode(TEXT_TITLE)) : name;
+  }
   if (PtMapIsFormation() && FrameGetChild(frame, PT_FRAME_CHILD_FORMATION)) {
     const char16_t* text = TextEncodeParams(TEXT_TITLE_COUNT, TEXT_PARAM_NUM1, PtPartyCount(0),
                                             TEXT_PARAM_NUM1 + 1, PtMissionPartySize());
@@ -736,7 +758,7 @@ u32 PtFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_MEASURE:
       if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        for (u32 id : {PT_FRAME_CHILD_ROSTER_VIEW, PT_FRAME_CHILD_FORMATION}) {
+        for (u32 id : {PT_FRAME_CHILD_ROSTER_VIEW, PT_FRAME_CHILD_FORMATION, PT_FRAME_CHILD_OBSERVE}) {
           if (const u32 child = FrameGetChild(frame, id)) {
             const float avail[2] = {m->availWidth, m->availHeight};
             FrameMeasure(m->outDims, child, avail);
@@ -752,10 +774,14 @@ u32 PtFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (const u32 formation = FrameGetChild(frame, PT_FRAME_CHILD_FORMATION))
         FrameSendMessage(formation, PT_FORM_MSG_PLACEMENT, nullptr, param);
       else
-        *static_cast<u32*>(param) = 0;
+        *static_cast<u32*>(param) = FrameGetChild(frame, PT_FRAME_CHILD_OBSERVE) ? 1 : 0;
       return 0;
     case PT_FRAME_MSG_TRAVEL_TO:
       FrameSendMessage(FrameGetChild(frame, PT_FRAME_CHILD_FORMATION), PT_FORM_MSG_TRAVEL_TO, msg,
+                       nullptr);
+      return 0;
+    case PT_FRAME_MSG_SHOW_TEAM:
+      FrameSendMessage(FrameGetChild(frame, PT_FRAME_CHILD_OBSERVE), PT_OBSERVE_MSG_SHOW, msg,
                        nullptr);
       return 0;
     case PT_FRAME_MSG_CHOICE_OPEN:
@@ -765,6 +791,17 @@ u32 PtFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_NOTIFY:
       if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
           n && FrameGetParent(n->frameId) == frame) {
+        if (n->childId == PT_FRAME_CHILD_OBSERVE) {
+          if (n->notifyId == 6) {
+            FrameSetData(n->frameId, n->value);
+            UpdateTitle(frame);
+          } else if (n->notifyId == 7) {
+            FrameNotify(frame, 7, n->value, n->param);
+          } else if (n->notifyId == 8) {
+            Resize(frame);
+          }
+          return 0;
+        }
         if (n->childId == PT_FRAME_CHILD_FORMATION && n->notifyId == 6)
           FrameNotify(frame, PT_FRAME_NOTIFY_MISSION_CHOICE, n->value, n->param);
         else if (n->childId == PT_FRAME_CHILD_FORMATION && (n->notifyId == 7 || n->notifyId == 8))

@@ -14,9 +14,11 @@
 // Party window children.
 constexpr u32 PT_FRAME_CHILD_ROSTER_VIEW = 0;
 constexpr u32 PT_FRAME_CHILD_FORMATION = 1;
+constexpr u32 PT_FRAME_CHILD_OBSERVE = 2;  // observer mode: the observe panel
 // Party window control messages.
 constexpr u32 PT_FRAME_MSG_PLACEMENT = 70;   // param: u32* (required)
 constexpr u32 PT_FRAME_MSG_TRAVEL_TO = 71;   // msg: const u32[2] {mission, value}
+constexpr u32 PT_FRAME_MSG_SHOW_TEAM = 72;   // msg: const PtSpawnRecord* (observer mode)
 constexpr u32 PT_FRAME_MSG_CHOICE_OPEN = 73; // msg: flag
 // Party window notifications to the game view.
 constexpr u32 PT_FRAME_NOTIFY_CLOSE = 6;

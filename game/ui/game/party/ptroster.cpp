@@ -14,6 +14,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avselect.h"
@@ -478,7 +479,8 @@ class CPtRoster : public CtlInstance {
     if (n->notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n->param)
       return;
     const auto* inner = reinterpret_cast<const FrameNotifyRecord*>(n->param);
-    if (inner->notifyId == PT_ENTRY_NOTIFY_SELECT && inner->param)
+    if (inner->notifyId == PT_ENTRY_NOTIFY_SELECT && inner->param &&
+        reinterpret_cast<const PtRosterSelection*>(inner->param)->type != PT_MEMBER_TEAM_AGENT)
       Select(*reinterpret_cast<const PtRosterSelection*>(inner->param));
     else if (inner->notifyId == PT_ENTRY_NOTIFY_PET && n->childId == PT_ROSTER_LIST_MINIONS)
       OnBecamePet(inner->value);
@@ -1030,6 +1032,12 @@ class CPtTeamAgent : public CtlInstance {
         if (param)
           *static_cast<u32*>(param) = m_number;
         return 0;
+      case FRAME_MSG_NOTIFY:
+        // The name plate pressed: the minion roster takes the selection.
+        if (IsPlateClick(msg))
+          NotifySelect(m_frameId, {PT_MEMBER_TEAM_AGENT,
+                                   static_cast<const FrameNotifyRecord*>(msg)->value, m_agent});
+        return 0;
       case FRAME_MSG_LAYOUT: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
         if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
@@ -1132,8 +1140,11 @@ class CPtPartyEntry : public CtlInstance {
       case FRAME_MSG_MEASURE:
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           m->outDims[0] = m->availWidth;
-          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME),
-                                        m->availWidth);
+          // At least a line: the name arrives later than the entry.
+          const float name = MeasureHeight(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_NAME),
+                                           m->availWidth);
+          const float line = FrameGetLineHeight(m_frameId);
+          m->outDims[1] = name > line ? name : line;
         }
         return 0;
     }

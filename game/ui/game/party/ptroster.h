@@ -20,6 +20,7 @@
 #include "engine/frame/frame.h"
 
 // Member types of a selection.
+constexpr u32 PT_MEMBER_TEAM_AGENT = 1;  // a minion's entry (the minion roster selects it)
 constexpr u32 PT_MEMBER_HENCHMAN = 2;
 constexpr u32 PT_MEMBER_HERO = 3;
 constexpr u32 PT_MEMBER_INVITE_IN = 4;

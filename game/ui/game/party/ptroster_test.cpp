@@ -3,6 +3,8 @@
 // player's entry, the invitation selection, and rows that do not fit.
 #include "game/ui/game/party/ptroster.h"
 
+#include "game/ui/game/party/ptbuttons.h"
+
 #include "engine/controls/ctldroplist.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictldropmenu.h"

@@ -490,8 +490,8 @@ class CPtSearchPartyList : public CtlInstance {
   static void BaseInfo(FrameClassInfo*) {}
 
   void OnCreate(void*) {
-    FrameCreate(m_frameId, 0x100, PT_SEARCH_PARTIES_CHILD_HEADER, &CtlTextProc,
-                const_cast<char16_t*>(Columns().c_str()), nullptr);
+    FrameCreate(m_frameId, 0x100, PT_SEARCH_PARTIES_CHILD_HEADER, &CPtSearchPartyList::HeaderProc,
+                nullptr, nullptr);
     for (u32 i = 0; i < PT_SEARCH_TYPES; ++i) {
       const u32 type = PtSearchTypeByIndex(i);
       const u32 c = FrameCreate(m_frameId, 0x100, PT_SEARCH_PARTIES_CHILD_CATEGORY + type,
@@ -629,12 +629,40 @@ class CPtSearchPartyList : public CtlInstance {
     std::memcpy(&w, msg, 4);
     return w;
   }
-  static std::u16string Columns() {
-    std::u16string columns = TextEncode(TEXT_COLUMNS[0]);
-    for (u32 i = 1; i < 4; ++i)
-      columns = TextAppendCoded(TextAppend(columns.c_str(), 3), TextEncode(TEXT_COLUMNS[i]));
-    return columns;
+
+ public:
+  // The column heads over the lines' leader, size, district and
+  // description columns.
+  static u32 HeaderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+    const u32 frame = hdr->frameId;
+    switch (hdr->msgId) {
+      case FRAME_MSG_CREATE:
+        for (u32 i = 0; i < 4; ++i)
+          FrameCreate(frame, 0x300, i + 1, &CtlTextProc,
+                      const_cast<char16_t*>(TextEncode(TEXT_COLUMNS[i])), nullptr);
+        return FrameCallBaseProc(hdr, msg, param);
+      case FRAME_MSG_LAYOUT:
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          const float x[5] = {float(LINE_INSET), float(LINE_INSET + LEADER_WIDTH + COLUMN_GAP),
+                              float(LINE_INSET + LEADER_WIDTH + SIZE_COLUMN_WIDTH + 2 * COLUMN_GAP),
+                              float(LINE_INSET + LEADER_WIDTH + SIZE_COLUMN_WIDTH + DISTRICT_WIDTH +
+                                    3 * COLUMN_GAP),
+                              l->width};
+          for (u32 i = 0; i < 4; ++i)
+            Place(FrameGetChild(frame, i + 1), x[i], 0, x[i + 1] - x[i], l->height);
+        }
+        return FrameCallBaseProc(hdr, msg, param);
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = MeasuredHeight(FrameGetChild(frame, 1), m->availWidth) + 6;
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
   }
+
+ private:
   u32 Category(u32 type) const {
     return type < PT_SEARCH_TYPES ? FrameGetChild(m_frameId, PT_SEARCH_PARTIES_CHILD_CATEGORY + type)
                                   : 0;
