@@ -359,3 +359,31 @@ constexpr u32 VN_CUSTOMIZE_ITEM_FLAG = 0x2000000;  // items that may be customiz
 u32 VnCustomizeFilter(u32 item, u32 unused);
 u32 VnCustomizeProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnCustomizeItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the account display-name page ----
+constexpr u32 VN_NAME_CHILD_HELP = 0;
+constexpr u32 VN_NAME_CHILD_LIST = 1;
+constexpr u32 VN_NAME_CHILD_BTN_EXIT = 2;
+constexpr u32 VN_NAME_CHILD_BTN_SET = 3;
+constexpr u32 VN_NAME_CHILD_CONFIRM = 4;
+constexpr u32 VN_NAME_CHILD_FAILURE = 5;
+constexpr u32 VN_NAME_ENTRY_CHILD_SELECTION = 0;
+constexpr u32 VN_NAME_ENTRY_CHILD_NAME = 1;
+constexpr u32 VN_NAME_ENTRY_CHILD_CURRENT = 2;  // the current display name's marker
+constexpr u32 VN_NAME_ENTRY_MSG_DESELECT = 70;
+constexpr u32 VN_NAME_ENTRY_MSG_SELECT = 71;
+constexpr u32 VN_NAME_ENTRY_MSG_IS_CURRENT = 73;  // param: u32*
+constexpr u32 VN_NAME_CONFIRM_CHILD_TEXT = 0;
+constexpr u32 VN_NAME_CONFIRM_CHILD_EDIT = 1;
+constexpr u32 VN_NAME_CONFIRM_CHILD_OK = 2;
+constexpr u32 VN_NAME_CONFIRM_CHILD_CANCEL = 3;
+constexpr u32 VN_NAME_CONFIRM_NOTIFY_OK = 6;
+constexpr u32 VN_NAME_CONFIRM_NOTIFY_CANCEL = 7;
+struct VnAcctNameEntryCreate {
+  bool current;
+  const char16_t* name;
+};
+u32 VnAcctNameSetProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnAcctNameEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// Create parameter: the chosen name.
+u32 VnAcctNameConfirmProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -2,6 +2,7 @@
 // forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them), with the item client on a channel-0 link: the merchant's
 // buy tab with an item chosen in the detail panel, then the sell tab.
+#include "engine/controls/ctledit.h"
 #include "engine/controls/ctlpage.h"
 #include "game/char/charcli.h"
 #include "game/item/cli/itemtest_util.h"
@@ -93,6 +94,32 @@ TEST_F(VnGoldenTest, BuyAndSellTabs) {
   FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_SHOW_PAGE,
                    FrameMsgValue(1), nullptr);
   ExpectFrame(window, "vendor_sell");
+}
+
+// The display-name confirmation: OK only for the name typed exactly.
+TEST_F(VnGoldenTest, TheNameConfirmationWantsTheNameExactly) {
+  if (IsSkipped())
+    return;
+  const u32 confirm = FrameCreate(root, 0x30, 73, &VnAcctNameConfirmProc,
+                                  const_cast<char16_t*>(u"Anna"), u"Confirm");
+  ASSERT_TRUE(confirm);
+  FrameAddClass(confirm, &UiCtlDlgProc, 0x59);
+  Place(confirm, 20, 20, 300, 180);
+  const u32 edit = FrameGetChild(confirm, VN_NAME_CONFIRM_CHILD_EDIT);
+  const u32 ok = FrameGetChild(confirm, VN_NAME_CONFIRM_CHILD_OK);
+  EXPECT_FALSE(FrameIsEnabled(ok));
+  struct Case {
+    const char16_t* typed;
+    bool ok;
+  } cases[] = {{u"Ann", false}, {u"Annah", false}, {u"", false}, {u"Anna", true},
+               // The edit writes names in word case: capitals typed become the name.
+               {u"ANNA", true}, {u"Anne", false}, {u"Anna", true}};
+  for (const Case& c : cases) {
+    CtlEditSetText(edit, c.typed);
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    EXPECT_EQ(FrameIsEnabled(ok), c.ok) << std::u16string(c.typed).size();
+  }
+  ExpectFrame(confirm, "vendor_name_confirm");
 }
 
 }  // namespace vendor_golden

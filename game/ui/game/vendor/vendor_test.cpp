@@ -910,4 +910,17 @@ TEST_F(VnCollectTest, ACustomizedItemIsListedGreyedAndNotEligible) {
   EXPECT_FALSE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE)) << "200 gold of 250";
 }
 
+TEST_F(VnWindowTest, TheCurrentDisplayNameCarriesItsMarker) {
+  for (bool current : {false, true}) {
+    VnAcctNameEntryCreate record{current, u"Anna"};
+    const u32 entry = FrameCreate(m_frame, 0, 91, &VnAcctNameEntryProc, &record, nullptr);
+    ASSERT_NE(entry, 0u);
+    EXPECT_EQ(FrameGetChild(entry, VN_NAME_ENTRY_CHILD_CURRENT) != 0, current);
+    u32 is = 9;
+    FrameSendMessage(entry, VN_NAME_ENTRY_MSG_IS_CURRENT, nullptr, &is);
+    EXPECT_EQ(is, current ? 1u : 0u);
+    FrameDestroy(entry);
+  }
+}
+
 }  // namespace vendor_test

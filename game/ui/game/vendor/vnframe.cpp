@@ -24,7 +24,7 @@ struct Service {
 
 // By service number.
 const Service SERVICES[VN_SERVICES] = {
-    {nullptr, 58765},      {&VnBuyProc, 964}, {&VnCollectProc, 968},  {&VnCraftProc, 972},
+    {&VnAcctNameSetProc, 58765}, {&VnBuyProc, 964}, {&VnCollectProc, 968},  {&VnCraftProc, 972},
     {&VnCustomizeProc, 977}, {nullptr, 980},    {nullptr, 1008}, {nullptr, NO_TEXT},
     {nullptr, 1023},       {nullptr, 1036},   {&VnLearnSkillProc, 1038}, {&VnSellProc, 1045},
     {&VnTradeBuyProc, 1049}, {&VnTradeSellProc, 1056},   {nullptr, 36206}, {nullptr, 1071},
