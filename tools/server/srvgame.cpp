@@ -78,6 +78,7 @@ constexpr std::uint32_t SERVICE_TRADE_SELL = 13;
 constexpr std::uint32_t SERVICE_TRAINER = 10;
 constexpr std::uint32_t SERVICE_CRAFT = 3;
 constexpr std::uint32_t SERVICE_COLLECT = 2;
+constexpr std::uint32_t SERVICE_DISPLAY_NAME = 0;
 constexpr std::uint32_t SERVICE_CUSTOMIZE = 4;
 constexpr std::uint32_t SRV_ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
 constexpr std::uint32_t KEY_SKILL_POINTS = 13;
@@ -2909,6 +2910,32 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       o.flags = 0;  // main, open
       Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
       Send(s, o);
+      return;
+    }
+    case CHARMSG_SEND_DISPLAY_NAME: {
+      // The account's display name: one of its characters' names, at a
+      // vendor that offers it.
+      const auto m = GameMsgCopy<CharMsgDisplayName>(msg);
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::VENDOR ||
+          !t->npc->Offers(SERVICE_DISPLAY_NAME))
+        return Ignore(s, id, "no vendor offers the display name");
+      std::u16string name;
+      for (std::size_t i = 0; i < CHARMSG_NAME_CHARS && m.name[i]; ++i)
+        name.push_back(m.name[i]);
+      bool known = false;
+      for (const SrvCharacter& ch : m_db->Characters(s->hello.gameAccountId))
+        known = known || ch.name == name;
+      if (!known) {
+        Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_DISPLAY_NAME, SRV_VENDOR_UNKNOWN_ITEM});
+        return;
+      }
+      CharMsgAccountHead head{};
+      head.id = CHARMSG_ACCOUNT_HEAD;
+      std::copy(name.begin(), name.end(), head.name);
+      Send(s, head);
+      Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_DISPLAY_NAME, 0});
+      Log("%s: the account shows the name of a character of its own", s->link->Name());
       return;
     }
     case CHARMSG_SEND_QUOTE_CANCEL: {

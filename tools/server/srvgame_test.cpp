@@ -176,7 +176,8 @@ const std::string SCENE_7 = std::string(
 // bundles of 10: 8 and 30 gold an item; a trainer of skills 3 and 1
 // (agent 2); a crafter of formula 0 who sells its materials of elements 0
 // and 1 (agent 3); a collector who wants 5 of the ware it sells and offers
-// two rewards (agent 4); a customizer at 250 gold (agent 5).
+// two rewards (agent 4); a customizer at 250 gold who also sets the
+// account's display name (agent 5).
 const std::string SCENE_14 = std::string(
                                  "scene 14\n"
                                  "bounds 0 0 10000 10000\n"
@@ -188,7 +189,7 @@ const std::string SCENE_14 = std::string(
                                  "stock=101:2:0,102:2:1\n"
                                  "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
                                  "trophy=105:5 rewards=3406,3407 words=3408\n"
-                                 "npc 5 vendor 5100 4900 name=3405 services=4 customize=250\n") +
+                                 "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n") +
                              NOTICES;
 constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4, CUSTOMIZER_14 = 5;
 const std::string SCENE_9 = std::string(
@@ -2086,6 +2087,32 @@ TEST_F(SrvGame, TheCustomizerMarksAnItemOnceForItsPrice) {
     }
     ada.Take();
   }
+}
+
+TEST_F(SrvGame, TheDisplayNameIsOneOfTheAccountsCharacters) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  auto set = [&](const std::u16string& name) {
+    CharMsgDisplayName m{};
+    m.id = CHARMSG_SEND_DISPLAY_NAME;
+    std::copy(name.begin(), name.end(), m.name);
+    ada.Send(m);
+    Probe(ada);
+  };
+  set(u"Ada One");  // no vendor talked to
+  EXPECT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 0u);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CUSTOMIZER_14, 0});
+  Probe(ada);
+  ada.Take();
+  set(u"Ada Two");
+  EXPECT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 0u);
+  ASSERT_NE(ada.Last(CHARMSG_VENDOR_RESULT), nullptr);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value1, 0u);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, SRV_VENDOR_UNKNOWN_ITEM);
+  ada.Take();
+  set(u"Ada One");
+  ASSERT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 1u);
+  EXPECT_EQ(std::u16string(ada.Last(CHARMSG_ACCOUNT_HEAD)->As<CharMsgAccountHead>().name), u"Ada One");
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, 0u);
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
