@@ -387,3 +387,30 @@ u32 VnAcctNameSetProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnAcctNameEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // Create parameter: the chosen name.
 u32 VnAcctNameConfirmProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- reward points and the account features summary ----
+// Unlock kinds: two kinds of item upgrade, a skill, an elite skill, none.
+constexpr u32 VN_UNLOCK_KIND_ITEM_A = 0;
+constexpr u32 VN_UNLOCK_KIND_ITEM_B = 1;
+constexpr u32 VN_UNLOCK_KIND_SKILL = 2;
+constexpr u32 VN_UNLOCK_KIND_ELITE = 3;
+constexpr u32 VN_UNLOCK_KIND_NONE = 4;
+constexpr u32 VN_UNLOCK_TYPES = 5;  // account unlock types; 5: none
+constexpr u32 VN_REWARD_POINTS_STYLE_COLOUR = 0x1000;     // coloured by affordability
+constexpr u32 VN_REWARD_POINTS_STYLE_AVAILABLE = 0x2000;  // the points the character has
+constexpr u32 VN_REWARD_POINTS_MSG_CAN_PAY = 70;   // param: u32*
+constexpr u32 VN_REWARD_POINTS_MSG_SET_COST = 71;  // msg: points
+constexpr u32 VN_REWARD_POINTS_MSG_SET_KIND = 72;  // msg: unlock kind
+constexpr u32 VN_FEATURES_STYLE_INCLUDE_ALL = 0x1000;
+constexpr u32 VN_FEATURES_MSG_DEPLETED = 70;  // param: u32* (1: no credits at all)
+constexpr u32 VN_FEATURES_MSG_SET_KIND = 71;  // msg: the kind whose credit is highlighted
+// The account unlock type that pays a kind, by the unused credits of each
+// type: 0 -> 0 or else 1, 1 -> 2 or else 1, 2 -> 3, 3 -> 4, 4 -> 5 (none).
+u32 VnUnlockTypeOfKind(u32 kind, const u32 counts[VN_UNLOCK_TYPES]);
+// One type's line of the summary (text 1065), highlighted in quest colour.
+std::u16string VnFeatureLine(u32 type, u32 count, bool highlighted);
+// The summary's text: the types with credits from 4 down, nested in texts
+// 1067 (two), 1069 and 1068 (three or more), all within text 1066.
+std::u16string VnFeaturesSummaryText(const u32 counts[VN_UNLOCK_TYPES], u32 highlightKind);
+u32 VnRewardPointsProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnAccountFeaturesSummaryProc(const FrameMsgHeader* hdr, void* msg, void* param);
