@@ -81,6 +81,7 @@ constexpr std::uint32_t SERVICE_COLLECT = 2;
 constexpr std::uint32_t SERVICE_DISPLAY_NAME = 0;
 constexpr std::uint32_t SERVICE_CUSTOMIZE = 4;
 constexpr std::uint32_t SRV_ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
+constexpr std::uint32_t KEY_REWARD_POINTS = 11;
 constexpr std::uint32_t KEY_SKILL_POINTS = 13;
 constexpr std::uint32_t KEY_SKILL_PRICE = 14;
 constexpr std::uint32_t DIALOG_LEARN_SKILL = 0x0A;  // the request's high byte
@@ -269,6 +270,7 @@ struct SrvGameSession {
   // the price of the next skill is the table's at 14 - 13.
   std::uint32_t skillPoints = SRV_GAME_SKILL_POINTS;
   std::uint32_t skillPriceStep = SRV_GAME_SKILL_POINTS;
+  std::uint32_t rewardPoints = SRV_GAME_REWARD_POINTS;  // stat 11
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
   CSrvItems items;  // the inventory and the gold (srvitem.h)
   bool questTaken = false;
@@ -1993,6 +1995,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, attributes);
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_EXPERIENCE, 0});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_LEVEL, own.level});
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_REWARD_POINTS, s->rewardPoints});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_PRICE, s->skillPriceStep});
   CharMsgSkillsOwned owned{};

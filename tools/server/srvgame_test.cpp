@@ -611,7 +611,7 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
       CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           // its pet
       GADGETMSG_DEF, AGENT_ADD, GADGETMSG_DEF, AGENT_ADD, GADGETMSG_PROP_PATHING,  // gadgets
       CHARMSG_PROFESSIONS, CHARMSG_ATTRIBUTES, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
-      CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
+      CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
       CHARMSG_SKILLS_OWNED, CHARMSG_SKILLBAR, CHARMSG_MORALE, CHARMSG_CONTROLLED,
       CHARMSG_PET};
   std::vector<u32> ids = ada.Ids();
@@ -2679,7 +2679,10 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   expected.insert(expected.end(), kit, ITEMMSG_FULL);
   expected.insert(expected.end(), kit, ITEMMSG_PUT);
   expected.insert(expected.end(), {ITEMMSG_WEAPON_SET, ITEMMSG_GOLD_CARRIED_ADD,
-                                   ACCOUNTMSG_FEATURE_COUNT, ACCOUNTMSG_HEROES,
+                                   ACCOUNTMSG_FEATURE_COUNT});
+  // One unlock credit of each kind.
+  expected.insert(expected.end(), std::size(SRV_CREDIT_FEATURES), ACCOUNTMSG_FEATURE_COUNT);
+  expected.insert(expected.end(), {ACCOUNTMSG_HEROES,
                                    ACCOUNTMSG_PVP_PENDING, ACCOUNTMSG_PVP_COMMIT,
                                    ACCOUNTMSG_SKILLS});
   EXPECT_EQ(ids, expected);

@@ -932,6 +932,10 @@ void CSrvItems::SendDelete(const Send& send) const {
 void SrvSendAccountRows(std::uint32_t profession, const CSrvItems::Send& send) {
   SendRow(send, GameMsgThreeWords{ACCOUNTMSG_FEATURE_COUNT, FEATURE_SLOTS, FEATURE_SLOTS_TOTAL,
                                   FEATURE_SLOTS_USED});
+  // The unlock credits the vendors' unlock pages may spend: one unused of
+  // each kind.
+  for (std::uint32_t key : SRV_CREDIT_FEATURES)
+    SendRow(send, GameMsgThreeWords{ACCOUNTMSG_FEATURE_COUNT, key, 1, 0});
   AccountMsgHeroes heroes{};
   heroes.id = ACCOUNTMSG_HEROES;
   heroes.count = 1;
