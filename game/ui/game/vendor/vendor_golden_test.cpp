@@ -6,6 +6,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
 #include "game/char/charcli.h"
+#include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -172,6 +173,44 @@ TEST_F(VnGoldenTest, CollectorPage) {
   ASSERT_TRUE(window);
   Place(window, 20, 20, 520, 480);
   ExpectFrame(window, "vendor_collect");
+}
+
+// The crafter's page: formula 0 of the content (100 gold, two of element 0
+// and one of element 1) with one of element 0 in the backpack: the detail
+// shows the element short in red.
+TEST_F(VnGoldenTest, CrafterPageWithAShortfall) {
+  if (IsSkipped())
+    return;
+  ConstTestLoad("formula", uigolden::ReadContent("const/formula.tsv"));
+  ConstTestLoad("element", uigolden::ReadContent("const/element.tsv"));
+  ItemMsgGeneral general = ItemTest::General(90, 27, 0, 50);
+  general.formulaPlusOne = 1;
+  general.formulaCount = 1;
+  ASSERT_EQ(m_link.Send(general), 1);
+  ItemMsgDetails blade = ItemTest::Details(90, {}, 1);
+  std::memset(blade.baseName, 0, sizeof blade.baseName);
+  const std::u16string name = TextEncode(NAMES[2]);
+  std::memcpy(blade.baseName, name.data(), name.size() * 2);
+  ASSERT_EQ(m_link.Send(blade), 1);
+  VnTransaction record{};
+  record.service = VN_SERVICE_CRAFT;
+  record.isNew = 1;
+  const u32 crafts[1] = {90};
+  record.count = 1;
+  record.words = crafts;
+  const u32 window = OneService(root, record);
+  ASSERT_TRUE(window);
+  ASSERT_EQ(m_link.Send(ItemTest::General(91, 11, 0x80000, 2)), 1);
+  ASSERT_EQ(m_link.Send(ItemTest::Details(91, {(592u << 20) | (0u << 8)}, 1)), 1);
+  ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, PLAYER, 91, BACKPACK, 12}), 1);
+  Place(window, 20, 20, 520, 480);
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0),
+                   &page);
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_CRAFT_CHILD_BTN_CRAFT))) << "one of two";
+  ExpectFrame(window, "vendor_craft_short");
+  ConstTablesReset();
 }
 
 // The display-name confirmation: OK only for the name typed exactly.
