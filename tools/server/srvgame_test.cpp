@@ -177,7 +177,8 @@ const std::string SCENE_7 = std::string(
 // (agent 2); a crafter of formula 0 who sells its materials of elements 0
 // and 1 (agent 3); a collector who wants 5 of the ware it sells and offers
 // two rewards (agent 4); a customizer at 250 gold who also sets the
-// account's display name (agent 5).
+// account's display name (agent 5); an unlock vendor of two upgrade items
+// (target types 0 and 2, 2000 and 1500 reward points; agent 6).
 const std::string SCENE_14 = std::string(
                                  "scene 14\n"
                                  "bounds 0 0 10000 10000\n"
@@ -189,8 +190,11 @@ const std::string SCENE_14 = std::string(
                                  "stock=101:2:0,102:2:1\n"
                                  "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
                                  "trophy=105:5 rewards=3406,3407 words=3408\n"
-                                 "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n") +
+                                 "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n"
+                                 "npc 6 vendor 4900 4900 name=3405 services=15 "
+                                 "unlocks=3406:0:2000,3407:2:1500\n") +
                              NOTICES;
+constexpr u32 UNLOCKER_14 = 6;
 constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4, CUSTOMIZER_14 = 5;
 const std::string SCENE_9 = std::string(
                                 "scene 9\n"
@@ -2113,6 +2117,55 @@ TEST_F(SrvGame, TheDisplayNameIsOneOfTheAccountsCharacters) {
   ASSERT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 1u);
   EXPECT_EQ(std::u16string(ada.Last(CHARMSG_ACCOUNT_HEAD)->As<CharMsgAccountHead>().name), u"Ada One");
   EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, 0u);
+}
+
+TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForRewardPoints) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().service, 15u);
+  const auto record = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+  EXPECT_EQ(record.type, 8u);
+  ASSERT_EQ(record.codeCount, 2u);
+  EXPECT_EQ(record.codes[0], (603u << 20) | (2u << 8)) << "its target type";
+  EXPECT_EQ(record.codes[1], (614u << 20) | 1500u) << "its cost";
+  const u32 first = record.item - 1;
+  ada.Take();
+  struct Case {
+    u32 type;
+    std::vector<u32> items;
+  } lists[] = {{0, {first}}, {2, {first + 1}}, {46, {first, first + 1}}, {5, {}}};
+  for (const Case& c : lists) {
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x0F000000u | c.type});
+    Probe(ada);
+    ASSERT_NE(ada.Last(CHARMSG_VENDOR_LIST), nullptr) << c.type;
+    const auto list = ada.Last(CHARMSG_VENDOR_LIST)->As<CharMsgVendorList>();
+    EXPECT_EQ(list.service, 15u);
+    EXPECT_EQ(list.word, c.type);
+    EXPECT_EQ(std::vector<u32>(list.words, list.words + list.count), c.items) << c.type;
+    ada.Take();
+  }
+  auto unlock = [&](u32 item) {
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = 15;
+    t.receiveCount = 1;
+    t.receive[0] = item;
+    ada.Send(t);
+    Probe(ada);
+    return ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2;
+  };
+  EXPECT_EQ(unlock(first), 0u);
+  const auto replaced = ada.Last(CHARMSG_VENDOR_REPLACE)->As<GameMsgThreeWords>();
+  EXPECT_EQ(replaced.value1, 15u);
+  EXPECT_EQ(replaced.value2, first);
+  EXPECT_EQ(replaced.value3, 0u);
+  EXPECT_EQ(ada.Last(CHARMSG_CHAR_VALUE)->As<GameMsgTwoWords>().value2, SRV_GAME_REWARD_POINTS - 2000);
+  ada.Take();
+  EXPECT_EQ(unlock(first), SRV_VENDOR_UNLOCKED);
+  EXPECT_EQ(unlock(first + 1), SRV_VENDOR_NO_REWARD_POINTS) << "1000 left of 1500";
+  EXPECT_EQ(unlock(first + 7), SRV_VENDOR_UNKNOWN_ITEM);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_REPLACE), 0u);
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {

@@ -470,6 +470,8 @@ void CSrvItems::SendFull(const SrvItem& item, std::uint32_t row, const Send& sen
   SrvCodedText(m.baseName, ITEMMSG_BASE_NAME_CHARS, item.nameText);
   if (item.code)
     m.codes[m.codeCount++] = item.code;
+  if (item.code2)
+    m.codes[m.codeCount++] = item.code2;
   m.formulaPlusOne = item.formulaPlusOne;
   m.formulaCount = item.formulaCount;
   SendRow(send, m);

@@ -110,6 +110,7 @@ struct SrvItem {
   std::uint32_t quantity = 1;
   std::uint32_t nameText = 0;
   std::uint32_t code = 0;  // one code word, 0 for none
+  std::uint32_t code2 = 0;  // a second code word, 0 for none
   std::uint32_t formulaPlusOne = 0;  // a crafting formula + 1, 0 for none
   std::uint32_t formulaCount = 0;    // its material factor
   std::uint32_t defId = 0;  // its definition; 0: one of its own (type x 100 + id)
