@@ -83,6 +83,8 @@ constexpr std::uint32_t SERVICE_UNLOCK_ITEM = 15;
 constexpr std::uint32_t ITEM_TYPE_UPGRADE = 8;
 constexpr std::uint32_t DIALOG_LIST_ITEMS = 0x0F;  // the request's high byte
 constexpr std::uint32_t ANY_ITEM_TYPE = 46;
+constexpr std::uint32_t SERVICE_UNLOCK_SKILL = 16;
+constexpr std::uint32_t DIALOG_LIST_SKILLS = 0x10;
 constexpr std::uint32_t SERVICE_CUSTOMIZE = 4;
 constexpr std::uint32_t SRV_ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
 constexpr std::uint32_t KEY_REWARD_POINTS = 11;
@@ -2920,6 +2922,31 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           for (std::uint32_t i = 0; i < UnlockCount(*t->npc) && list.count < CHARMSG_VENDOR_LIST_WORDS; ++i)
             if (type == ANY_ITEM_TYPE || t->npc->unlocks[i].target == type)
               list.words[list.count++] = UnlockId(*t->npc, i);
+          Send(s, list);
+          return;
+        }
+        if (m.value >> 24 == DIALOG_LIST_SKILLS && t->npc->Offers(SERVICE_UNLOCK_SKILL)) {
+          // A profession's skills: those the account has unlocked (the
+          // character's own profession's) first, then the locked ones.
+          const std::uint32_t profession = m.value & 0xFFFFFF;
+          std::uint32_t count = 0;
+          const std::uint32_t* skills =
+              profession >= 1 && profession <= 10 ? ConstSkillGetByProfession(profession, &count) : nullptr;
+          CharMsgVendorList list{};
+          list.id = CHARMSG_VENDOR_LIST;
+          list.service = SERVICE_UNLOCK_SKILL;
+          list.word = profession;
+          std::vector<std::uint32_t> locked;
+          for (std::uint32_t i = 0; skills && i < count; ++i) {
+            if (profession == s->profession && list.count < CHARMSG_VENDOR_LIST_WORDS)
+              list.words[list.count++] = skills[i];
+            else
+              locked.push_back(skills[i]);
+          }
+          list.split = list.count;
+          for (std::uint32_t skill : locked)
+            if (list.count < CHARMSG_VENDOR_LIST_WORDS)
+              list.words[list.count++] = skill;
           Send(s, list);
           return;
         }

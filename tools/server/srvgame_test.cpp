@@ -191,7 +191,7 @@ const std::string SCENE_14 = std::string(
                                  "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
                                  "trophy=105:5 rewards=3406,3407 words=3408\n"
                                  "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n"
-                                 "npc 6 vendor 4900 4900 name=3405 services=15 "
+                                 "npc 6 vendor 4900 4900 name=3405 services=16,15 "
                                  "unlocks=3406:0:2000,3407:2:1500\n") +
                              NOTICES;
 constexpr u32 UNLOCKER_14 = 6;
@@ -2166,6 +2166,27 @@ TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForRewardPoints) {
   EXPECT_EQ(unlock(first + 1), SRV_VENDOR_NO_REWARD_POINTS) << "1000 left of 1500";
   EXPECT_EQ(unlock(first + 7), SRV_VENDOR_UNKNOWN_ITEM);
   EXPECT_EQ(ada.Count(CHARMSG_VENDOR_REPLACE), 0u);
+}
+
+TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirst) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
+  Probe(ada);
+  ada.Take();
+  struct Case {
+    u32 profession, split, count;
+  } cases[] = {{1, 2, 2} /* her own: unlocked */, {2, 0, 1}, {11, 0, 0}};
+  for (const Case& c : cases) {
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x10000000u | c.profession});
+    Probe(ada);
+    ASSERT_NE(ada.Last(CHARMSG_VENDOR_LIST), nullptr) << c.profession;
+    const auto list = ada.Last(CHARMSG_VENDOR_LIST)->As<CharMsgVendorList>();
+    EXPECT_EQ(list.service, 16u);
+    EXPECT_EQ(list.word, c.profession);
+    EXPECT_EQ(list.split, c.split) << c.profession;
+    EXPECT_EQ(list.count, c.count) << c.profession;
+    ada.Take();
+  }
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
