@@ -83,8 +83,16 @@ constexpr std::uint32_t SERVICE_TRADE_SELL = 13;
 constexpr std::uint32_t SERVICE_TRAINER = 10;
 constexpr std::uint32_t SERVICE_CRAFT = 3;
 constexpr std::uint32_t SERVICE_COLLECT = 2;
+constexpr std::uint32_t SERVICE_DISPLAY_NAME = 0;
+constexpr std::uint32_t SERVICE_UNLOCK_ITEM = 15;
+constexpr std::uint32_t ITEM_TYPE_UPGRADE = 8;
+constexpr std::uint32_t DIALOG_LIST_ITEMS = 0x0F;  // the request's high byte
+constexpr std::uint32_t ANY_ITEM_TYPE = 46;
+constexpr std::uint32_t SERVICE_UNLOCK_SKILL = 16;
+constexpr std::uint32_t DIALOG_LIST_SKILLS = 0x10;
 constexpr std::uint32_t SERVICE_CUSTOMIZE = 4;
 constexpr std::uint32_t SRV_ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
+constexpr std::uint32_t KEY_REWARD_POINTS = 11;
 constexpr std::uint32_t KEY_SKILL_POINTS = 13;
 constexpr std::uint32_t KEY_SKILL_PRICE = 14;
 constexpr std::uint32_t DIALOG_LEARN_SKILL = 0x0A;  // the request's high byte
@@ -283,6 +291,8 @@ struct SrvGameSession {
   // the price of the next skill is the table's at 14 - 13.
   std::uint32_t skillPoints = SRV_GAME_SKILL_POINTS;
   std::uint32_t skillPriceStep = SRV_GAME_SKILL_POINTS;
+  std::uint32_t rewardPoints = SRV_GAME_REWARD_POINTS;  // stat 11
+  std::vector<std::uint32_t> unlocked;  // the unlock vendor's items unlocked (their indexes)
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
   CSrvItems items;  // the inventory and the gold (srvitem.h)
   bool questTaken = false;
@@ -493,6 +503,26 @@ std::uint32_t RewardId(const SrvSceneNpc& npc, std::uint32_t index) {
 std::uint32_t TrophyId(const SrvSceneNpc& npc) {
   return RewardId(npc, RewardCount(npc));
 }
+// An unlock vendor's items follow its trophy record.
+std::uint32_t UnlockCount(const SrvSceneNpc& npc) {
+  const std::size_t used = TrophyId(npc) + 1 - SRV_VENDOR_ITEM_FIRST;
+  const std::size_t room = used < VENDOR_OFFER_IDS ? VENDOR_OFFER_IDS - used : 0;
+  return std::uint32_t(std::min(room, npc.unlocks.size()));
+}
+std::uint32_t UnlockId(const SrvSceneNpc& npc, std::uint32_t index) {
+  return TrophyId(npc) + 1 + index;
+}
+// An upgrade item to unlock: type 8, its target type (modifier 603) and
+// its cost (modifier 614).
+SrvItem UnlockItem(const SrvSceneNpc& npc, std::uint32_t index) {
+  SrvItem item = SrvCraftItem(UnlockId(npc, index), npc.unlocks[index].name, 0);
+  item.type = ITEM_TYPE_UPGRADE;
+  item.formulaPlusOne = item.formulaCount = 0;
+  item.code = (603u << 20) | (npc.unlocks[index].target << 8);
+  item.code2 = (614u << 20) | npc.unlocks[index].cost;
+  return item;
+}
+
 SrvItem RewardItem(const SrvSceneNpc& npc, std::uint32_t index) {
   SrvItem item = SrvCraftItem(RewardId(npc, index), npc.rewards[index], 0);
   item.formulaPlusOne = item.formulaCount = 0;
@@ -698,6 +728,28 @@ std::uint32_t Customize(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsg
   if (m.goldPaid > s->items.GoldCarried() || !s->items.Spend(m.goldPaid, ItemSender(s)))
     return SRV_VENDOR_NO_GOLD;
   s->items.Customize(item->id, s->name, ItemSender(s));
+  return 0;
+}
+
+// An upgrade item unlocked for its cost in reward points (stat 11): the
+// offered item is replaced by none (101) and the points fall.
+std::uint32_t UnlockUpgrade(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
+  if (m.receiveCount != 1 || m.giveCount || m.goldPaid || m.goldGot)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  std::uint32_t index = UnlockCount(npc);
+  for (std::uint32_t i = 0; i < UnlockCount(npc); ++i)
+    if (UnlockId(npc, i) == m.receive[0])
+      index = i;
+  if (index == UnlockCount(npc))
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  if (std::find(s->unlocked.begin(), s->unlocked.end(), index) != s->unlocked.end())
+    return SRV_VENDOR_UNLOCKED;
+  if (s->rewardPoints < npc.unlocks[index].cost)
+    return SRV_VENDOR_NO_REWARD_POINTS;
+  s->rewardPoints -= npc.unlocks[index].cost;
+  s->unlocked.push_back(index);
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_REWARD_POINTS, s->rewardPoints});
+  Send(s, GameMsgThreeWords{CHARMSG_VENDOR_REPLACE, SERVICE_UNLOCK_ITEM, m.receive[0], 0});
   return 0;
 }
 
@@ -2485,6 +2537,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   SendAttributes(s);
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_EXPERIENCE, 0});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_LEVEL, own.level});
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_REWARD_POINTS, s->rewardPoints});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_PRICE, s->skillPriceStep});
   CharMsgSkillsOwned owned{};
@@ -3394,6 +3447,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           CSrvItems::SendFull(RewardItem(npc, i), ITEMMSG_FULL, ItemSender(s));
         if (npc.trophy && npc.Offers(SERVICE_COLLECT))
           CSrvItems::SendFull(TrophyItem(npc), ITEMMSG_FULL, ItemSender(s));
+        for (std::uint32_t i = 0; i < UnlockCount(npc); ++i)
+          CSrvItems::SendFull(UnlockItem(npc, i), ITEMMSG_FULL, ItemSender(s));
         s->quoteService = 0;
         const float multiplier = 1.0f;
         bool first = true;
@@ -3483,6 +3538,44 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const auto m = GameMsgCopy<GameMsgWord>(msg);
       SrvGameAgent* t = inst->Agent(s->talkAgent);
       if (t && t->kind == SrvGameAgent::NPC && t->npc->role == ESrvNpcRole::VENDOR) {
+        if (m.value >> 24 == DIALOG_LIST_ITEMS && t->npc->Offers(SERVICE_UNLOCK_ITEM)) {
+          // The upgrade items of one target type (46: every type).
+          const std::uint32_t type = m.value & 0xFFFFFF;
+          CharMsgVendorList list{};
+          list.id = CHARMSG_VENDOR_LIST;
+          list.service = SERVICE_UNLOCK_ITEM;
+          list.word = type;
+          for (std::uint32_t i = 0; i < UnlockCount(*t->npc) && list.count < CHARMSG_VENDOR_LIST_WORDS; ++i)
+            if (type == ANY_ITEM_TYPE || t->npc->unlocks[i].target == type)
+              list.words[list.count++] = UnlockId(*t->npc, i);
+          Send(s, list);
+          return;
+        }
+        if (m.value >> 24 == DIALOG_LIST_SKILLS && t->npc->Offers(SERVICE_UNLOCK_SKILL)) {
+          // A profession's skills: those the account has unlocked (the
+          // character's own profession's) first, then the locked ones.
+          const std::uint32_t profession = m.value & 0xFFFFFF;
+          std::uint32_t count = 0;
+          const std::uint32_t* skills =
+              profession >= 1 && profession <= 10 ? ConstSkillGetByProfession(profession, &count) : nullptr;
+          CharMsgVendorList list{};
+          list.id = CHARMSG_VENDOR_LIST;
+          list.service = SERVICE_UNLOCK_SKILL;
+          list.word = profession;
+          std::vector<std::uint32_t> locked;
+          for (std::uint32_t i = 0; skills && i < count; ++i) {
+            if (profession == s->profession && list.count < CHARMSG_VENDOR_LIST_WORDS)
+              list.words[list.count++] = skills[i];
+            else
+              locked.push_back(skills[i]);
+          }
+          list.split = list.count;
+          for (std::uint32_t skill : locked)
+            if (list.count < CHARMSG_VENDOR_LIST_WORDS)
+              list.words[list.count++] = skill;
+          Send(s, list);
+          return;
+        }
         if (m.value >> 24 != DIALOG_LEARN_SKILL || !t->npc->Offers(SERVICE_TRAINER))
           return Ignore(s, id, "no such request of this vendor");
         if (!InRange(inst, s, *t))
@@ -3522,6 +3615,32 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       o.flags = 0;  // main, open
       Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
       Send(s, o);
+      return;
+    }
+    case CHARMSG_SEND_DISPLAY_NAME: {
+      // The account's display name: one of its characters' names, at a
+      // vendor that offers it.
+      const auto m = GameMsgCopy<CharMsgDisplayName>(msg);
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::VENDOR ||
+          !t->npc->Offers(SERVICE_DISPLAY_NAME))
+        return Ignore(s, id, "no vendor offers the display name");
+      std::u16string name;
+      for (std::size_t i = 0; i < CHARMSG_NAME_CHARS && m.name[i]; ++i)
+        name.push_back(m.name[i]);
+      bool known = false;
+      for (const SrvCharacter& ch : m_db->Characters(s->hello.gameAccountId))
+        known = known || ch.name == name;
+      if (!known) {
+        Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_DISPLAY_NAME, SRV_VENDOR_UNKNOWN_ITEM});
+        return;
+      }
+      CharMsgAccountHead head{};
+      head.id = CHARMSG_ACCOUNT_HEAD;
+      std::copy(name.begin(), name.end(), head.name);
+      Send(s, head);
+      Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_DISPLAY_NAME, 0});
+      Log("%s: the account shows the name of a character of its own", s->link->Name());
       return;
     }
     case CHARMSG_SEND_QUOTE_CANCEL: {
@@ -3652,6 +3771,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         reason = Collect(s, npc, m);
       else if (m.service == SERVICE_CUSTOMIZE)
         reason = Customize(s, npc, m);
+      else if (m.service == SERVICE_UNLOCK_ITEM)
+        reason = UnlockUpgrade(s, npc, m);
       else
         return Ignore(s, id, "no transactions for that service");
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});

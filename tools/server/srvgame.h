@@ -153,10 +153,14 @@ constexpr std::uint32_t SRV_VENDOR_KNOWN_SKILL = 11;
 // A character's skill points at entry (stat 13, and stat 14, the price
 // step, from which the next skill's price goes up as points are spent).
 constexpr std::uint32_t SRV_GAME_SKILL_POINTS = 5;
+// Reward points at entry (stat 11), which the unlock pages spend.
+constexpr std::uint32_t SRV_GAME_REWARD_POINTS = 3000;
 // The gold of the next skill: the client's price table at 14 - 13, 1000
 // past it (and for a negative index).
 std::uint32_t SrvSkillPrice(std::uint32_t priceStep, std::uint32_t skillPoints);
 constexpr std::uint32_t SRV_VENDOR_GOLD_FULL = 15;
+constexpr std::uint32_t SRV_VENDOR_NO_REWARD_POINTS = 18;
+constexpr std::uint32_t SRV_VENDOR_UNLOCKED = 19;  // already unlocked
 constexpr std::uint32_t SRV_VENDOR_PRICE = 17;     // the gold named is not the price
 // A merchant sells at twice an item's value, a stack at most this many.
 constexpr std::uint32_t SRV_VENDOR_STACK_MAX = 250;

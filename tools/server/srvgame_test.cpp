@@ -182,7 +182,9 @@ const std::string SCENE_7 = std::string(
 // bundles of 10: 8 and 30 gold an item; a trainer of skills 3 and 1
 // (agent 2); a crafter of formula 0 who sells its materials of elements 0
 // and 1 (agent 3); a collector who wants 5 of the ware it sells and offers
-// two rewards (agent 4); a customizer at 250 gold (agent 5).
+// two rewards (agent 4); a customizer at 250 gold who also sets the
+// account's display name (agent 5); an unlock vendor of two upgrade items
+// (target types 0 and 2, 2000 and 1500 reward points; agent 6).
 const std::string SCENE_14 = std::string(
                                  "scene 14\n"
                                  "bounds 0 0 10000 10000\n"
@@ -194,8 +196,11 @@ const std::string SCENE_14 = std::string(
                                  "stock=101:2:0,102:2:1\n"
                                  "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
                                  "trophy=105:5 rewards=3406,3407 words=3408\n"
-                                 "npc 5 vendor 5100 4900 name=3405 services=4 customize=250\n") +
+                                 "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n"
+                                 "npc 6 vendor 4900 4900 name=3405 services=16,15 "
+                                 "unlocks=3406:0:2000,3407:2:1500\n") +
                              NOTICES;
+constexpr u32 UNLOCKER_14 = 6;
 constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4, CUSTOMIZER_14 = 5;
 const std::string SCENE_9 = std::string(
                                 "scene 9\n"
@@ -621,7 +626,7 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
       CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           // its pet
       GADGETMSG_DEF, AGENT_ADD, GADGETMSG_DEF, AGENT_ADD, GADGETMSG_PROP_PATHING,  // gadgets
       CHARMSG_PROFESSIONS, CHARMSG_ATTRIBUTES, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
-      CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
+      CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
       CHARMSG_SKILLS_OWNED, CHARMSG_SKILLBAR, CHARMSG_MORALE, CHARMSG_CONTROLLED,
       CHARMSG_PET};
   std::vector<u32> ids = ada.Ids();
@@ -2379,6 +2384,102 @@ TEST_F(SrvGame, TheCustomizerMarksAnItemOnceForItsPrice) {
   }
 }
 
+TEST_F(SrvGame, TheDisplayNameIsOneOfTheAccountsCharacters) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  auto set = [&](const std::u16string& name) {
+    CharMsgDisplayName m{};
+    m.id = CHARMSG_SEND_DISPLAY_NAME;
+    std::copy(name.begin(), name.end(), m.name);
+    ada.Send(m);
+    Probe(ada);
+  };
+  set(u"Ada One");  // no vendor talked to
+  EXPECT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 0u);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CUSTOMIZER_14, 0});
+  Probe(ada);
+  ada.Take();
+  set(u"Ada Two");
+  EXPECT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 0u);
+  ASSERT_NE(ada.Last(CHARMSG_VENDOR_RESULT), nullptr);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value1, 0u);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, SRV_VENDOR_UNKNOWN_ITEM);
+  ada.Take();
+  set(u"Ada One");
+  ASSERT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 1u);
+  EXPECT_EQ(std::u16string(ada.Last(CHARMSG_ACCOUNT_HEAD)->As<CharMsgAccountHead>().name), u"Ada One");
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, 0u);
+}
+
+TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForRewardPoints) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().service, 15u);
+  const auto record = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+  EXPECT_EQ(record.type, 8u);
+  ASSERT_EQ(record.codeCount, 2u);
+  EXPECT_EQ(record.codes[0], (603u << 20) | (2u << 8)) << "its target type";
+  EXPECT_EQ(record.codes[1], (614u << 20) | 1500u) << "its cost";
+  const u32 first = record.item - 1;
+  ada.Take();
+  struct Case {
+    u32 type;
+    std::vector<u32> items;
+  } lists[] = {{0, {first}}, {2, {first + 1}}, {46, {first, first + 1}}, {5, {}}};
+  for (const Case& c : lists) {
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x0F000000u | c.type});
+    Probe(ada);
+    ASSERT_NE(ada.Last(CHARMSG_VENDOR_LIST), nullptr) << c.type;
+    const auto list = ada.Last(CHARMSG_VENDOR_LIST)->As<CharMsgVendorList>();
+    EXPECT_EQ(list.service, 15u);
+    EXPECT_EQ(list.word, c.type);
+    EXPECT_EQ(std::vector<u32>(list.words, list.words + list.count), c.items) << c.type;
+    ada.Take();
+  }
+  auto unlock = [&](u32 item) {
+    CharMsgTransact t{};
+    t.id = CHARMSG_SEND_TRANSACT;
+    t.service = 15;
+    t.receiveCount = 1;
+    t.receive[0] = item;
+    ada.Send(t);
+    Probe(ada);
+    return ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2;
+  };
+  EXPECT_EQ(unlock(first), 0u);
+  const auto replaced = ada.Last(CHARMSG_VENDOR_REPLACE)->As<GameMsgThreeWords>();
+  EXPECT_EQ(replaced.value1, 15u);
+  EXPECT_EQ(replaced.value2, first);
+  EXPECT_EQ(replaced.value3, 0u);
+  EXPECT_EQ(ada.Last(CHARMSG_CHAR_VALUE)->As<GameMsgTwoWords>().value2, SRV_GAME_REWARD_POINTS - 2000);
+  ada.Take();
+  EXPECT_EQ(unlock(first), SRV_VENDOR_UNLOCKED);
+  EXPECT_EQ(unlock(first + 1), SRV_VENDOR_NO_REWARD_POINTS) << "1000 left of 1500";
+  EXPECT_EQ(unlock(first + 7), SRV_VENDOR_UNKNOWN_ITEM);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_REPLACE), 0u);
+}
+
+TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirst) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
+  Probe(ada);
+  ada.Take();
+  struct Case {
+    u32 profession, split, count;
+  } cases[] = {{1, 2, 2} /* her own: unlocked */, {2, 0, 1}, {11, 0, 0}};
+  for (const Case& c : cases) {
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x10000000u | c.profession});
+    Probe(ada);
+    ASSERT_NE(ada.Last(CHARMSG_VENDOR_LIST), nullptr) << c.profession;
+    const auto list = ada.Last(CHARMSG_VENDOR_LIST)->As<CharMsgVendorList>();
+    EXPECT_EQ(list.service, 16u);
+    EXPECT_EQ(list.word, c.profession);
+    EXPECT_EQ(list.split, c.split) << c.profession;
+    EXPECT_EQ(list.count, c.count) << c.profession;
+    ada.Take();
+  }
+}
+
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   CSrvTestClient& bo = Enter(m_bo, 0);
@@ -3019,7 +3120,10 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   expected.insert(expected.end(), kit, ITEMMSG_FULL);
   expected.insert(expected.end(), kit, ITEMMSG_PUT);
   expected.insert(expected.end(), {ITEMMSG_WEAPON_SET, ITEMMSG_GOLD_CARRIED_ADD,
-                                   ACCOUNTMSG_FEATURE_COUNT, ACCOUNTMSG_HEROES,
+                                   ACCOUNTMSG_FEATURE_COUNT});
+  // One unlock credit of each kind.
+  expected.insert(expected.end(), std::size(SRV_CREDIT_FEATURES), ACCOUNTMSG_FEATURE_COUNT);
+  expected.insert(expected.end(), {ACCOUNTMSG_HEROES,
                                    ACCOUNTMSG_PVP_PENDING, ACCOUNTMSG_PVP_COMMIT,
                                    ACCOUNTMSG_SKILLS});
   EXPECT_EQ(ids, expected);

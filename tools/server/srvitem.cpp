@@ -493,6 +493,8 @@ void CSrvItems::SendFull(const SrvItem& item, std::uint32_t row, const Send& sen
   SrvCodedText(m.baseName, ITEMMSG_BASE_NAME_CHARS, item.nameText);
   if (item.code)
     m.codes[m.codeCount++] = item.code;
+  if (item.code2)
+    m.codes[m.codeCount++] = item.code2;
   m.formulaPlusOne = item.formulaPlusOne;
   m.formulaCount = item.formulaCount;
   SendRow(send, m);
@@ -1096,6 +1098,10 @@ bool SrvAccountUnlocksSkill(std::uint32_t profession, std::uint32_t skill) {
 void SrvSendAccountRows(std::uint32_t profession, const CSrvItems::Send& send) {
   SendRow(send, GameMsgThreeWords{ACCOUNTMSG_FEATURE_COUNT, FEATURE_SLOTS, FEATURE_SLOTS_TOTAL,
                                   FEATURE_SLOTS_USED});
+  // The unlock credits the vendors' unlock pages may spend: one unused of
+  // each kind.
+  for (std::uint32_t key : SRV_CREDIT_FEATURES)
+    SendRow(send, GameMsgThreeWords{ACCOUNTMSG_FEATURE_COUNT, key, 1, 0});
   AccountMsgHeroes heroes{};
   heroes.id = ACCOUNTMSG_HEROES;
   heroes.count = 1;

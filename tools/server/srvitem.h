@@ -138,6 +138,7 @@ struct SrvItem {
   std::uint32_t quantity = 1;
   std::uint32_t nameText = 0;
   std::uint32_t code = 0;  // one code word, 0 for none
+  std::uint32_t code2 = 0;  // a second code word, 0 for none
   std::uint32_t formulaPlusOne = 0;  // a crafting formula + 1, 0 for none
   std::uint32_t formulaCount = 0;    // its material factor
   std::uint32_t defId = 0;  // its definition; 0: one of its own (type x 100 + id)
@@ -333,6 +334,8 @@ std::uint32_t SrvItemElement(const SrvItem& item);
 // A crafter's offered item: made by the formula (factor 1), named by the
 // text.
 SrvItem SrvCraftItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t formula);
+// The account features that count unlock credits, sent at entry.
+constexpr std::uint32_t SRV_CREDIT_FEATURES[] = {2, 3, 4, 5, 36, 44, 45};
 // The account rows at entry: the feature count, the heroes unlocked, one
 // PvP unlock (pending, then committed) and the skills unlocked (those of
 // the profession).

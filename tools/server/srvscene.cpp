@@ -264,6 +264,16 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
                Number(pair[1], 1, SRV_SCENE_BUNDLE_MAX, &n.trophyCount);
         } else if (k == "rewards" && n.role == ESrvNpcRole::VENDOR) {
           ok = TextList(v, SRV_SCENE_DIALOGUE, &n.rewards);
+        } else if (k == "unlocks" && n.role == ESrvNpcRole::VENDOR) {
+          const std::vector<std::string> list = Split(v, ',');
+          ok = !list.empty() && list.size() <= SRV_SCENE_SKILLS;
+          for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            const std::vector<std::string> w3 = Split(list[i], ':');
+            SrvSceneNpc::Unlock u;
+            ok = w3.size() == 3 && Text(w3[0], &u.name) && Number(w3[1], 0, 45, &u.target) &&
+                 Number(w3[2], 1, 100000, &u.cost);
+            n.unlocks.push_back(u);
+          }
         } else if (k == "customize" && n.role == ESrvNpcRole::VENDOR) {
           ok = Number(v, 0, 100000, &n.customizePrice);
         } else if (k == "words" && n.role == ESrvNpcRole::VENDOR) {
@@ -295,6 +305,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         n.services = {1, 11};
       if (n.Offers(3) && n.crafts.empty())
         return fail("a crafter (service 3) needs its items (crafts=FORMULA:NAME,...)");
+      if (n.Offers(15) && n.unlocks.empty())
+        return fail("an unlock vendor (service 15) needs its items (unlocks=NAME:TYPE:COST,...)");
       if (n.Offers(2) && n.rewards.empty())
         return fail("a collector (service 2) needs its rewards (rewards=)");
       if (n.Offers(10) && n.skills.empty())

@@ -120,6 +120,12 @@ struct SrvSceneNpc {
   std::uint32_t trophy = 0, trophyCount = 0, words = 0;
   std::vector<std::uint32_t> rewards;
   std::uint32_t customizePrice = 0;  // a customizer's (service 4)
+  // An unlock vendor's upgrade items (service 15): name, target item type
+  // and cost in reward points.
+  struct Unlock {
+    std::uint32_t name = 0, target = 0, cost = 0;
+  };
+  std::vector<Unlock> unlocks;
   bool Offers(std::uint32_t service) const;
 };
 

@@ -483,3 +483,58 @@ struct VnFactionState {
 VnFactionState VnGuildFactionState(u32 faction, u32 points);
 u32 VnGuildAdjustFactionProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnGuildFactionConfirmProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the account display-name page ----
+constexpr u32 VN_NAME_CHILD_HELP = 0;
+constexpr u32 VN_NAME_CHILD_LIST = 1;
+constexpr u32 VN_NAME_CHILD_BTN_EXIT = 2;
+constexpr u32 VN_NAME_CHILD_BTN_SET = 3;
+constexpr u32 VN_NAME_CHILD_CONFIRM = 4;
+constexpr u32 VN_NAME_CHILD_FAILURE = 5;
+constexpr u32 VN_NAME_ENTRY_CHILD_SELECTION = 0;
+constexpr u32 VN_NAME_ENTRY_CHILD_NAME = 1;
+constexpr u32 VN_NAME_ENTRY_CHILD_CURRENT = 2;  // the current display name's marker
+constexpr u32 VN_NAME_ENTRY_MSG_DESELECT = 70;
+constexpr u32 VN_NAME_ENTRY_MSG_SELECT = 71;
+constexpr u32 VN_NAME_ENTRY_MSG_IS_CURRENT = 73;  // param: u32*
+constexpr u32 VN_NAME_CONFIRM_CHILD_TEXT = 0;
+constexpr u32 VN_NAME_CONFIRM_CHILD_EDIT = 1;
+constexpr u32 VN_NAME_CONFIRM_CHILD_OK = 2;
+constexpr u32 VN_NAME_CONFIRM_CHILD_CANCEL = 3;
+constexpr u32 VN_NAME_CONFIRM_NOTIFY_OK = 6;
+constexpr u32 VN_NAME_CONFIRM_NOTIFY_CANCEL = 7;
+struct VnAcctNameEntryCreate {
+  bool current;
+  const char16_t* name;
+};
+u32 VnAcctNameSetProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnAcctNameEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// Create parameter: the chosen name.
+u32 VnAcctNameConfirmProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- reward points and the account features summary ----
+// Unlock kinds: two kinds of item upgrade, a skill, an elite skill, none.
+constexpr u32 VN_UNLOCK_KIND_ITEM_A = 0;
+constexpr u32 VN_UNLOCK_KIND_ITEM_B = 1;
+constexpr u32 VN_UNLOCK_KIND_SKILL = 2;
+constexpr u32 VN_UNLOCK_KIND_ELITE = 3;
+constexpr u32 VN_UNLOCK_KIND_NONE = 4;
+constexpr u32 VN_UNLOCK_TYPES = 5;  // account unlock types; 5: none
+constexpr u32 VN_REWARD_POINTS_STYLE_COLOUR = 0x1000;     // coloured by affordability
+constexpr u32 VN_REWARD_POINTS_STYLE_AVAILABLE = 0x2000;  // the points the character has
+constexpr u32 VN_REWARD_POINTS_MSG_CAN_PAY = 70;   // param: u32*
+constexpr u32 VN_REWARD_POINTS_MSG_SET_COST = 71;  // msg: points
+constexpr u32 VN_REWARD_POINTS_MSG_SET_KIND = 72;  // msg: unlock kind
+constexpr u32 VN_FEATURES_STYLE_INCLUDE_ALL = 0x1000;
+constexpr u32 VN_FEATURES_MSG_DEPLETED = 70;  // param: u32* (1: no credits at all)
+constexpr u32 VN_FEATURES_MSG_SET_KIND = 71;  // msg: the kind whose credit is highlighted
+// The account unlock type that pays a kind, by the unused credits of each
+// type: 0 -> 0 or else 1, 1 -> 2 or else 1, 2 -> 3, 3 -> 4, 4 -> 5 (none).
+u32 VnUnlockTypeOfKind(u32 kind, const u32 counts[VN_UNLOCK_TYPES]);
+// One type's line of the summary (text 1065), highlighted in quest colour.
+std::u16string VnFeatureLine(u32 type, u32 count, bool highlighted);
+// The summary's text: the types with credits from 4 down, nested in texts
+// 1067 (two), 1069 and 1068 (three or more), all within text 1066.
+std::u16string VnFeaturesSummaryText(const u32 counts[VN_UNLOCK_TYPES], u32 highlightKind);
+u32 VnRewardPointsProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnAccountFeaturesSummaryProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -14,6 +14,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
+#include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/item/cli/itemtest_util.h"
@@ -570,6 +571,45 @@ TEST(VnCollect, TheSmallestStacksFirstUntilTheCountIsMet) {
   EXPECT_EQ(VnCollectRemaining(5, {}), 5u);
 }
 
+TEST(VnRewardPoints, EachKindIsPaidByItsCreditType) {
+  struct Case {
+    u32 kind;
+    u32 counts[VN_UNLOCK_TYPES];
+    u32 type;
+  } cases[] = {
+      {0, {1, 0, 0, 0, 0}, 0}, {0, {0, 0, 0, 0, 0}, 1}, {1, {0, 0, 2, 0, 0}, 2},
+      {1, {0, 1, 0, 0, 0}, 1}, {1, {0, 0, 0, 0, 0}, 1}, {2, {0, 0, 0, 0, 0}, 3},
+      {3, {9, 9, 9, 9, 9}, 4}, {4, {9, 9, 9, 9, 9}, 5}, {77, {0, 0, 0, 0, 0}, 5},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VnUnlockTypeOfKind(c.kind, c.counts), c.type) << "kind " << c.kind;
+}
+
+TEST_F(VnWindowTest, TheFeaturesSummaryNestsItsLinesFromType4Down) {
+  auto line = [](u32 t, u32 n, bool h = false) { return VnFeatureLine(t, n, h); };
+  auto nest = [](u32 id, const std::u16string& a, const std::u16string& b) {
+    return std::u16string(TextEncodeParams(id, TEXT_PARAM_CODED1, a.c_str(), TEXT_PARAM_CODED1 + 1, b.c_str()));
+  };
+  auto outer = [](const std::u16string& inner) {
+    return std::u16string(TextEncodeParams(1066, TEXT_PARAM_CODED1, inner.c_str()));
+  };
+  const u32 none[VN_UNLOCK_TYPES] = {0, 0, 0, 0, 0};
+  EXPECT_EQ(VnFeaturesSummaryText(none, 4), outer(TextEncode(3)));
+  const u32 two[VN_UNLOCK_TYPES] = {0, 2, 0, 0, 1};
+  EXPECT_EQ(VnFeaturesSummaryText(two, 4), outer(nest(1067, line(4, 1), line(1, 2))));
+  const u32 three[VN_UNLOCK_TYPES] = {5, 0, 6, 7, 0};
+  EXPECT_EQ(VnFeaturesSummaryText(three, 4),
+            outer(nest(1068, line(3, 7), nest(1069, line(2, 6), line(0, 5)))));
+  const u32 four[VN_UNLOCK_TYPES] = {1, 2, 3, 4, 0};
+  EXPECT_EQ(VnFeaturesSummaryText(four, 4),
+            outer(nest(1068, line(3, 4), nest(1068, line(2, 3), nest(1069, line(1, 2), line(0, 1))))));
+  // Kind 0 highlights type 0 while it has credits, else type 1.
+  EXPECT_EQ(VnFeaturesSummaryText(three, 0),
+            outer(nest(1068, line(3, 7), nest(1069, line(2, 6), line(0, 5, true)))));
+  EXPECT_EQ(VnFeaturesSummaryText(two, 0), outer(nest(1067, line(4, 1), line(1, 2, true))));
+  EXPECT_NE(line(1, 2, true), line(1, 2));
+}
+
 TEST(VnLearnSkill, ThePriceFollowsTheTwoStats) {
   struct Case {
     u32 priceStat, points, price;
@@ -908,6 +948,19 @@ TEST_F(VnCollectTest, ACustomizedItemIsListedGreyedAndNotEligible) {
   ASSERT_TRUE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE));
   ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, AGENT, 100}), 1);
   EXPECT_FALSE(Enabled(page, VN_CUSTOMIZE_CHILD_BTN_CUSTOMIZE)) << "200 gold of 250";
+}
+
+TEST_F(VnWindowTest, TheCurrentDisplayNameCarriesItsMarker) {
+  for (bool current : {false, true}) {
+    VnAcctNameEntryCreate record{current, u"Anna"};
+    const u32 entry = FrameCreate(m_frame, 0, 91, &VnAcctNameEntryProc, &record, nullptr);
+    ASSERT_NE(entry, 0u);
+    EXPECT_EQ(FrameGetChild(entry, VN_NAME_ENTRY_CHILD_CURRENT) != 0, current);
+    u32 is = 9;
+    FrameSendMessage(entry, VN_NAME_ENTRY_MSG_IS_CURRENT, nullptr, &is);
+    EXPECT_EQ(is, current ? 1u : 0u);
+    FrameDestroy(entry);
+  }
 }
 
 }  // namespace vendor_test

@@ -51,6 +51,7 @@ constexpr u32 ENTRY_QUANTITY_STYLES = 0x301;
 constexpr u32 ELEMENT_STYLE_TEXT = 0x1000;
 constexpr u32 ELEMENT_STYLE_TIP = 0x2000;
 constexpr u32 FORMULA_ELEMENTS = 4;
+constexpr float ELEMENT_WIDTH = 36;
 constexpr u32 NUMBER_TEXT = 4;
 constexpr u32 NEED_TEXT = 2506;
 constexpr u32 HAVE_TEXT = 973;
@@ -503,10 +504,28 @@ u32 VnCraftItemProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return VnItemHandle(hdr, msg, param, factory);
 }
 
-// The formula's element costs, one control each.
+// The formula's element costs, one control each, from the right edge
+// leftward.
 u32 VnCraftFormulaProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   namespace v = vncraft_impl;
   switch (hdr->msgId) {
+    case FRAME_MSG_LAYOUT: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
+      float m[4] = {0, 0, l ? l->width : 0, l ? l->height : 0};
+      for (u32 i = 0; l && i < v::FORMULA_ELEMENTS; ++i) {
+        const u32 c = FrameGetChild(hdr->frameId, i);
+        if (!c || !FrameIsShown(c))
+          continue;
+        FrameMarginsParams size = {};
+        size.inputMask = FrameMarginsParams::INPUT_WIDTH | FrameMarginsParams::INPUT_HEIGHT;
+        size.width = v::ELEMENT_WIDTH;
+        size.height = l->height;
+        FrameMarginsPlaceChild(c, FRAME_MARGINS_RIGHT | FRAME_MARGINS_TOP | FRAME_MARGINS_CONSUME_X, m,
+                               &size);
+      }
+      return result;
+    }
     case FRAME_MSG_CREATE: {
       const u32 styles = ((hdr->styles & v::ELEMENT_STYLE_TEXT) ? 0x1301u : 0x301u) |
                          (hdr->styles & v::ELEMENT_STYLE_TIP);
@@ -545,6 +564,19 @@ u32 VnCraftFormulaProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 u32 VnCraftElementProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   namespace v = vncraft_impl;
   switch (hdr->msgId) {
+    case FRAME_MSG_LAYOUT: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
+      if (const u32 text = FrameGetChild(hdr->frameId, 0); text && l) {
+        float m[4] = {0, 0, l->width, l->height};
+        FrameMarginsParams size = {};
+        size.inputMask = FrameMarginsParams::INPUT_WIDTH | FrameMarginsParams::INPUT_HEIGHT;
+        size.width = l->width;
+        size.height = l->height;
+        FrameMarginsPlaceChild(text, FRAME_MARGINS_LEFT | FRAME_MARGINS_TOP, m, &size);
+      }
+      return result;
+    }
     case FRAME_MSG_CREATE:
       if (hdr->styles & v::ELEMENT_STYLE_TEXT)
         FrameCreate(hdr->frameId, 0x20300, 0, &CtlTextProc, nullptr, nullptr);

@@ -24,7 +24,7 @@ struct Service {
 
 // By service number.
 const Service SERVICES[VN_SERVICES] = {
-    {nullptr, 58765},        {&VnBuyProc, 964},         {&VnCollectProc, 968},
+    {&VnAcctNameSetProc, 58765},{&VnBuyProc, 964},         {&VnCollectProc, 968},
     {&VnCraftProc, 972},     {&VnCustomizeProc, 977},   {&VnGuildAddServiceProc, 980},
     {&VnGuildAdjustFactionProc, 1008},                  {nullptr, NO_TEXT},
     {&VnGuildRegisterProc, 1023},                       {&VnGuildTabardProc, 1036},
