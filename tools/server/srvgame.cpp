@@ -541,6 +541,8 @@ CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
   m.agent = s->agent;
   m.appearance = s->appearance;
   m.primary = s->profession;
+  // A PvP-only character (its stored summary says so).
+  m.playerFlags = s->look.pvp ? CHARMSG_PLAYER_FLAG_PVP : 0;
   Literal(m.name, CHARMSG_NAME_CHARS, s->name);
   return m;
 }
@@ -590,7 +592,7 @@ std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
   for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
                               CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD,
-                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE}) {
+                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE, CONST_TABLE_PVP_ITEM}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
