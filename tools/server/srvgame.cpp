@@ -1127,7 +1127,7 @@ void SendQuestDescription(SrvGameSession* s, const SrvHeldQuest& h) {
   desc.quest = q.id;
   desc.mission = h.mission;
   Coded(desc.description, CHARMSG_TEXT_CHARS, q.description);
-  Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
+  Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objectives ? q.objectives : q.objective);
   Coded(desc.place, CHARMSG_LINE_CHARS, q.location);
   Send(s, desc);
 }
