@@ -19,10 +19,12 @@
 #include "engine/dialog/dlgmsg.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grrecord.h"
+#include "game/account/cli/accountcli.h"
 #include "game/account/cli/accountint.h"
 #include "game/const/consttest_util.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/gmctltest_util.h"
+#include "game/ui/game/gmposse.h"
 #include "game/ui/game/pvpitem/pvpitemlist.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "net/gamemsg/charmsg.h"
@@ -203,6 +205,43 @@ TEST_F(PvpWindowTest, CreatingOverAWornPieceAsksFirst) {
   const std::vector<std::vector<u32>> sent = SentWords();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0][0], u32(ITEMMSG_SEND_CREATE_PVP_ITEM));
+}
+
+// An upgrade entry shows the account's name of its unlock; the worn-item
+// entry follows a newly worn piece; a hero as agent hides the equip check
+// button and, on pages 3 to 7, the colour picker.
+TEST_F(PvpWindowTest, EntriesShowNamesFollowTheWornPieceAndAHeroHidesItsChoices) {
+  PvpOnly();
+  HeroJoins(0);
+  const u32 window = Open();
+  FrameBroadcastMessage(UI_MSG_PVP_UNLOCKS_CHANGED, nullptr, nullptr);
+  Template(2, {});
+  const u32 page = Page(window, 0);
+  const u32 listA = FrameGetChild(page, PVP_PAGE_CHILD_UPGRADE_A);
+  const u32 upgrade = CtlFrameListGetItemFrameId(
+      CtlViewGetPage(FrameGetChild(listA, PVP_LIST_CHILD_VIEW)), 4);
+  ASSERT_NE(upgrade, 0u);
+  const char16_t* name = nullptr;
+  const char16_t* description = nullptr;
+  AccountCliGetUnlockName(4, 1, &name, &description);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(StoredText(FrameGetChild(upgrade, PVP_ENTRY_CHILD_NAME)), std::u16string(name));
+  // Nothing worn: the worn-item entry is hidden; a sword put on shows it.
+  const u32 items = FrameGetChild(page, PVP_PAGE_CHILD_ITEMS);
+  const u32 worn = CtlFrameListGetItemFrameId(
+      CtlViewGetPage(FrameGetChild(items, PVP_LIST_CHILD_VIEW)), 0);
+  ASSERT_NE(worn, 0u);
+  EXPECT_FALSE(FrameIsShown(worn));
+  Item(71, 1, EQUIPMENT, 0, PLAYER, 5);
+  EXPECT_TRUE(FrameIsShown(worn)) << "the worn piece, not a PvP one";
+  // The hero chosen: no equip check button; no picker on page 3.
+  const u32 roster = FrameGetChild(window, PVP_CHILD_ROSTER);
+  FrameSendMessage(roster, POSSE_MSG_SELECT, FrameMsgValue(HERO), nullptr);
+  FrameNotifyRecord n = {roster, PVP_CHILD_ROSTER, 6, HERO, 0};
+  Deliver(window, FRAME_MSG_NOTIFY, &n);
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(window, PVP_CHILD_EQUIP)));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(window, PVP_CHILD_NO_EQUIP)));
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(Page(window, 3), PVP_PAGE_CHILD_COLORS)));
 }
 
 }  // namespace pvpitemcreate_test
