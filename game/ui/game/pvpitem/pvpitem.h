@@ -36,9 +36,9 @@ constexpr u32 PVP_PAGE_CHILD_ITEMS = 4;
 constexpr u32 PVP_PAGE_CHILD_UPGRADE_A = 5;  // kind 0x10000
 constexpr u32 PVP_PAGE_CHILD_UPGRADE_B = 6;  // kind 0x100000
 constexpr u32 PVP_PAGE_MSG_REFRESH = 70;
-constexpr u32 PVP_PAGE_MSG_CHOICE = 71;  // param: PvpItemChoice*
-constexpr u32 PVP_PAGE_MSG_AGENT = 72;   // msg: agent
-constexpr u32 PVP_PAGE_MSG_COLOR = 73;   // msg: colour index
+constexpr u32 PVP_PAGE_MSG_CHOICE = 71;     // param: PvpItemChoice*
+constexpr u32 PVP_PAGE_MSG_AGENT = 72;      // msg: agent
+constexpr u32 PVP_PAGE_MSG_COLOR = 73;      // msg: colour index
 constexpr u32 PVP_PAGE_NOTIFY_COLOR = 6;    // value: colour index
 constexpr u32 PVP_PAGE_NOTIFY_CHANGED = 7;  // the item or an upgrade changed
 

@@ -41,8 +41,8 @@ TEST_F(PvpGoldenTest, TheSwordsPageWithThreeUpgradeLists) {
   const PvpItemFilter items = {0, 1, PVP_ITEM_TYPE_ANY, 1, 0};
   FrameSendMessage(FrameGetChild(page, PVP_PAGE_CHILD_ITEMS), PVP_LIST_MSG_FILTER,
                    const_cast<PvpItemFilter*>(&items), nullptr);
-  FrameSendMessage(FrameGetChild(page, PVP_PAGE_CHILD_ITEMS), PVP_LIST_MSG_SELECT,
-                   FrameMsgValue(1), nullptr);
+  FrameSendMessage(FrameGetChild(page, PVP_PAGE_CHILD_ITEMS), PVP_LIST_MSG_SELECT, FrameMsgValue(1),
+                   nullptr);
   const PvpItemFilter upgrades = {0, 1, 27, 1, 0};
   for (u32 child : {PVP_PAGE_CHILD_UPGRADE_A, PVP_PAGE_CHILD_UPGRADE_B, PVP_PAGE_CHILD_UPGRADE_C}) {
     const u32 list = FrameGetChild(page, child);

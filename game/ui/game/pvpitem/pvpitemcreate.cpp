@@ -35,7 +35,8 @@ constexpr u32 TEXT_REPLACE = 55532;
 constexpr u32 TEXT_PVP_WORN = 70164;
 constexpr u32 TEXT_CANCEL = 26;
 constexpr u32 TEXT_OK = 23;
-constexpr u32 PAGE_TITLES[PVP_CATEGORIES] = {54107, 54108, 50509, 54109, 54110, 54111, 54112, 54113};
+constexpr u32 PAGE_TITLES[PVP_CATEGORIES] = {54107, 54108, 50509, 54109,
+                                             54110, 54111, 54112, 54113};
 constexpr u32 PAGE_SLOTS[PVP_CATEGORIES] = {0, 0, 1, 4, 2, 6, 3, 5};
 constexpr u32 COLORS[8] = {9, 2, 3, 4, 5, 6, 7, 8};
 constexpr u32 UNKNOWN_PROFESSION = 11;
@@ -46,12 +47,18 @@ constexpr float BIG = 100000;
 
 u32 DefaultType(u32 slot) {
   switch (slot) {
-    case 2: return 7;
-    case 3: return 19;
-    case 4: return 16;
-    case 5: return 4;
-    case 6: return 13;
-    default: return PVP_ITEM_TYPE_ANY;
+    case 2:
+      return 7;
+    case 3:
+      return 19;
+    case 4:
+      return 16;
+    case 5:
+      return 4;
+    case 6:
+      return 13;
+    default:
+      return PVP_ITEM_TYPE_ANY;
   }
 }
 
@@ -151,7 +158,8 @@ void Refresh(Page* p) {
     for (u32 i = 0; i < t.count && i < 7 && !record; ++i) {
       const u32* e = t.entries[i];
       const u32* item = e[1] ? ConstItemPvpGetItem(e[1]) : nullptr;
-      if (e[0] == slot && (!e[1] || (item && PvpItemCategoryHasType(p->category, item[PVP_ITEM_WORD_TYPE]))))
+      if (e[0] == slot &&
+          (!e[1] || (item && PvpItemCategoryHasType(p->category, item[PVP_ITEM_WORD_TYPE]))))
         record = e;
     }
   if (record) {
@@ -214,8 +222,7 @@ void PageLayout(Page* p, float width, float height) {
     // The item list one cell high; the third list above it, shortened by
     // the picker.
     Place(items, 0, 0, cellW, cellH);
-    Place(FrameGetChild(frame, PVP_PAGE_CHILD_UPGRADE_C), 0, cellH + h, cellW,
-          leftTop - cellH - h);
+    Place(FrameGetChild(frame, PVP_PAGE_CHILD_UPGRADE_C), 0, cellH + h, cellW, leftTop - cellH - h);
   } else {
     Place(items, 0, 0, cellW, leftTop);
   }
@@ -405,7 +412,8 @@ void WindowCreate(Window* w) {
     CtlBtnSetCodedText(check, TextEncode(TEXT_EQUIP));
     FrameSendMessage(check, CTLBTN_MSG_SET_CHECKED, FrameMsgValue(1), nullptr);
   }
-  if (const u32 text = FrameCreate(frame, 0x100, PVP_CHILD_NO_EQUIP, &CtlTextProc, nullptr, nullptr)) {
+  if (const u32 text =
+          FrameCreate(frame, 0x100, PVP_CHILD_NO_EQUIP, &CtlTextProc, nullptr, nullptr)) {
     CtlTextSetCodedText(text, TextEncode(TEXT_NO_EQUIP));
     FrameShow(text, false);
   }

@@ -163,8 +163,8 @@ TEST_F(PvpWindowTest, TheTemplateAskedForFillsThePagesAndCreateSendsTheChoice) {
   EXPECT_EQ(c.upgrades[2], 0u) << "no upgrade of the third kind";
   // The player picks the other upgrade of the first kind.
   const u32 listA = FrameGetChild(page, PVP_PAGE_CHILD_UPGRADE_A);
-  const u32 entry = CtlFrameListGetItemFrameId(
-      CtlViewGetPage(FrameGetChild(listA, PVP_LIST_CHILD_VIEW)), 1);
+  const u32 entry =
+      CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(listA, PVP_LIST_CHILD_VIEW)), 1);
   FrameMouseMsg m{};
   m.buttonState = 1;
   Deliver(entry, FRAME_MSG_MOUSE_DOWN, &m);
@@ -218,8 +218,8 @@ TEST_F(PvpWindowTest, EntriesShowNamesFollowTheWornPieceAndAHeroHidesItsChoices)
   Template(2, {});
   const u32 page = Page(window, 0);
   const u32 listA = FrameGetChild(page, PVP_PAGE_CHILD_UPGRADE_A);
-  const u32 upgrade = CtlFrameListGetItemFrameId(
-      CtlViewGetPage(FrameGetChild(listA, PVP_LIST_CHILD_VIEW)), 4);
+  const u32 upgrade =
+      CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(listA, PVP_LIST_CHILD_VIEW)), 4);
   ASSERT_NE(upgrade, 0u);
   const char16_t* name = nullptr;
   const char16_t* description = nullptr;
@@ -228,8 +228,8 @@ TEST_F(PvpWindowTest, EntriesShowNamesFollowTheWornPieceAndAHeroHidesItsChoices)
   EXPECT_EQ(StoredText(FrameGetChild(upgrade, PVP_ENTRY_CHILD_NAME)), std::u16string(name));
   // Nothing worn: the worn-item entry is hidden; a sword put on shows it.
   const u32 items = FrameGetChild(page, PVP_PAGE_CHILD_ITEMS);
-  const u32 worn = CtlFrameListGetItemFrameId(
-      CtlViewGetPage(FrameGetChild(items, PVP_LIST_CHILD_VIEW)), 0);
+  const u32 worn =
+      CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(items, PVP_LIST_CHILD_VIEW)), 0);
   ASSERT_NE(worn, 0u);
   EXPECT_FALSE(FrameIsShown(worn));
   Item(71, 1, EQUIPMENT, 0, PLAYER, 5);

@@ -17,9 +17,9 @@
 #include "game/item/cli/itemcli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmapi.h"
-#include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/controls/gmctlitemimage.h"
 #include "game/ui/game/controls/gmctlskcard.h"
+#include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "game/uimsg/uimsg.h"
 
@@ -246,7 +246,8 @@ u32 EntryHandle(const FrameMsgHeader* hdr, void* msg, void* param, bool upgrade)
       return 0;
     case UI_MSG_ITEM_TAKEN:
     case UI_MSG_ITEM_UNEQUIPPED:
-      if (const auto* w = static_cast<const u32*>(msg); w && !e->index && e->worn && w[1] == e->worn)
+      if (const auto* w = static_cast<const u32*>(msg);
+          w && !e->index && e->worn && w[1] == e->worn)
         ShowWorn(e, 0);
       return 0;
     case FRAME_MSG_MEASURE:
@@ -410,8 +411,7 @@ void SetFilter(List* l, const PvpItemFilter& f) {
     add(0, inventory ? ItemCliGetEquippedItem(inventory, l->slot, &visible) : 0,
         &PvpItemListEntryProc);
     UpdateWorn(l);
-    for (u32 index :
-         PvpItemFillItems(f, l->mask, l->agent == CharCliAgentGetControlled()))
+    for (u32 index : PvpItemFillItems(f, l->mask, l->agent == CharCliAgentGetControlled()))
       add(index, 0, &PvpItemListEntryProc);
   } else {
     const std::vector<u32> upgrades = PvpItemFillUpgrades(f, l->mask);
@@ -461,8 +461,8 @@ u32 PvpItemListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         l->upgrade = c->upgrade != 0;
       }
       *hdr->param = reinterpret_cast<unsigned_ptr>(l);
-      if (const u32 heading = FrameCreate(frame, 0, PVP_LIST_CHILD_HEADING, &CtlTextProc, nullptr,
-                                          nullptr))
+      if (const u32 heading =
+              FrameCreate(frame, 0, PVP_LIST_CHILD_HEADING, &CtlTextProc, nullptr, nullptr))
         FrameSetTextStyle(heading, HEADING_STYLE);
       CtlViewChild page = {0, &CtlFrameListProc, nullptr};
       if (const u32 view =
