@@ -541,7 +541,10 @@ u32 PvpItemPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_NOTIFY:
       if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
           n && FrameGetParent(n->frameId) == frame) {
-        if (n->childId == PVP_PAGE_CHILD_ITEMS && n->notifyId == PVP_LIST_NOTIFY_SELECTED) {
+        if (n->childId == PVP_PAGE_CHILD_COLORS) {
+          if (n->notifyId == GM_CTL_COLOR_PICK_NOTIFY_PICKED)
+            FrameNotify(frame, PVP_PAGE_NOTIFY_COLOR, n->value, 0);
+        } else if (n->childId == PVP_PAGE_CHILD_ITEMS && n->notifyId == PVP_LIST_NOTIFY_SELECTED) {
           const u32 profession = Profession(p->agent);
           if (n->value && n->value != PVP_LIST_CODE_NONE && profession != UNKNOWN_PROFESSION)
             if (const u32* item = ConstItemPvpGetItem(n->value))
@@ -549,8 +552,6 @@ u32 PvpItemPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           FrameNotify(frame, PVP_PAGE_NOTIFY_CHANGED, 0, 0);
         } else if (n->notifyId == PVP_LIST_NOTIFY_SELECTED) {
           FrameNotify(frame, PVP_PAGE_NOTIFY_CHANGED, 0, 0);
-        } else if (n->childId == PVP_PAGE_CHILD_COLORS && n->notifyId == 6) {
-          FrameNotify(frame, PVP_PAGE_NOTIFY_COLOR, u32(PickedColor(n->frameId)), 0);
         }
         return 0;
       }

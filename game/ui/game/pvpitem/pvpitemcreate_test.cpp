@@ -23,6 +23,7 @@
 #include "game/account/cli/accountint.h"
 #include "game/const/consttest_util.h"
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/controls/gmctlcolorpick.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/ui/game/gmposse.h"
 #include "game/ui/game/pvpitem/pvpitemlist.h"
@@ -242,6 +243,24 @@ TEST_F(PvpWindowTest, EntriesShowNamesFollowTheWornPieceAndAHeroHidesItsChoices)
   EXPECT_FALSE(FrameIsShown(FrameGetChild(window, PVP_CHILD_EQUIP)));
   EXPECT_TRUE(FrameIsShown(FrameGetChild(window, PVP_CHILD_NO_EQUIP)));
   EXPECT_FALSE(FrameIsShown(FrameGetChild(Page(window, 3), PVP_PAGE_CHILD_COLORS)));
+}
+
+// A colour picked on the shown page shows on every page.
+TEST_F(PvpWindowTest, AColourPickedOnOnePageShowsOnAll) {
+  PvpOnly();
+  const u32 window = Open();
+  s32 current = -1;
+  FrameSendMessage(FrameGetChild(window, PVP_CHILD_TABS), CTL_PAGE_MSG_GET_CURRENT, nullptr,
+                   &current);
+  ASSERT_GE(current, 0);
+  const u32 picker = FrameGetChild(Page(window, u32(current)), PVP_PAGE_CHILD_COLORS);
+  FrameSendMessage(picker, GM_CTL_COLOR_PICK_MSG_SELECT, FrameMsgValue(3), nullptr);
+  for (u32 c = 0; c < PVP_CATEGORIES; ++c) {
+    s32 picked = -1;
+    FrameSendMessage(FrameGetChild(Page(window, c), PVP_PAGE_CHILD_COLORS),
+                     GM_CTL_COLOR_PICK_MSG_GET_SELECTED, nullptr, &picked);
+    EXPECT_EQ(picked, 3) << "page " << c;
+  }
 }
 
 }  // namespace pvpitemcreate_test
