@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (reporter.times.count("scoregraph/line"))
-    std::printf("\n%u teams of %u samples across %.0f units: %.0f rebuilds a second, %.3f of a "
-                "plain polyline's rate\n",
-                TEAMS, SAMPLES, double(WIDTH), 1e6 / reporter.times["scoregraph/line"],
-                reporter.Ratio("scoregraph/plain_polyline", "scoregraph/line"));
+    std::printf(
+        "\n%u teams of %u samples across %.0f units: %.0f rebuilds a second, %.3f of a "
+        "plain polyline's rate\n",
+        TEAMS, SAMPLES, double(WIDTH), 1e6 / reporter.times["scoregraph/line"],
+        reporter.Ratio("scoregraph/plain_polyline", "scoregraph/line"));
   return 0;
 }

@@ -170,6 +170,8 @@ constexpr u32 CHARMSG_MANNEQUIN_ITEMS = 8;
 // The AGENT_STATUS bit of a dead character (bit 0 is the flag
 // CharCliControlledIsFlagged reads).
 constexpr u32 CHARMSG_STATUS_DEAD = 0x10;
+// The PLAYER row's flag of a PvP-only character.
+constexpr u32 CHARMSG_PLAYER_FLAG_PVP = 1u << 11;
 
 #pragma pack(push, 1)
 // ---- received ----

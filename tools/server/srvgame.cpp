@@ -959,6 +959,8 @@ CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
   m.appearance = s->appearance;
   m.primary = s->profession;
   m.titleTier = s->titleTier;
+  // A PvP-only character (its stored summary says so).
+  m.playerFlags = s->look.pvp ? CHARMSG_PLAYER_FLAG_PVP : 0;
   Literal(m.name, CHARMSG_NAME_CHARS, s->name);
   return m;
 }
@@ -1008,7 +1010,8 @@ std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
   for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
                               CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD,
-                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE, CONST_TABLE_FORMULA}) {
+                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE, CONST_TABLE_FORMULA,
+                              CONST_TABLE_PVP_ITEM}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -1549,7 +1552,7 @@ void SendQuestDescription(SrvGameSession* s, const SrvHeldQuest& h) {
   desc.quest = q.id;
   desc.mission = h.mission;
   Coded(desc.description, CHARMSG_TEXT_CHARS, q.description);
-  Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
+  Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objectives ? q.objectives : q.objective);
   Coded(desc.place, CHARMSG_LINE_CHARS, q.location);
   Send(s, desc);
 }

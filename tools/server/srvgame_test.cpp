@@ -108,6 +108,11 @@ const char* const ITEMCOLOR_TSV =
 
 // Formula 0: 100 gold, two of element 0 and one of element 1.
 const char* const FORMULA_TSV = "row\titem\tgold\tskillPoints\trequirements\n0\t1\t100\t0\t0;2;1;1\n";
+// PvP items: a sword of profession 9 and a shield of any profession.
+const char* const PVPITEM_TSV =
+    "row\tenabled\tname\titemType\tprofession\tprofessionMask\tfile\n"
+    "1\t1\t3474\t27\t9\t1\t20482\n"
+    "2\t1\t3476\t24\t11\t1\t20483\n";
 
 const char* const NOTICES =
     "notice map 3420\nnotice recharge 3421\nnotice energy 3422\nnotice range 3423\n"
@@ -253,6 +258,7 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 14, SrvTestBytes(SCENE_14)},
         {SRV_SCENE_BASE_ID + 15, SrvTestBytes(SCENE_15)},
         {ConstTableFileId(CONST_TABLE_WORLD), SrvTestTable("world", WORLDS_TSV)},
+        {ConstTableFileId(CONST_TABLE_PVP_ITEM), SrvTestTable("pvpitem", PVPITEM_TSV)},
     };
     for (const auto& [id, bytes] : files)
       ASSERT_FALSE(bytes.empty()) << id;
@@ -5220,6 +5226,69 @@ TEST_F(SrvGame, ThePartyLeavesTheOutpostTogetherAndFormsAgainOnArrival) {
   ada1.Send(GameMsgWord{PARTYMSG_SEND_TRAVEL, 1});
   Probe(ada1);
   EXPECT_EQ(answers(ada1), (Rows{{PARTYMSG_TRAVEL_RESULT, SRV_PARTY_REFUSED}}));
+// A PvP-only character: its PLAYER row carries the flag; 131 is answered
+// by its template (its profession's sword in the weapon slot); 132 makes
+// the PvP item and puts it on, the worn sword going to the bags; a PvP item
+// of another profession, more than three upgrades, a wrong slot or another
+// inventory are ignored.
+TEST_F(SrvGameCreate, APvpOnlyCharacterGetsItsTemplateAndCreatesAndWearsAnItem) {
+  CSrvTestClient& made = Creation(m_ada);
+  Preview(made, 0, 9);
+  const MissionMsgCreateResult r = Create(made, u"Pia Five", 9u << 20);
+  ASSERT_EQ(r.error, 0u);
+  Character pia = m_ada;
+  std::memcpy(pia.id, r.character, 16);
+  CSrvTestClient& c = Enter(pia, 0);
+  const u32 agent = Agent(c);
+  u32 flags = 0;
+  for (const SrvTestMsg& m : c.Msgs())
+    if (m.id == CHARMSG_PLAYER && m.As<CharMsgPlayer>().agent == agent)
+      flags = m.As<CharMsgPlayer>().playerFlags;
+  EXPECT_EQ(flags, CHARMSG_PLAYER_FLAG_PVP);
+  c.Take();
+  c.Send(GameMsgWord{ITEMMSG_SEND_CLEAR_PVP_TEMPLATE, agent});
+  Probe(c);
+  ASSERT_NE(c.Last(ITEMMSG_PVP_TEMPLATE), nullptr);
+  const auto t = c.Last(ITEMMSG_PVP_TEMPLATE)->As<ItemMsgPvpTemplate>();
+  EXPECT_EQ(t.agent, agent);
+  ASSERT_EQ(t.count, 1u);
+  EXPECT_EQ(t.entries[0].equipSlot, 0u);
+  EXPECT_EQ(t.entries[0].pvpItem, 1u);
+  const auto create = [&](u32 owner, u32 item, u32 count, u32 slot) {
+    ItemMsgSendCreatePvpItem m{};
+    m.id = ITEMMSG_SEND_CREATE_PVP_ITEM;
+    m.agent = owner;
+    m.pvpItem = item;
+    m.upgradeCount = count;
+    for (u32 i = 0; i < count && i < ITEMMSG_UPGRADES_MAX; ++i)
+      m.upgrades[i] = u16(i + 1);
+    m.color = 3;
+    m.equipSlot = slot;
+    c.Take();
+    c.Send(m);
+    Probe(c);
+  };
+  struct Refused {
+    const char* what;
+    u32 owner, item, count, slot;
+  };
+  for (const Refused& x : {Refused{"another inventory", agent + 1, 1, 0, 0},
+                           Refused{"no such item", agent, 7, 0, 0},
+                           Refused{"a wrong slot", agent, 1, 0, 1},
+                           Refused{"four upgrades", agent, 1, 4, 0}}) {
+    create(x.owner, x.item, x.count, x.slot);
+    EXPECT_EQ(c.Count(ITEMMSG_FULL_NEW), 0u) << x.what;
+  }
+  create(agent, 1, 2, 0);
+  ASSERT_EQ(c.Count(ITEMMSG_FULL_NEW), 1u);
+  ASSERT_NE(c.Last(ITEMMSG_PUT), nullptr);
+  const auto put = c.Last(ITEMMSG_PUT)->As<ItemMsgAgentItemBag>();
+  EXPECT_EQ(put.bagId, SRV_BAG_EQUIPMENT);
+  EXPECT_EQ(put.slot, 0u) << "worn at once";
+  // Into the bags instead (equip slot 9).
+  create(agent, 2, 0, 9);
+  ASSERT_NE(c.Last(ITEMMSG_PUT), nullptr);
+  EXPECT_NE(c.Last(ITEMMSG_PUT)->As<ItemMsgAgentItemBag>().bagId, SRV_BAG_EQUIPMENT);
 }
 
 }  // namespace

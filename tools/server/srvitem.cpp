@@ -175,6 +175,7 @@ std::vector<SrvWorn> SrvStarterWear(std::uint32_t chapter, std::uint32_t profess
 void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold,
                       const CharacterSummary* look) {
   m_agent = agent;
+  m_profession = profession;
   m_items.clear();
   m_nextId = SRV_ITEM_STARTER_END;
   m_carried = gold;
@@ -643,6 +644,102 @@ bool CSrvItems::Earn(std::uint32_t amount, const Send& send) {
   return true;
 }
 
+// ---- PvP equipment ----
+
+constexpr std::uint32_t PVP_ITEMS = 340, PVP_UNLOCKS = 390, PVP_UPGRADES_MAX = 3;
+constexpr std::uint32_t PVP_ITEM_TYPE = 2, PVP_ITEM_PROFESSION = 3, PVP_ITEM_FILE = 6;
+constexpr std::uint32_t PVP_ITEM_FLAGS = 0x10000010;  // a PvP item
+constexpr std::uint32_t PVP_INVENTORY_SLOT = 9;
+constexpr std::uint32_t PVP_ANY_PROFESSION = 11;
+
+bool CSrvItems::HandlePvp(std::uint32_t id, const std::uint8_t* msg, const Send& send,
+                          const char* who) {
+  auto refuse = [&](const char* why) {
+    Log("%s: item request %u ignored: %s", who, id, why);
+    return true;
+  };
+  switch (id) {
+    case ITEMMSG_SEND_CLEAR_PVP_TEMPLATE: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      if (m.value != m_agent)
+        return refuse("not the player's inventory");
+      ItemMsgPvpTemplate t{};
+      t.id = ITEMMSG_PVP_TEMPLATE;
+      t.agent = m_agent;
+      for (std::uint32_t i = 1; i < PVP_ITEMS && !t.count; ++i) {
+        const std::uint32_t* r = ConstItemPvpGetItem(i);
+        if (!r || !r[0] || EquipSlot(r[PVP_ITEM_TYPE]) != SRV_EQUIP_WEAPON)
+          continue;
+        if (r[PVP_ITEM_PROFESSION] != m_profession && r[PVP_ITEM_PROFESSION] != PVP_ANY_PROFESSION)
+          continue;
+        t.count = 1;
+        t.entries[0].equipSlot = SRV_EQUIP_WEAPON;
+        t.entries[0].pvpItem = i;
+      }
+      SendRow(send, t);
+      return true;
+    }
+    case ITEMMSG_SEND_CREATE_PVP_ITEM: {
+      const auto m = GameMsgCopy<ItemMsgSendCreatePvpItem>(msg);
+      if (m.agent != m_agent)
+        return refuse("not the player's inventory");
+      const std::uint32_t* r = m.pvpItem && m.pvpItem < PVP_ITEMS ? ConstItemPvpGetItem(m.pvpItem)
+                                                                  : nullptr;
+      if (!r || !r[0])
+        return refuse("no such PvP item");
+      if (r[PVP_ITEM_PROFESSION] != m_profession && r[PVP_ITEM_PROFESSION] != PVP_ANY_PROFESSION)
+        return refuse("a PvP item of another profession");
+      if (m.upgradeCount > PVP_UPGRADES_MAX)
+        return refuse("more than three upgrades");
+      for (std::uint32_t u = 0; u < m.upgradeCount; ++u)
+        if (!m.upgrades[u] || m.upgrades[u] >= PVP_UNLOCKS)
+          return refuse("no such upgrade");
+      const std::uint32_t slot = EquipSlot(r[PVP_ITEM_TYPE]);
+      const bool wear = m.equipSlot != PVP_INVENTORY_SLOT;
+      if (wear && m.equipSlot != slot)
+        return refuse("not the item's equipment slot");
+      if (m_nextId >= SRV_HERO_ITEM_FIRST)
+        return refuse("no item ids left");
+      std::uint32_t bag = SRV_BAG_EQUIPMENT, at = slot;
+      if (!wear && !FreeSlot(&bag, &at))
+        return refuse("no room in the bags");
+      // The piece worn there goes to the bags first.
+      if (wear)
+        if (const SrvItem* worn = At(SRV_BAG_EQUIPMENT, slot)) {
+          std::uint32_t toBag = 0, toSlot = 0;
+          if (!FreeSlot(&toBag, &toSlot))
+            return refuse("no room in the bags for the worn piece");
+          SrvItem& moved = m_items[worn->id];
+          moved.bag = toBag;
+          moved.slot = toSlot;
+          SendMove(moved, send);
+        }
+      SrvItem item;
+      item.id = m_nextId++;
+      item.type = r[PVP_ITEM_TYPE];
+      item.fileId = r[PVP_ITEM_FILE];
+      item.flags = PVP_ITEM_FLAGS;
+      item.color = m.color;
+      item.nameText = r[1];
+      item.bag = bag;
+      item.slot = at;
+      m_items[item.id] = item;
+      SendFull(item, ITEMMSG_FULL_NEW, send);
+      SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, item.id, item.bag, item.slot});
+      if (wear && slot < 2) {
+        m_weapon = m_offhand = 0;
+        if (const SrvItem* w = At(SRV_BAG_EQUIPMENT, 0))
+          m_weapon = w->id;
+        if (const SrvItem* o = At(SRV_BAG_EQUIPMENT, 1))
+          m_offhand = o->id;
+        SendWeaponSet(send);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---- requests ----
 
 bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& send,
@@ -683,7 +780,7 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       SendWeaponSet(send);
     }
   };
-  if (HandleWeaponSet(id, msg, send, who))
+  if (HandleWeaponSet(id, msg, send, who) || HandlePvp(id, msg, send, who))
     return true;
   // An equipped bag's item lies in no bag: the item requests leave it be.
   if (id == ITEMMSG_SEND_MOVE || id == ITEMMSG_SEND_MOVE_QUANTITY || id == ITEMMSG_SEND_DESTROY ||

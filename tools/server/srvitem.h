@@ -185,6 +185,12 @@ class CSrvItems {
   // An item request of the player: true when `id` is one (handled, or
   // logged and ignored under `who`), false for any other row.
   bool Handle(std::uint32_t id, const std::uint8_t* msg, const Send& send, const char* who);
+  // A PvP-only character's PvP equipment: 131 (forget the template) is
+  // answered with the template (347: a weapon of the profession's PvP
+  // item, the first of the table, without upgrades); 132 makes the PvP
+  // item with its upgrades and colour and puts it on (the worn piece to the
+  // bags) or into the bags.
+  bool HandlePvp(std::uint32_t id, const std::uint8_t* msg, const Send& send, const char* who);
 
   std::uint32_t GoldCarried() const { return m_carried; }
   std::uint32_t GoldStored() const { return m_stored; }
@@ -296,6 +302,7 @@ class CSrvItems {
                        const char* who);
 
   std::uint32_t m_agent = 0;
+  std::uint32_t m_profession = 0;
   std::map<std::uint32_t, SrvItem> m_items;
   std::uint32_t m_nextId = SRV_ITEM_STARTER_END;
   std::uint32_t m_weapon = 0, m_offhand = 0;  // the hands of the equipment

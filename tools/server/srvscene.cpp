@@ -380,6 +380,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           ok = Text(v, &q.description);
         else if (k == "objective")
           ok = Text(v, &q.objective);
+        else if (k == "objectives")
+          ok = Text(v, &q.objectives);
         else if (k == "accept")
           ok = Text(v, &q.accept);
         else if (k == "decline")

@@ -37,6 +37,7 @@
 //   quest <id> giver=<npc key> name= location= description= objective=
 //       goal=<x>:<y>:<radius> defeat=<npc key> accept=<text> decline=<text>
 //       guide=<text>:<web page 1..51> (a button that opens the page first)
+//       objectives=<text> (the quest log's lines, "{s}" open, "{sc}" done)
 //       goalMission=<mission> (the goal lies on that mission's map, of the
 //       same world: the quest's marker points there; default this one)
 //   marker <id> <x> <y> image=<file id> [team=<1..255>] [tip=<text>] [shown]
@@ -148,6 +149,9 @@ struct SrvSceneQuest {
   std::uint32_t location = 0;
   std::uint32_t description = 0;
   std::uint32_t objective = 0;
+  // The quest log's objective lines, each after "{s}" (open) or "{sc}"
+  // (done); 0: the objective alone.
+  std::uint32_t objectives = 0;
   SrvScenePoint goal;
   float goalRadius = 0.0f;
   std::uint32_t defeat = 0;

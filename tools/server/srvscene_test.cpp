@@ -23,7 +23,8 @@ const char* const GOOD =
     "npc 5 vendor 4800 5000 services=12,13,1 trader=11:10 stock=101:8\n"
     "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
     "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
-    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 guide=3412:5 goalMission=2 reward=100:0:5\n"
+    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 guide=3412:5 goalMission=2 reward=100:0:5 "
+    "objectives=3413\n"
     "marker 2 6000 6500 image=265536 tip=3412\n"
     "marker 255 -200 9000 shown image=8957 team=3\n"
     "map 0 0 12288 12288\n"
@@ -66,6 +67,7 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.quest.goalRadius, 100.0f);
   EXPECT_EQ(s.quest.guide, 3412u);
   EXPECT_EQ(s.quest.guideUrl, 5u);
+  EXPECT_EQ(s.quest.objectives, 3413u);
   EXPECT_EQ(s.GoalMission(), 2u);
   ASSERT_EQ(s.markers.size(), 2u);
   EXPECT_EQ(s.markers[0].id, 2u);

@@ -915,6 +915,10 @@ bool ItemCliHasPvpEquipTemplate(u32 agent) {
   return inventory && inventory->equipSpec && inventory->equipSpecValid;
 }
 
+bool ItemCliHasInventoryOf(u32 agent) {
+  return agent && IItemFindInventory(agent) != nullptr;
+}
+
 void ItemCliClearPvpEquipTemplate(u32 agent) {
   ItemInventory* inventory = IItemFindInventory(agent);
   ASSERTMSG(inventory, "inventory");

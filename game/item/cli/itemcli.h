@@ -188,6 +188,8 @@ void ItemCliGetWeaponSetItems(u32 set, u32 items[2]);
 void ItemCliGetEquipmentSlotItems(u32 agent, u32 room, u32* items, u32* count);
 bool ItemCliGetPvpEquipTemplate(u32 agent, ItemPvpTemplate* out);
 bool ItemCliHasPvpEquipTemplate(u32 agent);  // never asserts
+// Whether the inventory of that owner has arrived.
+bool ItemCliHasInventoryOf(u32 agent);  // never asserts
 void ItemCliClearPvpEquipTemplate(u32 agent);
 
 // ---- requests (one message each; nothing without a game connection) ----

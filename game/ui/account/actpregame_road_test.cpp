@@ -185,6 +185,8 @@
 #include "game/ui/game/gmgoldsplit.h"
 #include "game/ui/game/inventory/inventory.h"
 #include "game/ui/game/observe/obgame.h"
+#include "game/ui/game/pvpitem/pvpitem.h"
+#include "game/ui/game/pvpitem/pvpitemlist.h"
 
 namespace {
 
@@ -5166,6 +5168,98 @@ TEST_F(WorldRoadTest, TheObserveWindowListsTheMatchAndAsksToObserveIt) {
     Within([&] { enabled = FrameIsEnabled(FrameGetChild(window(), OB_SELECT_CHILD_OBSERVE)); });
     return enabled;
   })) << "the request answered: " << server.Log();
+}
+
+// A PvP-only character on the road: its PvP window gets the template from
+// the game service, the first upgrade of the worn sword's page is chosen,
+// and create (asking first over the starter sword) makes the PvP sword,
+// which the character wears at once.
+TEST_F(WorldRoadTest, APvpOnlyCharacterCreatesAnUpgradedItemAndWearsIt) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  // A PvP-only character of profession 1 in the store.
+  Within([&] { NetCliLogin(EMAIL16, PASSWORD16, u""); });
+  const NetPosted* login = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(login, nullptr);
+  ASSERT_EQ(login->Error(), 0);
+  UiChSummary summary;
+  UiChSummaryInit(&summary);
+  summary.pvp = 1;
+  summary.chapter = 0;
+  std::vector<u8> bytes;
+  UiChSummaryEncode(summary, &bytes);
+  const u8 id[16] = {};
+  Within([&] { NetCliCreateCharacter(u"Pim Vale", id, u32(bytes.size()), bytes.data()); });
+  const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
+  ASSERT_NE(created, nullptr);
+  ASSERT_EQ(created->Error(), 0);
+  Within([] { NetCliLogout(); });
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Pim Vale");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    bool pvp = false;
+    Within([&] { pvp = CharCliIsPvpCharacter(); });
+    return pvp;
+  })) << "the PLAYER row's flag\n" << server.Log();
+  u32 window = 0;
+  Within([&] { window = GmViewShowDialog(view, DLG_PVP_ITEM_CREATE, true, nullptr); });
+  ASSERT_NE(window, 0u);
+  u32 create = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    bool enabled = false;
+    Within([&] {
+      create = FrameGetChild(window, PVP_CHILD_CREATE);
+      enabled = create && FrameIsEnabled(create);
+    });
+    return enabled;
+  })) << "the template and the unlocks\n" << server.Log();
+  // The worn sword's page: the first kind's upgrade (the account's one).
+  u32 page = 0;
+  s32 current = -1;
+  Within([&] {
+    const u32 tabs = FrameGetChild(window, PVP_CHILD_TABS);
+    FrameSendMessage(tabs, CTL_PAGE_MSG_GET_CURRENT, nullptr, &current);
+    FrameSendMessage(tabs, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(u32(current)), &page);
+  });
+  ASSERT_NE(page, 0u);
+  Within([&] {
+    const u32 list = FrameGetChild(page, PVP_PAGE_CHILD_UPGRADE_A);
+    const u32 entries = CtlViewGetPage(FrameGetChild(list, PVP_LIST_CHILD_VIEW));
+    const u32 entry = CtlFrameListGetItemFrameId(entries, 1);
+    ASSERT_NE(entry, 0u) << "upgrade 1 listed";
+    FrameMouseMsg m{};
+    m.buttonState = 1;
+    IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+    PvpItemChoice c{};
+    FrameSendMessage(page, PVP_PAGE_MSG_CHOICE, nullptr, &c);
+    EXPECT_EQ(c.item, 1u) << "the template's sword";
+    EXPECT_EQ(c.upgrades[0], 1u);
+    FrameSendMessage(create, CTLBTN_MSG_CLICK, nullptr, nullptr);
+    const u32 ask = FrameGetChild(window, PVP_CHILD_ASK_REPLACE);
+    ASSERT_NE(ask, 0u) << "asked over the starter sword";
+    FrameSendMessage(FrameGetChild(ask, DLG_MSG_CHILD_BTN_6), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    bool worn = false;
+    Within([&] {
+      u32 visible = 0;
+      const u32 item = ItemCliGetEquippedItem(ItemCliGetInventoryAgent(), 0, &visible);
+      worn = PvpItemIsPvpItem(item);
+    });
+    return worn;
+  })) << server.Log();
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "game/ui/game/inventory/invsalvage.h"
 #include "game/ui/game/inventory/invaccount.h"
 #include "game/ui/game/guild/guild.h"
+#include "game/ui/game/pvpitem/pvpitem.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -104,7 +105,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&GmPetCommanderProc, u"PetCommanderHero4", 0x63, 0x20, 0x0, NONE_TITLE, 255, NO_ITEM, 99},
     {&GmPetCommanderProc, u"PetCommanderHero5", 0x63, 0x20, 0x0, NONE_TITLE, 256, NO_ITEM, 100},
     {&GmPetCommanderProc, u"PetCommanderHero6", 0x63, 0x20, 0x0, NONE_TITLE, 257, NO_ITEM, 101},
-    {nullptr, u"PvpItemCreate", 0x59, 0x20, 0x0, 50515, 218, NO_ITEM, 78},
+    {&PvpItemCreateProc, u"PvpItemCreate", 0x59, 0x20, 0x0, 50515, 218, NO_ITEM, 78},
     {&GmQuestLogProc, u"Quest", 0x59, 0x20, 0x1, 1116, 142, 15, 79},
     {&InvSalvageProc, u"Salvage", 0x41, 0x30, 0x0, 38526, NO_KEY, NO_ITEM, 80},
     {&ScoreChartProc, u"ScoreChart", 0x59, 0x20, 0x1, 1151, 189, 16, 81},

@@ -16,8 +16,14 @@ struct CategoryTypes {
   u32 types[5];
 };
 constexpr CategoryTypes CATEGORY_TYPES[PVP_CATEGORIES] = {
-    {5, {5, 15, 26, 32, 35}}, {5, {2, 22, 27, 28, 36}}, {3, {12, 24, 39}}, {1, {16}},
-    {1, {7}},                 {1, {13}},                {1, {19}},        {1, {4}},
+    {5, {5, 15, 26, 32, 35}},
+    {5, {2, 22, 27, 28, 36}},
+    {3, {12, 24, 39}},
+    {1, {16}},
+    {1, {7}},
+    {1, {13}},
+    {1, {19}},
+    {1, {4}},
 };
 
 bool In(u32 value, std::initializer_list<u32> set) {
@@ -118,7 +124,8 @@ void PvpItemSortItems(u32 agent, std::vector<u32>* codes) {
       if (c == 0)
         return 0;
       u32 attribute = 0, level = 0;
-      const bool has = ItemCliGetPvpItemAttribute(c, &attribute, &level) && attribute < CHAR_ATTRIBS;
+      const bool has =
+          ItemCliGetPvpItemAttribute(c, &attribute, &level) && attribute < CHAR_ATTRIBS;
       return has && PvpItemMeetsRequirement(agent, c) ? 1 : 2;
     };
     const int ra = rank(a), rb = rank(b);

@@ -58,9 +58,9 @@ TEST(PvpItemRulesTest, CategoriesHoldTheirTypes) {
       {5, 15, 26, 32, 35}, {2, 22, 27, 28, 36}, {12, 24, 39}, {16}, {7}, {13}, {19}, {4}};
   for (u32 category = 0; category <= PVP_CATEGORIES; ++category)
     for (u32 type = 0; type < 50; ++type) {
-      const bool in = category < PVP_CATEGORIES &&
-                      std::find(types[category].begin(), types[category].end(), type) !=
-                          types[category].end();
+      const bool in =
+          category < PVP_CATEGORIES &&
+          std::find(types[category].begin(), types[category].end(), type) != types[category].end();
       EXPECT_EQ(PvpItemCategoryHasType(category, type), in) << category << " " << type;
     }
 }
@@ -71,9 +71,16 @@ TEST(PvpItemRulesTest, UpgradesFitTheirItemTypes) {
     std::vector<u32> fits;  // of the upgrade types 0..45
   };
   const Case cases[] = {
-      {5, {5, 37, 38, 40}}, {36, {36, 37, 38, 40}}, {7, {0, 7}},      {19, {0, 19}},
-      {12, {12, 39, 40}},   {39, {39, 40}},         {22, {22, 37, 40, 41}}, {26, {26, 37, 40, 41}},
-      {28, {28}},           {0, {0}},
+      {5, {5, 37, 38, 40}},
+      {36, {36, 37, 38, 40}},
+      {7, {0, 7}},
+      {19, {0, 19}},
+      {12, {12, 39, 40}},
+      {39, {39, 40}},
+      {22, {22, 37, 40, 41}},
+      {26, {26, 37, 40, 41}},
+      {28, {28}},
+      {0, {0}},
   };
   for (const Case& c : cases)
     for (u32 u = 0; u < 46; ++u) {

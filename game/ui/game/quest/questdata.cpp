@@ -79,8 +79,8 @@ std::vector<QuestObjectiveLine> QuestParseObjectives(const char16_t* decoded) {
       ++at;
     while (*at && *at != u'{')
       ++at;
-    lines.push_back(QuestObjectiveLine{std::u16string(start, at),
-                                       matched && value == QUEST_TOKEN_DONE});
+    lines.push_back(
+        QuestObjectiveLine{std::u16string(start, at), matched && value == QUEST_TOKEN_DONE});
   }
   return lines;
 }

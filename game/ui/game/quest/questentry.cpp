@@ -140,9 +140,9 @@ void GroupCreate(const FrameMsgHeader* hdr, const QuestGroupCreate* create) {
   Store(hdr, g);
   const u32 frame = hdr->frameId;
   const bool open = QuestGroupIsOpen(g->title.c_str());
-  if (const u32 header = FrameCreate(frame, HEADER_STYLES, QUEST_GROUP_CHILD_HEADER,
-                                     &UiCtlGroupHeaderProc, const_cast<char16_t*>(g->title.c_str()),
-                                     nullptr)) {
+  if (const u32 header =
+          FrameCreate(frame, HEADER_STYLES, QUEST_GROUP_CHILD_HEADER, &UiCtlGroupHeaderProc,
+                      const_cast<char16_t*>(g->title.c_str()), nullptr)) {
     FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_NAME, const_cast<char16_t*>(g->title.c_str()),
                      nullptr);
     FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(open ? 1 : 0), nullptr);
@@ -394,8 +394,7 @@ void FillObjectives(const QuestPage* p, const std::u16string& decoded) {
   FrameSendMessage(list, CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
   u32 code = 0;
   for (const QuestObjectiveLine& line : QuestParseObjectives(decoded.c_str())) {
-    const std::u16string coded =
-        TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, line.text.c_str());
+    const std::u16string coded = TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, line.text.c_str());
     // Every line under code 0 in order, as the objectives read.
     AddTask(list, code++, 0, coded.c_str(), line.completed);
   }
@@ -615,8 +614,7 @@ u32 QuestTaskProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const auto* create = CreateParam<QuestTaskCreate>(msg);
       if (!(hdr->styles & QUEST_TASK_STYLE_NO_BULLET))
         FrameCreate(frame, 0, QUEST_TASK_CHILD_BULLET, &UiCtlBulletProc, nullptr, nullptr);
-      FrameCreate(frame, TASK_TEXT_STYLES, QUEST_TASK_CHILD_TEXT, &CtlTextMlProc, nullptr,
-                  nullptr);
+      FrameCreate(frame, TASK_TEXT_STYLES, QUEST_TASK_CHILD_TEXT, &CtlTextMlProc, nullptr, nullptr);
       TaskSetLook(frame, create && create->completed);
       TaskSetText(frame, create ? create->codedText : nullptr);
       return 0;

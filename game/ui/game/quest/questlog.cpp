@@ -56,8 +56,7 @@ const QuestTag* TagParam(unsigned_ptr param) {
 }
 
 QuestTag Valid(const QuestTag& tag) {
-  return tag.type == QUEST_TYPE_CHALLENGE || tag.type == QUEST_TYPE_MISSION ? tag
-                                                                             : QUEST_TAG_NONE;
+  return tag.type == QUEST_TYPE_CHALLENGE || tag.type == QUEST_TYPE_MISSION ? tag : QUEST_TAG_NONE;
 }
 
 // ---- quest list ----
@@ -173,9 +172,8 @@ void UpdateAbandon(u32 frame) {
     return;
   const QuestTag tag = SelectedTag(frame);
   CharQuestText text{};
-  const bool quest =
-      tag.type == QUEST_TYPE_CHALLENGE && CharCliChallengeGetText(tag.id, &text) &&
-      !(text.flags & QUEST_FLAG_CURRENT_MAP);
+  const bool quest = tag.type == QUEST_TYPE_CHALLENGE && CharCliChallengeGetText(tag.id, &text) &&
+                     !(text.flags & QUEST_FLAG_CURRENT_MAP);
   FrameClearTooltip(button);
   if (!quest) {
     if (FrameIsShown(button)) {
@@ -229,9 +227,9 @@ bool HasMissionEntry() {
 }
 
 void Create(u32 frame) {
-  if (const u32 button = FrameCreate(frame, BUTTON_STYLES, QUEST_CHILD_ABANDON, &UiCtlBtnProc,
-                                     const_cast<char16_t*>(TextEncode(QUEST_TEXT_ABANDON)),
-                                     nullptr)) {
+  if (const u32 button =
+          FrameCreate(frame, BUTTON_STYLES, QUEST_CHILD_ABANDON, &UiCtlBtnProc,
+                      const_cast<char16_t*>(TextEncode(QUEST_TEXT_ABANDON)), nullptr)) {
     FrameSetClassFlags(button, &UiCtlBtnProc, 1, 0);
     CtlBtnSetCodedText(button, TextEncode(QUEST_TEXT_ABANDON));
     FrameShow(button, false);
@@ -276,8 +274,8 @@ void Create(u32 frame) {
   }
   Select(frame, first, true);
   UpdateAbandon(frame);
-  for (u32 id : {UI_MSG_QUEST_ADDED, UI_MSG_QUEST_REMOVED, UI_MSG_QUEST_FOCUS,
-                 UI_MSG_QUEST_MISSION_ADDED})
+  for (u32 id :
+       {UI_MSG_QUEST_ADDED, UI_MSG_QUEST_REMOVED, UI_MSG_QUEST_FOCUS, UI_MSG_QUEST_MISSION_ADDED})
     FrameRegisterMessage(frame, id);
 }
 
@@ -291,9 +289,9 @@ void AskAbandon(u32 frame) {
     return;
   if (const u32 old = FrameGetChild(frame, QUEST_CHILD_CONFIRM))
     FrameDestroy(old);
-  const u32 confirm = FrameCreate(frame, CONFIRM_STYLES, QUEST_CHILD_CONFIRM, &QuestAbandonDlgProc,
-                                  const_cast<char16_t*>(TextEncode(QUEST_TEXT_ABANDON_ASK)),
-                                  nullptr);
+  const u32 confirm =
+      FrameCreate(frame, CONFIRM_STYLES, QUEST_CHILD_CONFIRM, &QuestAbandonDlgProc,
+                  const_cast<char16_t*>(TextEncode(QUEST_TEXT_ABANDON_ASK)), nullptr);
   if (!confirm)
     return;
   FrameAddClass(confirm, &UiCtlDlgProc, 0);
@@ -396,9 +394,8 @@ u32 QuestListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
-      if (const u32 groups =
-              FrameCreate(frame, GROUPS_STYLES, LIST_CHILD, &CtlFrameListSelectProc, nullptr,
-                          nullptr))
+      if (const u32 groups = FrameCreate(frame, GROUPS_STYLES, LIST_CHILD, &CtlFrameListSelectProc,
+                                         nullptr, nullptr))
         FrameSendMessage(groups, CTL_FRAMELIST_MSG_SET_SORT, reinterpret_cast<void*>(&SortGroups),
                          nullptr);
       return 0;

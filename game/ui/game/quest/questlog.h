@@ -94,12 +94,12 @@ constexpr u32 QUEST_ENTRY_CHILD_SELECTION = 0;
 constexpr u32 QUEST_ENTRY_CHILD_NAME = 1;
 constexpr u32 QUEST_ENTRY_MSG_NORMAL = 70;
 constexpr u32 QUEST_ENTRY_MSG_SELECTED = 71;
-constexpr u32 QUEST_ENTRY_MSG_IS_GUIDE = 72;      // param: u32*
-constexpr u32 QUEST_ENTRY_MSG_NAME = 73;          // param: std::u16string* (decoded)
-constexpr u32 QUEST_ENTRY_MSG_TAG = 74;           // param: QuestTag*
+constexpr u32 QUEST_ENTRY_MSG_IS_GUIDE = 72;  // param: u32*
+constexpr u32 QUEST_ENTRY_MSG_NAME = 73;      // param: std::u16string* (decoded)
+constexpr u32 QUEST_ENTRY_MSG_TAG = 74;       // param: QuestTag*
 constexpr u32 QUEST_ENTRY_MSG_REBUILD = 75;
-constexpr u32 QUEST_ENTRY_MSG_CODED_NAME = 76;    // param: std::u16string*
-constexpr u32 QUEST_ENTRY_MSG_GUIDE_FLAG = 77;    // param: u32*
+constexpr u32 QUEST_ENTRY_MSG_CODED_NAME = 76;  // param: std::u16string*
+constexpr u32 QUEST_ENTRY_MSG_GUIDE_FLAG = 77;  // param: u32*
 constexpr u32 QUEST_ENTRY_NAME_COLOR = 0xFFF0F0F0;
 constexpr u32 QUEST_ENTRY_NAME_COLOR_SELECTED = 0xFFFFEAB8;
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
@@ -21,7 +22,6 @@
 #include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grrecord.h"
-#include "base/rtl/handle.h"
 #include "game/mission/missionint.h"
 #include "game/ui/controls/uictlbullet.h"
 #include "game/ui/controls/uictlgroupheader.h"
@@ -197,8 +197,8 @@ class QuestLogTest : public GmCtlTest {
   std::vector<std::vector<u32>> QuestRequests() {
     std::vector<std::vector<u32>> out;
     for (const std::vector<u32>& w : SentWords())
-      if (!w.empty() && w[0] != CHARMSG_SEND_QUEST_DESC_REQ &&
-          w[0] >= CHARMSG_SEND_QUEST_ABANDON && w[0] <= CHARMSG_SEND_QUEST_SET_ACTIVE)
+      if (!w.empty() && w[0] != CHARMSG_SEND_QUEST_DESC_REQ && w[0] >= CHARMSG_SEND_QUEST_ABANDON &&
+          w[0] <= CHARMSG_SEND_QUEST_SET_ACTIVE)
         out.push_back(std::vector<u32>(w.begin(), w.begin() + std::min<size_t>(w.size(), 2)));
     return out;
   }
@@ -297,8 +297,8 @@ TEST_F(QuestLogTest, TheAbandonButtonFollowsTheSelectedQuest) {
     Objective(1, CHAR_OBJECTIVE_MAIN, u"Reach the gate");
     Active(7);
     const u32 window = Open();
-    const QuestTag tag = c.mission ? QuestTag{QUEST_TYPE_MISSION, QUEST_ID_NONE}
-                                   : QuestTag{QUEST_TYPE_CHALLENGE, 7};
+    const QuestTag tag =
+        c.mission ? QuestTag{QUEST_TYPE_MISSION, QUEST_ID_NONE} : QuestTag{QUEST_TYPE_CHALLENGE, 7};
     FrameSendMessage(FrameGetChild(window, QUEST_CHILD_LIST), QUEST_LIST_MSG_SELECT,
                      const_cast<QuestTag*>(&tag), nullptr);
     EXPECT_EQ(Selected(window), tag) << c.what;
@@ -399,7 +399,8 @@ TEST_F(QuestLogTest, TheQuestPageWaitsForItsDescriptionAndSplitsTheObjectives) {
       for (const auto& want : c.lines)
         if (coded == TextEncodeParams(8, TEXT_PARAM_STR1, want.first.c_str()))
           text = want.first;
-      lines.push_back({text, UiCtlBulletGetCell(FrameGetChild(line, QUEST_TASK_CHILD_BULLET)) == 0});
+      lines.push_back(
+          {text, UiCtlBulletGetCell(FrameGetChild(line, QUEST_TASK_CHILD_BULLET)) == 0});
     }
     EXPECT_EQ(lines, c.lines) << std::string(c.decoded, c.decoded + StrLen(c.decoded));
   }
@@ -417,8 +418,8 @@ TEST_F(QuestLogTest, TheMissionPageFollowsItsObjectives) {
   EXPECT_EQ(FrameGetChild(CtlFrameListGetItemFrameId(list, 2), QUEST_TASK_CHILD_BULLET), 0u);
   EXPECT_EQ(UiCtlBulletGetCell(FrameGetChild(main, QUEST_TASK_CHILD_BULLET)), 1);
   Objective(1, CHAR_OBJECTIVE_MAIN | CHAR_OBJECTIVE_DONE, u"Reach the gate");
-  EXPECT_EQ(UiCtlBulletGetCell(FrameGetChild(CtlFrameListGetItemFrameId(list, 1),
-                                             QUEST_TASK_CHILD_BULLET)),
+  EXPECT_EQ(UiCtlBulletGetCell(
+                FrameGetChild(CtlFrameListGetItemFrameId(list, 1), QUEST_TASK_CHILD_BULLET)),
             0);
   Objective(3, CHAR_OBJECTIVE_MAIN, u"Return");
   EXPECT_EQ(Codes(list).size(), 3u);

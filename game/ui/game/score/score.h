@@ -25,15 +25,16 @@ constexpr u32 SCORE_SUMMARY_ONE_TEXT_COLOR = 0xFFFFFFFF;
 u32 ScoreSummaryProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
 // ---- the history graph: the chart window's drawing area ----
-constexpr u32 SCORE_TYPES = 3;  // below CHAR_SCORES_TEAM
+constexpr u32 SCORE_TYPES = 3;                // below CHAR_SCORES_TEAM
 constexpr u32 SCORE_HISTORY_MSG_ENABLE = 70;  // msg: const ScoreSeriesEnable*
 constexpr u32 SCORE_HISTORY_MSG_TYPE = 71;    // msg: score type
 constexpr u32 SCORE_HISTORY_MSG_SCROLL = 72;  // msg: scroll offset in units
-constexpr u32 SCORE_HISTORY_MSG_STATE = 73;   // param: ScoreHistoryState* as the next render draws it
-constexpr u32 SCORE_HISTORY_NOTIFY_EXTENT = 6;  // value: the scroll extent in units
-constexpr float SCORE_HISTORY_STEP = 32.0f / 15;  // units between two samples
-constexpr float SCORE_HISTORY_BASE = 12;          // the line's y for a value of 0
-constexpr float SCORE_HISTORY_LABEL_STEP = 32;    // units between two time labels
+constexpr u32 SCORE_HISTORY_MSG_STATE =
+    73;  // param: ScoreHistoryState* as the next render draws it
+constexpr u32 SCORE_HISTORY_NOTIFY_EXTENT = 6;     // value: the scroll extent in units
+constexpr float SCORE_HISTORY_STEP = 32.0f / 15;   // units between two samples
+constexpr float SCORE_HISTORY_BASE = 12;           // the line's y for a value of 0
+constexpr float SCORE_HISTORY_LABEL_STEP = 32;     // units between two time labels
 constexpr u32 SCORE_HISTORY_MAX_VERTICES = 65535;  // 16-bit indices
 
 struct ScoreSeriesEnable {

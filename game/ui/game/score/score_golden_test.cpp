@@ -89,7 +89,9 @@ TEST_F(ScoreGoldenTest, BoxesInRowsAndColumns) {
   // Boxes 0..3: a framed one with a big value, a countdown, icons of
   // three kinds and one kind without an icon.
   const UiMsgScoreBox set[] = {
-      {0, {SCORE_BOX_FLAG_BIG_VALUE | SCORE_BOX_FLAG_FRAMED, 0, 3470, 0xFFFFEAB8, 3473, 0xFFFFFFFF, 0, 1}},
+      {0,
+       {SCORE_BOX_FLAG_BIG_VALUE | SCORE_BOX_FLAG_FRAMED, 0, 3470, 0xFFFFEAB8, 3473, 0xFFFFFFFF, 0,
+        1}},
       {1, {SCORE_BOX_FLAG_COUNTDOWN, 0, 3472, 0xFFF0F0F0, 0, 0xFFFFFFFF, 2, 2}},
       {2, {0, 0, 3471, 0xFFFFEAB8, 3473, 0xFFA0A0A0, 4, 3}},
       {3, {0, 0, 1151, 0xFFF0F0F0, 3472, 0xFFFFFFFF, 11, 1}},

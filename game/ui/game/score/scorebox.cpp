@@ -251,9 +251,9 @@ void LayoutBoxes(u32 frame, u32 flags, float width, float height) {
     float main;
     u32 line;
   };
-  const Cell cells[] = {{1, centre - 1.5f * s - 8, 0}, {0, centre - 0.5f * s, 0},
-                        {2, centre + 0.5f * s + 8, 0}, {4, centre - s - 4, 0},
-                        {5, centre + 4, 0},            {3, centre - 0.5f * s, 1}};
+  const Cell cells[] = {
+      {1, centre - 1.5f * s - 8, 0}, {0, centre - 0.5f * s, 0}, {2, centre + 0.5f * s + 8, 0},
+      {4, centre - s - 4, 0},        {5, centre + 4, 0},        {3, centre - 0.5f * s, 1}};
   // The first line at the edge nearest the screen's middle... as the
   // container's half of the screen says.
   const bool firstAtTop = rows ? (flags & SCORE_BOXES_UPPER) != 0 : true;

@@ -75,7 +75,7 @@ struct Graph {
   HGrMaterial backgroundMaterial = nullptr, guideMaterial = nullptr, tickMaterial = nullptr;
   HGrDynaset backgroundSet = nullptr, guideSet = nullptr, tickSet = nullptr;
   HGrModel background = nullptr, axis = nullptr;
-  std::map<u32, HGrModel> labelCache;  // by seconds
+  std::map<u32, HGrModel> labelCache;         // by seconds
   std::vector<std::pair<u32, float>> labels;  // seconds, x
   std::vector<u8> samples;
   ScoreLineGeometry line;
@@ -125,10 +125,8 @@ void FillQuads(HGrDynaset set, const std::vector<std::array<float, 6>>& quads) {
     return;
   Coord3f lo{1e30f, 1e30f, 0}, hi{-1e30f, -1e30f, 0};
   for (const auto& q : quads) {
-    const float corners[4][4] = {{q[0], q[1], 0, q[5]},
-                                 {q[2], q[1], q[4], q[5]},
-                                 {q[2], q[3], q[4], 0},
-                                 {q[0], q[3], 0, 0}};
+    const float corners[4][4] = {
+        {q[0], q[1], 0, q[5]}, {q[2], q[1], q[4], q[5]}, {q[2], q[3], q[4], 0}, {q[0], q[3], 0, 0}};
     for (const auto& c : corners) {
       *v++ = c[0];
       *v++ = c[1];
@@ -176,9 +174,8 @@ void BuildStatics(Graph* g) {
   if (!g->guideMaterial)
     g->guideMaterial = PatternMaterial(8, 4, [](u32 x, u32) { return x < 4 ? GUIDE_COLOR : 0u; });
   if (!g->tickMaterial)
-    g->tickMaterial = PatternMaterial(32, 8, [](u32 x, u32 y) {
-      return x == 0 || y == 4 ? TICK_COLOR : 0u;
-    });
+    g->tickMaterial =
+        PatternMaterial(32, 8, [](u32 x, u32 y) { return x == 0 || y == 4 ? TICK_COLOR : 0u; });
   if (!g->backgroundSet)
     g->backgroundSet = GrDynasetCreate(FVF, 0);
   if (!g->guideSet)

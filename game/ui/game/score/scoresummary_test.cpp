@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
+#include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grdevice.h"
@@ -15,14 +17,12 @@
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "engine/text/text_testutil.h"
-#include "engine/controls/ctldroplist.h"
-#include "engine/controls/ctlscroll.h"
 #include "game/char/charint.h"
 #include "game/const/const.h"
 #include "game/mission/missionint.h"
-#include "net/gamemsg/charmsg.h"
 #include "game/ui/game/score/score.h"
 #include "game/uimsg/uimsg.h"
+#include "net/gamemsg/charmsg.h"
 
 namespace scoresummary_test {
 
@@ -93,7 +93,11 @@ TEST_F(ScoreFrameTest, SummaryFormsColoursAndHighlights) {
       {"two teams", 1, u"Red 3", 2, u"Blue 1", {0, 1}},
       {"unchanged: no highlight", 1, u"Red 3", 2, u"Blue 1", {0, 1}},
       {"team B changed", 1, u"Red 3", 2, u"Blue 2", {0, 1, SCORE_SUMMARY_CHILD_EFFECT_B}},
-      {"both changed", 1, u"Red 4", 2, u"Blue 3",
+      {"both changed",
+       1,
+       u"Red 4",
+       2,
+       u"Blue 3",
        {0, 1, SCORE_SUMMARY_CHILD_EFFECT_A, SCORE_SUMMARY_CHILD_EFFECT_B}},
       {"back to one text", 0, u"Over", 0, u"", {SCORE_SUMMARY_CHILD_TEXT}},
   };
@@ -133,7 +137,6 @@ TEST_F(ScoreFrameTest, SummaryFormsColoursAndHighlights) {
   }
   FrameDestroy(summary);
 }
-
 
 // ---- the history graph's line and labels ----
 
@@ -347,8 +350,9 @@ TEST_F(ScoreChartTest, TheChartRemembersItsTypeAndAChartAtItsEndFollowsNewSample
     s32 delta;
   };
   FrameSendMessage(bar, CTL_SCROLL_MSG_SET_POS, FrameMsgValue(200), nullptr);
-  for (const Step& s : {Step{CTL_SCROLL_NOTIFY_STEP_INC, 32}, Step{CTL_SCROLL_NOTIFY_STEP_DEC, -32},
-                        Step{CTL_SCROLL_NOTIFY_PAGE_INC, 128}, Step{CTL_SCROLL_NOTIFY_PAGE_DEC, -128}}) {
+  for (const Step& s :
+       {Step{CTL_SCROLL_NOTIFY_STEP_INC, 32}, Step{CTL_SCROLL_NOTIFY_STEP_DEC, -32},
+        Step{CTL_SCROLL_NOTIFY_PAGE_INC, 128}, Step{CTL_SCROLL_NOTIFY_PAGE_DEC, -128}}) {
     const s32 before = pos();
     FrameNotifyRecord step = {bar, SCORE_CHART_CHILD_SCROLL, s.notify, 0, 0};
     IFrame::Send(IFrame::FromId(chart), FRAME_MSG_NOTIFY, &step, nullptr);
@@ -360,7 +364,6 @@ TEST_F(ScoreChartTest, TheChartRemembersItsTypeAndAChartAtItsEndFollowsNewSample
   EXPECT_EQ(pos(), 200);
   EXPECT_EQ(upper(), s32(2 * 600 - s32(width)) + 32);
 }
-
 
 // ---- the score boxes ----
 
