@@ -64,6 +64,9 @@ constexpr std::uint32_t SRV_GAME_ATTRIBUTE_LEVEL = 8;   // every attribute of a 
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_MAX = 12;
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_POINTS = 100;
 constexpr std::uint32_t SRV_GAME_NO_RAISE_FLAG = 0x40000;
+// Feat boards: feats 1 to 12, five ranked entries a list.
+constexpr std::uint32_t SRV_GAME_FEATS = 13;
+constexpr std::uint32_t SRV_GAME_FEAT_ENTRIES = 5;
 constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
 constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
 constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by standing still

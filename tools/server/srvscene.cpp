@@ -159,6 +159,9 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
     } else if (key == "progress") {
       if (w.size() != 2 || !Text(w[1], &scene->progressText))
         return fail("progress needs a text id");
+    } else if (key == "credits") {
+      if (w.size() != 2 || !Number(w[1], 1, 5, &scene->credits))
+        return fail("credits needs a chapter (1..5)");
     } else if (key == "pet") {
       if (w.size() != 2 || !Text(w[1], &scene->petName))
         return fail("pet needs the pets' name, a text id");
@@ -187,6 +190,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         n.role = ESrvNpcRole::PLAIN;
       else if (w[2] == "companion")
         n.role = ESrvNpcRole::COMPANION;
+      else if (w[2] == "featboard")
+        n.role = ESrvNpcRole::FEATBOARD;
       else
         return fail("unknown NPC role \"" + w[2] + "\"");
       if (n.role == ESrvNpcRole::COMPANION) {
@@ -229,6 +234,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
                  Number(pair[1], 0, 1000000, &s.price);
             n.stock.push_back(s);
           }
+        } else if (k == "feat" && n.role == ESrvNpcRole::FEATBOARD) {
+          ok = Number(v, 1, 12, &n.feat);
         } else if (k == "player" && n.role == ESrvNpcRole::COMPANION) {
           // A player's name: 3 to 19 letters (one word).
           ok = v.size() >= 3 && v.size() < 20 &&

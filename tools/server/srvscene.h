@@ -18,13 +18,17 @@
 //   progress <text id>                       the progress entry after it
 //   npc <key> <role> <x> <y> [key=value]...  role: quest, vendor, hostile, plain,
 //                                            companion (at most one: a server-side
-//                                            player, srvsocial.h);
+//                                            player, srvsocial.h), featboard (talk
+//                                            shows its feat board);
 //       name=<text> profession=<1..10> level=<1..20> health=<1..100000>
 //       dialogue=<text>,<text>... (at most 8) speech=<text>
 //       patrol=<x>:<y>,<x>:<y>... (at most 16; hostile only)
 //       stock=<name text>:<price>,... (at most 64; vendor only): items
 //       sold at the price, worth half of it when sold back
 //       player=<name> (3..19 letters; companion only, and needed)
+//       feat=<1..12> (featboard only; default 1)
+//   credits <chapter 1..5>                   the chapter's credits roll for a
+//                                            player completing the quest
 //   gadget <key> <kind> <x> <y> [key=value]...  kind: chest, door;
 //       model=<file id> name=<text> text=<text> button=<text>
 //       prop=<prop id> layer=<0..15> (door only)
@@ -66,7 +70,7 @@ constexpr std::uint32_t SRV_SCENE_MARKERS = 32;
 constexpr std::uint32_t SRV_SCENE_QUEST_MARKER = 1;  // the quest's marker id
 constexpr std::uint32_t SRV_SCENE_MARKER_SHOWN = 0x1;
 
-enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION };
+enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION, FEATBOARD };
 enum class ESrvGadgetKind { CHEST, DOOR };
 
 struct SrvScenePoint {
@@ -92,6 +96,7 @@ struct SrvSceneNpc {
   std::vector<SrvScenePoint> patrol;
   std::vector<SrvSceneStock> stock;
   std::string player;  // a companion's player name
+  std::uint32_t feat = 1;  // a feat board's feat
 };
 
 struct SrvSceneGadget {
@@ -150,6 +155,7 @@ struct SrvScene {
   std::uint32_t clockText = 0;
   std::uint32_t progressText = 0;
   std::uint32_t petName = 0;  // 0: players come without a pet
+  std::uint32_t credits = 0;  // the chapter rolled on the quest's completion; 0 none
   std::vector<SrvSceneNpc> npcs;
   std::vector<SrvSceneGadget> gadgets;
   SrvSceneQuest quest;
