@@ -264,6 +264,27 @@ TEST_F(AtnFrameTest, OpenAndCloseAreAnnouncedAndTheTimerAsksEveryFiveSeconds) {
   FrameDestroy(recorder);
 }
 
+TEST_F(AtnFrameTest, BeforeItsRoundDataATournamentShowsItsEmptyText) {
+  struct Case {
+    const char* what;
+    u32 period, current;
+    u32 text;
+  };
+  const Case cases[] = {{"not scheduled", 1, 0, 61758}, {"scheduled", 0, 1, 61759}};
+  for (const Case& c : cases) {
+    Tournament(8, 100, c.period, c.current, 3, 1);
+    const u32 window = Make(&AutoTournProc);
+    FrameSendMessage(window, ATN_FRAME_MSG_VIEW, FrameMsgValue(8), nullptr);
+    const u32 parties =
+        FrameGetChild(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_VIEW_CHILD_PARTIES);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(parties, ATN_PARTIES_CHILD_VIEW))) << c.what;
+    EXPECT_EQ(Stored(FrameGetChild(parties, ATN_PARTIES_CHILD_EMPTY)),
+              std::u16string(TextEncode(c.text)))
+        << c.what;
+    Remove(8);
+  }
+}
+
 TEST_F(AtnFrameTest, AVanishedTournamentSendsTheViewBackToTheList) {
   Tournament(4, 100, 0, 2, 3, 3);
   const u32 window = Make(&AutoTournProc);
