@@ -68,7 +68,7 @@ int ICharMsgDispatch(const void* msg, void*) {
   else if (id == CHARMSG_QUEST_OBJECTIVE || (id >= CHARMSG_QUEST && id <= CHARMSG_QUEST_ACTIVE))
     ICharOnQuestRow(id, msg);
   else if ((id >= CHARMSG_DIALOG && id <= CHARMSG_VENDOR_RESULT) || id == CHARMSG_VENDOR_LIST ||
-           id == CHARMSG_VENDOR_REPLACE)
+           id == CHARMSG_VENDOR_REPLACE || id == CHARMSG_FEAT_BOARD)
     ICharOnVendorRow(id, msg);
   else if ((id >= CHARMSG_MARKER && id <= CHARMSG_COMPASS) ||
            (id >= CHARMSG_COMPLETION && id <= CHARMSG_SCORE_BOX) || id == CHARMSG_BITS ||

@@ -212,6 +212,9 @@ u32 CharCliEnumPartyMembers(u32* cursor);
 // for the preference store to read; null before one arrived.
 const u8* CharCliGetCharPrefs(u32* bytes);
 
+// The feat table's rows (feat boards name one of them).
+constexpr u32 CHAR_FEATS = 13;
+
 // ---- the character's values ----
 u32 CharCliGetStat(u32 stat);
 u32 CharCliGetFactionMaxA();

@@ -266,6 +266,7 @@ inline const std::map<u32, size_t>& PayloadSizes() {
       {UI_MSG_NPC_DIALOG_BUTTON, sizeof(UiMsgDialogButton)},
       {UI_MSG_NPC_DIALOG, sizeof(UiMsgDialog)},
       {UI_MSG_VENDOR_TRANSACTION, sizeof(VnTransaction)},
+      {UI_MSG_FEAT_BOARD, sizeof(UiMsgAgentWord)},
       {UI_MSG_VENDOR_TRANSACTION_FAILED, sizeof(UiMsgAgentWord)},
       {UI_MSG_VENDOR_OFFER_HEROES, sizeof(UiMsgVendorList)},
       {UI_MSG_VENDOR_OFFER_ITEMS, sizeof(UiMsgVendorList)},

@@ -227,6 +227,17 @@ void ICharOnVendorRow(u32 id, const void* msg) {
       IOnResult(m.value1, m.value2);
       break;
     }
+    case CHARMSG_FEAT_BOARD: {
+      // A character shows its feat board; agent 0 keeps the board's title.
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (m.value2 >= CHAR_FEATS) {
+        LogPrintfAnsi(2, "Character message %u: feat %u outside the table, dropped", id, m.value2);
+        break;
+      }
+      const UiMsgAgentWord board{m.value1, m.value2};
+      ICharBroadcast(UI_MSG_FEAT_BOARD, &board);
+      break;
+    }
     default:
       break;
   }

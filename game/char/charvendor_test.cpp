@@ -270,6 +270,24 @@ TEST_F(CharVendorTest, StockQuotesAndResults) {
   EXPECT_EQ(msgs[1].As<UiMsgAgentWord>().value, 4u);
 }
 
+TEST_F(CharVendorTest, AFeatBoardOfAFeatInTheTable) {
+  struct Case {
+    u32 agent, feat;
+    bool raised;
+  };
+  for (const Case& c : {Case{0x4001, 12, true}, {0, 1, true}, {0x4001, 13, false},
+                        {0x4001, 0xFFFFFFFF, false}}) {
+    ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_FEAT_BOARD, c.agent, c.feat}), 1);
+    const std::vector<UiMsg> msgs = UiMsgs();
+    ASSERT_EQ(msgs.size(), c.raised ? 1u : 0u) << c.feat;
+    if (c.raised) {
+      EXPECT_EQ(msgs[0].id, UI_MSG_FEAT_BOARD);
+      EXPECT_EQ(msgs[0].As<UiMsgAgentWord>().agent, c.agent) << "agent 0 is allowed";
+      EXPECT_EQ(msgs[0].As<UiMsgAgentWord>().value, c.feat);
+    }
+  }
+}
+
 TEST_F(CharVendorTest, RefusedRowsRaiseNothing) {
   ASSERT_EQ(Send(Dialog(3, Literal(u"?"))), 1);              // no such operation
   ASSERT_EQ(Send(Dialog(2, u"", 0, 0, 0, 0)), 1);            // show for no agent

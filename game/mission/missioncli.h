@@ -310,6 +310,8 @@ void MissionCliRequestTournamentUpdate(u32 id, u32 round);
 
 // ---- feats ----
 constexpr u32 MISSION_FEAT_NAMES = 8;
+// Chapters 1 to 5 have credits to roll (rx 384).
+constexpr u32 MISSION_CREDITS_CHAPTERS = 5;
 struct MissionFeat {
   u32 feat;
   u32 detail;

@@ -68,6 +68,8 @@ struct MissionFeatList {
   u32 arrived = 0;  // ExeTimeGetMs
   std::vector<MissionFeat> entries;
   std::vector<std::u16string> names;
+  // Per entry the players' names of its details (rx 383), literal.
+  std::vector<std::vector<std::u16string>> playerNames;
 };
 
 struct MissionState {

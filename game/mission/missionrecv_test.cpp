@@ -443,6 +443,71 @@ TEST_F(MissionCacheTest, FeatListsAreFreshFor60Seconds) {
   EXPECT_TRUE(UiMsgs().empty());
 }
 
+TEST_F(MissionCacheTest, AFeatEntrysNamesArriveApartAndAreBounded) {
+  MissionMsgFeatList list{};
+  list.id = MISSIONMSG_FEAT_LIST;
+  list.feat = 3;
+  list.category = 1;
+  list.count = 2;
+  Put(list.item[0].name, Literal(u"Entry"));
+  ASSERT_EQ(Send(list), 1);
+  UiMsgs();
+  EXPECT_EQ(MissionCliGetFeat(3, 1, 0)->nameCount, 0u) << "no names before they arrive";
+  EXPECT_EQ(std::u16string(MissionCliGetFeat(3, 1, 0)->name), Literal(u"Entry"));
+  struct Case {
+    const char* what;
+    u32 feat, category, index, count;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"three names of entry 1", 3, 1, 1, 3, true},
+      {"an unknown list", 3, 2, 0, 1, false},
+      {"an index past the list", 3, 1, 2, 1, false},
+      {"eight, the most a row holds", 3, 1, 0, 8, true},
+  };
+  for (const Case& c : cases) {
+    MissionMsgFeatNames names{};
+    names.id = MISSIONMSG_FEAT_NAMES;
+    names.feat = c.feat;
+    names.category = c.category;
+    names.index = c.index;
+    names.count = c.count;
+    for (u32 i = 0; i < MISSIONMSG_FEAT_NAMES_MAX; ++i)
+      Put(names.name[i], u"Player " + std::u16string(1, char16_t(u'A' + i)));
+    QvLogCapture log;
+    ASSERT_EQ(Send(names), 1);
+    EXPECT_EQ(UiIds(), c.taken ? std::vector<u32>{UI_MSG_FEATS_ARRIVED} : std::vector<u32>{})
+        << c.what;
+    EXPECT_EQ(log.Take().empty(), c.taken) << c.what;
+  }
+  const MissionFeat* one = MissionCliGetFeat(3, 1, 1);
+  ASSERT_EQ(one->nameCount, 3u);
+  EXPECT_EQ(std::u16string(one->names[2]), u"Player C") << "literal names";
+  EXPECT_EQ(one->names[3], nullptr);
+  EXPECT_EQ(MissionCliGetFeat(3, 1, 0)->nameCount, MISSION_FEAT_NAMES);
+  // A new list forgets the names.
+  ASSERT_EQ(Send(list), 1);
+  EXPECT_EQ(MissionCliGetFeat(3, 1, 1)->nameCount, 0u);
+}
+
+TEST_F(MissionClientTest, TheCreditsRollOfAChapter) {
+  struct Case {
+    u32 chapter;
+    bool raised;
+  };
+  for (const Case& c : {Case{1, true}, {5, true}, {0, false}, {6, false}}) {
+    QvLogCapture log;
+    ASSERT_EQ(Send(GameMsgWord{MISSIONMSG_CREDITS_ROLL, c.chapter}), 1);
+    const std::vector<UiMsg> msgs = UiMsgs();
+    ASSERT_EQ(msgs.size(), c.raised ? 1u : 0u) << c.chapter;
+    if (c.raised) {
+      EXPECT_EQ(msgs[0].id, UI_MSG_CREDITS_ROLL);
+      EXPECT_EQ(msgs[0].As<UiMsgValue>().value, c.chapter);
+    }
+    EXPECT_EQ(log.Take().empty(), c.raised) << c.chapter;
+  }
+}
+
 TEST_F(MissionCacheTest, TournamentRoundsAreAskedForAtMostEvery2Seconds) {
   MissionMsgTournament t{};
   t.id = MISSIONMSG_TOURNAMENT;

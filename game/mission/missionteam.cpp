@@ -152,18 +152,46 @@ void IOnFeatList(const MissionMsgFeatList& m) {
   const u32 count = std::min(m.count, MISSIONMSG_FEATS);
   list.arrived = ExeTimeGetMs();
   list.names.assign(count, std::u16string());
+  list.playerNames.assign(count, std::vector<std::u16string>());
   list.entries.assign(count, MissionFeat{});
   for (u32 i = 0; i < count; ++i) {
     list.names[i] = IMissionCoded(m.id, m.item[i].name, MISSIONMSG_TEAM_NAME_CHARS);
     MissionFeat& e = list.entries[i];
     e = {m.feat, m.item[i].detail, m.category, m.item[i].rank, m.item[i].score, nullptr, 0, {}};
   }
-  for (u32 i = 0; i < count; ++i) {
-    MissionFeat& e = list.entries[i];
-    e.name = list.names[i].c_str();
-    e.nameCount = 1;
-    e.names[0] = e.name;
+  // An entry's players' names come in rx 383; until then it has none.
+  for (u32 i = 0; i < count; ++i)
+    list.entries[i].name = list.names[i].c_str();
+  const UiMsgAgentWord payload{m.feat, m.category};
+  IMissionBroadcast(UI_MSG_FEATS_ARRIVED, &payload);
+}
+
+void IOnFeatNames(const MissionMsgFeatNames& m) {
+  MissionState* state = IMissionGetState();
+  auto it = state->feats.find(IFeatKey(m.feat, m.category));
+  if (it == state->feats.end() || m.index >= it->second.entries.size()) {
+    LogPrintfAnsi(2, "Mission message %u: no entry %u of feat list %u/%u, dropped", m.id, m.index,
+                  m.feat, m.category);
+    return;
   }
+  MissionFeatList& list = it->second;
+  std::vector<std::u16string>& names = list.playerNames[m.index];
+  names.clear();
+  const u32 count = std::min(m.count, MISSIONMSG_FEAT_NAMES_MAX);
+  for (u32 i = 0; i < count; ++i) {
+    u32 length = 0;
+    while (length < MISSIONMSG_NAME_CHARS && m.name[i][length])
+      ++length;
+    if (length == 0 || length == MISSIONMSG_NAME_CHARS) {
+      LogPrintfAnsi(2, "Mission message %u: name %u empty or unterminated, left out", m.id, i);
+      continue;
+    }
+    names.emplace_back(m.name[i], length);
+  }
+  MissionFeat& e = list.entries[m.index];
+  e.nameCount = u32(names.size());
+  for (u32 i = 0; i < MISSION_FEAT_NAMES; ++i)
+    e.names[i] = i < names.size() ? names[i].c_str() : nullptr;
   const UiMsgAgentWord payload{m.feat, m.category};
   IMissionBroadcast(UI_MSG_FEATS_ARRIVED, &payload);
 }
@@ -190,6 +218,19 @@ void IMissionOnTeamRow(u32 id, const void* msg) {
     case MISSIONMSG_FEAT_LIST:
       IOnFeatList(GameMsgCopy<MissionMsgFeatList>(msg));
       break;
+    case MISSIONMSG_FEAT_NAMES:
+      IOnFeatNames(GameMsgCopy<MissionMsgFeatNames>(msg));
+      break;
+    case MISSIONMSG_CREDITS_ROLL: {
+      const u32 chapter = GameMsgCopy<GameMsgWord>(msg).value;
+      if (chapter < 1 || chapter > MISSION_CREDITS_CHAPTERS) {
+        LogPrintfAnsi(2, "Mission message %u: chapter %u has no credits, dropped", id, chapter);
+        break;
+      }
+      const UiMsgValue roll{chapter};
+      IMissionBroadcast(UI_MSG_CREDITS_ROLL, &roll);
+      break;
+    }
     default:
       break;
   }

@@ -89,6 +89,7 @@ class MissionClientTest : public GameClientTest {
         {UI_MSG_LOADING_START, {sizeof(UiMsgLoadingStart), -1}},
         {UI_MSG_MAP_REQUEST_RESULT, {sizeof(UiMsgMapRequestResult), -1}},
         {UI_MSG_FEATS_ARRIVED, {sizeof(UiMsgAgentWord), -1}},
+        {UI_MSG_CREDITS_ROLL, {sizeof(UiMsgValue), -1}},
         {UI_MSG_OBSERVE_REQUEST_ENDED, {0, -1}},
         {UI_MSG_OBSERVE_GAMES_CHANGED, {0, -1}},
         {UI_MSG_BATTLE_ENTRIES_CHANGED, {0, -1}},

@@ -426,6 +426,9 @@ constexpr u32 UI_MSG_OBSERVE_GAMES_CHANGED = 0x1000010d;    // no payload
 constexpr u32 UI_MSG_BATTLE_ENTRIES_CHANGED = 0x10000114;   // no payload
 constexpr u32 UI_MSG_TOURNAMENT_DATA_CHANGED = 0x1000015b;  // no payload
 constexpr u32 UI_MSG_TOURNAMENT_ROUND = 0x1000015c;         // UiMsgAgentWord {id, round}
+constexpr u32 UI_MSG_FEAT_BOARD = 0x10000042;               // UiMsgAgentWord {agent, feat}
+constexpr u32 UI_MSG_CREDITS_ROLL = 0x10000097;             // UiMsgValue {chapter}
+constexpr u32 UI_MSG_CREDITS_BROWSE = 0x1000016b;           // no payload (no raiser: tests)
 
 // ---- cut-scenes ----
 constexpr u32 UI_MSG_CINE_SKIP_COUNT = 0x10000074;    // UiMsgAgentWord {count, total}

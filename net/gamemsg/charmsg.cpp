@@ -73,6 +73,7 @@ constexpr u32 kRecv98[] = {CHARMSG_VENDOR_RESULT, U32, U32};
 constexpr u32 kRecv99[] = {CHARMSG_BITS, U8, U32, N(CHARMSG_BITS_WORDS, 2), VAR};
 constexpr u32 kRecv100[] = {CHARMSG_VENDOR_LIST, U32, U32, U32, A(CHARMSG_VENDOR_LIST_WORDS), U32};
 constexpr u32 kRecv101[] = {CHARMSG_VENDOR_REPLACE, U32, U32, U32};
+constexpr u32 kRecv102[] = {CHARMSG_FEAT_BOARD, U32, U32};
 constexpr u32 kRecv103[] = {CHARMSG_SCORE_SUMMARY, U32, LINE, U32, LINE};
 constexpr u32 kRecv104[] = {CHARMSG_ATTACK_SPEED, U32, F32, F32};
 constexpr u32 kRecv105[] = {CHARMSG_PROJECTILE, U32, U32, F32, U32, PT};
@@ -189,6 +190,7 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv105, CharMsgProjectile),    GAMEMSG_ROW(kRecv106, GameMsgThreeWords),
     GAMEMSG_ROW(kRecv107, GameMsgTwoWords),      GAMEMSG_ROW(kRecv108, GameMsgThreeWords),
     GAMEMSG_ROW(kRecv109, CharMsgMannequin),
+    GAMEMSG_ROW(kRecv102, GameMsgTwoWords),
 };
 
 const GameMsgDesc kSend[] = {

@@ -68,6 +68,7 @@ enum ECharMsgRecv : u32 {
   CHARMSG_TRANSFORM = 107,
   CHARMSG_VOICE = 108,
   CHARMSG_MANNEQUIN = 109,
+  CHARMSG_FEAT_BOARD = 102,  // {agent, feat}: GameMsgTwoWords
 };
 
 enum ECharMsgSend : u32 {

@@ -71,6 +71,9 @@ constexpr u32 kRecv381[] = {MISSIONMSG_TOURNAMENT_ROUND, U32, U32, A(MISSIONMSG_
                             U32, U8, U8};
 constexpr u32 kRecv382[] = {MISSIONMSG_FEAT_LIST, U32, U32, A(MISSIONMSG_FEATS),
                             U8, U32, U32, C(MISSIONMSG_TEAM_NAME_CHARS)};
+constexpr u32 kRecv383[] = {MISSIONMSG_FEAT_NAMES, U32, U32, U32,
+                            A(MISSIONMSG_FEAT_NAMES_MAX), S(MISSIONMSG_NAME_CHARS)};
+constexpr u32 kRecv384[] = {MISSIONMSG_CREDITS_ROLL, U32};
 
 const GameMsgDesc kSend[] = {
     GAMEMSG_ROW(kSend134, MissionMsgMapReady), GAMEMSG_ROW(kSend137, MissionMsgCreateCharacter),
@@ -97,6 +100,8 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv380, MissionMsgTournament),
     GAMEMSG_ROW(kRecv381, MissionMsgTournamentRound),
     GAMEMSG_ROW(kRecv382, MissionMsgFeatList),
+    GAMEMSG_ROW(kRecv383, MissionMsgFeatNames),
+    GAMEMSG_ROW(kRecv384, GameMsgWord),
 };
 
 }  // namespace missionmsg_rows

@@ -32,6 +32,8 @@ enum EMissionMsg : u32 {
   MISSIONMSG_TOURNAMENT = 380,
   MISSIONMSG_TOURNAMENT_ROUND = 381,
   MISSIONMSG_FEAT_LIST = 382,
+  MISSIONMSG_FEAT_NAMES = 383,
+  MISSIONMSG_CREDITS_ROLL = 384,
 };
 
 constexpr u32 MISSIONMSG_NAME_CHARS = 20;
@@ -43,6 +45,7 @@ constexpr u32 MISSIONMSG_CLOCK_CHARS = 64;
 constexpr u32 MISSIONMSG_SUMMARY_MAX = 64;
 constexpr u32 MISSIONMSG_OBSERVE_GAMES = 32;
 constexpr u32 MISSIONMSG_ROUND_PARTIES = 64;
+constexpr u32 MISSIONMSG_FEAT_NAMES_MAX = 8;
 constexpr u32 MISSIONMSG_FEATS = 16;
 
 #pragma pack(push, 1)
@@ -58,6 +61,7 @@ struct MissionMsgCreateCharacter {  // send 137: 52 bytes
   u32 zero;
 };
 // send 139 feats (feat, category), 142 tournament (id, round): GameMsgTwoWords
+// recv 384 credits roll (chapter): GameMsgWord
 // send 140 observe (key), 146, 147 languages: GameMsgWord
 
 struct MissionMsgMapEnter {  // recv 365
@@ -217,6 +221,15 @@ struct MissionMsgFeatList {  // recv 382
   u32 category;
   u32 count;
   MissionMsgFeat item[MISSIONMSG_FEATS];
+};
+// The names (literal player names) of entry `index` of a stored feat list.
+struct MissionMsgFeatNames {  // recv 383
+  u32 id;
+  u32 feat;
+  u32 category;
+  u32 index;
+  u32 count;
+  char16_t name[MISSIONMSG_FEAT_NAMES_MAX][MISSIONMSG_NAME_CHARS];
 };
 #pragma pack(pop)
 static_assert(sizeof(MissionMsgCreateCharacter) == 52);

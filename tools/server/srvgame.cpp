@@ -1524,6 +1524,8 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   bits.count = 1;
   bits.words[0] = 1u << (bit % 32);
   Send(s, bits);
+  if (inst->scene->credits)
+    Send(s, GameMsgWord{MISSIONMSG_CREDITS_ROLL, inst->scene->credits});
   OfferCapture(s);
   OfferRedirect(inst, s);
 }
@@ -2433,6 +2435,12 @@ const MissionMsgTournament SHEET_TOURNAMENTS[] = {
 const MissionMsgRoundParty SHEET_ROUND[] = {
     {1, 1, 0}, {0, 1, 0}, {0xFFFFFFFFu, 0, 0}, {4, 1, 5}, {3, 1, 5},
 };
+
+// The feat lists' team names (texts) by rank and the players' names.
+const std::uint32_t SHEET_FEAT_TEAMS[SRV_GAME_FEAT_ENTRIES] = {100320, 100321, 100322, 100323, 100324};
+const char16_t* const SHEET_FEAT_PLAYERS[8] = {
+    u"Ayla Stormwright", u"Bram Holtenbrook", u"Cora Vintermere", u"Dain Ashenfield",
+    u"Edda Quillstone", u"Finn Marrowgate", u"Greta Thornwood", u"Hale Duskwater"};
 
 void SendSheet(SrvGameSession* s) {
   for (const MissionMsgTournament& t : SHEET_TOURNAMENTS)
@@ -3382,6 +3390,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         Send(s, speech);
       }
       s->talkAgent = t->id;
+      if (npc.role == ESrvNpcRole::FEATBOARD) {
+        Send(s, GameMsgTwoWords{CHARMSG_FEAT_BOARD, t->id, npc.feat});
+        return;
+      }
       if (npc.role == ESrvNpcRole::COMPANION) {
         inst->social.OpenTrade(s->player, &s->items, s->link->Name());
         return;
@@ -3909,6 +3921,39 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (why)
         Log("%s: attribute %u not changed: %s", s->link->Name(), m.value2, why);
       Send(s, AttributesMsg(s));
+      return;
+    }
+    case MISSIONMSG_SEND_FEATS_REQ: {
+      // The ranked results of a feat (1..12) in a category (0..2): five
+      // entries; the first three have details, whose players' names follow
+      // one row each (eight for the winners).
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (m.value1 < 1 || m.value1 >= SRV_GAME_FEATS || m.value2 > 2)
+        return Ignore(s, id, "no such feat list");
+      MissionMsgFeatList list{};
+      list.id = MISSIONMSG_FEAT_LIST;
+      list.feat = m.value1;
+      list.category = m.value2;
+      for (std::uint32_t rank = 0; rank < SRV_GAME_FEAT_ENTRIES; ++rank) {
+        MissionMsgFeat& e = list.item[list.count++];
+        e.detail = rank < 3 ? 1 : 0;
+        e.rank = rank;
+        e.score = (SRV_GAME_FEAT_ENTRIES - rank) * 1000 + m.value2 * 100 + m.value1;
+        Coded(e.name, MISSIONMSG_TEAM_NAME_CHARS, SHEET_FEAT_TEAMS[rank]);
+      }
+      Send(s, list);
+      for (std::uint32_t rank = 0; rank < 3; ++rank) {
+        MissionMsgFeatNames names{};
+        names.id = MISSIONMSG_FEAT_NAMES;
+        names.feat = m.value1;
+        names.category = m.value2;
+        names.index = rank;
+        const std::uint32_t count = rank == 0 ? MISSIONMSG_FEAT_NAMES_MAX : 3 - rank + 1;
+        for (std::uint32_t i = 0; i < count; ++i)
+          Literal(names.name[names.count++], MISSIONMSG_NAME_CHARS,
+                  std::u16string(SHEET_FEAT_PLAYERS[(rank * 3 + i) % 8]));
+        Send(s, names);
+      }
       return;
     }
     case MISSIONMSG_SEND_TOURNAMENT_REQ: {

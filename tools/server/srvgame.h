@@ -94,6 +94,9 @@ constexpr std::uint32_t SRV_GAME_SECONDARY_BITS = 0x7FE;
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_MAX = 12;
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_POINTS = 100;
 constexpr std::uint32_t SRV_GAME_NO_RAISE_FLAG = 0x40000;
+// Feat boards: feats 1 to 12, five ranked entries a list.
+constexpr std::uint32_t SRV_GAME_FEATS = 13;
+constexpr std::uint32_t SRV_GAME_FEAT_ENTRIES = 5;
 constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
 constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
 // The enter button's countdown before the party travels, and the party

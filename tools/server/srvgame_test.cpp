@@ -1143,6 +1143,49 @@ TEST_F(SrvGame, TournamentsArriveAtEntryAndARoundIsAnsweredWithItsParties) {
   }
 }
 
+TEST_F(SrvGame, AFeatListIsAnsweredWithItsEntriesAndTheirPlayersNames) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  struct Case {
+    const char* what;
+    u32 feat, category;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"feat 1, category 0", 1, 0, true},
+      {"feat 12, category 2", 12, 2, true},
+      {"feat 0", 0, 0, false},
+      {"feat 13", 13, 0, false},
+      {"category 3", 1, 3, false},
+  };
+  for (const Case& c : cases) {
+    ada.Take();
+    ada.Send(GameMsgTwoWords{MISSIONMSG_SEND_FEATS_REQ, c.feat, c.category});
+    Probe(ada);
+    ASSERT_EQ(ada.Count(MISSIONMSG_FEAT_LIST), c.answered ? 1u : 0u) << c.what;
+    if (!c.answered)
+      continue;
+    const auto list = ada.Last(MISSIONMSG_FEAT_LIST)->As<MissionMsgFeatList>();
+    EXPECT_EQ(list.feat, c.feat);
+    EXPECT_EQ(list.category, c.category);
+    ASSERT_EQ(list.count, 5u);
+    for (u32 i = 0; i < list.count; ++i) {
+      EXPECT_EQ(list.item[i].rank, i) << c.what;
+      EXPECT_EQ(list.item[i].detail, i < 3 ? 1u : 0u) << c.what;
+    }
+    std::vector<std::vector<u32>> names;
+    for (const SrvTestMsg& m : ada.Msgs())
+      if (m.id == MISSIONMSG_FEAT_NAMES) {
+        const auto n = m.As<MissionMsgFeatNames>();
+        names.push_back({n.feat, n.category, n.index, n.count});
+      }
+    EXPECT_EQ(names, (std::vector<std::vector<u32>>{{c.feat, c.category, 0, 8},
+                                                     {c.feat, c.category, 1, 3},
+                                                     {c.feat, c.category, 2, 2}}))
+        << "one row of names for each entry with details, eight for the winners";
+  }
+}
+
 // ---- skills ----
 
 TEST_F(SrvGame, SkillsAreRefusedInAnOutpost) {

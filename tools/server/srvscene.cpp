@@ -163,6 +163,9 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
       if (w.size() != 5 || !Text(w[1], &scene->scoreTeams[0]) || !Text(w[2], &scene->scoreTeams[1]) ||
           !Text(w[3], &scene->scoreBoxTitle) || !Text(w[4], &scene->scoreBoxValue))
         return fail("scores needs the two teams' names, the box's title and its value, text ids");
+    } else if (key == "credits") {
+      if (w.size() != 2 || !Number(w[1], 1, 5, &scene->credits))
+        return fail("credits needs a chapter (1..5)");
     } else if (key == "pet") {
       if (w.size() != 2 || !Text(w[1], &scene->petName))
         return fail("pet needs the pets' name, a text id");
@@ -193,6 +196,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         n.role = ESrvNpcRole::COMPANION;
       else if (w[2] == "registrar")
         n.role = ESrvNpcRole::REGISTRAR;
+      else if (w[2] == "featboard")
+        n.role = ESrvNpcRole::FEATBOARD;
       else
         return fail("unknown NPC role \"" + w[2] + "\"");
       if (n.role == ESrvNpcRole::COMPANION) {
@@ -286,6 +291,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
             ok = Number(list[i], 1, 0xFFFF, &skill);
             n.skills.push_back(skill);
           }
+        } else if (k == "feat" && n.role == ESrvNpcRole::FEATBOARD) {
+          ok = Number(v, 1, 12, &n.feat);
         } else if (k == "player" && n.role == ESrvNpcRole::COMPANION) {
           // A player's name: 3 to 19 letters (one word).
           ok = v.size() >= 3 && v.size() < 20 &&

@@ -24,13 +24,17 @@
 //   npc <key> <role> <x> <y> [key=value]...  role: quest, vendor, hostile, plain,
 //                                            companion (at most one: a server-side
 //                                            player, srvsocial.h), registrar (the
-//                                            guild services, srvguild.h);
+//                                            guild services, srvguild.h), featboard
+//                                            (talk shows its feat board);
 //       name=<text> profession=<1..10> level=<1..20> health=<1..100000>
 //       dialogue=<text>,<text>... (at most 8) speech=<text>
 //       patrol=<x>:<y>,<x>:<y>... (at most 16; hostile only)
 //       stock=<name text>:<price>,... (at most 64; vendor only): items
 //       sold at the price, worth half of it when sold back
 //       player=<name> (3..19 letters; companion only, and needed)
+//       feat=<1..12> (featboard only; default 1)
+//   credits <chapter 1..5>                   the chapter's credits roll for a
+//                                            player completing the quest
 //   gadget <key> <kind> <x> <y> [key=value]...  kind: chest, door;
 //       model=<file id> name=<text> text=<text> button=<text>
 //       prop=<prop id> layer=<0..15> (door only)
@@ -76,7 +80,7 @@ constexpr std::uint32_t SRV_SCENE_MARKERS = 32;
 constexpr std::uint32_t SRV_SCENE_QUEST_MARKER = 1;  // the quest's marker id
 constexpr std::uint32_t SRV_SCENE_MARKER_SHOWN = 0x1;
 
-enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION, REGISTRAR };
+enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION, REGISTRAR, FEATBOARD };
 enum class ESrvGadgetKind { CHEST, DOOR };
 
 struct SrvScenePoint {
@@ -128,6 +132,7 @@ struct SrvSceneNpc {
   };
   std::vector<Unlock> unlocks;
   bool Offers(std::uint32_t service) const;
+  std::uint32_t feat = 1;  // a feat board's feat
 };
 
 struct SrvSceneGadget {
@@ -193,6 +198,7 @@ struct SrvScene {
   std::uint32_t scoreTeams[2] = {0, 0};
   std::uint32_t scoreBoxTitle = 0, scoreBoxValue = 0;
   std::uint32_t petName = 0;  // 0: players come without a pet
+  std::uint32_t credits = 0;  // the chapter rolled on the quest's completion; 0 none
   std::vector<SrvSceneNpc> npcs;
   std::vector<SrvSceneGadget> gadgets;
   SrvSceneQuest quest;

@@ -21,6 +21,8 @@ const char* const GOOD =
     "npc 3 hostile 5300 5000 health=50 level=3 profession=2 patrol=5300:5000,5300:5800\n"
     "npc 4 companion 5000 5100 name=3405 player=Wren\n"
     "npc 5 vendor 4800 5000 services=12,13,1 trader=11:10 stock=101:8\n"
+    "npc 6 featboard 5000 4900 name=3441 feat=7\n"
+    "credits 3\n"
     "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
     "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
     "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3 guide=3412:5 goalMission=2 reward=100:0:5 "
@@ -44,13 +46,16 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.clockMs, 600000u);
   EXPECT_EQ(s.scoreTeams[1], 3441u);
   EXPECT_EQ(s.scoreBoxValue, 3443u);
-  ASSERT_EQ(s.npcs.size(), 5u);
+  ASSERT_EQ(s.npcs.size(), 6u);
   EXPECT_EQ(s.npcs[1].services, (std::vector<std::uint32_t>{1, 11})) << "a merchant by default";
   EXPECT_EQ(s.npcs[4].services, (std::vector<std::uint32_t>{12, 13, 1}));
   EXPECT_TRUE(s.npcs[4].Offers(13));
   EXPECT_FALSE(s.npcs[4].Offers(11));
   EXPECT_EQ(s.npcs[4].traderKind, 11u);
   EXPECT_EQ(s.npcs[4].traderBundle, 10u);
+  EXPECT_EQ(s.npcs[5].role, ESrvNpcRole::FEATBOARD);
+  EXPECT_EQ(s.npcs[5].feat, 7u);
+  EXPECT_EQ(s.credits, 3u);
   EXPECT_EQ(s.npcs[3].role, ESrvNpcRole::COMPANION);
   EXPECT_EQ(s.npcs[3].player, "Wren");
   EXPECT_EQ(s.npcs[0].dialogue, (std::vector<std::uint32_t>{3402, 3403}));
@@ -103,6 +108,10 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\nbounds 0 0 nan 10\n", "line 2: bounds needs"},
       {"scene 1\nbounds 0 0 1e30 10\n", "line 2: bounds needs"},
       {"scene 1\nteleport 1 2\n", "line 2: unknown line \"teleport\""},
+      {"scene 1\ncredits 6\n", "line 2: credits needs a chapter"},
+      {"scene 1\ncredits\n", "line 2: credits needs a chapter"},
+      {"scene 1\nnpc 1 featboard 1 1 feat=13\n", "line 2: bad value of feat"},
+      {"scene 1\nnpc 1 plain 1 1 feat=2\n", "line 2: unknown option \"feat\""},
       {"scene 1\nportal 1 1 0 1\n", "line 2: portal needs"},
       {"scene 1\ncinematic 5 0\n", "line 2: cinematic needs"},
       {"scene 1\nnpc 0 quest 1 1\n", "line 2: npc needs a new key"},

@@ -187,6 +187,8 @@
 #include "game/ui/game/observe/obgame.h"
 #include "game/ui/game/pvpitem/pvpitem.h"
 #include "game/ui/game/pvpitem/pvpitemlist.h"
+#include "game/ui/game/credits/credits.h"
+#include "game/ui/game/feat/featboard.h"
 
 namespace {
 
@@ -5260,6 +5262,97 @@ TEST_F(WorldRoadTest, APvpOnlyCharacterCreatesAnUpgradedItemAndWearsIt) {
     });
     return worn;
   })) << server.Log();
+}
+
+// The feat board's keeper in the outpost: talking opens the board on feat
+// 1; the first category's list and its entries' players arrive from the
+// server, and a switch to the second tab brings that category's list.
+TEST_F(WorldRoadTest, TheFeatBoardShowsTheServersListsByCategory) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  const u32 view = GameView();
+  u32 keeper = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !keeper; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 5600.0f) < 1.0f && std::fabs(at[1] - 5600.0f) < 1.0f)
+          keeper = agent;
+      }
+    });
+    return keeper != 0;
+  })) << "the keeper " << server.Log();
+  Within([&] { CharCliWorldActionTalk(keeper, 0); });
+  u32 board = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { board = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_FEAT_BOARD); });
+    return board != 0;
+  })) << "the board opens " << server.Log();
+  auto rows = [&](u32 category) {
+    u32 n = 0;
+    Within([&] {
+      u32 page = 0;
+      FrameSendMessage(FrameGetChild(board, FEAT_BOARD_CHILD_TABS), CTL_PAGE_MSG_GET_PAGE,
+                       FrameMsgValue(category), &page);
+      const u32 list = FrameGetChild(CtlViewGetPage(page), FEAT_PAGE_CHILD_LIST);
+      for (u32 c = list ? FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0) : 0; c;
+           c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+        ++n;
+    });
+    return n;
+  };
+  ASSERT_TRUE(PumpLive([&] {
+    u32 names = 0;
+    Within([&] {
+      const MissionFeat* winner = MissionCliGetFeat(1, 0, 0);
+      names = winner ? winner->nameCount : 0;
+    });
+    return rows(0) == 5 && names == 8;
+  })) << "category 0 and its winners' names " << server.Log();
+  Within([&] {
+    const u32 tabs = FrameGetChild(board, FEAT_BOARD_CHILD_TABS);
+    FrameSendMessage(tabs, CTL_PAGE_MSG_SHOW_PAGE, FrameMsgValue(1), nullptr);
+    FrameNotify(tabs, CTL_PAGE_NOTIFY_CHOSEN, 1, 0);
+  });
+  ASSERT_TRUE(PumpLive([&] { return rows(1) == 5; })) << "category 1 " << server.Log();
+}
+
+// The credits browsing dialog opens on chapter 5 (empty) and shows
+// chapter 2's blocks; a roll of chapter 2 scrolls and closes itself.
+TEST_F(WorldRoadTest, TheCreditsBrowseAndRoll) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Bram Holt");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  Within([&] {
+    FrameBroadcastMessage(UI_MSG_CREDITS_BROWSE, nullptr, nullptr);
+    const u32 dialog = FrameGetChild(view, CONTROL_FEAT_NOTICE_2);
+    ASSERT_NE(dialog, 0u) << "the browsing dialog";
+    const u32 list = CtlViewGetPage(FrameGetChild(dialog, CREDITS_CHILD_LIST));
+    EXPECT_EQ(FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0), 0u) << "chapter 5 is empty";
+    FrameSendMessage(dialog, CREDITS_MSG_CHAPTER, FrameMsgValue(2), nullptr);
+    EXPECT_NE(FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0), 0u) << "chapter 2's blocks";
+    const UiMsgValue roll{2};
+    FrameBroadcastMessage(UI_MSG_CREDITS_ROLL, const_cast<UiMsgValue*>(&roll), nullptr);
+    EXPECT_NE(FrameGetChild(view, CONTROL_FEAT_NOTICE), 0u) << "the roll";
+  });
+  float position = 0, end = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      if (const u32 roll = FrameGetChild(view, CONTROL_FEAT_NOTICE))
+        CreditsGetRoll(roll, &position, &end);
+    });
+    return position > 0;
+  })) << "the roll moves";
 }
 
 }  // namespace

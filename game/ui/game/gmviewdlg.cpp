@@ -49,6 +49,7 @@
 #include "game/ui/game/inventory/invaccount.h"
 #include "game/ui/game/guild/guild.h"
 #include "game/ui/game/pvpitem/pvpitem.h"
+#include "game/ui/game/feat/featboard.h"
 
 // Named after the file: the library's files compile in batches.
 namespace gmviewdlg_impl {
@@ -79,7 +80,7 @@ GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
     {&AutoTournProc, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},
     {&GmDeckBuilderProc, u"DeckBuilder", 0x59, 0x20, 0x1, NONE_TITLE, 143, 2, 56},
     {&GmDyeProc, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
-    {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {&FeatBoardProc, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
     {&GmFriendsListProc, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
     {&GuildFrameProc, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
     {&GmStylistProc, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},

@@ -7,6 +7,7 @@
 #include "game/ui/game/book/book.h"
 #include "game/ui/game/party/ptredirect.h"
 #include "game/ui/game/gmviewmsg.h"
+#include "game/ui/game/credits/credits.h"
 
 #include <cmath>
 #include <cstring>
@@ -814,6 +815,36 @@ u32 OnQuestComplete(u32 frame, u32 msgId, void* msg, void*) {
   FrameSendMessage(display, msgId, msg, nullptr);
   return 0;
 }
+// The credits: the roll of the chapter the server names (child 2, behind
+// the HUD) and the browsing dialog (child 3), each only while absent.
+u32 OnCreditsRoll(u32 frame, u32, void* msg, void*) {
+  if (!msg || FrameGetChild(frame, CONTROL_FEAT_NOTICE))
+    return 0;
+  const u32 roll = FrameCreate(frame, 0x80, CONTROL_FEAT_NOTICE, &CreditsProc, nullptr, nullptr);
+  if (!roll)
+    return 0;
+  FrameSetLayer(roll, -4);
+  FrameSendMessage(roll, CREDITS_MSG_CHAPTER,
+                   FrameMsgValue(static_cast<const UiMsgValue*>(msg)->value), nullptr);
+  return 0;
+}
+u32 OnCreditsBrowse(u32 frame, u32, void*, void*) {
+  if (FrameGetChild(frame, CONTROL_FEAT_NOTICE_2))
+    return 0;
+  const u32 dialog = FrameCreate(frame, 0x1020, CONTROL_FEAT_NOTICE_2, &CreditsProc, nullptr,
+                                 nullptr);
+  if (!dialog)
+    return 0;
+  FrameAddClass(dialog, &UiCtlDlgProc, 0x59);
+  const u32 size[2] = {u32(CREDITS_BROWSE_SIZE), u32(CREDITS_BROWSE_SIZE)};
+  FrameSetDefSize(dialog, size);
+  const float pos[2] = {CREDITS_BROWSE_X, CREDITS_BROWSE_Y};
+  const float dims[2] = {CREDITS_BROWSE_SIZE, CREDITS_BROWSE_SIZE};
+  FrameSetRect(dialog, pos, dims);
+  FrameSendMessage(dialog, CREDITS_MSG_CHAPTER, FrameMsgValue(CREDITS_CHAPTERS), nullptr);
+  return 0;
+}
+
 // The first record makes the summary line; later ones go to it.
 u32 OnScoreSummary(u32 frame, u32, void* msg, void*) {
   if (!msg)
@@ -1456,8 +1487,8 @@ const Row s_rows[] = {
     // HUD controls and popups
     {UI_MSG_MONITORED_AGENT_UPDATE, OnMonitoredAgent, 1},
     {0x1000001f, NoAction, 0},  // overlay: the HUD's
-    {0x10000097, NoAction, 0},
-    {0x1000016b, NoAction, 0},
+    {UI_MSG_CREDITS_ROLL, OnCreditsRoll, 0},
+    {UI_MSG_CREDITS_BROWSE, OnCreditsBrowse, 0},
     {UI_MSG_HERO_UNLOCKED, OnUnlock, 4},  // unlock blurbs: the "UnlockBlurb" queue
     {UI_MSG_PVP_UNLOCK_ADDED, OnUnlock, 4},
     {UI_MSG_MAP_UNLOCKED, OnUnlock, 2},

@@ -31,6 +31,19 @@ struct Party {
   u32 status, state;
 };
 
+// What 0x10000188 said, in order.
+std::vector<u32>& OpenValues() {
+  static std::vector<u32> s_values;
+  return s_values;
+}
+u32 OpenRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_MISSION_STATUS_BUTTON2_ENABLE && msg) {
+    OpenValues().push_back(static_cast<const UiMsgValue*>(msg)->value);
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 class AtnFrameTest : public MissionClientTest {
  protected:
   void SetUp() override {
@@ -228,7 +241,11 @@ TEST_F(AtnFrameTest, TheWindowOpensOnATournamentWithoutBackAndRemembersItsRound)
 TEST_F(AtnFrameTest, OpenAndCloseAreAnnouncedAndTheTimerAsksEveryFiveSeconds) {
   Tournament(4, 100, 0, 2, 3, 3);
   UiMsgs();
+  OpenValues().clear();
+  const u32 recorder = FrameCreate(m_frame, 0, 90, &OpenRecorderProc, nullptr, nullptr);
+  FrameRegisterMessage(recorder, UI_MSG_MISSION_STATUS_BUTTON2_ENABLE);
   const u32 window = Make(&AutoTournProc);
+  EXPECT_EQ(OpenValues(), (std::vector<u32>{1})) << "open";
   u32 shown = 0;
   FrameBroadcastMessage(UI_MSG_MISSION_STATUS_BUTTON2_QUERY, nullptr, &shown);
   EXPECT_EQ(shown, 1u);
@@ -243,6 +260,29 @@ TEST_F(AtnFrameTest, OpenAndCloseAreAnnouncedAndTheTimerAsksEveryFiveSeconds) {
       << "5 s on: the mission client's 2 s throttle lets it through";
   FrameDestroy(window);
   m_made.clear();
+  EXPECT_EQ(OpenValues(), (std::vector<u32>{1, 0})) << "closed";
+  FrameDestroy(recorder);
+}
+
+TEST_F(AtnFrameTest, BeforeItsRoundDataATournamentShowsItsEmptyText) {
+  struct Case {
+    const char* what;
+    u32 period, current;
+    u32 text;
+  };
+  const Case cases[] = {{"not scheduled", 1, 0, 61758}, {"scheduled", 0, 1, 61759}};
+  for (const Case& c : cases) {
+    Tournament(8, 100, c.period, c.current, 3, 1);
+    const u32 window = Make(&AutoTournProc);
+    FrameSendMessage(window, ATN_FRAME_MSG_VIEW, FrameMsgValue(8), nullptr);
+    const u32 parties =
+        FrameGetChild(FrameGetChild(window, ATN_FRAME_CHILD_PARTIES), ATN_VIEW_CHILD_PARTIES);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(parties, ATN_PARTIES_CHILD_VIEW))) << c.what;
+    EXPECT_EQ(Stored(FrameGetChild(parties, ATN_PARTIES_CHILD_EMPTY)),
+              std::u16string(TextEncode(c.text)))
+        << c.what;
+    Remove(8);
+  }
 }
 
 TEST_F(AtnFrameTest, AVanishedTournamentSendsTheViewBackToTheList) {
