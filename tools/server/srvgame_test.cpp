@@ -5269,6 +5269,8 @@ TEST_F(SrvGame, ThePartyLeavesTheOutpostTogetherAndFormsAgainOnArrival) {
   ada1.Send(GameMsgWord{PARTYMSG_SEND_TRAVEL, 1});
   Probe(ada1);
   EXPECT_EQ(answers(ada1), (Rows{{PARTYMSG_TRAVEL_RESULT, SRV_PARTY_REFUSED}}));
+}
+
 // A PvP-only character: its PLAYER row carries the flag; 131 is answered
 // by its template (its profession's sword in the weapon slot); 132 makes
 // the PvP item and puts it on, the worn sword going to the bags; a PvP item

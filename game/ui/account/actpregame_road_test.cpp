@@ -5898,6 +5898,12 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
     EXPECT_TRUE(FrameIsShown(FrameGetChild(completion, COMPLETION_CHILD_REWARDS)));
   });
   EXPECT_EQ(rewardLines(), 1u) << "the reward posted once";
+  // The mission's scene names chapter 2's credits: their roll starts.
+  EXPECT_TRUE(frames([&] {
+    bool rolling = false;
+    Within([&] { rolling = FrameGetChild(view, CONTROL_FEAT_NOTICE) != 0; });
+    return rolling;
+  })) << "the credits roll " << server.Log();
 
   // The reward's capture offer: the window lists the next profession's
   // skills; the one captured is the character's, and the placing window
