@@ -247,6 +247,10 @@ struct SrvGameSession {
   // cast ends; a later one takes its place.
   bool queued = false;
   std::uint32_t queuedKey = 0, queuedTarget = 0;
+  // The hostile the character attacks (0 none) and the attack's number,
+  // which a later attack or a walk moves on so that older blows lapse.
+  std::uint32_t attackTarget = 0;
+  std::uint64_t attackRound = 0;
   std::uint32_t chatCount = 0;
   std::uint64_t floodStart = 0;
   std::uint32_t floodCount = 0;
@@ -1309,6 +1313,15 @@ void ShootArrow(SrvGameInstance* inst, const SrvGameAgent& from, const SrvGameAg
   inst->Broadcast(GameMsgThreeWords{CHARMSG_PROJECTILE_HIT, to.id, key, value});
 }
 
+// A hurt hostile strikes back at its attack speed, with an arrow.
+void StrikeBack(SrvGameInstance* inst, const SrvGameAgent& hostile, std::uint32_t at) {
+  const SrvGameAgent* player = inst->Agent(at);
+  if (!player || player->dead)
+    return;
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_ATTACK, hostile.id, player->id, 0});
+  ShootArrow(inst, hostile, *player, SRV_GAME_ARROW_EFFECT, 0);
+}
+
 // The end of a skill's activation: executed, recharged, applied.
 void UseSkill(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key, std::uint32_t aim);
 void SendPending(SrvGameSession* s, std::uint32_t key, bool pending, std::uint64_t now);
@@ -1368,12 +1381,7 @@ void ExecuteSkill(SrvGameInstance* inst, SrvGameSession* s) {
     SendStat(inst, *target);
     if (target->health <= 0)
       return Kill(inst, target);
-    // It strikes back at its attack speed, with an arrow.
-    if (const SrvGameAgent* player = inst->Agent(s->agent); player && !player->dead) {
-      inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_ATTACK, target->id,
-                                        player->id, 0});
-      ShootArrow(inst, *target, *player, SRV_GAME_ARROW_EFFECT, 0);
-    }
+    StrikeBack(inst, *target, s->agent);
   }
   const std::int32_t seconds = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueB[0],
                                                     skill->valueB[1]);
@@ -2352,6 +2360,34 @@ void UseSkill(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key, std::
   return;
 }
 
+// One blow of the character's attack, then the next one's timer; the
+// attack ends when its hostile is gone, dead or out of range, or the
+// character is dead.
+void Swing(SrvGameInstance* inst, SrvGameSession* s) {
+  SrvGameAgent* t = inst->Agent(s->attackTarget);
+  const SrvGameAgent* own = inst->Agent(s->agent);
+  if (!t || t->dead || !own || own->dead || !InRange(inst, s, *t)) {
+    s->attackTarget = 0;
+    return;
+  }
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_ATTACK, s->agent, t->id, 0});
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_HIT, t->id, s->agent, 0});
+  t->health -= std::min(SRV_GAME_ATTACK_DAMAGE, t->health);
+  SendStat(inst, *t);
+  if (t->health <= 0) {
+    s->attackTarget = 0;
+    return Kill(inst, t);
+  }
+  StrikeBack(inst, *t, s->agent);
+  const std::uint64_t serial = s->serial;
+  const std::uint64_t round = s->attackRound;
+  inst->At(SRV_GAME_ATTACK_MS, [inst, serial, round] {
+    SrvGameSession* a = inst->BySerial(serial);
+    if (a && a->attackTarget && a->attackRound == round)
+      Swing(inst, a);
+  });
+}
+
 // Hot key state 69 with the pending flag: the time left of its recharge,
 // pending while a use waits for the cast before it.
 void SendPending(SrvGameSession* s, std::uint32_t key, bool pending, std::uint64_t now) {
@@ -2543,6 +2579,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const auto m = GameMsgCopy<CharMsgPointWord>(msg);
       if (!Finite(m.point.x) || !Finite(m.point.y) || !scene.InBounds(m.point.x, m.point.y))
         return Ignore(s, id, "a goal outside the map");
+      s->attackTarget = 0;
       if (m_relayMovement)
         inst->Broadcast(AgentMsgMoveTo{AGENT_MOVE_TO, s->agent, {m.point.x, m.point.y, 0},
                                      SRV_GAME_SPEED, std::uint32_t(now)},
@@ -2555,6 +2592,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (!Finite(m.dir[0]) || !Finite(m.dir[1]) || len < 0.5f || len > 1.5f || m.kind < 1 ||
           m.kind > 8)
         return Ignore(s, id, "not a unit direction");
+      s->attackTarget = 0;
       if (m_relayMovement)
         inst->Broadcast(AgentMsgMoveDir{AGENT_MOVE_DIR, s->agent, {m.dir[0] / len, m.dir[1] / len},
                                       SRV_GAME_SPEED, std::uint32_t(now)},
@@ -2764,6 +2802,23 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return SendPending(s, m.hotKey, true, now);
       }
       return UseSkill(inst, s, m.hotKey, m.target);
+    }
+    case CHARMSG_SEND_ACT_ATTACK: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const SrvGameAgent* t = inst->Agent(m.value1);
+      if (!t)
+        return Ignore(s, id, "not an agent of the map");
+      if (inst->mapKind != MAP_GAME)
+        return SendNotice(s, scene.Notice("map"));
+      if (!Hostile(*t) || t->dead || !own || own->dead)
+        return SendNotice(s, scene.Notice("target"));
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      if (s->attackTarget == t->id)
+        return;
+      s->attackTarget = t->id;
+      ++s->attackRound;
+      return Swing(inst, s);
     }
     case CHARMSG_SEND_SKILL_CANCEL: {
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
