@@ -2818,6 +2818,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return;
       s->attackTarget = t->id;
       ++s->attackRound;
+      Log("%s: attacks agent %u", s->link->Name(), t->id);
       return Swing(inst, s);
     }
     case CHARMSG_SEND_SKILL_CANCEL: {

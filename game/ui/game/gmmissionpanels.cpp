@@ -854,12 +854,13 @@ class CStatusPanel : public CtlInstance {
     const bool row = ScoreRow(w, score);
     const float centre = w / 2;
     float bottom = h;
+    // Places a line at x on the bottom edge; its height.
     auto place = [&](u32 line, float x) {
       float size[2];
       Measured(line, w, size);
       const float pos[2] = {x, h - size[1]};
       FrameSetRect(line, pos, size);
-      return size;
+      return size[1];
     };
     const u32 redirect = FrameGetChild(m_frameId, MISSION_STATUS_LINE_REDIRECT);
     const u32 wait = FrameGetChild(m_frameId, MISSION_STATUS_LINE_WAIT);
@@ -884,7 +885,7 @@ class CStatusPanel : public CtlInstance {
           else
             x = redirect ? centre + PANEL_GAP : centre - PANEL_GAP - size(line);
         }
-        tallest = std::max(tallest, place(line, x)[1]);
+        tallest = std::max(tallest, place(line, x));
       }
       bottom = h - (count ? tallest + PANEL_ROW_EXTRA : 0);
     } else {
