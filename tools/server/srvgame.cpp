@@ -83,6 +83,9 @@ constexpr std::uint32_t DIALOG_BUTTON_PLAIN = 1;
 constexpr std::uint32_t DIALOG_BUTTON_WEB_PAGE = 28;
 constexpr std::uint32_t DIALOG_BUTTON_BOTTOM_ROW = 12;
 constexpr std::uint32_t GADGET_OPEN = 1;
+// A gadget's record flag that lets the player pick it with the mouse (the
+// chest and the door are there to be used).
+constexpr std::uint32_t GADGET_SELECTABLE = 0x2;
 constexpr std::uint32_t PROP_ANIM_OPEN = 1;
 constexpr std::uint32_t PROP_ANIM_CLOSE = 2;
 constexpr std::uint32_t QUEST_MARKER = SRV_SCENE_QUEST_MARKER;
@@ -990,6 +993,7 @@ void SendGadget(SrvGameSession* to, const SrvGameAgent& a) {
   def.id = GADGETMSG_DEF;
   def.index = a.gadgetIndex;
   def.modelFile = g.model;
+  def.flags = GADGET_SELECTABLE;
   def.scale = 100;
   Coded(def.name, GADGETMSG_NAME_CHARS, g.name);
   Send(to, def);

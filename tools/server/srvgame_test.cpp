@@ -2076,6 +2076,16 @@ TEST_F(SrvGame, TheVendorBuysThePlayersOwnItemsForTheirValue) {
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
   CSrvTestClient& ada = Enter(m_ada, 0);
+  // Both gadgets are defined as ones the player picks with the mouse
+  // (record flag 0x2), their models at full size.
+  u32 defs = 0;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == GADGETMSG_DEF) {
+      ++defs;
+      EXPECT_EQ(m.As<GadgetMsgDef>().flags & 0x6, 0x2u);
+      EXPECT_EQ(m.As<GadgetMsgDef>().scale, 100u);
+    }
+  EXPECT_EQ(defs, 2u);
   CSrvTestClient& bo = Enter(m_bo, 0);
   ada.Take();
   bo.Take();
