@@ -3294,6 +3294,25 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         Log("%s: the dropped item found no place on the map", s->link->Name());
       return;
     }
+    case CHARMSG_SEND_ACT_ITEM: {
+      // An item on the ground picked up: into the first free slot of the
+      // basic bags (gold into the purse), gone from the ground for all.
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const auto it = inst->worldItems.find(m.value1);
+      if (it == inst->worldItems.end())
+        return Ignore(s, id, "not an item on the ground");
+      const SrvWorldItem w = it->second;
+      if (Distance(s->x, s->y, w.x, w.y) > SRV_GAME_RANGE)
+        return SendNotice(s, scene.Notice("range"));
+      const bool gold = w.item.type == SRV_ITEM_TYPE_GOLD;
+      if (gold ? !s->items.Earn(w.item.value, ItemSender(s))
+               : !s->items.Take(w.item, w.item.id, ItemSender(s)))
+        return Ignore(s, id, gold ? "more gold than the purse holds" : "no room in the bags");
+      inst->worldItems.erase(it);
+      Log("%s: picks up item agent %u", s->link->Name(), w.agent);
+      inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, w.agent});
+      return;
+    }
     case CHARMSG_SEND_DROP_GOLD: {
       const auto m = GameMsgCopy<GameMsgWord>(msg);
       if (inst->worldItems.size() >= AGENT_MAX / 2)

@@ -2124,6 +2124,56 @@ TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
 // its agent of kind 4 at the chest, to everyone on the map, before the
 // chest opens; once per chest and map, whoever opens it again; a newcomer
 // finds the item lying there without the assignment.
+// What lies on the ground is picked up from within reach: the chest's
+// drop goes into the first free bag slot (its ground record named as
+// replaced), dropped gold into the purse, and each is gone for everyone;
+// what is gone or never was is ignored, what is out of reach refused.
+TEST_F(SrvGame, ItemsOnTheGroundArePickedUpIntoTheBagsAndThePurse) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, CHEST, 0});
+  Probe(ada);
+  ASSERT_NE(ada.Last(AGENT_ADD), nullptr);
+  const auto drop = ada.Last(AGENT_ADD)->As<AgentMsgAdd>();
+  ASSERT_EQ(drop.defKind, 4u);
+  Probe(bo);
+  ada.Take();
+  bo.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, 0xFFFF, 0});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, drop.agent, 0});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, drop.agent, 0});  // already taken
+  Probe(ada);
+  Probe(bo);
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  const auto got = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+  EXPECT_LT(got.item, SRV_VENDOR_ITEM_FIRST) << "an id of the inventory";
+  EXPECT_EQ(got.fileId, 20489u) << "the iron ingot";
+  ASSERT_EQ(ada.Count(ITEMMSG_PUT), 1u);
+  ASSERT_EQ(ada.Count(ITEMMSG_ADD_REMOVE), 1u);
+  EXPECT_EQ(ada.Last(ITEMMSG_ADD_REMOVE)->As<GameMsgTwoWords>().value2, drop.defData);
+  EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{drop.agent}));
+  EXPECT_EQ(ada.Count(CHARMSG_NOTICE), 0u);
+
+  // Gold dropped beside Bo: out of Ada's reach once she walks away.
+  bo.Send(GameMsgWord{CHARMSG_SEND_DROP_GOLD, 100});
+  Probe(bo);
+  ASSERT_NE(bo.Last(AGENT_ADD), nullptr);
+  const u32 coins = bo.Last(AGENT_ADD)->As<AgentMsgAdd>().agent;
+  WalkTo(ada, 5000, 3500);
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, coins, 0});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3423));
+  bo.Take();
+  bo.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, coins, 0});
+  Probe(bo);
+  ASSERT_EQ(bo.Count(ITEMMSG_GOLD_CARRIED_ADD), 1u);
+  EXPECT_EQ(bo.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2, 100u);
+  EXPECT_EQ(bo.Count(ITEMMSG_FULL_NEW), 0u);
+  EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{coins}));
+}
+
 TEST_F(SrvGame, TheChestDropsOneItemAssignedToItsViewOncePerMap) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   ada.Take();

@@ -98,6 +98,9 @@ constexpr std::uint32_t SRV_DYE_SLOT = 12;
 constexpr std::uint32_t SRV_DYE_NAME_TEXT = 30114;
 
 // One item of an inventory.
+// The item type of gold on the ground.
+constexpr std::uint32_t SRV_ITEM_TYPE_GOLD = 20;
+
 struct SrvItem {
   std::uint32_t id = 0;
   std::uint32_t fileId = 0;  // a model file, or a composite id with flag 0x4
