@@ -114,6 +114,9 @@ constexpr std::uint32_t DIALOG_BUTTON_PLAIN = 1;
 constexpr std::uint32_t DIALOG_BUTTON_WEB_PAGE = 28;
 constexpr std::uint32_t DIALOG_BUTTON_BOTTOM_ROW = 12;
 constexpr std::uint32_t GADGET_OPEN = 1;
+// A gadget's record flag that lets the player pick it with the mouse (the
+// chest and the door are there to be used).
+constexpr std::uint32_t GADGET_SELECTABLE = 0x2;
 constexpr std::uint32_t PROP_ANIM_OPEN = 1;
 constexpr std::uint32_t PROP_ANIM_CLOSE = 2;
 constexpr std::uint32_t QUEST_MARKER = SRV_SCENE_QUEST_MARKER;
@@ -280,6 +283,10 @@ struct SrvGameSession {
   // cast ends; a later one takes its place.
   bool queued = false;
   std::uint32_t queuedKey = 0, queuedTarget = 0;
+  // The hostile the character attacks (0 none) and the attack's number,
+  // which a later attack or a walk moves on so that older blows lapse.
+  std::uint32_t attackTarget = 0;
+  std::uint64_t attackRound = 0;
   std::uint32_t chatCount = 0;
   std::uint64_t floodStart = 0;
   std::uint32_t floodCount = 0;
@@ -1384,6 +1391,7 @@ void SendGadget(SrvGameSession* to, const SrvGameAgent& a) {
   def.id = GADGETMSG_DEF;
   def.index = a.gadgetIndex;
   def.modelFile = g.model;
+  def.flags = GADGET_SELECTABLE;
   def.scale = 100;
   Coded(def.name, GADGETMSG_NAME_CHARS, g.name);
   Send(to, def);
@@ -1712,6 +1720,15 @@ void ShootArrow(SrvGameInstance* inst, const SrvGameAgent& from, const SrvGameAg
   inst->Broadcast(GameMsgThreeWords{CHARMSG_PROJECTILE_HIT, to.id, key, value});
 }
 
+// A hurt hostile strikes back at its attack speed, with an arrow.
+void StrikeBack(SrvGameInstance* inst, const SrvGameAgent& hostile, std::uint32_t at) {
+  const SrvGameAgent* player = inst->Agent(at);
+  if (!player || player->dead)
+    return;
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_ATTACK, hostile.id, player->id, 0});
+  ShootArrow(inst, hostile, *player, SRV_GAME_ARROW_EFFECT, 0);
+}
+
 // The end of a skill's activation: executed, recharged, applied.
 void UseSkill(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key, std::uint32_t aim);
 void SendPending(SrvGameSession* s, std::uint32_t key, bool pending, std::uint64_t now);
@@ -1771,12 +1788,7 @@ void ExecuteSkill(SrvGameInstance* inst, SrvGameSession* s) {
     SendStat(inst, *target);
     if (target->health <= 0)
       return Kill(inst, target);
-    // It strikes back at its attack speed, with an arrow.
-    if (const SrvGameAgent* player = inst->Agent(s->agent); player && !player->dead) {
-      inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_ATTACK, target->id,
-                                        player->id, 0});
-      ShootArrow(inst, *target, *player, SRV_GAME_ARROW_EFFECT, 0);
-    }
+    StrikeBack(inst, *target, s->agent);
   }
   const std::int32_t seconds = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueB[0],
                                                     skill->valueB[1]);
@@ -2924,6 +2936,34 @@ void UseSkill(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t key, std::
   return;
 }
 
+// One blow of the character's attack, then the next one's timer; the
+// attack ends when its hostile is gone, dead or out of range, or the
+// character is dead.
+void Swing(SrvGameInstance* inst, SrvGameSession* s) {
+  SrvGameAgent* t = inst->Agent(s->attackTarget);
+  const SrvGameAgent* own = inst->Agent(s->agent);
+  if (!t || t->dead || !own || own->dead || !InRange(inst, s, *t)) {
+    s->attackTarget = 0;
+    return;
+  }
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_ATTACK, s->agent, t->id, 0});
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_HIT, t->id, s->agent, 0});
+  t->health -= std::min(SRV_GAME_ATTACK_DAMAGE, t->health);
+  SendStat(inst, *t);
+  if (t->health <= 0) {
+    s->attackTarget = 0;
+    return Kill(inst, t);
+  }
+  StrikeBack(inst, *t, s->agent);
+  const std::uint64_t serial = s->serial;
+  const std::uint64_t round = s->attackRound;
+  inst->At(SRV_GAME_ATTACK_MS, [inst, serial, round] {
+    SrvGameSession* a = inst->BySerial(serial);
+    if (a && a->attackTarget && a->attackRound == round)
+      Swing(inst, a);
+  });
+}
+
 // Hot key state 69 with the pending flag: the time left of its recharge,
 // pending while a use waits for the cast before it.
 void SendPending(SrvGameSession* s, std::uint32_t key, bool pending, std::uint64_t now) {
@@ -3115,6 +3155,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const auto m = GameMsgCopy<CharMsgPointWord>(msg);
       if (!Finite(m.point.x) || !Finite(m.point.y) || !scene.InBounds(m.point.x, m.point.y))
         return Ignore(s, id, "a goal outside the map");
+      s->attackTarget = 0;
       if (m_relayMovement)
         inst->Broadcast(AgentMsgMoveTo{AGENT_MOVE_TO, s->agent, {m.point.x, m.point.y, 0},
                                      SRV_GAME_SPEED, std::uint32_t(now)},
@@ -3127,6 +3168,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (!Finite(m.dir[0]) || !Finite(m.dir[1]) || len < 0.5f || len > 1.5f || m.kind < 1 ||
           m.kind > 8)
         return Ignore(s, id, "not a unit direction");
+      s->attackTarget = 0;
       if (m_relayMovement)
         inst->Broadcast(AgentMsgMoveDir{AGENT_MOVE_DIR, s->agent, {m.dir[0] / len, m.dir[1] / len},
                                       SRV_GAME_SPEED, std::uint32_t(now)},
@@ -3338,6 +3380,24 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return SendPending(s, m.hotKey, true, now);
       }
       return UseSkill(inst, s, m.hotKey, m.target);
+    }
+    case CHARMSG_SEND_ACT_ATTACK: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const SrvGameAgent* t = inst->Agent(m.value1);
+      if (!t)
+        return Ignore(s, id, "not an agent of the map");
+      if (inst->mapKind != MAP_GAME)
+        return SendNotice(s, scene.Notice("map"));
+      if (!Hostile(*t) || t->dead || !own || own->dead)
+        return SendNotice(s, scene.Notice("target"));
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      if (s->attackTarget == t->id)
+        return;
+      s->attackTarget = t->id;
+      ++s->attackRound;
+      Log("%s: attacks agent %u", s->link->Name(), t->id);
+      return Swing(inst, s);
     }
     case CHARMSG_SEND_SKILL_CANCEL: {
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
@@ -4112,6 +4172,25 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return Ignore(s, id, why);
       if (!DropBeside(inst, s, dropped))
         Log("%s: the dropped item found no place on the map", s->link->Name());
+      return;
+    }
+    case CHARMSG_SEND_ACT_ITEM: {
+      // An item on the ground picked up: into the first free slot of the
+      // basic bags (gold into the purse), gone from the ground for all.
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const auto it = inst->worldItems.find(m.value1);
+      if (it == inst->worldItems.end())
+        return Ignore(s, id, "not an item on the ground");
+      const SrvWorldItem w = it->second;
+      if (Distance(s->x, s->y, w.x, w.y) > SRV_GAME_RANGE)
+        return SendNotice(s, scene.Notice("range"));
+      const bool gold = w.item.type == SRV_ITEM_TYPE_GOLD;
+      if (gold ? !s->items.Earn(w.item.value, ItemSender(s))
+               : !s->items.Take(w.item, w.item.id, ItemSender(s)))
+        return Ignore(s, id, gold ? "more gold than the purse holds" : "no room in the bags");
+      inst->worldItems.erase(it);
+      Log("%s: picks up item agent %u", s->link->Name(), w.agent);
+      inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, w.agent});
       return;
     }
     case CHARMSG_SEND_DROP_GOLD: {

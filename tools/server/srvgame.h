@@ -137,6 +137,11 @@ constexpr std::uint32_t SRV_GAME_MAX_EFFECTS = 16;  // on one agent
 constexpr float SRV_GAME_HOSTILE_ATTACK_S = 1.75f;
 constexpr std::uint32_t SRV_GAME_ARROW_EFFECT = 3;
 constexpr float SRV_GAME_ARROW_SPEED = 1200.0f;
+// A player's attack (send 36) on a hostile in range: a blow of
+// SRV_GAME_ATTACK_DAMAGE every SRV_GAME_ATTACK_MS, the first at once, until
+// the hostile dies, leaves the range, the player walks or attacks another.
+constexpr std::uint32_t SRV_GAME_ATTACK_MS = 1750;
+constexpr std::int32_t SRV_GAME_ATTACK_DAMAGE = 15;
 
 // The first character of a whisper line ("name,text): the game service
 // only answers it with its forwarding slot, the login service delivers it.

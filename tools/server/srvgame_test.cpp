@@ -1568,6 +1568,117 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   EXPECT_EQ(ada.Count(CHARMSG_EFFECT_REMOVE), 0u);
 }
 
+// An attack (send 36) is checked like a skill's target: only on a game
+// map, only a living hostile, only in range. Then the character strikes
+// at once and again every SRV_GAME_ATTACK_MS, each blow shown to the map
+// (the attack, the hit, the hostile's health) and answered by the
+// hostile's arrow, until the hostile dies; a walk ends it.
+TEST_F(SrvGame, AnAttackIsCheckedThenStrikesUntilTheHostileDiesOrTheAttackerWalks) {
+  auto notice = [](const CSrvTestClient& c) {
+    return c.Count(CHARMSG_NOTICE) ? c.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0] - 0x100
+                                   : 0;
+  };
+  auto attack = [&](CSrvTestClient& c, u32 target) {
+    c.Take();
+    c.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ATTACK, target, 0});
+    Probe(c);
+  };
+  auto healthOf = [](const CSrvTestClient& c, u32 agent) {
+    std::vector<float> seen;
+    for (const SrvTestMsg& m : c.Msgs())
+      if (m.id == CHARMSG_AGENT_STAT && m.As<CharMsgAgentStat>().agent == agent &&
+          m.As<CharMsgAgentStat>().stat == 0)
+        seen.push_back(m.As<CharMsgAgentStat>().fraction);
+    return seen;
+  };
+  auto values = [](const CSrvTestClient& c, u32 type) {
+    std::vector<std::pair<u32, u32>> seen;
+    for (const SrvTestMsg& m : c.Msgs())
+      if (m.id == CHARMSG_AGENT_VALUE && m.As<CharMsgAgentValue>().type == type)
+        seen.emplace_back(m.As<CharMsgAgentValue>().agent, m.As<CharMsgAgentValue>().source);
+    return seen;
+  };
+
+  // In an outpost nobody fights.
+  CSrvTestClient& cy = Enter(AddCharacter(u"cy@example.org", u"Cy Three", 1), 0);
+  attack(cy, VENDOR);
+  EXPECT_EQ(notice(cy), 3420);
+
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  const u32 a = Agent(ada), b = Agent(bo);
+  // No such agent: ignored; a peaceful NPC: no target.
+  attack(ada, 99);
+  EXPECT_EQ(ada.Count(CHARMSG_NOTICE), 0u);
+  EXPECT_FALSE(ada.Closed());
+  attack(ada, PLAIN_5);
+  EXPECT_EQ(notice(ada), 3424);
+  EXPECT_TRUE(values(ada, 4).empty());
+
+  // Bo strikes at once: 15 of 30, seen by Ada, and the hostile shoots back.
+  bo.Take();
+  attack(bo, HOSTILE_5);
+  Probe(ada);
+  EXPECT_EQ(healthOf(ada, HOSTILE_5), (std::vector<float>{0.5f}));
+  EXPECT_EQ(values(ada, 4), (std::vector<std::pair<u32, u32>>{{b, HOSTILE_5}, {HOSTILE_5, b}}));
+  EXPECT_EQ(values(ada, 46), (std::vector<std::pair<u32, u32>>{{HOSTILE_5, b}}));
+  EXPECT_EQ(bo.Count(CHARMSG_PROJECTILE), 1u);
+  // The same attack again adds no blow; a walk ends it before the next.
+  attack(bo, HOSTILE_5);
+  EXPECT_TRUE(healthOf(bo, HOSTILE_5).empty());
+  bo.Send(CharMsgMoveDir{CHARMSG_SEND_MOVE_DIR, {0, 1}, 100, 1});
+  Probe(bo);
+  ada.Take();
+  Advance(SRV_GAME_ATTACK_MS);
+  EXPECT_TRUE(healthOf(ada, HOSTILE_5).empty());
+
+  // Ada's attack: the first blow leaves 0; the hostile dies, no more blows
+  // follow and the dead are no target.
+  attack(ada, HOSTILE_5);
+  EXPECT_EQ(healthOf(ada, HOSTILE_5), (std::vector<float>{0.0f}));
+  ASSERT_NE(ada.Last(CHARMSG_AGENT_STATUS), nullptr);
+  EXPECT_EQ(ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>().value2, CHARMSG_STATUS_DEAD);
+  EXPECT_EQ(ada.Count(CHARMSG_PROJECTILE), 0u) << "the dead shoot no arrow";
+  ada.Take();
+  Advance(2 * SRV_GAME_ATTACK_MS);
+  EXPECT_TRUE(healthOf(ada, HOSTILE_5).empty());
+  attack(ada, HOSTILE_5);
+  EXPECT_EQ(notice(ada), 3424);
+  (void)a;
+}
+
+// An attack ends when the attacker walks out of range (tracked, not by
+// keys), and one from out of range is refused.
+TEST_F(SrvGame, AnAttackEndsOutOfRangeAndOutOfRangeIsRefused) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  auto blows = [](const CSrvTestClient& c) {
+    u32 n = 0;
+    for (const SrvTestMsg& m : c.Msgs())
+      n += m.id == CHARMSG_AGENT_STAT && m.As<CharMsgAgentStat>().agent == HOSTILE;
+    return n;
+  };
+  // Beside the hostile (300 units, health 50): the first blow at once,
+  // then those that fall while Ada is still within 1000 units.
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ATTACK, HOSTILE, 0});
+  Probe(ada);
+  EXPECT_EQ(blows(ada), 1u);
+  WalkTo(ada, 5000, 3500);
+  const u32 struck = blows(ada);
+  EXPECT_GE(struck, 2u);
+  EXPECT_LE(struck, 3u);
+  EXPECT_EQ(ada.Count(CHARMSG_AGENT_STATUS), 0u);
+  ada.Take();
+  for (int i = 0; i < 4; ++i)
+    Advance(SRV_GAME_ATTACK_MS);
+  EXPECT_EQ(blows(ada), 0u);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ATTACK, HOSTILE, 0});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3423));
+  EXPECT_EQ(blows(ada), 0u);
+}
+
 TEST_F(SrvGame, TheHostilePatrolsEveryEightSeconds) {
   CSrvTestClient& ada = Enter(m_ada, 1);
   ada.Take();
@@ -2531,6 +2642,16 @@ TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirst) {
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
   CSrvTestClient& ada = Enter(m_ada, 0);
+  // Both gadgets are defined as ones the player picks with the mouse
+  // (record flag 0x2), their models at full size.
+  u32 defs = 0;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == GADGETMSG_DEF) {
+      ++defs;
+      EXPECT_EQ(m.As<GadgetMsgDef>().flags & 0x6, 0x2u);
+      EXPECT_EQ(m.As<GadgetMsgDef>().scale, 100u);
+    }
+  EXPECT_EQ(defs, 2u);
   CSrvTestClient& bo = Enter(m_bo, 0);
   ada.Take();
   bo.Take();
@@ -2569,6 +2690,56 @@ TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
 // its agent of kind 4 at the chest, to everyone on the map, before the
 // chest opens; once per chest and map, whoever opens it again; a newcomer
 // finds the item lying there without the assignment.
+// What lies on the ground is picked up from within reach: the chest's
+// drop goes into the first free bag slot (its ground record named as
+// replaced), dropped gold into the purse, and each is gone for everyone;
+// what is gone or never was is ignored, what is out of reach refused.
+TEST_F(SrvGame, ItemsOnTheGroundArePickedUpIntoTheBagsAndThePurse) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, CHEST, 0});
+  Probe(ada);
+  ASSERT_NE(ada.Last(AGENT_ADD), nullptr);
+  const auto drop = ada.Last(AGENT_ADD)->As<AgentMsgAdd>();
+  ASSERT_EQ(drop.defKind, 4u);
+  Probe(bo);
+  ada.Take();
+  bo.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, 0xFFFF, 0});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, drop.agent, 0});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, drop.agent, 0});  // already taken
+  Probe(ada);
+  Probe(bo);
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  const auto got = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+  EXPECT_LT(got.item, SRV_VENDOR_ITEM_FIRST) << "an id of the inventory";
+  EXPECT_EQ(got.fileId, 20489u) << "the iron ingot";
+  ASSERT_EQ(ada.Count(ITEMMSG_PUT), 1u);
+  ASSERT_EQ(ada.Count(ITEMMSG_ADD_REMOVE), 1u);
+  EXPECT_EQ(ada.Last(ITEMMSG_ADD_REMOVE)->As<GameMsgTwoWords>().value2, drop.defData);
+  EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{drop.agent}));
+  EXPECT_EQ(ada.Count(CHARMSG_NOTICE), 0u);
+
+  // Gold dropped beside Bo: out of Ada's reach once she walks away.
+  bo.Send(GameMsgWord{CHARMSG_SEND_DROP_GOLD, 100});
+  Probe(bo);
+  ASSERT_NE(bo.Last(AGENT_ADD), nullptr);
+  const u32 coins = bo.Last(AGENT_ADD)->As<AgentMsgAdd>().agent;
+  WalkTo(ada, 5000, 3500);
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, coins, 0});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3423));
+  bo.Take();
+  bo.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ITEM, coins, 0});
+  Probe(bo);
+  ASSERT_EQ(bo.Count(ITEMMSG_GOLD_CARRIED_ADD), 1u);
+  EXPECT_EQ(bo.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2, 100u);
+  EXPECT_EQ(bo.Count(ITEMMSG_FULL_NEW), 0u);
+  EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{coins}));
+}
+
 TEST_F(SrvGame, TheChestDropsOneItemAssignedToItsViewOncePerMap) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   ada.Take();

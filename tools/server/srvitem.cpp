@@ -28,8 +28,8 @@ constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 // Item types of the kit and the equipment slot each goes into.
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
                         TYPE_HEAD = 16, TYPE_LEGS = 19, TYPE_SHIELD = 24, TYPE_SWORD = 27,
-                        TYPE_BOOK = 43, TYPE_COSTUME = 44, TYPE_USABLE = 9, TYPE_GOLD = 20,
-                        TYPE_DYE = 10, TYPE_BAG = 3;
+                        TYPE_BOOK = 43, TYPE_COSTUME = 44, TYPE_USABLE = 9,
+                        TYPE_GOLD = SRV_ITEM_TYPE_GOLD, TYPE_DYE = 10, TYPE_BAG = 3;
 constexpr std::uint32_t SLOT_ANY = 255;
 // The starter table's armour types 0 to 4: where each is worn.
 struct SArmour {

@@ -123,6 +123,9 @@ std::uint32_t SrvNextProfession(std::uint32_t profession);
 bool SrvAccountUnlocksSkill(std::uint32_t profession, std::uint32_t skill);
 
 // One item of an inventory.
+// The item type of gold on the ground.
+constexpr std::uint32_t SRV_ITEM_TYPE_GOLD = 20;
+
 struct SrvItem {
   std::uint32_t id = 0;
   std::uint32_t fileId = 0;  // a model file, or a composite id with flag 0x4

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -196,6 +200,49 @@ TEST(SrvScene, ListsAreBounded) {
   text += "marker 200 1 1 image=7\n";
   EXPECT_FALSE(SrvSceneParse(text, &s, &error));
   EXPECT_EQ(error, "line 36: more than 32 markers");
+}
+
+// The client joins a dialogue's pieces as they come: in the shipped
+// scenes every join lies at a space or a line break of the English texts
+// (texts as "\n" in the file are breaks).
+TEST(SrvScene, TheShippedDialoguesJoinAtABreak) {
+  std::map<std::uint32_t, std::string> texts;
+  std::ifstream en(std::string(QV_CONTENT_DIR) + "/texts/en.txt");
+  ASSERT_TRUE(en);
+  for (std::string line; std::getline(en, line);) {
+    const std::size_t eq = line.find(" = ");
+    if (line.empty() || line[0] == '#' || eq == std::string::npos)
+      continue;
+    texts[std::stoul(line.substr(0, eq))] = line.substr(eq + 3);
+  }
+  auto blank = [](const std::string& t, bool atEnd) {
+    if (t.empty())
+      return false;
+    if (atEnd)
+      return t.back() == ' ' || (t.size() >= 2 && t.compare(t.size() - 2, 2, "\\n") == 0);
+    return t.front() == ' ' || t.compare(0, 2, "\\n") == 0;
+  };
+  int scenes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_CONTENT_DIR) + "/server")) {
+    if (entry.path().extension() != ".scene")
+      continue;
+    ++scenes;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    SrvScene scene;
+    std::string error;
+    ASSERT_TRUE(SrvSceneParse(text.str(), &scene, &error)) << entry.path() << ": " << error;
+    for (const SrvSceneNpc& npc : scene.npcs)
+      for (std::size_t i = 1; i < npc.dialogue.size(); ++i) {
+        const std::string& before = texts[npc.dialogue[i - 1]];
+        const std::string& after = texts[npc.dialogue[i]];
+        EXPECT_TRUE(blank(before, true) || blank(after, false))
+            << entry.path().filename() << " NPC " << npc.key << ": \"" << before << "\" + \""
+            << after << "\"";
+      }
+  }
+  EXPECT_GT(scenes, 0);
 }
 
 }  // namespace

@@ -2958,7 +2958,9 @@ TEST_F(WorldRoadTest, TheCutSceneOverlayAndTheMissionPanelsFollowTheServer) {
 // (53, answered 326); the core-action menu on the prowler offers attack
 // (the starter sword attacks), approach and calling the target.
 TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
-  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  // The prowler stands still where the scene puts it, within reach of the
+  // spawn.
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nNpcsStill = 1\n");
   PlayInto(server, u"Fenn Ash", 1);
   if (HasFatalFailure())
     return;
@@ -3038,13 +3040,20 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
   });
   EXPECT_EQ(offered, (std::vector<u32>{24, 25, 3})) << "attack, approach, call the target";
   // A click on the prowler: the game view asks the core actions installed
-  // at its creation, which order the attack (message 36 reaches the server).
+  // at its creation, which order the attack (message 36); the service
+  // strikes the prowler, whose health falls as the client sees it.
   Within([&] {
     UiMsgGameSelect click{UiMsgGameSelect::FLAG_DUE_TO_CLICK, prowler};
     FrameBroadcastMessage(UI_MSG_GAME_SELECT, &click, nullptr);
   });
-  EXPECT_TRUE(PumpLive([&] { return server.Log().find("game message 36 ") != std::string::npos; }))
+  const std::string heard = "attacks agent " + std::to_string(prowler);
+  EXPECT_TRUE(PumpLive([&] { return server.Log().find(heard) != std::string::npos; }))
       << server.Log();
+  EXPECT_TRUE(PumpLive([&] {
+    CharStatReport health{};
+    Within([&] { AvCharGetHealth(prowler, &health); });
+    return health.fraction > 0 && health.fraction < 1;
+  })) << "the prowler hurt; " << server.Log();
 }
 
 // The quest giver talked to on the game map: the NPC dialogue opens with his

@@ -565,10 +565,10 @@ u32 AtBaseProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 1;
     }
     case FRAME_MSG_MOUSE_OVER: {
-      const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (!text || !m || !(text->m_flags & AT_FLAG_CLICKABLE) || !AvValidate(text->m_agent))
+      // The message carries 1 when the mouse came over the text, 0 when it left.
+      if (!text || !(text->m_flags & AT_FLAG_CLICKABLE) || !AvValidate(text->m_agent))
         break;
-      u32 agent = m->over ? text->m_agent : 0;
+      u32 agent = FrameMsgValueOf(msg) ? text->m_agent : 0;
       FrameBroadcastMessage(UI_MSG_AGENT_HOVER, &agent, nullptr);
       break;
     }

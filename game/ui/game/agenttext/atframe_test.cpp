@@ -117,6 +117,33 @@ TEST_F(AgentTextTest, PlatesShowOnlyWhileTheirAgentIsOnScreen) {
   EXPECT_NEAR((r.left + r.right) / 2, 512, 2);
 }
 
+// The agents the game view hears of as hovered through a clickable plate.
+std::vector<u32>& HoveredAgents() {
+  static std::vector<u32> agents;
+  return agents;
+}
+u32 HoverRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_AGENT_HOVER && msg)
+    HoveredAgents().push_back(*static_cast<const u32*>(msg));
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The mouse coming over a clickable plate and leaving it (the message's
+// value 1, then 0) names its agent, then none.
+TEST_F(AgentTextTest, TheMouseOverAClickablePlateNamesItsAgentAndLeavingNamesNone) {
+  Agent(1, 0, 0);
+  const u32 plate = Plate(1, 0x03000001);
+  Pass();
+  HoveredAgents().clear();
+  const u32 recorder = FrameCreate(m_view, 0, 0x03000010, &HoverRecorderProc, nullptr, nullptr);
+  FrameRegisterMessage(recorder, UI_MSG_AGENT_HOVER);
+  // As the frames' mouse sends it.
+  IFrame::Send(IFrame::FromId(plate), FRAME_MSG_MOUSE_OVER, FrameMsgValue(1), nullptr);
+  IFrame::Send(IFrame::FromId(plate), FRAME_MSG_MOUSE_OVER, FrameMsgValue(0), nullptr);
+  EXPECT_EQ(HoveredAgents(), (std::vector<u32>{1, 0}));
+  FrameDestroy(recorder);
+}
+
 TEST_F(AgentTextTest, APlateAtTheRightEdgeEndsAtWidthLessOne) {
   Agent(1, 0, 0);
   const u32 plate = Plate(1, 0x03000001);
