@@ -179,6 +179,11 @@ TEST_F(TemplatesDlgTest, PastedCodes) {
       if (c.code == u"PkZQBSOA") {
         EXPECT_TRUE(Shown(inner, 11)) << "its upgrade";
         EXPECT_FALSE(Shown(inner, 21));
+        u32 item = 0, upgrade = 0;
+        FrameSendMessage(FrameGetChild(inner, 1), GM_CTL_ITEM_MSG_GET_ITEM, nullptr, &item);
+        FrameSendMessage(FrameGetChild(inner, 11), GM_CTL_ITEM_MSG_GET_ITEM, nullptr, &upgrade);
+        EXPECT_EQ(item, 5u) << "PvP item 5";
+        EXPECT_EQ(upgrade, 7u) << "upgrade 7";
       }
       if (c.code == u"PkJA")
         EXPECT_FALSE(Shown(inner, TEMPLATES_SUMMARY_EQUIP_CHILD_PROFESSION)) << "no profession line";

@@ -11,7 +11,10 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextsel.h"
 #include "engine/controls/ctlview.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlart.h"
@@ -39,6 +42,28 @@ constexpr u32 ENTRY_MSG_DESELECT = 70, ENTRY_MSG_SELECT = 71, ENTRY_MSG_IS_FOLDE
               ENTRY_MSG_FULL_NAME = 73, ENTRY_MSG_VALUE = 74, ENTRY_MSG_AGENT = 75;
 constexpr u32 ENTRY_NOTIFY_PRESS = 7, ENTRY_NOTIFY_DOUBLE = 8, ENTRY_NOTIFY_RESORT = 9;
 constexpr u32 WAIT_LAYER = 1;
+constexpr u32 ART_ICONS = 903000;  // 64 x 16: folder, "..", template
+constexpr u32 ICON_CELLS = 3;
+constexpr float ICON_SIZE = 16, ICON_DROP = 4;
+
+// The icons both entry classes share: made when the first class starts,
+// closed when the last one ends.
+HFrameImageList s_icons = nullptr;
+u32 s_iconUsers = 0;
+void IconsStart() {
+  if (s_iconUsers++ || s_icons)
+    return;
+  char16_t art[FILE_ID_MAX_PATH];
+  FileIdToName(ART_ICONS, art);
+  s_icons = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{16, 16}, Coord2u{64, 16}, art,
+                                 ICON_CELLS);
+}
+void IconsEnd() {
+  if (!s_iconUsers || --s_iconUsers)
+    return;
+  HandleCloseSafe(s_icons);
+  s_icons = nullptr;
+}
 
 struct EntryCreate {
   bool folder;
@@ -143,8 +168,16 @@ class CEntry : public UiCtlInstance {
   }
 
   void OnPaintDone(void* msg) override {
-    if (const auto* paint = static_cast<const FramePaintDoneMsg*>(msg))
-      UiArtAddHighlight(m_frame, paint->clientRect, 0, m_selected, FrameIsMouseOver(m_frame), nullptr);
+    const auto* paint = static_cast<const FramePaintDoneMsg*>(msg);
+    if (!paint)
+      return;
+    if (s_icons) {
+      const float top = paint->height - ICON_DROP;
+      const float rect[4] = {0, top - ICON_SIZE, ICON_SIZE, top};
+      const u32 cell = !m_folder ? 2 : m_id ? 0 : 1;
+      FrameAddImageListContent(m_frame, rect, s_icons, cell, 0, nullptr);
+    }
+    UiArtAddHighlight(m_frame, paint->clientRect, 0, m_selected, FrameIsMouseOver(m_frame), nullptr);
   }
 
   void OnMouseOver(void*) override { FrameClearContent(m_frame); }
@@ -188,6 +221,12 @@ bool CEntry::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* r
   *result = 0;
   CEntry* self = nullptr;
   switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_INIT:
+      IconsStart();
+      return false;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      IconsEnd();
+      return false;
     case ENTRY_MSG_DESELECT:
     case ENTRY_MSG_SELECT:
       if ((self = UiCtlInstanceGetAs<CEntry>(hdr))) {

@@ -37,11 +37,11 @@ constexpr char SKILLS_TSV[] =
 // PvP items: 5 armour of profession 1, 6 of profession 2, 7 of none (11),
 // 339 of profession 1. Unlocks: 7 of profession 2, 8 of none.
 constexpr char PVP_ITEMS_TSV[] =
-    "row\tenabled\titemType\tprofession\n"
-    "5\t1\t4\t1\n"
-    "6\t1\t4\t2\n"
-    "7\t1\t4\t11\n"
-    "339\t1\t4\t1\n";
+    "row\tenabled\titemType\tprofession\tfile\n"
+    "5\t1\t4\t1\t1\n"
+    "6\t1\t4\t2\t1\n"
+    "7\t1\t4\t11\t1\n"
+    "339\t1\t4\t1\t1\n";
 constexpr char PVP_UNLOCKS_TSV[] =
     "row\titemType\tprofession\n"
     "7\t4\t2\n"
