@@ -110,6 +110,10 @@ constexpr std::uint32_t SRV_BAG_SATCHEL_SLOTS = 5;
 constexpr std::uint32_t SRV_SATCHEL_SLOT = 19;
 constexpr std::uint32_t SRV_SATCHEL_NAME_TEXT = 30117;
 constexpr std::uint32_t SRV_BAG_EQUIPPED_FIRST = 10;
+// The demo book's pages, both bound at the start, and the name of a page
+// taken out.
+constexpr std::uint32_t SRV_BOOK_PAGES = 2;
+constexpr std::uint32_t SRV_BOOK_PAGE_NAME_TEXT = 30118;
 
 // One item of an inventory.
 struct SrvItem {
@@ -123,6 +127,8 @@ struct SrvItem {
   std::uint32_t quantity = 1;
   std::uint32_t nameText = 0;
   std::uint32_t code = 0;  // one code word, 0 for none
+  std::uint32_t code2 = 0;  // a second code word (a book's bound pages), 0 for none
+  std::uint32_t defId = 0;  // the item definition a page matches; 0: type x 100 + id
   std::uint32_t bag = 0;
   std::uint32_t slot = 0;
 };
@@ -281,6 +287,12 @@ class CSrvItems {
   };
   std::vector<SBag> m_bags;
   bool IsBasicBag(std::uint32_t bag) const;
+  // A book's pages: out (101) into a basic bag as a page item, and in
+  // (100) from the page item; the book's row comes again with its mask.
+  bool TakePage(std::uint32_t book, std::uint32_t page, std::uint32_t bagId, std::uint32_t slot,
+                const Send& send, const char** why);
+  bool PutPage(std::uint32_t book, std::uint32_t item, std::uint32_t page, const Send& send,
+               const char** why);
   // The bag equip request (105): checked, then the bag made (325).
   bool EquipBag(std::uint32_t item, std::uint32_t slotPlusOne, const Send& send, const char** why);
 };
