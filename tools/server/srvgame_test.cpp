@@ -3838,7 +3838,10 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
 // bag of bag slot 2 (or the first free of 2 and 3), announced by row 325;
 // then it takes moves into its slots and its item stays out of the item
 // requests. Requests naming no bag item of the player's, a taken or wrong
-// bag slot change nothing. The book used (99) opens its reader (310).
+// bag slot change nothing. Moved to bag slot 3 (114) the slots change
+// places (331); emptied, it goes into the pouch as its item (123, 338), a
+// bag with items or into itself staying. The book used (99) opens its
+// reader (310).
 TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   Probe(ada);
@@ -3863,6 +3866,20 @@ TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
       {"the equipped bag's item is not moved", {ITEMMSG_SEND_MOVE, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 3},
        {}},
       {"nor destroyed", {ITEMMSG_SEND_DESTROY, SRV_ITEM_SATCHEL}, {}},
+      {"a full bag is not unequipped", {ITEMMSG_SEND_UNEQUIP_BAG_ITEM, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 0},
+       {}},
+      {"the stack out of it", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_POUCH, 6},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_STACK, SRV_BAG_POUCH, 6}}},
+      {"moved to bag slot 3", {ITEMMSG_SEND_UNEQUIP_BAG, 2, 3},
+       {{ITEMMSG_BAG_SLOTS_SWAP, me, 2, 3}}},
+      {"no bag in bag slot 2 now", {ITEMMSG_SEND_UNEQUIP_BAG, 2, 3}, {}},
+      {"the backpack's slot is not moved", {ITEMMSG_SEND_UNEQUIP_BAG, 0, 3}, {}},
+      {"into itself", {ITEMMSG_SEND_UNEQUIP_BAG_ITEM, SRV_ITEM_SATCHEL, bagId, 0}, {}},
+      {"the empty bag into the pouch's first free slot",
+       {ITEMMSG_SEND_UNEQUIP_BAG_ITEM, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 0},
+       {{ITEMMSG_BAG_UNEQUIP, me, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 0}}},
+      {"not equipped any more", {ITEMMSG_SEND_UNEQUIP_BAG_ITEM, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 0},
+       {}},
       {"the book used: its reader opens", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK},
        {{ITEMMSG_310, SRV_ITEM_BOOK, 0}}},
       {"a use of no book", {ITEMMSG_SEND_USE, SRV_ITEM_STACK}, {}},

@@ -773,6 +773,54 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
         return refuse(why);
       return true;
     }
+    case ITEMMSG_SEND_UNEQUIP_BAG_ITEM: {
+      // An equipped bag without items goes into a basic bag as its item
+      // (338): its bag slot empties.
+      const auto m = GameMsgCopy<ItemMsgSendUnequipBagItem>(msg);
+      auto b = std::find_if(m_bags.begin(), m_bags.end(),
+                            [&](const SBag& e) { return e.bagItem == m.item; });
+      if (b == m_bags.end())
+        return refuse("not an equipped bag of the player's");
+      for (const auto& [id, item] : m_items)
+        if (item.bag == b->bagId)
+          return refuse("the bag holds items");
+      if (m.bagId == b->bagId)
+        return refuse("a bag into itself");
+      const std::uint32_t slot = m.slotPlusOne ? m.slotPlusOne - 1 : SLOT_ANY;
+      std::uint32_t at = 0;
+      const char* why = nullptr;
+      if (!BasicSlot(m.bagId, slot, &at, &why))
+        return refuse(why);
+      SrvItem& bagItem = m_items[m.item];
+      m_bags.erase(b);
+      bagItem.bag = m.bagId;
+      bagItem.slot = at;
+      SendRow(send, ItemMsgAgentItemBag{ITEMMSG_BAG_UNEQUIP, m_agent, m.item, m.bagId, at});
+      return true;
+    }
+    case ITEMMSG_SEND_UNEQUIP_BAG: {
+      // An equipped bag moved to another of the bag slots 2 and 3: the two
+      // slots change places (331).
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const std::uint32_t from = m.value1, to = m.value2;
+      if (from < 2 || from > 3 || to < 2 || to > 3 || from == to)
+        return refuse("not two bag slots of equipped bags");
+      SBag* moved = nullptr;
+      SBag* other = nullptr;
+      for (SBag& b : m_bags) {
+        if (b.bagSlot == from)
+          moved = &b;
+        else if (b.bagSlot == to)
+          other = &b;
+      }
+      if (!moved)
+        return refuse("no bag in that bag slot");
+      moved->bagSlot = to;
+      if (other)
+        other->bagSlot = from;
+      SendRow(send, GameMsgThreeWords{ITEMMSG_BAG_SLOTS_SWAP, m_agent, from, to});
+      return true;
+    }
     case ITEMMSG_SEND_EQUIP_BAG: {
       const auto m = GameMsgCopy<ItemMsgSendEquipBag>(msg);
       const char* why = nullptr;
