@@ -1018,7 +1018,7 @@ std::uint32_t CSrvGame::LoadTables() {
   for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
                               CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD,
                               CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE, CONST_TABLE_FORMULA,
-                              CONST_TABLE_PVP_ITEM}) {
+                              CONST_TABLE_PVP_ITEM, CONST_TABLE_BOOK}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;

@@ -227,6 +227,11 @@ constexpr u32 GIVER_5 = 1, HOSTILE_5 = 2, PLAIN_5 = 3;
 
 const char16_t CHAT_LINE[] = {char16_t(0x100 + 3401), 0};
 
+// The demo's book 0: two pages of item keys 1 and 2 that may be taken out.
+const char* const BOOKS_TSV =
+    "row\tbook\tbookType\tflags\ttitle\tillustration\tpages\n"
+    "0\t0\t1\t0\t3910\t12296\t1;0;4;12296;2;1;4;12297\n";
+
 class SrvGame : public ::testing::Test {
  protected:
   struct Character {
@@ -259,6 +264,7 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 15, SrvTestBytes(SCENE_15)},
         {ConstTableFileId(CONST_TABLE_WORLD), SrvTestTable("world", WORLDS_TSV)},
         {ConstTableFileId(CONST_TABLE_PVP_ITEM), SrvTestTable("pvpitem", PVPITEM_TSV)},
+        {ConstTableFileId(CONST_TABLE_BOOK), SrvTestTable("book", BOOKS_TSV)},
     };
     for (const auto& [id, bytes] : files)
       ASSERT_FALSE(bytes.empty()) << id;
@@ -3380,8 +3386,9 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_STACK].quantity, 5u);
   EXPECT_EQ(full[SRV_ITEM_STACK].type, 11u) << "the stack of 5 is a material";
   EXPECT_EQ(full[SRV_ITEM_USABLE].quantity, SRV_USABLE_QUANTITY) << "the usable stack";
-  ASSERT_EQ(full[SRV_ITEM_BOOK].codeCount, 1u);
+  ASSERT_EQ(full[SRV_ITEM_BOOK].codeCount, 2u);
   EXPECT_EQ(full[SRV_ITEM_BOOK].codes[0] >> 20, 647u) << "book 0";
+  EXPECT_EQ(full[SRV_ITEM_BOOK].codes[1], (648u << 20) | 0x3u) << "both pages bound";
   EXPECT_EQ(full[SRV_ITEM_DYE].type, 10u) << "a dye";
   EXPECT_EQ(full[SRV_ITEM_DYE].color, SRV_DYE_COLOR_WORD) << "its colour word";
   EXPECT_EQ(full[SRV_ITEM_DYE].quantity, SRV_DYE_QUANTITY);
@@ -5640,7 +5647,10 @@ TEST_F(SrvGame, TheSkillTomeOpensAndTeachesOneSkillItOffers) {
 // bag of bag slot 2 (or the first free of 2 and 3), announced by row 325;
 // then it takes moves into its slots and its item stays out of the item
 // requests. Requests naming no bag item of the player's, a taken or wrong
-// bag slot change nothing. The book used (99) opens its reader (310).
+// bag slot change nothing. Moved to bag slot 3 (114) the slots change
+// places (331); emptied, it goes into the pouch as its item (123, 338), a
+// bag with items or into itself staying. The book used (99) opens its
+// reader (310).
 TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   Probe(ada);
@@ -5665,6 +5675,20 @@ TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
       {"the equipped bag's item is not moved", {ITEMMSG_SEND_MOVE, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 3},
        {}},
       {"nor destroyed", {ITEMMSG_SEND_DESTROY, SRV_ITEM_SATCHEL}, {}},
+      {"a full bag is not unequipped", {ITEMMSG_SEND_UNEQUIP_BAG_ITEM, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 0},
+       {}},
+      {"the stack out of it", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_POUCH, 6},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_STACK, SRV_BAG_POUCH, 6}}},
+      {"moved to bag slot 3", {ITEMMSG_SEND_UNEQUIP_BAG, 2, 3},
+       {{ITEMMSG_BAG_SLOTS_SWAP, me, 2, 3}}},
+      {"no bag in bag slot 2 now", {ITEMMSG_SEND_UNEQUIP_BAG, 2, 3}, {}},
+      {"the backpack's slot is not moved", {ITEMMSG_SEND_UNEQUIP_BAG, 0, 3}, {}},
+      {"into itself", {ITEMMSG_SEND_UNEQUIP_BAG_ITEM, SRV_ITEM_SATCHEL, bagId, 0}, {}},
+      {"the empty bag into the pouch's first free slot",
+       {ITEMMSG_SEND_UNEQUIP_BAG_ITEM, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 0},
+       {{ITEMMSG_BAG_UNEQUIP, me, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 0}}},
+      {"not equipped any more", {ITEMMSG_SEND_UNEQUIP_BAG_ITEM, SRV_ITEM_SATCHEL, SRV_BAG_POUCH, 0},
+       {}},
       {"the book used: its reader opens", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK},
        {{ITEMMSG_310, SRV_ITEM_BOOK, 0}}},
       {"a use of no book", {ITEMMSG_SEND_USE, SRV_ITEM_STACK}, {}},
@@ -5680,6 +5704,50 @@ TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
     EXPECT_EQ(ItemRows(ada), c.answer);
     EXPECT_FALSE(ada.Closed());
   }
+}
+
+// A book's pages (101 out, 100 in): page 1 of the demo book comes out as a
+// page item (its definition the page's item key) into the first free slot
+// and the book's row comes again without it; the page goes back in with
+// the page item. A page beyond the book, one not in it, a page item of
+// another page and a book not the player's change nothing.
+TEST_F(SrvGame, BookPagesComeOutAndGoBackIn) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 book = SRV_ITEM_BOOK;
+  auto send = [&](std::vector<u32> request) {
+    ada.Take();
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(request[0]).bytes));
+    Probe(ada);
+  };
+  auto bookMask = [&]() -> int {
+    const SrvTestMsg* row = ada.Last(ITEMMSG_FULL);
+    if (!row || row->As<ItemMsgFull>().item != book)
+      return -1;
+    return int(row->As<ItemMsgFull>().codes[1] & 0x3FFFF);
+  };
+  send({ITEMMSG_SEND_MOVE_TO_BAG_SLOT, book, 2, 0, 0});
+  EXPECT_EQ(bookMask(), -1) << "a page beyond the book's two";
+  send({ITEMMSG_SEND_MOVE_TO_BAG_SLOT, 77, 0, 0, 0});
+  EXPECT_EQ(bookMask(), -1) << "no book of the player's";
+  send({ITEMMSG_SEND_MOVE_TO_BAG_SLOT, book, 1, 0, 0});
+  EXPECT_EQ(bookMask(), 0x1) << "page 2 out";
+  const SrvTestMsg* made = ada.Last(ITEMMSG_FULL_NEW);
+  ASSERT_NE(made, nullptr);
+  const u32 page = made->As<ItemMsgFull>().item;
+  EXPECT_EQ(made->As<ItemMsgFull>().defId, 2u) << "the page's item key";
+  ASSERT_NE(ada.Last(ITEMMSG_PUT), nullptr);
+  EXPECT_EQ(ada.Last(ITEMMSG_PUT)->As<ItemMsgAgentItemBag>().item, page);
+  send({ITEMMSG_SEND_MOVE_TO_BAG_SLOT, book, 1, 0, 0});
+  EXPECT_EQ(bookMask(), -1) << "out already";
+  send({ITEMMSG_SEND_USE_ON_ITEM, book, page, 0});
+  EXPECT_EQ(bookMask(), -1) << "not the item of page 1";
+  send({ITEMMSG_SEND_USE_ON_ITEM, book, page, 1});
+  EXPECT_EQ(bookMask(), 0x3) << "back in";
+  ASSERT_NE(ada.Last(ITEMMSG_ADD_REMOVE), nullptr);
+  EXPECT_EQ(ada.Last(ITEMMSG_ADD_REMOVE)->As<GameMsgTwoWords>().value2, page) << "the page item goes";
+  EXPECT_FALSE(ada.Closed());
 }
 
 TEST_F(SrvGame, VisibilityRequestsSetTheMaskedFlags) {

@@ -25,6 +25,12 @@ constexpr std::uint32_t FLAG_CUSTOM_COLOR = 0x20000000;
 constexpr std::uint32_t FLAG_ATTACKS = 0x2000000;
 constexpr std::uint32_t FLAG_STACKABLE = 0x80000;  // bought up to 250 at once
 constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
+constexpr std::uint32_t CODE_BOOK_PAGES = 648;  // code word: the bound pages, in its C field
+constexpr std::uint32_t CODE_C_BITS = 0x3FFFF;
+constexpr std::uint32_t BOOK_NONE = 33;
+constexpr std::uint32_t PAGE_FLAG_TAKEN_OUT = 0x4;
+constexpr std::uint32_t TYPE_PAGE = 31;
+constexpr std::uint32_t BAG_ANY = 0, BAG_ID_ANY_16 = 0xFFFF;
 // Item types of the kit and the equipment slot each goes into.
 constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
                         TYPE_HEAD = 16, TYPE_LEGS = 19, TYPE_SHIELD = 24, TYPE_SWORD = 27,
@@ -211,7 +217,9 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
   }
   add(SRV_ITEM_COSTUME, TYPE_COSTUME, COMPOSITE_COSTUME, FLAG_COMPOSITE, SRV_BAG_BACKPACK, 0);
   add(SRV_ITEM_STACK, TYPE_MATERIAL, MODEL_STACK, 0, SRV_BAG_BACKPACK, 1).quantity = 5;
-  add(SRV_ITEM_BOOK, TYPE_BOOK, MODEL_BOOK, 0, SRV_BAG_BACKPACK, 2).code = CODE_BOOK << 20;
+  SrvItem& book = add(SRV_ITEM_BOOK, TYPE_BOOK, MODEL_BOOK, 0, SRV_BAG_BACKPACK, 2);
+  book.code = CODE_BOOK << 20;
+  book.code2 = (CODE_BOOK_PAGES << 20) | ((1u << SRV_BOOK_PAGES) - 1);
   add(SRV_ITEM_USABLE, TYPE_USABLE, MODEL_STACK, 0, SRV_BAG_BACKPACK, 3).quantity =
       SRV_USABLE_QUANTITY;
   SrvItem& dye = add(SRV_ITEM_DYE, TYPE_DYE, MODEL_STACK, 0, SRV_BAG_BACKPACK, SRV_DYE_SLOT);
@@ -894,6 +902,68 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       SendRow(send, GameMsgTwoWords{ITEMMSG_310, item->id, 0});
       return true;
     }
+    case ITEMMSG_SEND_MOVE_TO_BAG_SLOT: {
+      const auto m = GameMsgCopy<ItemMsgSendMoveToBagSlot>(msg);
+      const char* why = nullptr;
+      if (!TakePage(m.item, m.page, m.bagId, m.slot, send, &why))
+        return refuse(why);
+      return true;
+    }
+    case ITEMMSG_SEND_USE_ON_ITEM: {
+      const auto m = GameMsgCopy<ItemMsgSendUseOnItem>(msg);
+      const char* why = nullptr;
+      if (!PutPage(m.source, m.target, m.value, send, &why))
+        return refuse(why);
+      return true;
+    }
+    case ITEMMSG_SEND_UNEQUIP_BAG_ITEM: {
+      // An equipped bag without items goes into a basic bag as its item
+      // (338): its bag slot empties.
+      const auto m = GameMsgCopy<ItemMsgSendUnequipBagItem>(msg);
+      auto b = std::find_if(m_bags.begin(), m_bags.end(),
+                            [&](const SBag& e) { return e.bagItem == m.item; });
+      if (b == m_bags.end())
+        return refuse("not an equipped bag of the player's");
+      for (const auto& [id, item] : m_items)
+        if (item.bag == b->bagId)
+          return refuse("the bag holds items");
+      if (m.bagId == b->bagId)
+        return refuse("a bag into itself");
+      const std::uint32_t slot = m.slotPlusOne ? m.slotPlusOne - 1 : SLOT_ANY;
+      std::uint32_t at = 0;
+      const char* why = nullptr;
+      if (!BasicSlot(m.bagId, slot, &at, &why))
+        return refuse(why);
+      SrvItem& bagItem = m_items[m.item];
+      m_bags.erase(b);
+      bagItem.bag = m.bagId;
+      bagItem.slot = at;
+      SendRow(send, ItemMsgAgentItemBag{ITEMMSG_BAG_UNEQUIP, m_agent, m.item, m.bagId, at});
+      return true;
+    }
+    case ITEMMSG_SEND_UNEQUIP_BAG: {
+      // An equipped bag moved to another of the bag slots 2 and 3: the two
+      // slots change places (331).
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const std::uint32_t from = m.value1, to = m.value2;
+      if (from < 2 || from > 3 || to < 2 || to > 3 || from == to)
+        return refuse("not two bag slots of equipped bags");
+      SBag* moved = nullptr;
+      SBag* other = nullptr;
+      for (SBag& b : m_bags) {
+        if (b.bagSlot == from)
+          moved = &b;
+        else if (b.bagSlot == to)
+          other = &b;
+      }
+      if (!moved)
+        return refuse("no bag in that bag slot");
+      moved->bagSlot = to;
+      if (other)
+        other->bagSlot = from;
+      SendRow(send, GameMsgThreeWords{ITEMMSG_BAG_SLOTS_SWAP, m_agent, from, to});
+      return true;
+    }
     case ITEMMSG_SEND_EQUIP_BAG: {
       const auto m = GameMsgCopy<ItemMsgSendEquipBag>(msg);
       const char* why = nullptr;
@@ -1004,6 +1074,105 @@ const SrvItem* CSrvItems::FindTome(std::uint32_t item) const {
   return it && it->tomeProfession && (it->bag == SRV_BAG_BACKPACK || it->bag == SRV_BAG_POUCH)
              ? it
              : nullptr;
+}
+
+namespace {
+
+// The book of an item (33 for none) and the page definition of a page
+// position of it; null beyond the book's run.
+std::uint32_t BookOf(const SrvItem& item) {
+  return (item.code >> 20) == CODE_BOOK ? (item.code & CODE_C_BITS) : BOOK_NONE;
+}
+const ConstBookPage* BookPage(std::uint32_t book, std::uint32_t page) {
+  if (book >= BOOK_NONE)
+    return nullptr;
+  const ConstBookData* data = ConstItemGetBook(book);
+  if (!data || data->pageTerm <= data->pageStart || page >= data->pageTerm - data->pageStart)
+    return nullptr;
+  return ConstItemGetBookPage(data->pageStart + page);
+}
+
+}  // namespace
+
+bool CSrvItems::TakePage(std::uint32_t bookId, std::uint32_t page, std::uint32_t bagId,
+                         std::uint32_t slot, const Send& send, const char** why) {
+  auto it = m_items.find(bookId);
+  if (it == m_items.end() || !it->second.bag || BookOf(it->second) >= BOOK_NONE) {
+    *why = "not a book of the player's";
+    return false;
+  }
+  SrvItem& book = it->second;
+  const ConstBookPage* def = BookPage(BookOf(book), page);
+  if (!def) {
+    *why = "a page beyond the book's run";
+    return false;
+  }
+  const std::uint32_t mask = book.code2 & CODE_C_BITS;
+  if (!(mask & (1u << page))) {
+    *why = "the page is not in the book";
+    return false;
+  }
+  if (!(def->flags & PAGE_FLAG_TAKEN_OUT)) {
+    *why = "the page may not be taken out";
+    return false;
+  }
+  std::uint32_t bag = 0, at = 0;
+  if (bagId == BAG_ANY || bagId == BAG_ID_ANY_16) {
+    if (!FreeSlot(&bag, &at)) {
+      *why = "no room in the bags";
+      return false;
+    }
+  } else if (!BasicSlot(bagId, slot, &at, why)) {
+    return false;
+  } else {
+    bag = bagId;
+  }
+  if (m_nextId >= SRV_NEW_ITEM_LIMIT) {
+    *why = "no item ids left";
+    return false;
+  }
+  book.code2 = (CODE_BOOK_PAGES << 20) | (mask & ~(1u << page));
+  SrvItem made;
+  made.id = m_nextId++;
+  made.type = TYPE_PAGE;
+  made.fileId = MODEL_BOOK;
+  made.nameText = SRV_BOOK_PAGE_NAME_TEXT;
+  made.defId = def->itemKey;
+  made.value = 1;
+  made.bag = bag;
+  made.slot = at;
+  m_items[made.id] = made;
+  SendFull(made, ITEMMSG_FULL_NEW, send);
+  SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, made.id, made.bag, made.slot});
+  SendFull(book, ITEMMSG_FULL, send);
+  return true;
+}
+
+bool CSrvItems::PutPage(std::uint32_t bookId, std::uint32_t itemId, std::uint32_t page,
+                        const Send& send, const char** why) {
+  auto it = m_items.find(bookId);
+  auto pg = m_items.find(itemId);
+  if (it == m_items.end() || !it->second.bag || BookOf(it->second) >= BOOK_NONE ||
+      pg == m_items.end() || !pg->second.bag) {
+    *why = "not a book and a page of the player's";
+    return false;
+  }
+  SrvItem& book = it->second;
+  const ConstBookPage* def = BookPage(BookOf(book), page);
+  if (!def || pg->second.defId != def->itemKey) {
+    *why = "not that page of the book";
+    return false;
+  }
+  const std::uint32_t mask = book.code2 & CODE_C_BITS;
+  if (mask & (1u << page)) {
+    *why = "the page is in the book already";
+    return false;
+  }
+  book.code2 = (CODE_BOOK_PAGES << 20) | mask | (1u << page);
+  m_items.erase(pg);
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, itemId});
+  SendFull(book, ITEMMSG_FULL, send);
+  return true;
 }
 
 bool CSrvItems::Use(std::uint32_t item, const Send& send, const char** why) {

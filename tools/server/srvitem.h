@@ -114,13 +114,17 @@ constexpr std::uint32_t SRV_SATCHEL_NAME_TEXT = 30117;
 constexpr std::uint32_t SRV_BAG_EQUIPPED_FIRST = 10;
 // The starter tome: its backpack slot and name.
 constexpr std::uint32_t SRV_TOME_SLOT = 13;
-constexpr std::uint32_t SRV_TOME_NAME_TEXT = 30118;
+constexpr std::uint32_t SRV_TOME_NAME_TEXT = 30119;
 // The profession whose skills the account unlocks besides the character's
 // own (and whose ordinary skills the starter tome teaches): the next one.
 std::uint32_t SrvNextProfession(std::uint32_t profession);
 // Whether the account rows unlock a skill for a character of a profession:
 // the two skills of its own profession and those of the next.
 bool SrvAccountUnlocksSkill(std::uint32_t profession, std::uint32_t skill);
+// The demo book's pages, both bound at the start, and the name of a page
+// taken out.
+constexpr std::uint32_t SRV_BOOK_PAGES = 2;
+constexpr std::uint32_t SRV_BOOK_PAGE_NAME_TEXT = 30118;
 
 // One item of an inventory.
 // The item type of gold on the ground.
@@ -141,10 +145,10 @@ struct SrvItem {
   std::uint32_t quantity = 1;
   std::uint32_t nameText = 0;
   std::uint32_t code = 0;  // one code word, 0 for none
-  std::uint32_t code2 = 0;  // a second code word, 0 for none
+  std::uint32_t code2 = 0;  // a second code word (a book's bound pages), 0 for none
   std::uint32_t formulaPlusOne = 0;  // a crafting formula + 1, 0 for none
   std::uint32_t formulaCount = 0;    // its material factor
-  std::uint32_t defId = 0;  // its definition; 0: one of its own (type x 100 + id)
+  std::uint32_t defId = 0;  // its definition (a page's matches its book's); 0: type x 100 + id
   bool customized = false;  // marked as its owner's (a custom name)
   // A skill tome: the profession it teaches (0 for none) and whether its
   // skills are the elite ones.
@@ -321,6 +325,12 @@ class CSrvItems {
   };
   std::vector<SBag> m_bags;
   bool IsBasicBag(std::uint32_t bag) const;
+  // A book's pages: out (101) into a basic bag as a page item, and in
+  // (100) from the page item; the book's row comes again with its mask.
+  bool TakePage(std::uint32_t book, std::uint32_t page, std::uint32_t bagId, std::uint32_t slot,
+                const Send& send, const char** why);
+  bool PutPage(std::uint32_t book, std::uint32_t item, std::uint32_t page, const Send& send,
+               const char** why);
   // The bag equip request (105): checked, then the bag made (325).
   bool EquipBag(std::uint32_t item, std::uint32_t slotPlusOne, const Send& send, const char** why);
 };

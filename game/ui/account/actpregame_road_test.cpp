@@ -5105,6 +5105,15 @@ TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
     Within([&] { ready = ItemCliValidate(BOOK) && ItemCliIsDetailed(BOOK); });
     return ready;
   })) << server.Log();
+  // The cipher scroll (book type 1) is shown by a stand-in that only asks.
+  struct StandIn {
+    static u32 Proc(const FrameMsgHeader* hdr, void* msg, void* param) {
+      if (hdr->msgId >= BOOK_SHOW_MSG_OPEN && hdr->msgId <= BOOK_SHOW_MSG_INVENTORY)
+        return 0;
+      return FrameCallBaseProc(hdr, msg, param);
+    }
+  };
+  BookSetPresentation(1, &StandIn::Proc);
   Within([&] { ItemCliUseItem(BOOK); });
   const u32 view = GameView();
   EXPECT_TRUE(PumpLive([&] {
@@ -5116,6 +5125,35 @@ TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
     });
     return open;
   })) << "the reader with the book's two pages\n" << server.Log();
+
+  // Page 2 taken out through the reader: the book's mask loses it and a
+  // page item comes; put back in, the mask has it again.
+  auto notifyReader = [&](u32 id, u32 page) {
+    Within([&] {
+      const u32 reader = FrameGetChild(view, CONTROL_BOOK);
+      ASSERT_NE(reader, 0u);
+      const u32 shown = FrameGetChild(reader, 0);
+      ASSERT_NE(shown, 0u) << "the scroll's stand-in";
+      FrameNotify(shown, id, page, 0);
+    });
+  };
+  auto mask = [&]() {
+    u32 m = 99;
+    Within([&] {
+      if (const BookContext* c = BookContextGet())
+        m = c->bookDef.pageMask;
+    });
+    return m;
+  };
+  Within([&] { EXPECT_EQ(BookContextGet()->bookDef.pageMask, 0x3u) << "both pages bound"; });
+  notifyReader(BOOK_NOTIFY_TAKE_PAGE, 2);
+  EXPECT_TRUE(PumpLive([&] { return mask() == 0x1; })) << "page 2 out\n" << server.Log();
+  u32 pageItem = 0;
+  Within([&] { pageItem = BookGetPageItem(2); });
+  EXPECT_NE(pageItem, 0u) << "the page item in the inventory";
+  notifyReader(BOOK_NOTIFY_PUT_PAGE, 2);
+  EXPECT_TRUE(PumpLive([&] { return mask() == 0x3; })) << "page 2 back in\n" << server.Log();
+  BookSetPresentation(1, nullptr);
 }
 
 // Observing: the second player (qvplayer, "Road Player") goes onto the game

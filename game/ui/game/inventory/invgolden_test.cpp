@@ -2,8 +2,9 @@
 // and forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them), with the item client on a channel-0 link: an open bag
 // with an offered item, the all-bags window in continuous mode, the salvage
-// window with the component chosen, the upgrade dialog and the account
-// storage with its gold buttons.
+// window with the component chosen, the upgrade dialog, the account
+// storage with its gold buttons, and the inventory window of the character
+// with its roster, equipment panel, bags bar and trash.
 #include <cstring>
 
 #include "game/char/charcli.h"
@@ -12,6 +13,7 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/inventory/invaccount.h"
 #include "game/ui/game/inventory/inventory.h"
 #include "game/ui/game/inventory/invsalvage.h"
@@ -135,6 +137,17 @@ TEST_F(InvGoldenTest, TheAccountStorageWithItsGold) {
   ASSERT_TRUE(window);
   FrameSetTitle(window, TextEncode(795));
   ExpectFrame(window, "inv_account");
+}
+
+TEST_F(InvGoldenTest, TheInventoryWithItsBagsBarAndAnOpenBag) {
+  if (IsSkipped())
+    return;
+  GmContextCreate();
+  const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
+  ASSERT_TRUE(window);
+  ExpectFrame(window, "inv_inventory");
+  FrameDestroy(window);
+  GmContextDestroy();
 }
 
 }  // namespace invgolden_test
