@@ -6,8 +6,11 @@
 u32 UiCtlPlusButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (auto* info = static_cast<FrameClassInfo*>(msg))
+      if (auto* info = static_cast<FrameClassInfo*>(msg)) {
+        if (info->styles)
+          *info->styles |= UI_BTN_STYLE_SKIN;  // the game's button face
         *info->baseProc = &UiCtlBtnProc;
+      }
       return 0;
     case FRAME_MSG_CREATE:
       // The face is always the plus sign, whatever the creator passed.

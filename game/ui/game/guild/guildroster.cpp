@@ -84,6 +84,27 @@ bool SameName(const char16_t* a, const char16_t* b) {
   return a && b && std::u16string(a) == std::u16string(b);
 }
 
+// The menu's button: a small game button, 32 x 16.
+u32 GuildMemberMenuButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      if (auto* info = static_cast<FrameClassInfo*>(msg)) {
+        if (info->styles)
+          *info->styles |= UI_BTN_STYLE_SKIN;
+        *info->baseProc = &UiCtlBtnProc;
+      }
+      return 0;
+    case FRAME_MSG_MEASURE:
+      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+        m->outDims[0] = 32;
+        m->outDims[1] = 16;
+        return 0;
+      }
+      break;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 // ---- the member tooltip ----
 
 class CMemberTip : public IUiTipSource {
@@ -137,7 +158,8 @@ struct CMember {
                                      &CtlTextProc, nullptr, u"TxtStatus");
       FrameSendMessage(status, CTLTEXT_MSG_SET_TEXT_FLAGS, FrameMsgValue(TEXT_LAYOUT_16), nullptr);
     }
-    UiDropMenuParams params{nullptr, nullptr};
+    const std::u16string face = TextEncodeParams(8, TEXT_PARAM_STR1, u"...");
+    UiDropMenuParams params{&GuildMemberMenuButtonProc, const_cast<char16_t*>(face.c_str())};
     FrameCreate(frame, STYLE_MENU, GUILD_MEMBER_CHILD_MENU, &UiCtlDropMenuProc, &params,
                 u"Menu");
     UiTipSourceParams tip = {&MakeMemberTip, id};
@@ -275,10 +297,10 @@ struct CMember {
     const u32 status = FrameGetChild(frame, GUILD_MEMBER_CHILD_STATUS);
     float mw = 0, sw = 0;
     MeasureHeight(menu, width, &mw);
-    mw = std::max(mw, 16.0f);
+    mw = std::max(mw, 32.0f);
     if (status)
       MeasureHeight(status, width, &sw);
-    PlaceRect(menu, 0, height, mw, height);
+    PlaceRect(menu, 0, height - std::max(height - 16, 0.0f) / 2, mw, std::min(height, 16.0f));
     PlaceRect(status, width - sw, height, sw, height);
     PlaceRect(name, mw + 4, height, width - mw - 4 - sw, height);
   }
@@ -288,7 +310,7 @@ struct CMember {
     const float h = std::max({MeasureHeight(FrameGetChild(frame, GUILD_MEMBER_CHILD_NAME), width, &nw),
                               MeasureHeight(FrameGetChild(frame, GUILD_MEMBER_CHILD_STATUS), width, &sw),
                               16.0f});
-    out[0] = 20 + nw + sw;
+    out[0] = 36 + nw + sw;
     out[1] = h + 2;
   }
 };
