@@ -66,8 +66,8 @@ accept
 wait TRADE_DONE 5000
 wait TRADE_CLOSED 5000
 announce Meet at the gate
-wait GUILD_TRANSACTION 5000
 wait GUILD_MOTD 5000
+wait GUILD_TRANSACTION 5000
 say 3400
 items
 whisper Wren, Meet me at the gate
@@ -117,8 +117,8 @@ expected=(
   '^ui ITEM_GOLD_CARRIED [0-9]+ 1000$'
   '^ui ITEM_PUT [0-9]+ [0-9]+ 0 2$'
   '^ui TRADE_CLOSED$'
-  '^ui GUILD_TRANSACTION [0-9]+ 0$'
   '^ui GUILD_MOTD$'
+  '^ui GUILD_TRANSACTION [0-9]+ 0$'
   '^ui FRIEND_ADDED [0-9]+$'
   '^ui FRIEND_ADDED [0-9]+$'
   '^ui FRIEND_ADD_FAILED$'

@@ -2423,8 +2423,8 @@ const CharMsgTitle SHEET_TITLES[] = {
 // total points (1..6, 11, 12) and skill points (13 unspent of 14), then the
 // faction maxima (keys 20..23).
 const std::uint32_t SHEET_VALUES[][2] = {
-    {0, 2600}, {1, 1200}, {2, 4100}, {3, 300}, {4, 900}, {5, 0}, {6, 0}, {11, 2500},
-    {12, 7200}, {13, 3}, {14, 12}, {20, 5000}, {21, 10000}, {22, 5000}, {23, 5000},
+    {0, 2600}, {1, 1200}, {2, 4100}, {3, 300}, {4, 900}, {5, 0}, {6, 0},
+    {12, 7200}, {20, 5000}, {21, 10000}, {22, 5000}, {23, 5000},
 };
 
 // The account's record: its name and six values (the fourth 0).

@@ -2552,6 +2552,8 @@ TEST_F(SrvGame, TheCustomizerMarksAnItemOnceForItsPrice) {
 
 TEST_F(SrvGame, TheDisplayNameIsOneOfTheAccountsCharacters) {
   CSrvTestClient& ada = Enter(m_ada, 14);
+  Probe(ada);
+  ada.Take();  // the account's record at entry
   auto set = [&](const std::u16string& name) {
     CharMsgDisplayName m{};
     m.id = CHARMSG_SEND_DISPLAY_NAME;

@@ -3762,7 +3762,7 @@ TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
 // its window with the next profession's unlocked skills, Learn answers the
 // first one listed, and the service teaches it and takes the tome.
 TEST_F(WorldRoadTest, TheSkillTomeTeachesTheChosenSkill) {
-  constexpr u32 TOME = 13;  // the starter kit's tome
+  constexpr u32 TOME = 14;  // the starter kit's tome (after the satchel)
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   PlayInto(server, u"Ilse Brandt");
   if (HasFatalFailure())
