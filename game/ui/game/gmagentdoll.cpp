@@ -37,7 +37,6 @@ constexpr u32 PART_MASK_VIEW = 0xFF70;
 constexpr u32 TEX_OP_BLEND = 7;
 constexpr u32 HIGHLIGHT_ART_SELECTED = 257163;
 constexpr u32 HIGHLIGHT_ART_HOVER = 265544;
-constexpr u32 HIGHLIGHT_LAYER = 26;
 constexpr float HIGHLIGHT_GROW = 4;
 
 u32 DollWord(const void* msg, u32 index) {
@@ -344,13 +343,14 @@ Highlight* HighlightOf(const FrameMsgHeader* hdr) {
   return hdr->param ? reinterpret_cast<Highlight*>(*hdr->param) : nullptr;
 }
 
-void AddBorder(u32 frame, const float client[4], u32 art, u32 style) {
-  (void)style;
+// A border around the frame grown on every side, in one of the frame's
+// content layers (the selection's in 0, the hover's in 5).
+void AddBorder(u32 frame, const float client[4], u32 art, u32 contentLayer) {
   char16_t name[3];
   FileIdToName(art, name);
   const float rect[4] = {client[0] - HIGHLIGHT_GROW, client[1] - HIGHLIGHT_GROW,
                          client[2] + HIGHLIGHT_GROW, client[3] + HIGHLIGHT_GROW};
-  FrameAddArtBorder(frame, rect, name, Coord2u{32, 32}, TEX_OP_BLEND, 0, HIGHLIGHT_LAYER, nullptr);
+  FrameAddArtBorder(frame, rect, name, Coord2u{32, 32}, TEX_OP_BLEND, 0, contentLayer, nullptr);
 }
 
 }  // namespace gmagentdoll_impl
@@ -392,9 +392,9 @@ u32 GmAgentDollHighlightProc(const FrameMsgHeader* hdr, void* msg, void* param) 
       if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg))
         if (Highlight* h = HighlightOf(hdr)) {
           if (h->flags & 2)
-            AddBorder(hdr->frameId, done->clientRect, HIGHLIGHT_ART_SELECTED, 7);
+            AddBorder(hdr->frameId, done->clientRect, HIGHLIGHT_ART_SELECTED, 0);
           if (h->flags & 1)
-            AddBorder(hdr->frameId, done->clientRect, HIGHLIGHT_ART_HOVER, 14);
+            AddBorder(hdr->frameId, done->clientRect, HIGHLIGHT_ART_HOVER, 5);
         }
       return 0;
   }
