@@ -23,6 +23,7 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/gmagentdoll.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmagentstatus.h"
@@ -101,6 +102,24 @@ TEST_F(AgentsGoldenTest, TheAgentCommanderOfAHero) {
   for (int i = 0; i < 3; ++i)
     Settle();
   ExpectFrame(m_window, "agent_commander");
+}
+
+// An agent doll with both highlights drawn through the back end: the
+// selection's border and the hover's, each in a content layer of the
+// highlight frame's own.
+TEST_F(AgentsGoldenTest, ADollsHighlightBordersDraw) {
+  if (IsSkipped())
+    return;
+  m_window = FrameCreate(root, 0, 202, &GmAgentDollProc, nullptr, nullptr);
+  const float pos[2] = {100, 100}, size[2] = {80, 120};
+  FrameSetRect(m_window, pos, size);
+  FrameSendMessage(m_window, AGENT_DOLL_MSG_HIGHLIGHT_0, FrameMsgValue(1), nullptr);
+  FrameSendMessage(m_window, AGENT_DOLL_MSG_HIGHLIGHT_1, FrameMsgValue(1), nullptr);
+  for (int i = 0; i < 3; ++i)
+    Settle();
+  u32 flags = 0;
+  FrameSendMessage(FrameGetChild(m_window, AGENT_DOLL_CHILD_HIGHLIGHT), 72, nullptr, &flags);
+  EXPECT_EQ(flags, 3u);
 }
 
 // The target frame over the agent view: a hostile's character view (a

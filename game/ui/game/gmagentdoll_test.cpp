@@ -167,17 +167,6 @@ TEST_F(GmAgentDollTest, PressesAndHighlightsGoThroughTheParent) {
   u32 flags = 0;
   FrameSendMessage(highlight, 72, nullptr, &flags);
   EXPECT_EQ(flags, 2u);
-  // Both borders drawn: the selection's and the hover's, each in a content
-  // layer of the frame's own.
-  FrameSendMessage(doll, AGENT_DOLL_MSG_HIGHLIGHT_0, FrameMsgValue(1), nullptr);
-  const float pos[2] = {10, 10}, size[2] = {80, 120};
-  FrameSetRect(parent, pos, size);
-  FrameSetRect(doll, pos, size);
-  FrameSetRect(highlight, pos, size);
-  FrameLayoutPass();
-  IFrame::SysDrawFrame(0.016f);
-  FrameSendMessage(highlight, 72, nullptr, &flags);
-  EXPECT_EQ(flags, 3u);
 }
 
 // A monster's doll shows the model of its view.
