@@ -51,6 +51,8 @@ road_first_start "$root" "$build" "$build/content/Qv.dat" "$run" "$work/first.ou
 step() { sleep "$(echo "$pace * $1" | bc -l)"; }
 mark() { xdotool key Pause; step 0.5; echo "record: mark $1"; }
 click() { xdotool mousemove "$1" "$2" click 1; step "${3:-1}"; }
+# A press held for a moment (list buttons take the release a frame later).
+press() { xdotool mousemove "$1" "$2" mousedown 1; sleep 0.15; xdotool mouseup 1; step "${3:-1}"; }
 
 # The start options give the e-mail, the password (never typed, so never
 # recorded) and the character, which makes the client log in at once. The
@@ -97,20 +99,86 @@ if [ -n "${QV_ROAD_FULL:-}" ]; then
   mark creation
   click 580 456 10           # Create: the character enters the outpost
   mark world
-  # Walking: the forward key (W) held for a second and a half, then a
-  # click on open ground ahead and to the right.
+  # Walking: the forward key (W) held for a second and a half, a strafe to
+  # the right (E) for a second, then a click on open ground ahead.
   xdotool keydown w
   step 1.5
   xdotool keyup w
+  step 0.3
+  xdotool keydown e
   step 1
-  click 400 330 4
+  xdotool keyup e
+  step 0.5
+  click 400 330 3
   mark walk
-  # Logging out through the start menu: its button (above the weapon bar's
-  # right end) opens the menu; its first row, Log Out, asks; Return takes
-  # the default button, Yes; the login screen comes back.
-  click 586 360 2            # the start button
+  # The party window's Enter Mission: the valley, its opening scene (the
+  # scene's Skip button skips it).
+  press 85 140 4.5
+  mark cut-scene
+  click 604 465 3
+  # The quest giver: the party window closed, a turn to the right, a click
+  # on the warden at the right edge opens his dialogue; "I will" takes the
+  # quest, the window's X closes it.
+  click 155 12 0.5
+  xdotool keydown d
+  step 1.4
+  xdotool keyup d
+  step 1
+  click 630 300 1.5
+  mark quest-giver
+  press 100 325 1.5
+  click 293 193 0.8
+  # The fight: turned towards the prowler, a double click attacks it, the
+  # second skill is used on it; it dies and the quest completes (the
+  # reward's capture window, cancelled).
+  xdotool keydown a
+  step 0.65
+  xdotool keyup a
+  step 0.3
+  xdotool keydown d
+  step 0.35
+  xdotool keyup d
+  step 1
+  xdotool mousemove 202 128 click --repeat 2 --delay 120 1
+  step 3
+  click 233 393 2
+  xdotool mousemove 320 440
+  step 0.5
+  mark fight
+  step 11
+  mark quest-done
+  press 272 453 1
+  # The chest: a double click opens its dialogue; Take, then its X.
+  xdotool mousemove 373 203 click --repeat 2 --delay 120 1
+  step 2.5
+  mark chest
+  press 60 266 1
+  click 293 193 0.8
+  # The start menu's windows: the quest log, the inventory, the attributes
+  # (each closed by its X), then the world map (M, twice).
+  click 586 360 1.2
+  click 545 268 1.5
+  mark quest-log
+  click 315 162 0.6
+  click 586 360 1
+  click 545 320 1.5
+  mark inventory
+  click 628 152 0.6
+  click 586 360 1
+  click 545 337 1.5
+  mark character-sheet
+  click 315 162 0.6
+  xdotool mousemove 560 300
+  xdotool key m
+  step 1.5
+  mark world-map
+  xdotool key m
+  step 1
+  # Logging out through the start menu: its first row, Log Out, asks;
+  # Return takes the default button, Yes; the login screen comes back.
+  click 586 360 1.5
   mark start-menu
-  click 540 56 2             # Log Out, the menu's first row
+  click 540 56 1.5
   xdotool key Return
   step 6
   mark log-out

@@ -80,7 +80,7 @@ exec 7<> "$work/player-password"
 rm -f "$work/player-password"
 status=0
 env "${gl_env[@]}" QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" QV_SECOND_PLAYER=1 \
-  QV_ROAD_PLAYER_PASSWORD_FD=7 timeout -k 10 "${ROAD_REPLAY_SECONDS:-240}" \
+  QV_ROAD_PLAYER_PASSWORD_FD=7 timeout -k 10 "${ROAD_REPLAY_SECONDS:-480}" \
   "$root/scripts/road.sh" "$build" "$build/content/Qv.dat" -playback "$work/road.qvr" \
   -password "$road_password" > "$work/replay.out" 2>&1 || status=$?
 player_password=""

@@ -9,7 +9,8 @@ ROAD_CHARACTER="Road Walker"
 # golden/road-NAME.png. The longer road (QV_ROAD_FULL=1) goes on through
 # the creation into the outpost.
 ROAD_MILESTONES=(login agreement characters)
-ROAD_FULL_MILESTONES=(login agreement characters creation world walk start-menu log-out)
+ROAD_FULL_MILESTONES=(login agreement characters creation world walk cut-scene quest-giver fight quest-done
+  chest quest-log inventory character-sheet world-map start-menu log-out)
 
 # road_xvfb_start WORK: a private X server of 640 x 480 (the size the
 # replay's pictures have, so the recorded mouse lands where it did); sets

@@ -3497,14 +3497,7 @@ TEST_F(WorldRoadTest, DoubleClickingTheQuestGiverTalksToIt) {
   u32 giver = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      for (u32 agent = 1; agent < 0x10000 && !giver; ++agent) {
-        if (agent == self || !AgentExists(agent) || !AvValidate(agent))
-          continue;
-        float at[2];
-        AgentGetPosition(at, agent);
-        if (std::fabs(at[0] - 6100.0f) < 1.0f && std::fabs(at[1] - 5200.0f) < 1.0f)
-          giver = agent;
-      }
+      giver = ActRoadAgentAt(6100.0f, 5200.0f);
     });
     return giver != 0;
   })) << "the quest giver's agent view";
@@ -3863,14 +3856,7 @@ TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
   u32 trader = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      for (u32 agent = 1; agent < 0x10000 && !trader; ++agent) {
-        if (agent == self || !AgentExists(agent))
-          continue;
-        float at[2];
-        AgentGetPosition(at, agent);
-        if (std::fabs(at[0] - 6600.0f) < 1.0f && std::fabs(at[1] - 5300.0f) < 1.0f)
-          trader = agent;
-      }
+      trader = ActRoadAgentAt(6600.0f, 5300.0f);
     });
     return trader != 0;
   })) << "the trader's agent";
@@ -3974,14 +3960,7 @@ TEST_F(WorldRoadTest, TheTraderQuotesABundleBoughtAndSoldBack) {
   u32 trader = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      for (u32 agent = 1; agent < 0x10000 && !trader; ++agent) {
-        if (agent == self || !AgentExists(agent))
-          continue;
-        float at[2];
-        AgentGetPosition(at, agent);
-        if (std::fabs(at[0] - 6800.0f) < 1.0f && std::fabs(at[1] - 5300.0f) < 1.0f)
-          trader = agent;
-      }
+      trader = ActRoadAgentAt(6800.0f, 5300.0f);
     });
     return trader != 0;
   })) << "the trader's agent";
@@ -4080,14 +4059,7 @@ TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
   u32 trainer = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      for (u32 agent = 1; agent < 0x10000 && !trainer; ++agent) {
-        if (agent == self || !AgentExists(agent))
-          continue;
-        float at[2];
-        AgentGetPosition(at, agent);
-        if (std::fabs(at[0] - 6200.0f) < 1.0f && std::fabs(at[1] - 5500.0f) < 1.0f)
-          trainer = agent;
-      }
+      trainer = ActRoadAgentAt(6200.0f, 5500.0f);
     });
     return trainer != 0;
   })) << "the trainer's agent";
@@ -4161,14 +4133,7 @@ TEST_F(WorldRoadTest, TheSmithCraftsABladeFromMaterialsBought) {
   u32 smith = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      for (u32 agent = 1; agent < 0x10000 && !smith; ++agent) {
-        if (agent == self || !AgentExists(agent))
-          continue;
-        float at[2];
-        AgentGetPosition(at, agent);
-        if (std::fabs(at[0] - 6400.0f) < 1.0f && std::fabs(at[1] - 5200.0f) < 1.0f)
-          smith = agent;
-      }
+      smith = ActRoadAgentAt(6400.0f, 5200.0f);
     });
     return smith != 0;
   })) << "the smith's agent";
@@ -4260,14 +4225,7 @@ TEST_F(WorldRoadTest, TheCollectorGivesARewardForThreePelts) {
   u32 collector = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      for (u32 agent = 1; agent < 0x10000 && !collector; ++agent) {
-        if (agent == self || !AgentExists(agent))
-          continue;
-        float at[2];
-        AgentGetPosition(at, agent);
-        if (std::fabs(at[0] - 6600.0f) < 1.0f && std::fabs(at[1] - 5600.0f) < 1.0f)
-          collector = agent;
-      }
+      collector = ActRoadAgentAt(6600.0f, 5600.0f);
     });
     return collector != 0;
   })) << "the collector's agent";
@@ -5325,14 +5283,7 @@ TEST_F(WorldRoadTest, TheFeatBoardShowsTheServersListsByCategory) {
   u32 keeper = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      for (u32 agent = 1; agent < 0x10000 && !keeper; ++agent) {
-        if (agent == self || !AgentExists(agent))
-          continue;
-        float at[2];
-        AgentGetPosition(at, agent);
-        if (std::fabs(at[0] - 5600.0f) < 1.0f && std::fabs(at[1] - 5600.0f) < 1.0f)
-          keeper = agent;
-      }
+      keeper = ActRoadAgentAt(5600.0f, 5600.0f);
     });
     return keeper != 0;
   })) << "the keeper " << server.Log();
