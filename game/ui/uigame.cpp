@@ -343,8 +343,9 @@ u32 PartyTravelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
                        nullptr);
       FrameSendMessage(hdr->frameId, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(travel.c_str()),
                        nullptr);
-      if (msg)
-        FrameSendMessage(hdr->frameId, DLG_MSG_MSG_SET_TEXT, msg, nullptr);
+      // The question's coded text is the create parameter, behind msg.
+      if (void* text = msg ? *static_cast<void**>(msg) : nullptr)
+        FrameSendMessage(hdr->frameId, DLG_MSG_MSG_SET_TEXT, text, nullptr);
       FrameAddClass(hdr->frameId, &UiCtlDlgProc, 0);
       return result;
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/controls/ctltextml.h"
+#include "engine/dialog/dlgmsg.h"
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 
@@ -433,6 +435,13 @@ TEST_F(UiStateTest, PartyTravelQuestion) {
   UiMsgPartyCode ask = {0, text.c_str()};
   FrameBroadcastMessage(UI_MSG_PARTY_MESSAGE_BOX, &ask, nullptr);
   ASSERT_TRUE(Child(UI_STATE_CHILD_PARTY_TRAVEL));
+  {
+    // The question shows the party's text.
+    const u32 view = FrameGetChild(Child(UI_STATE_CHILD_PARTY_TRAVEL), DLG_MSG_CHILD_TEXT);
+    TArray<char16_t> shown;
+    FrameSendMessage(view, CTL_TEXTML_MSG_GET_CODED, nullptr, &shown);
+    EXPECT_EQ(std::u16string(shown.Ptr(), shown.Count()).c_str(), text);
+  }
   FrameNotify(Child(UI_STATE_CHILD_PARTY_TRAVEL), 11, 0, 0);
   EXPECT_TRUE(Child(UI_STATE_CHILD_TRAVEL_WAIT)) << "travel with the party";
   EXPECT_EQ(UiStateGetTravelRequest().mission, 12u);
