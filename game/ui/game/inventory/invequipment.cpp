@@ -23,7 +23,6 @@
 #include "game/ui/game/gmgold.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/inventory/inventory.h"
-#include "game/ui/game/templates/templates.h"
 #include "game/ui/uitip.h"
 #include "game/uimsg/uimsg.h"
 
@@ -110,8 +109,6 @@ struct CEquipment {
       RefreshSlot(s);
     FrameSendMessage(Child(INV_EQUIPMENT_CHILD_DOLL), AGENT_DOLL_MSG_SET_AGENT, FrameMsgValue(a),
                      nullptr);
-    if (const u32 menu = Child(INV_EQUIPMENT_CHILD_SAVE_LOAD))
-      FrameSendMessage(menu, TEMPLATES_MENU_MSG_AGENT, FrameMsgValue(a), nullptr);
   }
   void Create() {
     FrameSetMouseFlags(frame, 0, u32(-1));
@@ -139,11 +136,11 @@ struct CEquipment {
     for (u32 i = 0; i < INV_VISIBILITY_CONTROLS; ++i)
       FrameCreate(frame, CHILD_STYLES, INV_EQUIPMENT_CHILD_VIS_FIRST + i, &InvVisibilityStatusProc,
                   reinterpret_cast<void*>(unsigned_ptr(i)), VIS_NAMES[i]);
-    // The equipment templates' storage menu (style 1 for a character that
-    // is not PvP-only), following the panel's agent.
-    TemplatesStorageMenuCreate(frame, CharCliIsPvpCharacter() ? 0 : 1,
-                               INV_EQUIPMENT_CHILD_SAVE_LOAD, agent, ACCOUNT_TEMPLATE_TYPE_EQUIP,
-                               u"SaveLoad");
+    // The template storage menu takes this place; until it is wired in the
+    // button stays disabled.
+    const u32 saveLoad = FrameCreate(frame, BUTTON_STYLES, INV_EQUIPMENT_CHILD_SAVE_LOAD,
+                                     &UiCtlBtnProc, nullptr, u"SaveLoad");
+    FrameEnable(saveLoad, false);
     if (CharCliIsPvpCharacter() && MissionCliGetMap() == 0) {
       const u32 pvp = FrameCreate(frame, BUTTON_STYLES, INV_EQUIPMENT_CHILD_PVP, &UiCtlBtnProc,
                                   nullptr, u"PvpItem");
