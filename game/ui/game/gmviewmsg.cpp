@@ -258,6 +258,8 @@ u32 OnAgentTextCreate(u32 frame, u32 msgId, void* msg, void*) {
     proc = &AtNameProc;
     range = GMVIEW_RANGE_SPEECH;
     styles = 0x100;
+    // An agent has one plate: a plate announced again replaces the old one.
+    DestroyChildren(frame, GmViewChildCode(range, Word(msg, 0)));
   }
   if (const u32 text = FrameCreate(frame, styles, GmViewChildCode(range, Word(msg, 0)), proc, msg,
                                    nullptr))
@@ -276,8 +278,9 @@ u32 OnMonologueDestroy(u32 frame, u32 msgId, void* msg, void*) {
     DestroyChildren(frame, GmViewChildCode(GMVIEW_RANGE_MONOLOGUE, agent));
   return 0;
 }
-u32 OnSpeechDestroy(u32 frame, u32 msgId, void* msg, void*) {
-  const u32 agent = u32(Value(msg));
+// The agent view names the agent of a removed plate in the parameter.
+u32 OnSpeechDestroy(u32 frame, u32 msgId, void*, void* param) {
+  const u32 agent = u32(Value(param));
   if (AgentFits(msgId, agent))
     DestroyChildren(frame, GmViewChildCode(GMVIEW_RANGE_SPEECH, agent));
   return 0;

@@ -185,9 +185,10 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
     u32 msgId;
     void* msg;
     const char* logged;
+    void* param = nullptr;
   };
   const Case cases[] = {
-      {0x1000001a, FrameMsgValue(0x01000005), "agent 16777221"},  // would reach the monologues
+      {0x1000001a, nullptr, "agent 16777221", FrameMsgValue(0x01000005)},  // would reach the monologues
       {0x10000018, FrameMsgValue(0xFFFFFFFF), "agent 4294967295"},
       {0x1000000e, FrameMsgValue(0x02000000), "agent 33554432"},
       {UI_MSG_HERO_AI_MODE_CHANGED, &badMode, "hero behaviour mode 3"},
@@ -201,7 +202,7 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
   };
   for (const Case& c : cases) {
     QvLogCapture log;
-    EXPECT_EQ(Send(c.msgId, c.msg), 0u);
+    EXPECT_EQ(Send(c.msgId, c.msg, c.param), 0u);
     EXPECT_TRUE(Logged(log, c.logged)) << std::hex << c.msgId;
   }
   EXPECT_TRUE(FrameIsValid(speech)) << "the agent's own speech text was not touched";
@@ -388,7 +389,11 @@ TEST_F(GmViewMsgTest, AgentTextsAreDestroyedInTheirOwnRange) {
   };
   for (const Case& c : cases) {
     const u32 removed = Bare(c.removed), kept = Bare(c.kept);
-    Send(c.msgId, FrameMsgValue(4));
+    // The agent view names a removed plate's agent in the parameter.
+    if (c.msgId == 0x1000001a)
+      Send(c.msgId, nullptr, FrameMsgValue(4));
+    else
+      Send(c.msgId, FrameMsgValue(4));
     EXPECT_FALSE(FrameIsValid(removed)) << std::hex << c.msgId;
     EXPECT_TRUE(FrameIsValid(kept)) << std::hex << c.msgId;
     FrameDestroyChildren(view);
@@ -421,6 +426,15 @@ TEST_F(GmViewMsgTest, AgentTextsAreMadeWithTheirProceduresInTheirRanges) {
     EXPECT_TRUE(FrameHasClass(child, c.proc)) << std::hex << c.msgId;
     FrameDestroyChildren(view);
   }
+  // A plate announced again (the agent targeted once more) replaces the
+  // agent's plate; it used to stack a new one over the old.
+  for (int i = 0; i < 3; ++i)
+    Send(UI_MSG_AGENT_NAMEPLATE_ADDED, &plate);
+  u32 plates = 0;
+  for (u32 child; plates < 8 && (child = FrameGetChild(view, 0x03000004)); ++plates)
+    FrameDestroy(child);
+  EXPECT_EQ(plates, 1u);
+  FrameDestroyChildren(view);
   // An agent id past the range makes nothing.
   QvLogCapture log;
   rising.agent = 0x01000000;
