@@ -39,20 +39,30 @@ u32 Word(const void* msg) {
   return msg ? *static_cast<const u32*>(msg) : 0;
 }
 
+// The entry's pictures and texts leave the press to the entry: the press
+// lands on the frame drawn last under the mouse, and an entry is chosen by
+// pressing anywhere on it.
+u32 PassPresses(u32 child) {
+  if (child)
+    FrameSetMouseFlags(child, 0, FRAME_MOUSE_LEFT);
+  return child;
+}
+
 void CreateChildren(CVnItem* e, u32 styles) {
   const GmCtlItemImageCreate image = {2, 0, 0, 0};
-  FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_IMAGE, &GmCtlItemImageProc,
-              const_cast<GmCtlItemImageCreate*>(&image), u"ImgItem");
-  if (const u32 name = FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_NAME, &CtlTextMlProc,
-                                   nullptr, u"TxtName")) {
+  PassPresses(FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_IMAGE, &GmCtlItemImageProc,
+                          const_cast<GmCtlItemImageCreate*>(&image), u"ImgItem"));
+  if (const u32 name = PassPresses(FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_NAME,
+                                               &CtlTextMlProc, nullptr, u"TxtName"))) {
     if (styles & VN_ITEM_STYLE_DETAIL)
       FrameSetTextStyle(name, TEXT_STYLE_DETAIL);
   }
-  if (const u32 sel = FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_SELECTION,
-                                  &GmCtlSelectionProc, nullptr, u"Selection"))
+  if (const u32 sel = PassPresses(FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_SELECTION,
+                                              &GmCtlSelectionProc, nullptr, u"Selection")))
     FrameSetLayer(sel, -1);
   if (styles & VN_ITEM_STYLE_DETAIL)
-    FrameCreate(e->m_frame, DESC_STYLES, VN_ITEM_CHILD_DESC, &CtlTextMlProc, nullptr, u"TxtDesc");
+    PassPresses(FrameCreate(e->m_frame, DESC_STYLES, VN_ITEM_CHILD_DESC, &CtlTextMlProc, nullptr,
+                            u"TxtDesc"));
 }
 
 }  // namespace vnitem_impl
