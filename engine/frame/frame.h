@@ -675,6 +675,9 @@ constexpr u32 FRAME_FORM_FROM_CODE = 0x80000000;
 
 void FrameLoadFormFile(const char16_t* filename);
 void FrameSetForm(u32 frameId, const char16_t* formName);
+// A child made after its parent took a form takes its control from that
+// form (FrameSetForm binds the children there at the time).
+void FrameBindToParentForm(u32 frameId);
 void FrameRegisterForm(u32 frameId, const char16_t* formName, const u32* formDims,
                        u32 formControlCount, const FrameFormControl* formControls);
 

@@ -357,6 +357,15 @@ void FrameSetForm(u32 frameId, const char16_t* formName) {
     Bind(frame, form);
 }
 
+void FrameBindToParentForm(u32 frameId) {
+  FrameRecord* frame = Checked(frameId);
+  FrameRecord* parent = frame ? frame->rel.parent : nullptr;
+  if (!parent || parent->formKey == 0xFFFFFFFF)
+    return;
+  if (FormRecord* form = FindForm(parent->formKey))
+    Bind(parent, form);
+}
+
 void FrameRegisterForm(u32 frameId, const char16_t* formName, const u32* formDims,
                        u32 formControlCount, const FrameFormControl* formControls) {
   ASSERTMSG(formName, "formName");

@@ -183,6 +183,23 @@ TEST_F(FrameFormTest, BindingWithoutMatchingChildrenChangesNothing) {
   EXPECT_EQ(Rect(stranger), (std::vector<float>{5, 5, 15, 15}));
 }
 
+TEST_F(FrameFormTest, AChildMadeLaterTakesItsPlaceOnceBound) {
+  FrameSetScreenPixels(1024, 768);
+  FrameResetAllPlacements();
+  Load(DIALOG_FORM);
+  u32 window = Create(0, 0, FRAME_STYLE_FILL_PARENT);
+  FrameSetForm(window, u"Dialog");
+  // Made after the window took its form: unplaced until bound.
+  u32 ok = Create(window, 1, 0, u"Ok");
+  FrameLayoutPass();
+  EXPECT_NE(Rect(ok), (std::vector<float>{914, 10, 1014, 40}));
+  FrameBindToParentForm(ok);
+  FrameLayoutPass();
+  EXPECT_EQ(Rect(ok), (std::vector<float>{914, 10, 1014, 40}));
+  // A frame whose parent has no form: nothing happens.
+  FrameBindToParentForm(window);
+}
+
 TEST_F(FrameFormTest, FormNamesDifferingOnlyInCaseAreOneForm) {
   // One profile merges headers that differ in case into one section, so the
   // clash shows with two files.

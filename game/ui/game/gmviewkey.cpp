@@ -674,10 +674,13 @@ void GmViewShowParty(u32 frame, bool show) {
     return;
   }
   // Its placement is the one the player left it at (window preference 72);
-  // until then the view's form places it by its name, "Party".
+  // until then the view's form places it by its name, "Party" (a window
+  // remade later, when a party forms, is bound to that form anew).
   if (const u32 created =
-          FrameCreate(frame, PARTY_WINDOW_STYLES, CONTROL_PARTY_MAIN, &PtFrameProc, nullptr, u"Party"))
+          FrameCreate(frame, PARTY_WINDOW_STYLES, CONTROL_PARTY_MAIN, &PtFrameProc, nullptr, u"Party")) {
     GmViewApplyWindowPref(created, false, false, GMVIEW_PREF_PARTY_WINDOW);
+    FrameBindToParentForm(created);
+  }
 }
 
 void GmViewToggleParty(u32 frame) {
