@@ -22,6 +22,22 @@ void DestroyChild(u32 root, u32 childId) {
     FrameDestroy(child);
 }
 
+// The options window: the root's child of the options id and class. Its id
+// is 0, which every frame made on the root without an id of its own shares,
+// so the id alone may name another frame.
+u32 OptionsWindow(u32 root) {
+  for (u32 child = FrameGetRelative(root, FRAME_RELATION_FIRST_CHILD, 0); child;
+       child = FrameGetRelative(root, FRAME_RELATION_NEXT_SIBLING, child))
+    if (FrameGetChildId(child) == UI_ROOT_CHILD_OPTIONS && FrameHasClass(child, &UiOptionsProc))
+      return child;
+  return 0;
+}
+
+void DestroyOptionsWindow(u32 root) {
+  if (const u32 window = OptionsWindow(root))
+    FrameDestroy(window);
+}
+
 void SetButton(u32 dialog, u32 msgId, u32 textId) {
   FrameSendMessage(dialog, msgId, const_cast<char16_t*>(TextEncode(textId)), nullptr);
 }
@@ -31,7 +47,7 @@ void OnOptionsKey(u32 root, u32 keyAction) {
   if (!styles)
     return;
   // The key closes an open window.
-  if (u32 window = FrameGetChild(root, UI_ROOT_CHILD_OPTIONS)) {
+  if (u32 window = OptionsWindow(root)) {
     FrameDestroy(window);
     return;
   }
@@ -63,7 +79,7 @@ void Leave(u32 root, u32 variant) {
   DestroyChild(root, UI_ROOT_CHILD_LOGOUT);
   const u32 leave[2] = {1, variant};
   FrameBroadcastMessage(UI_MSG_LEAVE_GAME, const_cast<u32*>(leave), nullptr);
-  DestroyChild(root, UI_ROOT_CHILD_OPTIONS);
+  DestroyOptionsWindow(root);
 }
 
 void OnLogoutNotify(u32 root, u32 notifyId) {
@@ -150,7 +166,7 @@ u32 UiOptionsKeysProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     case UI_MSG_LOADING_START:
       DestroyChild(root, UI_ROOT_CHILD_LOGOUT);
-      DestroyChild(root, UI_ROOT_CHILD_OPTIONS);
+      DestroyOptionsWindow(root);
       break;
     case UI_MSG_REQUEST_LOGOUT:
       OnLogoutKey(root);

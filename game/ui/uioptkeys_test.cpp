@@ -10,6 +10,8 @@
 #include "engine/controls/ctltest_util.h"
 #include "engine/dialog/dlgmsg.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/dialog/dlgoptions.h"
+#include "game/ui/dialog/dlgopttest_util.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uiroot.h"
 #include "game/uimsg/uimsg.h"
@@ -23,11 +25,11 @@ struct CloseKeyFlagOff {
   ~CloseKeyFlagOff() { UiCtlSetPrefFlagProc(nullptr); }
 };
 
-class UiOptionsKeysTest : public CtlTextFixture {
+class UiOptionsKeysTest : public opttest::OptTest {
  protected:
   CloseKeyFlagOff m_closeKey;
   void SetUp() override {
-    CtlTextFixture::SetUp();
+    OptTest::SetUp();
     // The UI state frame's answer and a listener for the leave broadcast.
     listener = FrameCreate(parent, 0, 7, &TestProc, nullptr, nullptr);
     for (u32 id : {UI_MSG_GET_UI_STATE, UI_MSG_LEAVE_GAME})
@@ -47,7 +49,7 @@ class UiOptionsKeysTest : public CtlTextFixture {
   void TearDown() override {
     if (FrameIsValid(root))
       FrameDestroy(root);
-    CtlTextFixture::TearDown();
+    OptTest::TearDown();
   }
   void Key(u32 action) {
     FrameKeyMsg key = {action, 0, 0};
@@ -56,11 +58,10 @@ class UiOptionsKeysTest : public CtlTextFixture {
     UiOptionsKeysProc(&hdr, &key, nullptr);
   }
   u32 Dialog() { return FrameGetChild(root, UI_ROOT_CHILD_LOGOUT); }
+  u32 OpenWindow() { return UiOptionsCreate(root, UI_ROOT_CHILD_OPTIONS, 0x20); }
   void Press(u32 child) {
     FrameSendMessage(FrameGetChild(Dialog(), child), CTLBTN_MSG_CLICK, nullptr, nullptr);
   }
-  // Stands for the options window, which the key closes.
-  u32 OpenWindow() { return FrameCreate(root, 0x20, UI_ROOT_CHILD_OPTIONS, &TestProc, nullptr, nullptr); }
   u32 root = 0;
   u32 listener = 0;
   u32 state = UI_STATE_GAME;
@@ -147,18 +148,17 @@ TEST_F(UiOptionsKeysTest, WaysOutOfTheQuestion) {
   }
 }
 
-TEST_F(UiOptionsKeysTest, ALoadingScreenClosesTheQuestionAndTheWindow) {
-  const u32 window = OpenWindow();
+// (The options window's own closing: dlgoptions_test.cpp.)
+TEST_F(UiOptionsKeysTest, ALoadingScreenClosesTheQuestion) {
   Key(UI_KEY_ACTION_LOGOUT);
   ASSERT_TRUE(Dialog());
   FrameBroadcastMessage(UI_MSG_LOADING_START, nullptr, nullptr);
   EXPECT_FALSE(Dialog());
-  EXPECT_FALSE(FrameIsValid(window));
 }
 
-// The options keys close an open window where they would open one, and
-// leave it alone where they do nothing.
-TEST_F(UiOptionsKeysTest, OptionsKeysCloseTheWindowWhereTheyApply) {
+// The window's styles by key and UI state (0: the key opens nothing
+// there); the window itself: dlgoptions_test.cpp.
+TEST(UiOptionsKeysStyles, ByKeyAndState) {
   struct Case {
     u32 key;
     u32 state;
@@ -170,15 +170,8 @@ TEST_F(UiOptionsKeysTest, OptionsKeysCloseTheWindowWhereTheyApply) {
       {UI_KEY_ACTION_OPTIONS, UI_STATE_NONE, 0},      {UI_KEY_ACTION_CUSTOMIZE, UI_STATE_GAME, 0x2020},
       {UI_KEY_ACTION_CUSTOMIZE, 5, 0},                {UI_KEY_ACTION_CUSTOMIZE, UI_STATE_LOADING, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
     EXPECT_EQ(UiOptionsKeysWindowStyles(c.key, c.state), c.styles) << c.key << " " << c.state;
-    state = c.state;
-    const u32 window = OpenWindow();
-    Key(c.key);
-    EXPECT_EQ(FrameIsValid(window), c.styles == 0) << c.key << " " << c.state;
-    if (FrameIsValid(window))
-      FrameDestroy(window);
-  }
 }
 
 }  // namespace

@@ -172,7 +172,6 @@ void OnRatingTimer(u32 root) {
   FrameSetLayer(notice, 1);
   FrameFadeOpacity(notice, 0, 1, RATING_FADE_SECONDS, FRAME_FADE_FROM_CURRENT);
   FrameSetForm(root, u"UiRoot");
-  FrameAddClass(root, &UiOptionsKeysProc, 0);
 }
 
 void SetFlag(u32 flag, u32 value) {

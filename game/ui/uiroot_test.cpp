@@ -13,6 +13,7 @@
 #include "engine/dialog/dlgmsg.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
+#include "game/ui/uioptkeys.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grperf.h"
@@ -380,6 +381,12 @@ TEST_F(UiRootTest, RatingNoticeByTerritoryAndAccountFlag) {
     FrameRunTimers(0.6f);
     const u32 notice = FrameGetChild(root, 6);
     EXPECT_EQ(notice != 0, c.shown) << c.territory << " " << c.wanted;
+    // The root keeps one class of the options keys: a second one took every
+    // options key twice (the window opened and closed again at once).
+    u32 optionsKeys = 0;
+    for (const IFrame::ClassEntry& entry : IFrame::FromId(root)->classes)
+      optionsKeys += entry.proc == &UiOptionsKeysProc;
+    EXPECT_EQ(optionsKeys, 1u);
     if (!notice)
       continue;
     FrameRunTimers(3.6f);

@@ -205,19 +205,39 @@ TEST_F(OptionsTest, TheOptionsKeysOpenTheWindowWhereTheyApply) {
       {UI_KEY_ACTION_OPTIONS, UI_STATE_LOADING, false},
       {UI_KEY_ACTION_CUSTOMIZE, 5, false},
   };
+  // Frames made on the root without an id of their own share the window's
+  // id 0: the keys leave them alone (they took such a frame for the window,
+  // which then never opened in a game).
+  const u32 stranger = FrameCreate(root, 0, 0, &KeysTestStateProc, nullptr, nullptr);
+  const auto optionsWindow = [&] {
+    const u32 last = FrameGetRelative(root, FRAME_RELATION_LAST_CHILD, 0);
+    return last != stranger && FrameHasClass(last, &UiOptionsProc) ? last : 0u;
+  };
   for (const Case& c : cases) {
     KeysTestState() = c.state;
     key(c.key);
-    const u32 window = FrameGetChild(root, UI_ROOT_CHILD_OPTIONS);
+    const u32 window = optionsWindow();
     EXPECT_EQ(window != 0, c.opens) << c.key << " " << c.state;
     if (!window)
       continue;
     const u32 styles = UiOptionsKeysWindowStyles(c.key, c.state);
     EXPECT_EQ(FrameTestStyles(window, styles), styles) << c.key << " " << c.state;
+    // A key that opens nothing in another state leaves the window open.
+    KeysTestState() = UI_STATE_LOADING;
+    key(c.key);
+    EXPECT_TRUE(FrameIsValid(window)) << c.key << " " << c.state;
+    KeysTestState() = c.state;
     key(c.key);
     EXPECT_FALSE(FrameIsValid(window)) << "the second press closes it";
   }
+  // A loading screen closes the window.
   KeysTestState() = UI_STATE_GAME;
+  key(UI_KEY_ACTION_OPTIONS);
+  const u32 window = optionsWindow();
+  ASSERT_TRUE(window);
+  FrameBroadcastMessage(UI_MSG_LOADING_START, nullptr, nullptr);
+  EXPECT_FALSE(FrameIsValid(window));
+  EXPECT_TRUE(FrameIsValid(stranger));
 }
 
 }  // namespace
