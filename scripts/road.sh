@@ -25,10 +25,12 @@
 # written here; the account gets a fresh password on every start, which
 # goes from the servers' output to the player's standard input and nowhere
 # else). It makes its character on its first start, enters the outpost and
-# runs game/main/road/player.txt there: it walks out past the spawn and
-# back to a point in front of it, and stays. The client starts once the script has come to its last
-# step, so a character entering the outpost finds the second player
-# standing where the script put it, however fast this machine is. A
+# runs game/main/road/player.txt there (or the script QV_SECOND_PLAYER_SCRIPT
+# names): it walks out past the spawn and back to a point in front of it,
+# and stays. The client starts once the script has come to its last step,
+# or to the step after a line "# the client starts", so a character
+# entering the outpost finds the second player standing where the script
+# put it, however fast this machine is. A
 # caller that checks the password is written nowhere (the road's replay
 # test) names a file descriptor in QV_ROAD_PLAYER_PASSWORD_FD: the password
 # is written there, one line.
@@ -54,7 +56,7 @@ second_player="${QV_SECOND_PLAYER:-0}"
 player_dir="$run_dir/player"
 player_email="player@vardenholm.example"
 player_character="Road Runner"
-player_script="$root/game/main/road/player.txt"
+player_script="${QV_SECOND_PLAYER_SCRIPT:-$root/game/main/road/player.txt}"
 programs=("$build/tools/server/qvserver" "$build/game/main/Qv")
 if [ "$second_player" = 1 ]; then
   programs+=("$build/tools/road/qvplayer/qvplayer")
@@ -232,8 +234,12 @@ if [ "$second_player" = 1 ]; then
     > "$player_dir/qvplayer.out" 2>&1 &
   player_pid=$!
   player_password=""
-  # Its script's last step: the line the player prints when it begins.
-  last_step="$(awk '!/^[[:space:]]*(#|$)/ { n = NR } END { print n }' "$player_script")"
+  # The step the client waits for (the script's last, or the first after
+  # the line "# the client starts"): the line the player prints when it
+  # begins.
+  last_step="$(awk '/^# the client starts$/ { marked = 1; next }
+                    !/^[[:space:]]*(#|$)/ { n = NR; if (marked) { print n; found = 1; exit } }
+                    END { if (!found) print n }' "$player_script")"
   arrived=0
   for _ in $(seq 600); do
     if grep -qx "step $last_step" "$player_dir/qvplayer.out"; then

@@ -209,6 +209,9 @@ TEST(PlayerScript, FaultsNameTheLine) {
       {"offer-gold lots\n", "s.txt:1: 'offer-gold' takes numbers, not 'lots'"},
       {"invite\n", "s.txt:1: 'invite' takes 0 number(s) and a target or a text"},
       {"whisper Wren\n", "s.txt:1: 'whisper' takes a name, a comma and a text"},
+      // A said text is one coded word (a larger id lost its bits before).
+      {"say 0\n", "s.txt:1: 'say' takes a text id from 1 to 32511"},
+      {"say 32512\n", "s.txt:1: 'say' takes a text id from 1 to 32511"},
       {"items all\n", "s.txt:1: 'items' takes 0 number(s)"},
       {"accept now\n", "s.txt:1: 'accept' takes 0 number(s)"},
       {"draw\n", "s.txt:1: 'draw' takes 1 number(s)"},

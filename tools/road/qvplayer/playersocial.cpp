@@ -216,6 +216,11 @@ bool PlayerSocialParse(const std::vector<std::string>& w, PlayerStep* step, std:
     step->name += (i > wanted ? " " : "") + w[i];
   if (found->action == SOCIAL_INVITE)
     step->target = PLAYER_TARGET_NAME;
+  // A said text is one coded word: ids from 1 below the word's digit range.
+  if (found->action == SOCIAL_SAY && (step->words[0] == 0 || step->words[0] >= WORD_DIGIT_RADIX)) {
+    *error = "'say' takes a text id from 1 to " + std::to_string(WORD_DIGIT_RADIX - 1);
+    return false;
+  }
   if (found->action == SOCIAL_WHISPER && step->name.find(',') == std::string::npos) {
     *error = "'whisper' takes a name, a comma and a text";
     return false;
@@ -255,7 +260,7 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out) {
       GuildCliSetAnnouncement(Widen(step.name).c_str(), step.line);
       break;
     case SOCIAL_SAY: {
-      const char16_t line[2] = {char16_t(0x100 + (n[0] & 0x7EFF)), 0};
+      const char16_t line[2] = {char16_t(WORD_VALUE_BASE + n[0]), 0};
       CommCliSendChat(line, 0);
       break;
     }
