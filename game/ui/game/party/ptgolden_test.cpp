@@ -4,11 +4,16 @@
 // it: the formation panel of an outpost with two players, a hero, a
 // henchman and an incoming invitation; the party window on a game map;
 // party search with two categories;
-// the battle guide with a battle chosen.
+// the battle guide with a battle chosen; the observe selection with its
+// card.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/rtl/propctx.h"
+#include "game/const/const.h"
 #include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
 #include "game/party/cli/partycli.h"
@@ -24,14 +29,17 @@
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptsearch.h"
 #include "game/ui/uigolden_util.h"
+#include "tools/content/contentsrc.h"
 
 namespace ptgolden {
 
-// 41 a battle outpost (type 4), 42 an outpost of parties of four.
+// 41 a battle outpost (type 4), 42 an outpost of parties of four, 1 the
+// valley's game map (a series' early stage, with its picture).
 const char* const kMissions =
-    "row\ttype\tflags\twarningSize\tpartySize\tplayerLimit\n"
-    "41\t4\t0\t0\t4\t4\n"
-    "42\t0\t0\t0\t4\t4\n";
+    "row\ttype\tflags\twarningSize\tpartySize\tplayerLimit\tseriesStage\tloadingFile\tname\n"
+    "1\t2\t0\t0\t4\t4\t2\t164485\t2401\n"
+    "41\t4\t0\t0\t4\t4\t0\t0\t2400\n"
+    "42\t0\t0\t0\t4\t4\t0\t0\t2400\n";
 constexpr u32 OWN = 7, INVITER = 8, LOCAL = 1;
 
 class PtGoldenTest : public uigolden::UiGoldenTest {
@@ -189,21 +197,47 @@ TEST_F(PtGoldenTest, TheBattleGuideWithABattleChosen) {
   ExpectFrame(window, "battle_guide");
 }
 
-TEST_F(PtGoldenTest, TheObserveSelectionWithThreeMatches) {
+TEST_F(PtGoldenTest, TheObserveSelectionWithItsCard) {
   if (IsSkipped())
     return;
+  // The content's tables of the composite blits, team colours and guild
+  // art, and the guild table's textures, as the program loads them.
+  for (const char* table : {"composite", "teamcolor", "guild"}) {
+    ConstTestLoad(table, uigolden::ReadContent(std::string("const/") + table + ".tsv"));
+    ASSERT_FALSE(HasFatalFailure()) << table;
+  }
+  const u32 textures[] = {12289, 12290, 12291, 12292, 12293, 12294, 12295, 12296, 12297, 12303};
+  for (const ContentLine& line : ContentSplitLines(uigolden::ReadContent("content.txt"))) {
+    if (line.words.size() < 3 || line.words[0] != "texture")
+      continue;
+    const u32 id = u32(std::stoul(line.words[1]));
+    if (std::find(std::begin(textures), std::end(textures), id) == std::end(textures))
+      continue;
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(ContentBuildTexture(uigolden::ReadContent(line.words[2]), line.words[2], &bytes,
+                                    &error))
+        << error;
+    content.Store(id, bytes);
+  }
   MissionState* m = IMissionGetState();
+  // A tournament's fifth round between two teams of their colours (the
+  // first with its tabard) is chosen first; a guild match; a match of one
+  // known team.
   const std::u16string names[3][2] = {
       {u"Ada Vale", u"Bram"}, {u"Wren Hale", u""}, {u"Grim", u"Odo"}};
-  const u32 types[3][2] = {{1, 0}, {9, 0}, {0, 0}};
+  const u32 kinds[3][3] = {{0, 5, 12}, {9, 0, 40}, {1, 0, 7}};
   m->observe.assign(3, MissionObserveEntry());
   for (u32 i = 0; i < 3; ++i) {
     MissionObserveEntry& e = m->observe[i];
     e.game.key = 10 + i;
     e.game.mission = 1;
-    e.game.type = types[i][0];
-    e.game.round = types[i][1];
+    e.game.type = kinds[i][0];
+    e.game.round = kinds[i][1];
+    e.game.minutes = kinds[i][2];
     e.game.teamKind = names[i][1].empty() ? 1 : 2;
+    e.game.team[0].colour = 2;
+    e.game.team[1].colour = 1;
     // Names as the mission client keeps them: coded, the words literal.
     for (u32 t = 0; t < 2; ++t)
       e.names[t] = names[i][t].empty()
@@ -212,10 +246,15 @@ TEST_F(PtGoldenTest, TheObserveSelectionWithThreeMatches) {
     e.game.team[0].name = e.names[0].c_str();
     e.game.team[1].name = e.names[1].c_str();
   }
+  // The first team's guild tabard: the first pattern with an emblem.
+  m->observe[0].game.team[0].hasTabard = 1;
+  const u32 tabard[7] = {ConstColorGuildPack({3, 9}), ConstColorGuildPack({1, 12}),
+                         ConstColorGuildPack({5, 6}), 0, 0, 3, 5};
+  std::memcpy(m->observe[0].game.team[0].tabard, tabard, sizeof(tabard));
   // The table is fresh: the window shows it without asking.
   m->observeAsked = true;
   m->observeAskedAt = ExeTimeGetMs();
-  const u32 window = Window(&ObGameSelectProc, u"ObserveSelect", 360, 440);
+  const u32 window = Window(&ObGameSelectProc, u"ObserveSelect", 360, 460);
   ASSERT_NE(window, 0u);
   FrameSetTitle(window, TextEncode(827));
   Settle();
