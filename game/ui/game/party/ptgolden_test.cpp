@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/rtl/propctx.h"
+#include "game/char/charint.h"
 #include "game/const/const.h"
 #include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
@@ -152,6 +153,27 @@ TEST_F(PtGoldenTest, ThePartyWindowOnAGameMap) {
   if (IsSkipped())
     return;
   IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  // The character client's players and characters, named as their rows
+  // leave them: the own character, the other player, the hero and the
+  // henchman.
+  CharState* c = ICharGetState();
+  const struct {
+    u32 player, agent;
+    const char16_t* name;
+  } named[] = {{LOCAL, 60, u"Hale Marsh"}, {2, 61, u"Ada Vale"}, {0, 40, u"Koss"}, {0, 50, u"Dunham"}};
+  for (const auto& n : named) {
+    const std::u16string coded = TextEncodeParams(8, TEXT_PARAM_STR1, n.name);
+    if (n.player) {
+      CharPlayer& p = c->players[n.player];
+      p.agent = n.agent;
+      p.name = n.name;
+      p.codedName = coded;
+    }
+    CharCharacter& ch = c->characters[n.agent];
+    ch.player = n.player;
+    ch.name = coded;
+    ch.hasName = true;
+  }
   PartyRec* own = Party(OWN);
   own->players = {{LOCAL, 0, 1}, {2, 0, 1}};
   own->heroes = {{40, LOCAL, 3, {}, 0}};
@@ -163,6 +185,8 @@ TEST_F(PtGoldenTest, ThePartyWindowOnAGameMap) {
   ASSERT_NE(window, 0u);
   Settle();
   ExpectFrame(window, "party_game_map");
+  c->players.clear();
+  c->characters.clear();
 }
 
 TEST_F(PtGoldenTest, PartySearchWithTwoCategories) {
