@@ -215,7 +215,7 @@ TEST_F(PtGoldenTest, TheBattleGuideWithABattleChosen) {
   Battle(2, 3);
   Battle(3, 5);
   GmContextGet()->battleType = 3;
-  const u32 window = Window(&PtBattleGuideProc, u"PartyBattle", 360, 320);
+  const u32 window = Window(&PtBattleGuideProc, u"PartyBattle", 360, 380);
   ASSERT_NE(window, 0u);
   Settle();
   ExpectFrame(window, "battle_guide");
