@@ -2,7 +2,8 @@
 // forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them), the party client's state made as its rows would leave
 // it: the formation panel of an outpost with two players, a hero, a
-// henchman and an incoming invitation; the party window on a game map;
+// henchman and an incoming invitation; the party window on a game map,
+// tinted in its team's colour;
 // party search with two categories;
 // the battle guide with a battle chosen; the observe selection with its
 // card.
@@ -181,10 +182,21 @@ TEST_F(PtGoldenTest, ThePartyWindowOnAGameMap) {
   h.agentId = 50;
   own->henchmen = {h};
   IPartyState()->own = own;
-  const u32 window = Window(&PtFrameProc, u"Party", 240, 200);
+  // The party is a team of the map's: the window takes its colour.
+  ConstTestLoad("teamcolor", uigolden::ReadContent("const/teamcolor.tsv"));
+  MissionTeam team;
+  team.record.token = 1;
+  team.record.party = OWN;
+  team.record.value = 1;
+  IMissionGetState()->teams.push_back(team);
+  EXPECT_NE(PtFrameTeamColour(OWN), 0u);
+  // Made as the game view makes it: the window adds its dialog class.
+  const u32 window = FrameCreate(root, 0x20, 89, &PtFrameProc, nullptr, u"Party");
   ASSERT_NE(window, 0u);
+  Place(window, 40, 40, 240, 200);
   Settle();
   ExpectFrame(window, "party_game_map");
+  IMissionGetState()->teams.clear();
   c->players.clear();
   c->characters.clear();
 }
