@@ -6,7 +6,7 @@
 // tinted in its team's colour;
 // party search with two categories;
 // the battle guide with a battle chosen; the observe selection with its
-// card.
+// card; the observer's party window with its team switch.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -197,6 +197,48 @@ TEST_F(PtGoldenTest, ThePartyWindowOnAGameMap) {
   Settle();
   ExpectFrame(window, "party_game_map");
   IMissionGetState()->teams.clear();
+  c->players.clear();
+  c->characters.clear();
+}
+
+TEST_F(PtGoldenTest, TheObserversPartyWindowWithItsTeams) {
+  if (IsSkipped())
+    return;
+  ConstTestLoad("teamcolor", uigolden::ReadContent("const/teamcolor.tsv"));
+  MissionState* m = IMissionGetState();
+  m->mapKind = MISSION_MAP_GAME;
+  m->playerFlags = 1u << 4;  // observing
+  // Two teams of the watched match, red and blue, each a party of two.
+  CharState* c = ICharGetState();
+  const u32 parties[2] = {21, 22};
+  const char16_t* names[2][2] = {{u"Ada Vale", u"Bram"}, {u"Grim", u"Odo"}};
+  for (u32 t = 0; t < 2; ++t) {
+    MissionTeam team;
+    team.record.token = t + 1;
+    team.record.party = parties[t];
+    team.record.value = t == 0 ? 2 : 1;
+    m->teams.push_back(team);
+    PartyRec* party = Party(parties[t]);
+    for (u32 i = 0; i < 2; ++i) {
+      const u32 player = 30 + 2 * t + i, agent = 70 + 2 * t + i;
+      party->players.push_back({player, 0, 1});
+      CharPlayer& p = c->players[player];
+      p.agent = agent;
+      p.name = names[t][i];
+      p.codedName = TextEncodeParams(8, TEXT_PARAM_STR1, names[t][i]);
+      CharCharacter& ch = c->characters[agent];
+      ch.player = player;
+      ch.name = p.codedName;
+      ch.hasName = true;
+    }
+  }
+  const u32 window = FrameCreate(root, 0x20, 89, &PtFrameProc, nullptr, u"Party");
+  ASSERT_NE(window, 0u);
+  Place(window, 40, 40, 240, 160);
+  Settle();
+  ExpectFrame(window, "party_observer");
+  m->teams.clear();
+  m->playerFlags = 0;
   c->players.clear();
   c->characters.clear();
 }

@@ -73,7 +73,8 @@ TEST_F(PtObserveTest, TheSwitchShowsTheChosenTeamsRoster) {
 }
 
 // The window takes the tint of the team it shows: its team colour at
-// alpha 0xBE; a team of value 0, or none, leaves it plain.
+// alpha 0xBE; a team of value 0, or none, leaves it plain. The team
+// buttons show their teams' colours.
 TEST_F(PtObserveTest, TheWindowIsTintedInTheShownTeamsColour) {
   ConstTestLoad("teamcolor",
                 "row\targb\tdark\n"
@@ -88,6 +89,12 @@ TEST_F(PtObserveTest, TheWindowIsTintedInTheShownTeamsColour) {
   // Showing either team re-tints the window: nothing asserts on the way.
   const u32 window = Make(0, &PtFrameProc);
   const u32 sw = FrameGetChild(FrameGetChild(window, PT_FRAME_CHILD_OBSERVE), PT_OBSERVE_CHILD_SWITCH);
+  // The team buttons show their teams' colours, 7 for a team of none.
+  for (const auto& [party, value] : std::vector<std::pair<u32, u32>>{{21, 3}, {22, 7}}) {
+    u32 shown = 0;
+    FrameSendMessage(FrameGetChild(sw, party + 1), PT_OBSERVE_BTN_MSG_GET_VALUE, nullptr, &shown);
+    EXPECT_EQ(shown, value) << party;
+  }
   FrameNotify(FrameGetChild(sw, 22 + 1), CTLBTN_NOTIFY_CHECKED, 0, 0);
   FrameNotify(FrameGetChild(sw, 21 + 1), CTLBTN_NOTIFY_CHECKED, 0, 0);
   ConstTablesReset();
