@@ -4,7 +4,7 @@
 // it: the formation panel of an outpost with two players, a hero, a
 // henchman and an incoming invitation; the party window on a game map,
 // tinted in its team's colour;
-// party search with two categories;
+// party search with two categories and its heroes page;
 // the battle guide with a battle chosen; the observe selection with its
 // card; the observer's party window with its team switch.
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/rtl/propctx.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlpage.h"
 #include "game/char/charint.h"
 #include "game/const/const.h"
 #include "game/const/consttest_util.h"
@@ -256,6 +258,49 @@ TEST_F(PtGoldenTest, PartySearchWithTwoCategories) {
   ASSERT_NE(window, 0u);
   Settle();
   ExpectFrame(window, "party_search");
+}
+
+TEST_F(PtGoldenTest, PartySearchsHeroesPage) {
+  if (IsSkipped())
+    return;
+  PartyRec* own = Party(OWN);
+  own->players = {{LOCAL, 0, 1}};
+  IPartyState()->own = own;
+  // Three heroes of the pool, the second in the party (named by their own
+  // words, as their rows leave them).
+  CharState* c = ICharGetState();
+  const struct {
+    u32 hero, agent, primary;
+    const char16_t* name;
+  } pool[] = {{1, 0, 2, u"Koss"}, {2, 45, 1, u"Mira"}, {3, 0, 2, u"Tahl"}};
+  for (const auto& h : pool) {
+    CharHeroData d{};
+    d.hero = h.hero;
+    d.agent = h.agent;
+    d.level = 10;
+    d.primary = h.primary;
+    std::u16string(h.name).copy(d.name, CHAR_NAME_CHARS - 1);
+    c->heroes.data.push_back(d);
+    if (h.agent) {
+      CharActiveHero a{};
+      a.hero = h.hero;
+      a.agent = h.agent;
+      c->heroes.active.push_back(a);
+    }
+  }
+  GmContextGet()->partySearchTab = 1;
+  const u32 window = Window(&PtSearchProc, u"PartySearch", 640, 300);
+  ASSERT_NE(window, 0u);
+  // The second hero chosen.
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(window, PT_SEARCH_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(PT_SEARCH_LIST_HEROES), &page);
+  FrameNotify(CtlFrameListGetItemFrameId(FrameGetChild(page, PT_SEARCH_MEMBERS_CHILD_LIST), 2), 7,
+              2, 0);
+  Settle();
+  ExpectFrame(window, "party_search_heroes");
+  c->heroes.data.clear();
+  c->heroes.active.clear();
 }
 
 TEST_F(PtGoldenTest, TheBattleGuideWithABattleChosen) {
