@@ -129,7 +129,7 @@ class CPtBattleEntry : public CtlInstance {
       FrameSetMouseFlags(FrameGetChild(m_frameId, child), 0, 0xFFFFFFFF);
     Fill();
   }
-  void OnDestroy() { IconsRelease(); }
+  ~CPtBattleEntry() { IconsRelease(); }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
@@ -141,9 +141,6 @@ class CPtBattleEntry : public CtlInstance {
       case FRAME_MSG_MOUSE_DOWN:
         FrameNotify(m_frameId, 7, m_key, 0);
         return 0;
-      case FRAME_MSG_DESTROY:
-        OnDestroy();
-        return FrameCallBaseProc(hdr, msg, param);
       case FRAME_MSG_LAYOUT: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
         if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
