@@ -3530,9 +3530,9 @@ TEST_F(SrvGame, TheCompanionIsAPlayerOfTheMapInAPartyOfItsOwn) {
   const u32 C = SRV_COMPANION_PLAYER;
   using Rows = std::vector<std::vector<u32>>;
   EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
-            (Rows{{PARTYMSG_BUILD_BEGIN, C}, {PARTYMSG_PLAYER_ADD, C, C, 0},
+            (Rows{{PARTYMSG_BUILD_BEGIN, C}, {PARTYMSG_PLAYER_ADD, C, C, 1},
                   {PARTYMSG_BUILD_END, C}, {PARTYMSG_BUILD_BEGIN, me},
-                  {PARTYMSG_PLAYER_ADD, me, me, 0}, {PARTYMSG_BUILD_END, me},
+                  {PARTYMSG_PLAYER_ADD, me, me, 1}, {PARTYMSG_BUILD_END, me},
                   {PARTYMSG_OWN_PARTY, me, 1}}));
 }
 
@@ -3544,10 +3544,10 @@ TEST_F(SrvGame, PartyRequestsAreCheckedAndTheCompanionAcceptsInvitations) {
   using Rows = std::vector<std::vector<u32>>;
   const Rows joined = {{PARTYMSG_INVITE_OUT_ADD, C},         {PARTYMSG_INVITE_OUT_REMOVE, C},
                        {PARTYMSG_PLAYER_REMOVE, C, C},       {PARTYMSG_BUILD_BEGIN, me},
-                       {PARTYMSG_PLAYER_ADD, me, me, 0},     {PARTYMSG_PLAYER_ADD, me, C, 0},
+                       {PARTYMSG_PLAYER_ADD, me, me, 1},     {PARTYMSG_PLAYER_ADD, me, C, 1},
                        {PARTYMSG_BUILD_END, me},             {PARTYMSG_OWN_PARTY, me, 1}};
   const Rows back = {{PARTYMSG_PLAYER_REMOVE, me, C}, {PARTYMSG_BUILD_BEGIN, C},
-                     {PARTYMSG_PLAYER_ADD, C, C, 0}, {PARTYMSG_BUILD_END, C}};
+                     {PARTYMSG_PLAYER_ADD, C, C, 1}, {PARTYMSG_BUILD_END, C}};
   struct Case {
     const char* what;
     std::vector<u32> request;  // id and words
@@ -3598,8 +3598,8 @@ TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
   const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
   const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
   using Rows = std::vector<std::vector<u32>>;
-  const Rows party = {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0},
-                      {PARTYMSG_PLAYER_ADD, a, b, 0}, {PARTYMSG_BUILD_END, a}};
+  const Rows party = {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 1},
+                      {PARTYMSG_PLAYER_ADD, a, b, 1}, {PARTYMSG_BUILD_END, a}};
   struct Case {
     const char* what;
     CSrvTestClient* from;
@@ -3609,9 +3609,9 @@ TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
       {"accepted without an invitation", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, a}, {}, {}},
       {"oneself invited", &ada, {PARTYMSG_SEND_INVITE_PLAYER, a}, {}, {}},
       {"Bo invited by id: each learns the other's party", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b},
-       {{PARTYMSG_BUILD_BEGIN, b}, {PARTYMSG_PLAYER_ADD, b, b, 0}, {PARTYMSG_BUILD_END, b},
+       {{PARTYMSG_BUILD_BEGIN, b}, {PARTYMSG_PLAYER_ADD, b, b, 1}, {PARTYMSG_BUILD_END, b},
         {PARTYMSG_INVITE_OUT_ADD, b}},
-       {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0}, {PARTYMSG_BUILD_END, a},
+       {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 1}, {PARTYMSG_BUILD_END, a},
         {PARTYMSG_INVITE_IN_ADD, a}}},
       {"invited twice", &ada, {PARTYMSG_SEND_INVITE_PLAYER, b}, {}, {}},
       {"another party's invitation accepted", &bo, {PARTYMSG_SEND_ACCEPT_INVITE, b}, {}, {}},
@@ -3652,11 +3652,11 @@ TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
   Probe(bo);
   EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
             (Rows{{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, b},
-                  {PARTYMSG_PLAYER_ADD, b, b, 0}, {PARTYMSG_BUILD_END, b},
+                  {PARTYMSG_PLAYER_ADD, b, b, 1}, {PARTYMSG_BUILD_END, b},
                   {PARTYMSG_OWN_PARTY, b, 1}}));
   EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
             (Rows{{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, a},
-                  {PARTYMSG_PLAYER_ADD, a, a, 0}, {PARTYMSG_BUILD_END, a},
+                  {PARTYMSG_PLAYER_ADD, a, a, 1}, {PARTYMSG_BUILD_END, a},
                   {PARTYMSG_OWN_PARTY, a, 1}}));
   // By name, in any case; the invitation ends when the inviter leaves.
   ada.Take();
@@ -3667,7 +3667,7 @@ TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
   ada.Send(byName);
   Probe(bo);
   EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
-            (Rows{{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0},
+            (Rows{{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 1},
                   {PARTYMSG_BUILD_END, a}, {PARTYMSG_INVITE_IN_ADD, a}}));
   bo.Take();
   ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
@@ -5076,23 +5076,23 @@ TEST_F(SrvGame, InvitationsAreWithdrawnOrDeclinedAndMembersKicked) {
   const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
   const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
   using Rows = std::vector<std::vector<u32>>;
-  const Rows invited = {{PARTYMSG_BUILD_BEGIN, b}, {PARTYMSG_PLAYER_ADD, b, b, 0},
+  const Rows invited = {{PARTYMSG_BUILD_BEGIN, b}, {PARTYMSG_PLAYER_ADD, b, b, 1},
                         {PARTYMSG_BUILD_END, b}, {PARTYMSG_INVITE_OUT_ADD, b}};
-  const Rows invitedBo = {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 0},
+  const Rows invitedBo = {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 1},
                           {PARTYMSG_BUILD_END, a}, {PARTYMSG_INVITE_IN_ADD, a}};
   const Rows ended = {{PARTYMSG_INVITE_OUT_REMOVE, b}};
   const Rows endedBo = {{PARTYMSG_INVITE_IN_REMOVE, a}};
   const Rows joined = {{PARTYMSG_INVITE_OUT_REMOVE, b}, {PARTYMSG_BUILD_BEGIN, a},
-                       {PARTYMSG_PLAYER_ADD, a, a, 0},  {PARTYMSG_PLAYER_ADD, a, b, 0},
+                       {PARTYMSG_PLAYER_ADD, a, a, 1},  {PARTYMSG_PLAYER_ADD, a, b, 1},
                        {PARTYMSG_BUILD_END, a},         {PARTYMSG_OWN_PARTY, a, 1}};
   const Rows joinedBo = {{PARTYMSG_INVITE_IN_REMOVE, a},  {PARTYMSG_BUILD_BEGIN, a},
-                         {PARTYMSG_PLAYER_ADD, a, a, 0},  {PARTYMSG_PLAYER_ADD, a, b, 0},
+                         {PARTYMSG_PLAYER_ADD, a, a, 1},  {PARTYMSG_PLAYER_ADD, a, b, 1},
                          {PARTYMSG_BUILD_END, a},         {PARTYMSG_OWN_PARTY, a, 0}};
   const Rows kicked = {{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, a},
-                       {PARTYMSG_PLAYER_ADD, a, a, 0}, {PARTYMSG_BUILD_END, a},
+                       {PARTYMSG_PLAYER_ADD, a, a, 1}, {PARTYMSG_BUILD_END, a},
                        {PARTYMSG_OWN_PARTY, a, 1}};
   const Rows kickedBo = {{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, b},
-                         {PARTYMSG_PLAYER_ADD, b, b, 0}, {PARTYMSG_BUILD_END, b},
+                         {PARTYMSG_PLAYER_ADD, b, b, 1}, {PARTYMSG_BUILD_END, b},
                          {PARTYMSG_OWN_PARTY, b, 1}};
   struct Case {
     const char* what;
@@ -5436,8 +5436,8 @@ TEST_F(SrvGame, ThePartyLeavesTheOutpostTogetherAndFormsAgainOnArrival) {
   Probe(ada1);
   Probe(bo1);
   const u32 a1 = ada1.Msgs()[0].As<MissionMsgMapEnter>().player;
-  const Rows party = {{PARTYMSG_BUILD_BEGIN, a1}, {PARTYMSG_PLAYER_ADD, a1, a1, 0},
-                      {PARTYMSG_PLAYER_ADD, a1, b1, 0}, {PARTYMSG_BUILD_END, a1}};
+  const Rows party = {{PARTYMSG_BUILD_BEGIN, a1}, {PARTYMSG_PLAYER_ADD, a1, a1, 1},
+                      {PARTYMSG_PLAYER_ADD, a1, b1, 1}, {PARTYMSG_BUILD_END, a1}};
   EXPECT_EQ(RowsIn(bo1, PARTYMSG_PLAYER_ADD, PARTYMSG_BUILD_END), party);
   ASSERT_NE(bo1.Last(PARTYMSG_OWN_PARTY), nullptr);
   EXPECT_EQ(bo1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, a1);

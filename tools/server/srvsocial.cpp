@@ -13,7 +13,10 @@
 
 namespace {
 
-constexpr std::uint32_t MEMBER_FLAGS = 0;  // a party member's flags (458)
+// A party member's flags (458): bit 0, present on the map. Every member
+// the service lists is on the map with the listener (a member who leaves
+// it leaves the party).
+constexpr std::uint32_t MEMBER_FLAGS = 1;
 constexpr std::uint32_t TYPE_MATERIAL = 11;
 constexpr std::uint32_t MODEL_BARREL = 20483;
 

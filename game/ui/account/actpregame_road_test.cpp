@@ -4491,6 +4491,30 @@ TEST_F(WorldRoadTest, ThePartyEntersTheMissionTogetherByTheEnterButton) {
   };
   ASSERT_TRUE(PumpLive([&] { return listed() == 2; })) << player.Output() << server.Log();
   EXPECT_TRUE(player.Printed("ui PARTY_TRAVEL 1")) << player.Output();
+  // Both are on the map with the client: each entry's plate names its
+  // player's character, the own one too.
+  ASSERT_TRUE(PumpLive([&] {
+    u32 named = 0;
+    Within([&] {
+      FrameLayoutPass();
+      const u32 page = CtlViewGetPage(FrameGetChild(window(), PT_FRAME_CHILD_ROSTER_VIEW));
+      const u32 list = FrameGetChild(page, PT_ROSTER_LIST_PLAYERS);
+      for (u32 i = 0; list && i < PartyCliGetPlayerCount(0); ++i) {
+        const PartyPlayer* p = PartyCliGetPlayer(0, i);
+        u32 item = 0, agent = 0, flags = 0;
+        if (p)
+          FrameSendMessage(list, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(p->player), &item);
+        const u32 plate = FrameGetChild(item, PT_ENTRY_CHILD_PLATE);
+        FrameSendMessage(plate, AGENT_STATUS_MSG_GET_AGENT, nullptr, &agent);
+        FrameSendMessage(plate, AGENT_STATUS_MSG_GET_FLAGS, nullptr, &flags);
+        named += p && agent && agent == CharCliPlayerGetAgent(p->player) &&
+                         !(flags & AGENT_STATUS_FLAG_ABSENT)
+                     ? 1
+                     : 0;
+      }
+    });
+    return named == 2;
+  })) << "both plates name their characters: " << server.Log();
 }
 
 // Party search: the second player (qvplayer, "Road Seeker") advertises its

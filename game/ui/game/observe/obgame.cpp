@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/time.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
@@ -18,7 +21,8 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/observe/obrotation.h"
-#include "base/rtl/time.h"
+#include "game/ui/uimissionimage.h"
+#include "game/ui/uitabard.h"
 #include "game/uimsg/uimsg.h"
 
 namespace obgame_impl {
@@ -36,11 +40,15 @@ constexpr u32 TEXT_AUTO = 50512;
 constexpr u32 TEXT_SPECIAL = 2663;
 constexpr u32 TEXT_ROUND = 2670;
 constexpr u32 TEXT_VERSUS = 833;
+constexpr u32 TEXT_UNKNOWN_TEAM = 834;
+constexpr u32 TEXT_TITLE = 835;
+constexpr u32 TEXT_UNNAMED = 3;
 constexpr u32 TEXT_NONE = 100298;
 constexpr u32 TIMER_REFRESH = 0;
 constexpr u32 TIMER_AUTO = 1;
 constexpr u32 BUTTON_MIN_WIDTH = 120;
-constexpr u32 ENTRY_HEIGHT = 22;
+constexpr u32 ENTRY_HEIGHT = 24;
+constexpr u32 ENTRY_EVENT_HEIGHT = 40;
 constexpr u32 STATE_PENDING = 1;
 
 float Height(u32 frame, float width) {
@@ -57,59 +65,131 @@ void Place(u32 frame, float x, float y, float w, float h) {
   const float pos[2] = {x, y}, size[2] = {w > 0 ? w : 0, h > 0 ? h : 0};
   FrameSetRect(frame, pos, size);
 }
+// A tournament round's name, or "Round n" for a round without one.
+std::u16string RoundName(u32 round) {
+  const u32 name = ConstTournamentGetRoundName(round);
+  return name && name != TEXT_NONE ? TextEncode(name)
+                                   : TextEncodeParams(TEXT_ROUND, TEXT_PARAM_NUM1, round);
+}
 std::u16string CategoryName(u32 category, const ObservableGame& g) {
   if (category < 10 && g.type == 0)
     return TextEncode(TEXT_SPECIAL);
-  if (category >= 10 && category <= 12) {
-    const u32 name = ConstTournamentGetRoundName(g.round);
-    return name && name != TEXT_NONE ? TextEncode(name)
-                                     : TextEncodeParams(TEXT_ROUND, TEXT_PARAM_NUM1, g.round);
-  }
+  if (category >= 10 && category <= 12)
+    return RoundName(g.round);
   if (g.type < 10)
     return TextEncode(ConstObserveGetCategoryName(g.type));
   return TextEncode(TEXT_NONE);
 }
-// A game's line: its teams' names.
-std::u16string GameLine(const ObservableGame& g) {
-  const std::u16string a = g.team[0].name ? g.team[0].name : u"";
-  const std::u16string b = g.team[1].name ? g.team[1].name : u"";
-  if (g.teamKind < 2 || b.empty())
-    return a;
-  return TextEncodeParams(TEXT_VERSUS, TEXT_PARAM_CODED1, a.c_str(), TEXT_PARAM_CODED1 + 1,
-                          b.c_str());
+// A game's title: its two teams' names, the second unknown for a game of
+// one known team.
+std::u16string GameTitle(const ObservableGame& g) {
+  const char16_t* a = g.team[0].name ? g.team[0].name : u"";
+  if (g.teamKind == 2)
+    return TextEncodeParams(TEXT_TITLE, TEXT_PARAM_CODED1, a, TEXT_PARAM_CODED1 + 1,
+                            g.team[1].name ? g.team[1].name : u"");
+  if (g.teamKind == 1) {
+    const std::u16string unknown = TextEncode(TEXT_UNKNOWN_TEAM);
+    return TextEncodeParams(TEXT_TITLE, TEXT_PARAM_CODED1, a, TEXT_PARAM_CODED1 + 1,
+                            unknown.c_str());
+  }
+  return TextEncode(TEXT_UNNAMED);
 }
 
 // ---- a game's entry -------------------------------------------------------------
 
+constexpr u32 ENTRY_CHILD_ICON = OB_ENTRY_CHILD_ICON, ENTRY_CHILD_SELECT = 1,
+              ENTRY_CHILD_EVENT = OB_ENTRY_CHILD_EVENT, ENTRY_CHILD_TITLE = OB_ENTRY_CHILD_TITLE;
+constexpr u32 ENTRY_TITLE_STYLES = 0x20000, ENTRY_EVENT_STYLES = 0xa0000;
+constexpr u32 ENTRY_TEXT_FLAGS = 64;
+constexpr u32 ENTRY_TEXT_STYLE = 7;
+constexpr u32 COLOR_SELECTED = 0xFFFFEAB8, COLOR_NORMAL = 0xFFF0F0F0;
+// The entries' icons: 24 x 24 cells of a 256 x 128 art file.
+constexpr char16_t ICON_ART[3] = {0x6CCB, 0x0102, 0};
+constexpr Coord2u ICON_CELL = {24, 24}, ICON_ART_DIMS = {256, 128};
+constexpr u32 ICON_CELLS = 31;
+constexpr u32 ICON_MISSION_ID = 75;
+// The icon of rounds 1 to 14 (none below 4 but the first three's own).
+constexpr u32 ROUND_ICON[15] = {OB_ENTRY_NO_ICON, 22, 23, 24, 4, 5, 6, 7, 8, 9, 10, 11, 12, 29, 28};
+
+// One list for every entry, made with the first and closed with the last.
+HFrameImageList s_imageList = nullptr;
+u32 s_imageListRefs = 0;
+
+void IconsAcquire() {
+  if (s_imageListRefs++)
+    return;
+  ASSERTMSG(!s_imageList, "!s_imageList");
+  s_imageList =
+      FrameImageListCreate(GrPixelFormat(19), 7, 0, ICON_CELL, ICON_ART_DIMS, ICON_ART, ICON_CELLS);
+}
+void IconsRelease() {
+  if (!s_imageListRefs || --s_imageListRefs)
+    return;
+  HandleCloseSafe(s_imageList);
+  s_imageList = nullptr;
+}
+
+void EntrySetCoded(u32 text, const std::u16string& coded) {
+  FrameSendMessage(text, CTLTEXT_MSG_SET_CODED_TEXT, const_cast<char16_t*>(coded.c_str()), nullptr);
+}
+void EntryCreate(u32 frame, const ObservableGame& g) {
+  const bool special = ObGameIsSpecialEvent(g);
+  if (special) {
+    const std::u16string name = RoundName(g.round);
+    const u32 event = FrameCreate(frame, ENTRY_EVENT_STYLES, ENTRY_CHILD_EVENT, &CtlTextProc,
+                                  const_cast<char16_t*>(name.c_str()), u"TxtEvent");
+    FrameSetTextStyle(event, ENTRY_TEXT_STYLE);
+  }
+  const std::u16string title = GameTitle(g);
+  const u32 text =
+      FrameCreate(frame, special ? ENTRY_EVENT_STYLES : ENTRY_TITLE_STYLES, ENTRY_CHILD_TITLE,
+                  &CtlTextProc, const_cast<char16_t*>(title.c_str()), u"TxtTitle");
+  FrameSendMessage(text, CTLTEXT_MSG_SET_TEXT_FLAGS, FrameMsgValue(ENTRY_TEXT_FLAGS), nullptr);
+  const u32 color = COLOR_NORMAL;
+  FrameSendMessage(text, CTLTEXT_MSG_SET_COLOR, const_cast<u32*>(&color), nullptr);
+  const u32 icon = ObGameEntryIcon(g);
+  if (icon != OB_ENTRY_NO_ICON) {
+    const CtlImageListCell cell{s_imageList, icon};
+    FrameCreate(frame, 0, ENTRY_CHILD_ICON, &CtlImageListProc, const_cast<CtlImageListCell*>(&cell),
+                u"Icon");
+  }
+  const u32 highlight =
+      FrameCreate(frame, 0, ENTRY_CHILD_SELECT, &GmCtlSelectionProc, nullptr, u"Select");
+  FrameSetLayer(highlight, -2);
+  FrameSetForm(frame, special ? u"ObGameEntry-SpecialEvent" : u"ObGameEntry");
+}
+
 u32 EntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
-    case FRAME_MSG_CREATE:
-      if (const auto* g = static_cast<const ObservableGame*>(*static_cast<void* const*>(msg))) {
-        const u32 highlight = FrameCreate(frame, 0, 1, &GmCtlSelectionProc, nullptr, nullptr);
-        FrameSetLayer(highlight, -1);
-        const std::u16string line = GameLine(*g);
-        FrameCreate(frame, 0x300, 0, &CtlTextProc, const_cast<char16_t*>(line.c_str()), nullptr);
-      }
+    case FRAME_MSG_CREATE: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      IconsAcquire();
+      if (const auto* g = static_cast<const ObservableGame*>(*static_cast<void* const*>(msg)))
+        EntryCreate(frame, *g);
+      return result;
+    }
+    case FRAME_MSG_DESTROY:
+      IconsRelease();
       return FrameCallBaseProc(hdr, msg, param);
     case CTL_FRAMELIST_ITEM_DESELECTED:
-    case CTL_FRAMELIST_ITEM_SELECTED:
-      FrameSendMessage(FrameGetChild(frame, 1), GM_CTL_SELECTION_MSG_SELECTED,
-                       FrameMsgValue(hdr->msgId == CTL_FRAMELIST_ITEM_SELECTED ? 1 : 0), nullptr);
+    case CTL_FRAMELIST_ITEM_SELECTED: {
+      const bool selected = hdr->msgId == CTL_FRAMELIST_ITEM_SELECTED;
+      const u32 color = selected ? COLOR_SELECTED : COLOR_NORMAL;
+      FrameSendMessage(FrameGetChild(frame, ENTRY_CHILD_TITLE), CTLTEXT_MSG_SET_COLOR,
+                       const_cast<u32*>(&color), nullptr);
+      FrameSendMessage(FrameGetChild(frame, ENTRY_CHILD_SELECT), GM_CTL_SELECTION_MSG_SELECTED,
+                       FrameMsgValue(selected ? 1 : 0), nullptr);
       return 0;
+    }
     case FRAME_MSG_MOUSE_DOWN:
       FrameNotify(frame, 8, FrameGetChildId(frame), 0);
       return 0;
-    case FRAME_MSG_LAYOUT:
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-        Place(FrameGetChild(frame, 1), 0, 0, l->width, l->height);
-        Place(FrameGetChild(frame, 0), 4, 0, l->width - 8, l->height);
-      }
-      return FrameCallBaseProc(hdr, msg, param);
     case FRAME_MSG_MEASURE:
       if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
         m->outDims[0] = m->availWidth;
-        m->outDims[1] = float(ENTRY_HEIGHT);
+        m->outDims[1] =
+            float(FrameGetChild(frame, ENTRY_CHILD_EVENT) ? ENTRY_EVENT_HEIGHT : ENTRY_HEIGHT);
       }
       return 0;
   }
@@ -124,10 +204,16 @@ u32 SortGames(u32 frameA, u32 frameB) {
 
 // ---- the match card ---------------------------------------------------------------
 
-constexpr u32 CARD_TEAM1 = 0, CARD_TEAM2 = 1, CARD_VERSUS = 2, CARD_MISSION = 3, CARD_TIME = 4;
+constexpr u32 CARD_TEAM1 = OB_CARD_CHILD_TEAM1, CARD_TEAM2 = OB_CARD_CHILD_TEAM2, CARD_VERSUS = 2,
+              CARD_MISSION = 3, CARD_TIME = OB_CARD_CHILD_TIME,
+              CARD_TABARD1 = OB_CARD_CHILD_TABARD1, CARD_TABARD2 = OB_CARD_CHILD_TABARD2,
+              CARD_IMAGE = OB_CARD_CHILD_IMAGE, CARD_CHILDREN = 8;
 constexpr u32 TEXT_TIME = 829;
 constexpr u32 CARD_TIMER = 0;
 constexpr float CARD_TIMER_SECONDS = 30;
+constexpr u32 CARD_TEAM_STYLE = 8, CARD_MISSION_STYLE = 7;
+constexpr u32 CARD_VERSUS_FLAGS = 64;
+constexpr u32 CARD_NO_TEAM_COLOR = 7;
 
 class CObGameCard : public CtlInstance {
  public:
@@ -138,14 +224,28 @@ class CObGameCard : public CtlInstance {
       u32 id;
       const char16_t* name;
       u32 styles;
-    } texts[] = {{CARD_TEAM1, u"TxtTeam1", 0xa0000},   {CARD_TEAM2, u"TxtTeam2", 0xa0000},
-                 {CARD_VERSUS, u"TxtVersus", 0xa4000}, {CARD_MISSION, u"TxtMission", 0xa0000},
-                 {CARD_TIME, u"TxtTime", 0xa0000}};
+      u32 textStyle;
+    } texts[] = {{CARD_TEAM1, u"TxtTeam1", 0xa0000, CARD_TEAM_STYLE},
+                 {CARD_TEAM2, u"TxtTeam2", 0xa0000, CARD_TEAM_STYLE},
+                 {CARD_VERSUS, u"TxtVersus", 0xa4000, 0},
+                 {CARD_MISSION, u"TxtMission", 0xa0000, CARD_MISSION_STYLE},
+                 {CARD_TIME, u"TxtTime", 0xa0000, 0}};
     for (const auto& t : texts) {
+      const std::u16string initial = t.id == CARD_VERSUS ? TextEncode(TEXT_VERSUS) : u"";
       const u32 f = FrameCreate(m_frameId, t.styles, t.id, &CtlTextProc,
-                                const_cast<char16_t*>(u""), t.name);
-      FrameShow(f, false);
+                                const_cast<char16_t*>(initial.c_str()), t.name);
+      if (t.textStyle)
+        FrameSetTextStyle(f, t.textStyle);
+      if (t.id == CARD_VERSUS)
+        FrameSendMessage(f, CTLTEXT_MSG_SET_TEXT_FLAGS, FrameMsgValue(CARD_VERSUS_FLAGS), nullptr);
     }
+    FrameSetLayer(FrameCreate(m_frameId, 0, CARD_TABARD1, &UiTabardProc, nullptr, u"TabardTeam1"),
+                  -2);
+    FrameSetLayer(FrameCreate(m_frameId, 0, CARD_TABARD2, &UiTabardProc, nullptr, u"TabardTeam2"),
+                  -1);
+    FrameCreate(m_frameId, 0, CARD_IMAGE, &UiMissionImageProc, nullptr, u"ImgMission");
+    for (u32 child = 0; child < CARD_CHILDREN; ++child)
+      FrameShow(FrameGetChild(m_frameId, child), false);
     FrameSetForm(m_frameId, u"ObGameCard");
   }
 
@@ -156,11 +256,13 @@ class CObGameCard : public CtlInstance {
         return 0;
       case FRAME_MSG_TIMER:
         if (MissionCliObserveFindGame(m_key)) {
-          // Whole minutes since the match was shown.
+          // Whole minutes once a full one has passed; the rest is dropped.
           const u32 now = TimeGetMs();
-          m_minutes += (now - m_since) / 60000;
-          m_since = now - (now - m_since) % 60000;
-          Time();
+          if (now - m_since > 59999) {
+            m_minutes += (now - m_since) / 60000;
+            m_since = now;
+            Time();
+          }
           FrameSetTimer(m_frameId, CARD_TIMER, CARD_TIMER_SECONDS);
         }
         return 0;
@@ -175,37 +277,77 @@ class CObGameCard : public CtlInstance {
   }
 
  private:
+  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
   void SetText(u32 child, const std::u16string& coded) {
-    FrameSendMessage(FrameGetChild(m_frameId, child), CTLTEXT_MSG_SET_CODED_TEXT,
-                     const_cast<char16_t*>(coded.c_str()), nullptr);
+    FrameSendMessage(Child(child), CTLTEXT_MSG_SET_CODED_TEXT, const_cast<char16_t*>(coded.c_str()),
+                     nullptr);
+  }
+  void SetColor(u32 child, u32 color) {
+    FrameSendMessage(Child(child), CTLTEXT_MSG_SET_COLOR, &color, nullptr);
   }
   void Time() {
-    SetText(CARD_TIME, TextEncodeParams(TEXT_TIME, TEXT_PARAM_CODED1,
-                                        ConstTimeFormatElapsed(m_minutes * 60)));
+    SetText(CARD_TIME,
+            TextEncodeParams(TEXT_TIME, TEXT_PARAM_CODED1, ConstTimeFormatElapsed(m_minutes * 60)));
+  }
+  // A team's name in its dark team colour.
+  void TeamText(u32 child, const ObservableTeam* team) {
+    if (!team) {
+      SetColor(child, COLOR_NORMAL);
+      SetText(child, TextEncode(TEXT_UNKNOWN_TEAM));
+      return;
+    }
+    u32 color = COLOR_NORMAL;
+    if (team->colour)
+      ConstColorGetTeamColorDark(&color, team->colour);
+    SetColor(child, color);
+    SetText(child, team->name ? team->name : u"");
+  }
+  // A team's tabard on its colour; without a team, or a team of neither,
+  // the plain tabard of no team.
+  void Tabard(u32 child, const ObservableTeam* team) {
+    UiTabardShow show{CARD_NO_TEAM_COLOR, nullptr};
+    if (team && team->hasTabard)
+      show = {team->colour, team->tabard};
+    else if (team && team->colour)
+      show = {team->colour, nullptr};
+    FrameSendMessage(Child(child), UI_TABARD_MSG_SHOW, &show, nullptr);
   }
   void Show(u32 key) {
     m_key = key;
     const ObservableGame* g = key ? MissionCliObserveFindGame(key) : nullptr;
     if (key && !g)
       LogPrintfAnsi(1, "Observe card: match %u is not in the table", key);
-    for (u32 child : {CARD_TEAM1, CARD_TEAM2, CARD_VERSUS, CARD_MISSION, CARD_TIME})
-      FrameShow(FrameGetChild(m_frameId, child), g != nullptr);
+    for (u32 child = 0; child < CARD_CHILDREN; ++child)
+      FrameShow(Child(child), g != nullptr);
     if (!g) {
       FrameKillTimer(m_frameId, CARD_TIMER);
       return;
     }
-    SetText(CARD_TEAM1, g->team[0].name ? g->team[0].name : u"");
-    SetText(CARD_TEAM2, g->teamKind >= 2 && g->team[1].name ? g->team[1].name : u"");
-    SetText(CARD_VERSUS, g->teamKind >= 2 ? TextEncodeParams(TEXT_VERSUS, TEXT_PARAM_STR1, u"",
-                                                             TEXT_PARAM_STR1 + 1, u"")
-                                          : std::u16string());
-    const ConstMissionData* record = g->mission < MISSIONS_NONE ? ConstMissionGetData(g->mission)
-                                                                : nullptr;
-    SetText(CARD_MISSION, record ? std::u16string(TextEncode(record->name)) : std::u16string());
     m_minutes = g->minutes;
     m_since = TimeGetMs();
     Time();
     FrameSetTimer(m_frameId, CARD_TIMER, CARD_TIMER_SECONDS);
+    if (g->teamKind == 2) {
+      TeamText(CARD_TEAM1, &g->team[0]);
+      Tabard(CARD_TABARD1, &g->team[0]);
+      TeamText(CARD_TEAM2, &g->team[1]);
+      Tabard(CARD_TABARD2, &g->team[1]);
+    } else if (g->teamKind == 1) {
+      TeamText(CARD_TEAM1, &g->team[0]);
+      Tabard(CARD_TABARD1, &g->team[0]);
+      TeamText(CARD_TEAM2, nullptr);
+      Tabard(CARD_TABARD2, nullptr);
+    }
+    const ConstMissionData* record =
+        g->mission < MISSIONS_NONE ? ConstMissionGetData(g->mission) : nullptr;
+    if (!record)
+      LogPrintfAnsi(1, "Observe card: match %u names mission %u", key, g->mission);
+    SetText(CARD_MISSION, record ? std::u16string(TextEncode(record->name)) : std::u16string());
+    if (record)
+      FrameSendMessage(Child(CARD_IMAGE), UI_MISSION_IMAGE_MSG_SHOW, FrameMsgValue(g->mission),
+                       nullptr);
+    else
+      FrameShow(Child(CARD_IMAGE), false);
     FrameInvalidateLayout(m_frameId);
   }
 
@@ -313,8 +455,8 @@ class CObGameList : public CtlInstance {
       const std::u16string name = CategoryName(category, g);
       FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_NAME, const_cast<char16_t*>(name.c_str()),
                        nullptr);
-      const u32 games = FrameCreate(holder, 768, OB_CATEGORY_CHILD_GAMES, &CtlFrameListProc,
-                                    nullptr, nullptr);
+      const u32 games =
+          FrameCreate(holder, 768, OB_CATEGORY_CHILD_GAMES, &CtlFrameListProc, nullptr, nullptr);
       FrameSendMessage(games, CTL_FRAMELIST_MSG_SET_SORT, reinterpret_cast<void*>(&SortGames),
                        nullptr);
       const u32 pref = ObCategoryGetPref(category);
@@ -442,8 +584,8 @@ class CObGameSelect : public CtlInstance {
                 const_cast<char16_t*>(TextEncode(TEXT_EXPLAIN)), nullptr);
     FrameCreate(m_frameId, 256, OB_SELECT_CHILD_NO_GAMES, &CtlTextProc,
                 const_cast<char16_t*>(TextEncode(TEXT_NO_GAMES)), nullptr);
-    const u32 automatic = FrameCreate(m_frameId, 0x8300, OB_SELECT_CHILD_AUTO, &UiCtlBtnProc,
-                                      nullptr, nullptr);
+    const u32 automatic =
+        FrameCreate(m_frameId, 0x8300, OB_SELECT_CHILD_AUTO, &UiCtlBtnProc, nullptr, nullptr);
     Label(automatic, TEXT_AUTO);
     const bool on = PrefGetFlag(OB_PREF_AUTO_OBSERVE) != 0;
     FrameSendMessage(automatic, CTLBTN_MSG_SET_CHECKED, FrameMsgValue(on ? 1 : 0), nullptr);
@@ -612,7 +754,8 @@ class CObGameSelect : public CtlInstance {
           FrameKillTimer(m_frameId, TIMER_AUTO);
         }
         return;
-      default: return;
+      default:
+        return;
     }
   }
   void Layout(float width, float height) {
@@ -652,6 +795,31 @@ u32 ObGameCategoryOf(const ObservableGame& g) {
     return c < 12 ? c : 12;
   }
   return g.type < 10 ? TYPE_CATEGORY[g.type] : 13;
+}
+
+bool ObGameIsSpecialEvent(const ObservableGame& g) {
+  return g.round >= 1 && g.round <= 24;
+}
+
+u32 ObGameEntryIcon(const ObservableGame& g) {
+  if (g.round < sizeof(ROUND_ICON) / sizeof(ROUND_ICON[0]) &&
+      ROUND_ICON[g.round] != OB_ENTRY_NO_ICON)
+    return ROUND_ICON[g.round];
+  const ConstMissionData* record =
+      g.mission < MISSIONS_NONE ? ConstMissionGetData(g.mission) : nullptr;
+  if (!record) {
+    LogPrintfAnsi(1, "Observe list: match %u names mission %u", g.key, g.mission);
+    return OB_ENTRY_NO_ICON;
+  }
+  if (record->type == 3)
+    return 0;
+  if (record->type == 16)
+    return 30;
+  if (g.mission == ICON_MISSION_ID)
+    return 3;
+  if (!record->seriesStage)
+    return OB_ENTRY_NO_ICON;
+  return record->seriesStage <= 6 ? 1 : 2;
 }
 
 u32 ObCategoryGetPref(u32 category) {

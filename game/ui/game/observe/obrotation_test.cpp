@@ -70,8 +70,9 @@ TEST_F(ObRotationTest, GamesThatLeaveAreForgotten) {
 TEST(ObGameCategory, TypesAndRoundsMapToTheirCategories) {
   struct Case {
     u32 type, round, category;
-  } cases[] = {{0, 0, 10}, {0, 1, 0},  {0, 5, 0},  {0, 24, 0}, {0, 25, 12},
-               {1, 0, 7},  {2, 0, 3},  {7, 3, 6},  {9, 0, 1},  {10, 0, 13}};
+  } cases[] = {{0, 0, 10},  {0, 1, 0},         {0, 5, 0}, {0, 24, 0}, {0, 25, 12},
+               {1, 0, 7},   {2, 0, 3},         {7, 3, 6}, {9, 0, 1},  {10, 0, 13},
+               {12, 0, 13}, {0, 0xFFFFFFFF, 9}};  // round + 10 wraps below 12
   for (const Case& c : cases) {
     ObservableGame g{};
     g.type = c.type;

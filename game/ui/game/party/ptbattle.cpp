@@ -1,9 +1,11 @@
 // The battle guide (see ptbattle.h).
 #include "game/ui/game/party/ptbattle.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
@@ -12,6 +14,8 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/frameimagelist.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
@@ -43,7 +47,6 @@ constexpr u32 TEXT_YES = 25;
 constexpr u32 TEXT_NO = 26;
 constexpr u32 TEXT_EMPTY = 3;
 constexpr u32 BUTTON_MIN_WIDTH = 100;
-constexpr u32 ROW_HEIGHT = 40;
 // Row texts by type: {type 4 map title, description, type 15 title,
 // description}.
 constexpr u32 ROW_TEXTS[11][4] = {
@@ -86,6 +89,28 @@ float Measure(u32 frame, float width, float* outWidth = nullptr) {
 
 // ---- a battle row ---------------------------------------------------------------
 
+// The rows' icons: four 64 x 64 cells of a 128 x 128 art file, one list for
+// every row, made with the first and closed with the last.
+constexpr char16_t ICON_ART[3] = {0x5A54, 0x0104, 0};
+constexpr Coord2u ICON_CELL = {64, 64}, ICON_ART_DIMS = {128, 128};
+constexpr float ICON_SIZE = 64;
+HFrameImageList s_icons = nullptr;
+u32 s_iconRefs = 0;
+
+void IconsAcquire() {
+  if (s_iconRefs++)
+    return;
+  ASSERTMSG(!s_icons, "!sm_iconImageList");
+  s_icons = FrameImageListCreate(GrPixelFormat(19), 7, 18, ICON_CELL, ICON_ART_DIMS, ICON_ART,
+                                 PT_BATTLE_ICONS);
+}
+void IconsRelease() {
+  if (!s_iconRefs || --s_iconRefs)
+    return;
+  HandleCloseSafe(s_icons);
+  s_icons = nullptr;
+}
+
 class CPtBattleEntry : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
@@ -93,12 +118,18 @@ class CPtBattleEntry : public CtlInstance {
   void OnCreate(void* createParam) {
     if (createParam)
       std::memcpy(&m_key, createParam, 4);
+    IconsAcquire();
+    FrameCreate(m_frameId, 768, PT_BATTLE_ROW_CHILD_ICON, &CtlImgProc, nullptr, nullptr);
     const u32 highlight = FrameCreate(m_frameId, 0, 1, &GmCtlSelectionProc, nullptr, nullptr);
     FrameSetLayer(highlight, -1);
     FrameCreate(m_frameId, 768, 2, &CtlTextMlProc, const_cast<char16_t*>(u""), nullptr);
     FrameCreate(m_frameId, 0x80300, 3, &CtlTextMlProc, const_cast<char16_t*>(u""), nullptr);
+    FrameSetTextStyle(FrameGetChild(m_frameId, 3), 8);
+    for (u32 child = 0; child < 4; ++child)
+      FrameSetMouseFlags(FrameGetChild(m_frameId, child), 0, 0xFFFFFFFF);
     Fill();
   }
+  ~CPtBattleEntry() { IconsRelease(); }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
@@ -114,16 +145,14 @@ class CPtBattleEntry : public CtlInstance {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
         if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
           Place(FrameGetChild(m_frameId, 1), 0, 0, l->width, l->height);
-          const float m = 4, th = l->height / 2 - m;
-          Place(FrameGetChild(m_frameId, 3), m, l->height - m - th, l->width - 2 * m, th);
-          Place(FrameGetChild(m_frameId, 2), m, m, l->width - 2 * m, th);
+          Layout(l->width, l->height, true);
         }
         return result;
       }
       case FRAME_MSG_MEASURE:
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           m->outDims[0] = m->availWidth;
-          m->outDims[1] = float(ROW_HEIGHT);
+          m->outDims[1] = Layout(m->availWidth, 0, false);
         }
         return 0;
     }
@@ -131,6 +160,34 @@ class CPtBattleEntry : public CtlInstance {
   }
 
  private:
+  // The icon at the top left, the title and under it the description
+  // beside it, half a line apart and from the edges; the height they take.
+  float Layout(float width, float height, bool place) {
+    const float m = std::ceil(FrameGetLineHeight(m_frameId) / 2);
+    const u32 icon = FrameGetChild(m_frameId, PT_BATTLE_ROW_CHILD_ICON);
+    const float iconSize = FrameIsShown(icon) ? ICON_SIZE : 0;
+    const float left = m + iconSize + m, textWidth = width - left - m;
+    const float th = Measure(FrameGetChild(m_frameId, 3), textWidth);
+    const float dh = Measure(FrameGetChild(m_frameId, 2), textWidth);
+    if (place) {
+      const float top = height - m;
+      Place(icon, m, top - iconSize, iconSize, iconSize);
+      Place(FrameGetChild(m_frameId, 3), left, top - th, textWidth, th);
+      Place(FrameGetChild(m_frameId, 2), left, top - th - m - dh, textWidth, dh);
+    }
+    const float texts = th + m + dh;
+    return 2 * m + (texts > iconSize ? texts : iconSize);
+  }
+  void Icon(u32 type) {
+    const u32 icon = FrameGetChild(m_frameId, PT_BATTLE_ROW_CHILD_ICON);
+    const u32 cell = PtBattleIconIndex(type);
+    if (!s_icons || cell >= PT_BATTLE_ICONS)
+      return;
+    CtlImgArt art{nullptr, {0, 0}, {0, 0}, {ICON_SIZE, ICON_SIZE}};
+    art.material = FrameImageListGetImage(s_icons, cell, art.textureSize, art.texturePos);
+    FrameSendMessage(icon, CTLIMG_MSG_SET_ART, &art, nullptr);
+    HandleCloseSafe(art.material);
+  }
   void Fill() {
     const PartyBattleEntry* e = Battle(m_key);
     if (!e || e->type >= std::size(ROW_TEXTS)) {
@@ -177,6 +234,7 @@ class CPtBattleEntry : public CtlInstance {
     }
     CtlTextMlSetCodedText(FrameGetChild(m_frameId, 3), title.c_str());
     CtlTextMlSetCodedText(FrameGetChild(m_frameId, 2), desc.c_str());
+    Icon(e->type);
   }
 
   u32 m_key = 0;
@@ -444,6 +502,16 @@ class CPtBattleGuide : public CtlInstance {
 }  // namespace ptbattle_impl
 
 using namespace ptbattle_impl;
+
+u32 PtBattleIconIndex(u32 type) {
+  switch (type) {
+    case 0: return 1;
+    case 6:
+    case TYPE_UNJOINABLE: return 2;
+    case TYPE_TOURNAMENT: return 3;
+    default: return 0;
+  }
+}
 
 u32 PtBattleSortCode(u32 type) {
   if (type < std::size(SORT_CODES))

@@ -28,6 +28,11 @@ constexpr u32 PT_BATTLE_TYPE_NONE = 11;
 u32 PtBattleActionText(u32 key, bool nameTyped, bool* enabled);
 // The list's order: the sort code of a battle type (unknown types 0).
 u32 PtBattleSortCode(u32 type);
+// A row's icon: the cell of the rows' icon list for a battle type (0 a
+// battle, 1 a random one, 2 an event, 3 a tournament).
+constexpr u32 PT_BATTLE_ICONS = 4;
+constexpr u32 PT_BATTLE_ROW_CHILD_ICON = 0;
+u32 PtBattleIconIndex(u32 type);
 // True when the battle of key a sorts at or after b's.
 bool PtBattleGuideCompare(u32 a, u32 b);
 // The selected battle's key (0: none), for tests and the game view.

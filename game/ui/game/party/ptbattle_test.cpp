@@ -99,6 +99,15 @@ TEST_F(PtBattleTest, TheListAndTheActionButtonFollowTheChoice) {
   EXPECT_EQ(Joins(), (std::vector<std::vector<u32>>{{PARTYMSG_SEND_JOIN_BATTLE, 1}}));
 }
 
+// Each row shows its kind's icon: a battle, a random battle, an event, a
+// tournament.
+TEST(PtBattleIcons, EachTypeHasItsIcon) {
+  const u32 icons[][2] = {{0, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 0},
+                          {5, 0}, {6, 2}, {7, 3}, {10, 2}};
+  for (const auto& c : icons)
+    EXPECT_EQ(PtBattleIconIndex(c[0]), c[1]) << "type " << c[0];
+}
+
 // A challenge needs the other party's name; Enter in the name joins. The
 // choice and the name come back with the next opening.
 TEST_F(PtBattleTest, AChallengeNeedsANameAndTheChoiceIsKept) {

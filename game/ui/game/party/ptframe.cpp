@@ -31,6 +31,8 @@
 
 namespace ptframe_impl {
 
+constexpr u32 TEAM_TINT_ALPHA = 0xBE000000;
+
 constexpr u32 DLG_CLASS_GAME = 91;
 constexpr u32 DLG_CLASS_FORMATION = 88;
 constexpr u32 DLG_CLASS_OUTPOST = 64;
@@ -686,6 +688,12 @@ void UpdateTitle(u32 frame) {
       FrameSetHotkey(frame, key);
 }
 
+// The window tinted in the team colour of a party (none for a party
+// without a team).
+void SetTeamColour(u32 frame, u32 party) {
+  FrameSendMessage(frame, UI_DLG_MSG_SET_COLOR, FrameMsgValue(PtFrameTeamColour(party)), nullptr);
+}
+
 u32 OnCreate(u32 frame) {
   const bool outpost = MissionCliGetMap() == MISSION_MAP_OUTPOST;
   const u32 dlgClass = outpost ? (PtMapIsFormation() ? DLG_CLASS_FORMATION : DLG_CLASS_OUTPOST)
@@ -702,6 +710,14 @@ u32 OnCreate(u32 frame) {
     const u32 own = 0;
     if (view)
       CtlViewCreatePage(view, 0, &PtRosterProc, const_cast<u32*>(&own));
+  }
+  if (const u32 observe = FrameGetChild(frame, PT_FRAME_CHILD_OBSERVE)) {
+    SetTeamColour(frame, u32(FrameGetData(observe)));
+  } else if (!outpost) {
+    if (const u32 party = PartyCliGetOwnPartyId())
+      SetTeamColour(frame, party);
+    else
+      LogPrintfAnsi(1, "Party window: no own party on a game map");
   }
   UpdateTitle(frame);
   PtRegisterPartyMessages(frame);
@@ -731,6 +747,15 @@ bool PtCanInvite() {
   const ConstMissionData* record = Mission();
   const u32 limit = record ? record->playerLimit : 0;
   return PtPartyCount(0) < PtMissionPartySize() && PartyCliGetPlayerCount(0) < limit;
+}
+
+u32 PtFrameTeamColour(u32 party) {
+  const u32 value = MissionCliGetTeamValue(party);
+  if (!value)
+    return 0;
+  u32 colour = 0;
+  ConstColorGetTeamColor(&colour, value);
+  return (colour & 0x00FFFFFF) | TEAM_TINT_ALPHA;
 }
 
 std::u16string PtFrameTitle(u32 frame) {
@@ -794,6 +819,7 @@ u32 PtFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         if (n->childId == PT_FRAME_CHILD_OBSERVE) {
           if (n->notifyId == 6) {
             FrameSetData(n->frameId, n->value);
+            SetTeamColour(frame, u32(n->value));
             UpdateTitle(frame);
           } else if (n->notifyId == 7) {
             FrameNotify(frame, 7, n->value, n->param);

@@ -56,3 +56,6 @@ u32 PtInviteProc(const FrameMsgHeader* hdr, void* msg, void* param);
 bool PtCanInvite();
 // The window's title as coded text.
 std::u16string PtFrameTitle(u32 frame);
+// The window's tint for a party: its team's colour at alpha 0xBE, 0 for a
+// party of no team (or off a game map).
+u32 PtFrameTeamColour(u32 party);

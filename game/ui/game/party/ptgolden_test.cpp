@@ -2,13 +2,22 @@
 // forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them), the party client's state made as its rows would leave
 // it: the formation panel of an outpost with two players, a hero, a
-// henchman and an incoming invitation; the party window on a game map;
-// party search with two categories;
-// the battle guide with a battle chosen.
+// henchman and an incoming invitation; the party window on a game map,
+// tinted in its team's colour;
+// party search with two categories and its heroes page;
+// the battle guide with a battle chosen; the observe selection with its
+// card; the observer's party window with its team switch.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/rtl/propctx.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlpage.h"
+#include "game/char/charint.h"
+#include "game/const/const.h"
 #include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
 #include "game/party/cli/partycli.h"
@@ -24,14 +33,17 @@
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptsearch.h"
 #include "game/ui/uigolden_util.h"
+#include "tools/content/contentsrc.h"
 
 namespace ptgolden {
 
-// 41 a battle outpost (type 4), 42 an outpost of parties of four.
+// 41 a battle outpost (type 4), 42 an outpost of parties of four, 1 the
+// valley's game map (a series' early stage, with its picture).
 const char* const kMissions =
-    "row\ttype\tflags\twarningSize\tpartySize\tplayerLimit\n"
-    "41\t4\t0\t0\t4\t4\n"
-    "42\t0\t0\t0\t4\t4\n";
+    "row\ttype\tflags\twarningSize\tpartySize\tplayerLimit\tseriesStage\tloadingFile\tname\n"
+    "1\t2\t0\t0\t4\t4\t2\t164485\t2401\n"
+    "41\t4\t0\t0\t4\t4\t0\t0\t2400\n"
+    "42\t0\t0\t0\t4\t4\t0\t0\t2400\n";
 constexpr u32 OWN = 7, INVITER = 8, LOCAL = 1;
 
 class PtGoldenTest : public uigolden::UiGoldenTest {
@@ -144,6 +156,27 @@ TEST_F(PtGoldenTest, ThePartyWindowOnAGameMap) {
   if (IsSkipped())
     return;
   IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  // The character client's players and characters, named as their rows
+  // leave them: the own character, the other player, the hero and the
+  // henchman.
+  CharState* c = ICharGetState();
+  const struct {
+    u32 player, agent;
+    const char16_t* name;
+  } named[] = {{LOCAL, 60, u"Hale Marsh"}, {2, 61, u"Ada Vale"}, {0, 40, u"Koss"}, {0, 50, u"Dunham"}};
+  for (const auto& n : named) {
+    const std::u16string coded = TextEncodeParams(8, TEXT_PARAM_STR1, n.name);
+    if (n.player) {
+      CharPlayer& p = c->players[n.player];
+      p.agent = n.agent;
+      p.name = n.name;
+      p.codedName = coded;
+    }
+    CharCharacter& ch = c->characters[n.agent];
+    ch.player = n.player;
+    ch.name = coded;
+    ch.hasName = true;
+  }
   PartyRec* own = Party(OWN);
   own->players = {{LOCAL, 0, 1}, {2, 0, 1}};
   own->heroes = {{40, LOCAL, 3, {}, 0}};
@@ -151,10 +184,65 @@ TEST_F(PtGoldenTest, ThePartyWindowOnAGameMap) {
   h.agentId = 50;
   own->henchmen = {h};
   IPartyState()->own = own;
-  const u32 window = Window(&PtFrameProc, u"Party", 240, 200);
+  // The party is a team of the map's: the window takes its colour.
+  ConstTestLoad("teamcolor", uigolden::ReadContent("const/teamcolor.tsv"));
+  MissionTeam team;
+  team.record.token = 1;
+  team.record.party = OWN;
+  team.record.value = 1;
+  IMissionGetState()->teams.push_back(team);
+  EXPECT_NE(PtFrameTeamColour(OWN), 0u);
+  // Made as the game view makes it: the window adds its dialog class.
+  const u32 window = FrameCreate(root, 0x20, 89, &PtFrameProc, nullptr, u"Party");
   ASSERT_NE(window, 0u);
+  Place(window, 40, 40, 240, 200);
   Settle();
   ExpectFrame(window, "party_game_map");
+  IMissionGetState()->teams.clear();
+  c->players.clear();
+  c->characters.clear();
+}
+
+TEST_F(PtGoldenTest, TheObserversPartyWindowWithItsTeams) {
+  if (IsSkipped())
+    return;
+  ConstTestLoad("teamcolor", uigolden::ReadContent("const/teamcolor.tsv"));
+  MissionState* m = IMissionGetState();
+  m->mapKind = MISSION_MAP_GAME;
+  m->playerFlags = 1u << 4;  // observing
+  // Two teams of the watched match, red and blue, each a party of two.
+  CharState* c = ICharGetState();
+  const u32 parties[2] = {21, 22};
+  const char16_t* names[2][2] = {{u"Ada Vale", u"Bram"}, {u"Grim", u"Odo"}};
+  for (u32 t = 0; t < 2; ++t) {
+    MissionTeam team;
+    team.record.token = t + 1;
+    team.record.party = parties[t];
+    team.record.value = t == 0 ? 2 : 1;
+    m->teams.push_back(team);
+    PartyRec* party = Party(parties[t]);
+    for (u32 i = 0; i < 2; ++i) {
+      const u32 player = 30 + 2 * t + i, agent = 70 + 2 * t + i;
+      party->players.push_back({player, 0, 1});
+      CharPlayer& p = c->players[player];
+      p.agent = agent;
+      p.name = names[t][i];
+      p.codedName = TextEncodeParams(8, TEXT_PARAM_STR1, names[t][i]);
+      CharCharacter& ch = c->characters[agent];
+      ch.player = player;
+      ch.name = p.codedName;
+      ch.hasName = true;
+    }
+  }
+  const u32 window = FrameCreate(root, 0x20, 89, &PtFrameProc, nullptr, u"Party");
+  ASSERT_NE(window, 0u);
+  Place(window, 40, 40, 240, 160);
+  Settle();
+  ExpectFrame(window, "party_observer");
+  m->teams.clear();
+  m->playerFlags = 0;
+  c->players.clear();
+  c->characters.clear();
 }
 
 TEST_F(PtGoldenTest, PartySearchWithTwoCategories) {
@@ -172,6 +260,49 @@ TEST_F(PtGoldenTest, PartySearchWithTwoCategories) {
   ExpectFrame(window, "party_search");
 }
 
+TEST_F(PtGoldenTest, PartySearchsHeroesPage) {
+  if (IsSkipped())
+    return;
+  PartyRec* own = Party(OWN);
+  own->players = {{LOCAL, 0, 1}};
+  IPartyState()->own = own;
+  // Three heroes of the pool, the second in the party (named by their own
+  // words, as their rows leave them).
+  CharState* c = ICharGetState();
+  const struct {
+    u32 hero, agent, primary;
+    const char16_t* name;
+  } pool[] = {{1, 0, 2, u"Koss"}, {2, 45, 1, u"Mira"}, {3, 0, 2, u"Tahl"}};
+  for (const auto& h : pool) {
+    CharHeroData d{};
+    d.hero = h.hero;
+    d.agent = h.agent;
+    d.level = 10;
+    d.primary = h.primary;
+    std::u16string(h.name).copy(d.name, CHAR_NAME_CHARS - 1);
+    c->heroes.data.push_back(d);
+    if (h.agent) {
+      CharActiveHero a{};
+      a.hero = h.hero;
+      a.agent = h.agent;
+      c->heroes.active.push_back(a);
+    }
+  }
+  GmContextGet()->partySearchTab = 1;
+  const u32 window = Window(&PtSearchProc, u"PartySearch", 640, 300);
+  ASSERT_NE(window, 0u);
+  // The second hero chosen.
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(window, PT_SEARCH_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(PT_SEARCH_LIST_HEROES), &page);
+  FrameNotify(CtlFrameListGetItemFrameId(FrameGetChild(page, PT_SEARCH_MEMBERS_CHILD_LIST), 2), 7,
+              2, 0);
+  Settle();
+  ExpectFrame(window, "party_search_heroes");
+  c->heroes.data.clear();
+  c->heroes.active.clear();
+}
+
 TEST_F(PtGoldenTest, TheBattleGuideWithABattleChosen) {
   if (IsSkipped())
     return;
@@ -183,27 +314,53 @@ TEST_F(PtGoldenTest, TheBattleGuideWithABattleChosen) {
   Battle(2, 3);
   Battle(3, 5);
   GmContextGet()->battleType = 3;
-  const u32 window = Window(&PtBattleGuideProc, u"PartyBattle", 360, 320);
+  const u32 window = Window(&PtBattleGuideProc, u"PartyBattle", 360, 380);
   ASSERT_NE(window, 0u);
   Settle();
   ExpectFrame(window, "battle_guide");
 }
 
-TEST_F(PtGoldenTest, TheObserveSelectionWithThreeMatches) {
+TEST_F(PtGoldenTest, TheObserveSelectionWithItsCard) {
   if (IsSkipped())
     return;
+  // The content's tables of the composite blits, team colours and guild
+  // art, and the guild table's textures, as the program loads them.
+  for (const char* table : {"composite", "teamcolor", "guild"}) {
+    ConstTestLoad(table, uigolden::ReadContent(std::string("const/") + table + ".tsv"));
+    ASSERT_FALSE(HasFatalFailure()) << table;
+  }
+  const u32 textures[] = {12289, 12290, 12291, 12292, 12293, 12294, 12295, 12296, 12297, 12303};
+  for (const ContentLine& line : ContentSplitLines(uigolden::ReadContent("content.txt"))) {
+    if (line.words.size() < 3 || line.words[0] != "texture")
+      continue;
+    const u32 id = u32(std::stoul(line.words[1]));
+    if (std::find(std::begin(textures), std::end(textures), id) == std::end(textures))
+      continue;
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(ContentBuildTexture(uigolden::ReadContent(line.words[2]), line.words[2], &bytes,
+                                    &error))
+        << error;
+    content.Store(id, bytes);
+  }
   MissionState* m = IMissionGetState();
+  // A tournament's fifth round between two teams of their colours (the
+  // first with its tabard) is chosen first; a guild match; a match of one
+  // known team.
   const std::u16string names[3][2] = {
       {u"Ada Vale", u"Bram"}, {u"Wren Hale", u""}, {u"Grim", u"Odo"}};
-  const u32 types[3][2] = {{1, 0}, {9, 0}, {0, 0}};
+  const u32 kinds[3][3] = {{0, 5, 12}, {9, 0, 40}, {1, 0, 7}};
   m->observe.assign(3, MissionObserveEntry());
   for (u32 i = 0; i < 3; ++i) {
     MissionObserveEntry& e = m->observe[i];
     e.game.key = 10 + i;
     e.game.mission = 1;
-    e.game.type = types[i][0];
-    e.game.round = types[i][1];
+    e.game.type = kinds[i][0];
+    e.game.round = kinds[i][1];
+    e.game.minutes = kinds[i][2];
     e.game.teamKind = names[i][1].empty() ? 1 : 2;
+    e.game.team[0].colour = 2;
+    e.game.team[1].colour = 1;
     // Names as the mission client keeps them: coded, the words literal.
     for (u32 t = 0; t < 2; ++t)
       e.names[t] = names[i][t].empty()
@@ -212,10 +369,15 @@ TEST_F(PtGoldenTest, TheObserveSelectionWithThreeMatches) {
     e.game.team[0].name = e.names[0].c_str();
     e.game.team[1].name = e.names[1].c_str();
   }
+  // The first team's guild tabard: the first pattern with an emblem.
+  m->observe[0].game.team[0].hasTabard = 1;
+  const u32 tabard[7] = {ConstColorGuildPack({3, 9}), ConstColorGuildPack({1, 12}),
+                         ConstColorGuildPack({5, 6}), 0, 0, 3, 5};
+  std::memcpy(m->observe[0].game.team[0].tabard, tabard, sizeof(tabard));
   // The table is fresh: the window shows it without asking.
   m->observeAsked = true;
   m->observeAskedAt = ExeTimeGetMs();
-  const u32 window = Window(&ObGameSelectProc, u"ObserveSelect", 360, 440);
+  const u32 window = Window(&ObGameSelectProc, u"ObserveSelect", 360, 460);
   ASSERT_NE(window, 0u);
   FrameSetTitle(window, TextEncode(827));
   Settle();

@@ -4,11 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/framecontent.h"
+#include "engine/gr/grsolid.h"
+#include "engine/gr/grtexmod.h"
 #include "engine/text/text.h"
+#include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/party/ptroster.h"
@@ -65,6 +70,79 @@ float SwitchLayout(u32 frame, float width, bool place) {
   return buttons.empty() ? 0 : rowTop + b;
 }
 
+// ---- a team's button -----------------------------------------------------------
+
+constexpr u32 TEAM_VALUE_NONE = 7;
+constexpr u32 SOLID_RED = 0xFFFF0000;
+constexpr u32 SOLID_TEXTURE_FLAGS = 80;
+constexpr float BRIGHTNESS_DOWN = 0.3f;
+constexpr u32 MATERIAL_LAYER = 5;
+constexpr float FACE_INSET = 5;
+
+// A check button whose face shows its team's colour: a solid texture
+// recoloured by the team colour's five values, a little darker.
+class CPtObserveBtn : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo* info) {
+    if (info && info->baseProc)
+      *info->baseProc = &UiCtlBtnProc;
+  }
+
+  void OnCreate(void*) {}
+  ~CPtObserveBtn() { HandleCloseSafe(m_material); }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case PT_OBSERVE_BTN_MSG_TEAM:
+        Build(FrameMsgValueOf(msg));
+        return 0;
+      case PT_OBSERVE_BTN_MSG_GET_VALUE:
+        if (param)
+          *static_cast<u32*>(param) = m_value;
+        return 0;
+      case FRAME_MSG_PAINT_DONE: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        const auto* paint = static_cast<const FramePaintDoneMsg*>(msg);
+        if (paint && m_material && (paint->invalidLayers & (1u << MATERIAL_LAYER))) {
+          const float* r = paint->clientRect;
+          const float rect[4] = {r[0] + FACE_INSET, r[1] + FACE_INSET, r[2] - FACE_INSET,
+                                 r[3] - FACE_INSET};
+          // The texture's v axis runs down the face.
+          const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+          if (HGrModel model = FrameQuadCreateCorners(rect, uv, m_material)) {
+            FrameAddModels(m_frameId, 1, &model, MATERIAL_LAYER);
+            HandleClose(model);
+          }
+        }
+        return result;
+      }
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  void Build(u32 party) {
+    HandleCloseSafe(m_material);
+    m_material = nullptr;
+    const u32 value = MissionCliGetTeamValue(party);
+    m_value = value ? value : TEAM_VALUE_NONE;
+    const float* adjust = ConstColorGetTeamColorName(m_value);
+    const u32 red = SOLID_RED;
+    HGrTexture texture = GrTextureCreateColorEx(&red, SOLID_TEXTURE_FLAGS);
+    if (texture && adjust) {
+      GrTextureAdjustColor(texture, adjust[0] - BRIGHTNESS_DOWN, adjust[1], adjust[2], adjust[3],
+                           adjust[4]);
+      const u32 op = 7, flags = 0;
+      m_material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0, 0);
+    }
+    HandleCloseSafe(texture);
+    FrameClearContent(m_frameId);
+  }
+
+  HGrMaterial m_material = nullptr;
+  u32 m_value = 0;
+};
+
 class CPtObserveSwitch : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
@@ -78,10 +156,11 @@ class CPtObserveSwitch : public CtlInstance {
         LogPrintfAnsi(1, "Observe switch: team %u has no party", token);
         continue;
       }
-      const u32 button = FrameCreate(m_frameId, TEAM_BUTTON_STYLES, party + 1, &UiCtlBtnProc,
+      const u32 button = FrameCreate(m_frameId, TEAM_BUTTON_STYLES, party + 1, &PtObserveBtnProc,
                                      nullptr, nullptr);
       if (!button)
         continue;
+      FrameSendMessage(button, PT_OBSERVE_BTN_MSG_TEAM, FrameMsgValue(party), nullptr);
       FrameSendMessage(button, CTLBTN_MSG_SET_CHECKED, FrameMsgValue(0), nullptr);
       Tip(button, PtTeamDisplayName(party));
       if (!m_selected)
@@ -256,6 +335,9 @@ using namespace ptobserve_impl;
 
 u32 PtObserveProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtObserve>(hdr, msg, param);
+}
+u32 PtObserveBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtObserveBtn>(hdr, msg, param);
 }
 u32 PtObserveSwitchProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtObserveSwitch>(hdr, msg, param);

@@ -32,3 +32,9 @@ struct PtSpawnRecord {
 
 u32 PtObserveProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtObserveSwitchProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// A team's button of the switch: a check button showing its team's colour
+// (team colour 7 for a team of none). Control messages 81 (msg: party id)
+// makes its face, 82 (param u32*) the team colour it shows.
+constexpr u32 PT_OBSERVE_BTN_MSG_TEAM = 81;
+constexpr u32 PT_OBSERVE_BTN_MSG_GET_VALUE = 82;
+u32 PtObserveBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);

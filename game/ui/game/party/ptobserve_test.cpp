@@ -5,6 +5,7 @@
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlview.h"
+#include "game/const/consttest_util.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/pttest_util.h"
 
@@ -69,6 +70,34 @@ TEST_F(PtObserveTest, TheSwitchShowsTheChosenTeamsRoster) {
   for (const Notice& n : Notices())
     spawned |= n.id == 7;
   EXPECT_TRUE(spawned);
+}
+
+// The window takes the tint of the team it shows: its team colour at
+// alpha 0xBE; a team of value 0, or none, leaves it plain. The team
+// buttons show their teams' colours.
+TEST_F(PtObserveTest, TheWindowIsTintedInTheShownTeamsColour) {
+  ConstTestLoad("teamcolor",
+                "row\targb\tdark\n"
+                "3\t0xFF20E050\t0xFF107028\n");
+  IMissionGetState()->teams[0].record.value = 3;  // party 21
+  EXPECT_EQ(PtFrameTeamColour(21), 0xBE20E050u);
+  EXPECT_EQ(PtFrameTeamColour(22), 0u) << "a team of value 0";
+  EXPECT_EQ(PtFrameTeamColour(99), 0u) << "no team";
+  IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+  EXPECT_EQ(PtFrameTeamColour(21), 0u) << "teams hold only on a game map";
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  // Showing either team re-tints the window: nothing asserts on the way.
+  const u32 window = Make(0, &PtFrameProc);
+  const u32 sw = FrameGetChild(FrameGetChild(window, PT_FRAME_CHILD_OBSERVE), PT_OBSERVE_CHILD_SWITCH);
+  // The team buttons show their teams' colours, 7 for a team of none.
+  for (const auto& [party, value] : std::vector<std::pair<u32, u32>>{{21, 3}, {22, 7}}) {
+    u32 shown = 0;
+    FrameSendMessage(FrameGetChild(sw, party + 1), PT_OBSERVE_BTN_MSG_GET_VALUE, nullptr, &shown);
+    EXPECT_EQ(shown, value) << party;
+  }
+  FrameNotify(FrameGetChild(sw, 22 + 1), CTLBTN_NOTIFY_CHECKED, 0, 0);
+  FrameNotify(FrameGetChild(sw, 21 + 1), CTLBTN_NOTIFY_CHECKED, 0, 0);
+  ConstTablesReset();
 }
 
 }  // namespace ptobserve_test

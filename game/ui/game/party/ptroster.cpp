@@ -731,17 +731,17 @@ class CPtPlayer : public CtlInstance {
     const u32 assist = FrameCreate(m_frameId, ASSIST_STYLES, PT_PLAYER_CHILD_ASSIST,
                                    &PtAssistBtnProc, nullptr, nullptr);
     FrameShow(assist, false);
-    const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
-    if (static_cast<const PartyPlayer*>(m->record)->flags & 1)
-      FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PLAYER, FrameMsgValue(m_player), nullptr);
-    else
-      FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PRESENT, FrameMsgValue(0), nullptr);
+    // The plate names the player whether or not it is present; an absent
+    // one (flag bit 0 clear) is shown as such.
+    MakePlate(m_frameId, RosterOf(m_frameId));
+    SetPresent((static_cast<const PartyPlayer*>(m->record)->flags & 1) != 0);
     for (u32 i = 0; i < PartyCliGetHeroCount(m_party); ++i)
       if (const PartyHero* hero = PartyCliGetHero(m_party, i); hero && hero->owner == m_player)
         AddHero(*hero);
     m_own = own;
     UpdateHeroAdd();
-    for (u32 id : {UI_MSG_PARTY_HERO_ADD, UI_MSG_PARTY_HERO_REMOVE, UI_MSG_HERO_ADDED})
+    for (u32 id : {UI_MSG_PARTY_HERO_ADD, UI_MSG_PARTY_HERO_REMOVE, UI_MSG_HERO_ADDED,
+                   UI_MSG_PARTY_PLAYER_FLAG1_SET, UI_MSG_PARTY_PLAYER_FLAG1_CLEAR})
       FrameRegisterMessage(m_frameId, id);
   }
 
@@ -759,6 +759,14 @@ class CPtPlayer : public CtlInstance {
         return 0;
       case UI_MSG_HERO_ADDED:
         UpdateHeroAdd();
+        return 0;
+      case UI_MSG_PARTY_PLAYER_FLAG1_SET:
+      case UI_MSG_PARTY_PLAYER_FLAG1_CLEAR:
+        // This player arrived or left.
+        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+            m && m->record && m->party == m_party &&
+            static_cast<const PartyPlayer*>(m->record)->player == m_player)
+          SetPresent(hdr->msgId == UI_MSG_PARTY_PLAYER_FLAG1_SET);
         return 0;
       case FRAME_MSG_PLACED: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
@@ -832,6 +840,13 @@ class CPtPlayer : public CtlInstance {
 
  private:
   u32 Menu() const { return FrameGetChild(m_frameId, PT_PLAYER_CHILD_READY); }
+  void SetPresent(bool present) {
+    const u32 plate = FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE);
+    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PLAYER, FrameMsgValue(m_player), nullptr);
+    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_PRESENT, FrameMsgValue(present ? 1 : 0), nullptr);
+    if (!present)
+      FrameShow(FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST), false);
+  }
   void Assist() {
     if (m_target && AvValidate(m_target))
       AvSelectSetManual(m_target);

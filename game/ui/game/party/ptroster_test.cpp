@@ -6,6 +6,7 @@
 #include "game/ui/game/party/ptbuttons.h"
 
 #include "engine/controls/ctldroplist.h"
+#include "game/ui/game/gmagentstatus.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/game/party/pttest_util.h"
@@ -36,6 +37,50 @@ TEST_F(PtRosterTest, ListsThePartysPlayersHeroesAndHenchmen) {
   EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PLAYERS), (std::vector<u32>{LOCAL_PLAYER, 2, 3}));
   ASSERT_EQ(Send(GameMsgWord{PARTYMSG_HENCHMEN_CLEAR, OWN}), 1);
   EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_HENCHMEN).empty());
+}
+
+// Every player's plate names its player, present or not; the party's
+// rows mark a player present (461) or absent (462) later. Before this the
+// plate of a player whose presence bit was clear named no one, and on a
+// game map the own player's entry was blank.
+TEST_F(PtRosterTest, PlayersAreNamedPresentOrNotAndFollowTheirPresence) {
+  for (u32 player : {LOCAL_PLAYER, 2u}) {
+    CharMsgPlayer p{};
+    p.id = CHARMSG_PLAYER;
+    p.player = player;
+    p.agent = 60 + player;
+    ASSERT_EQ(Send(p), 1);
+  }
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_BUILD_BEGIN, OWN}), 1);
+  ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, OWN, LOCAL_PLAYER, 1}), 1);
+  ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, OWN, 2, 0}), 1);
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_BUILD_END, OWN}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_OWN_PARTY, OWN, 1}), 1);
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  const u32 roster = Make();
+  auto plate = [&](u32 player) {
+    return FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, player), PT_ENTRY_CHILD_PLATE);
+  };
+  auto agent = [&](u32 player) {
+    u32 a = 0;
+    FrameSendMessage(plate(player), AGENT_STATUS_MSG_GET_AGENT, nullptr, &a);
+    return a;
+  };
+  auto absent = [&](u32 player) {
+    u32 flags = 0;
+    FrameSendMessage(plate(player), AGENT_STATUS_MSG_GET_FLAGS, nullptr, &flags);
+    return (flags & AGENT_STATUS_FLAG_ABSENT) != 0;
+  };
+  EXPECT_EQ(agent(LOCAL_PLAYER), 60 + LOCAL_PLAYER) << "the own player, present";
+  EXPECT_FALSE(absent(LOCAL_PLAYER));
+  EXPECT_EQ(agent(2), 62u) << "named though absent";
+  EXPECT_TRUE(absent(2));
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_PLAYER_FLAG1_SET, OWN, 2}), 1);
+  EXPECT_FALSE(absent(2));
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_PLAYER_FLAG1_CLEAR, OWN, 2}), 1);
+  EXPECT_TRUE(absent(2));
+  EXPECT_EQ(agent(2), 62u);
+  EXPECT_FALSE(absent(LOCAL_PLAYER)) << "another player's row";
 }
 
 TEST_F(PtRosterTest, RemovingAMiddleHeroMovesTheLaterOnesUp) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "base/rtl/log.h"
@@ -16,6 +17,7 @@
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
+#include "game/char/charcli.h"
 #include "game/const/const.h"
 #include "game/lang/lang.h"
 #include "game/mission/missioncli.h"
@@ -26,6 +28,7 @@
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmagentname.h"
+#include "game/ui/game/party/ptroster.h"
 #include "game/ui/game/party/ptutil.h"
 #include "game/uimsg/uimsg.h"
 
@@ -52,6 +55,10 @@ constexpr u32 COLOR_NORMAL_OWN = 0xFFA0A0A0;
 constexpr u32 CATEGORY_PREFS[PT_SEARCH_TYPES] = {39, 40, 41, 42, 38};
 // Texts.
 constexpr u32 TEXT_HEADER = 52135;
+constexpr u32 TEXT_HEADER_HEROES = 57769;
+constexpr u32 TEXT_HEADER_HENCHMEN = 57766;
+constexpr u32 TEXT_HEADER_LEADERS_HENCHMEN = 57767;
+constexpr u32 MAP_FLAG_NO_HEROES = 0x4000000;
 constexpr u32 TEXT_LANGUAGES = 57829;
 constexpr u32 TEXT_ADVERTISE = 53637;
 constexpr u32 TEXT_LEADERS_PARTY = 57318;
@@ -723,6 +730,299 @@ class CPtSearchPartyList : public CtlInstance {
   u32 m_selected = 0, m_category = CATEGORY_NONE;
 };
 
+// ---- heroes and henchmen pages --------------------------------------------------
+
+constexpr u32 MEMBER_TEXT_STYLES = 0x80000;
+constexpr u32 TEXT_IN_PARTY = 57760;
+constexpr u32 LINE_OUTER_INSET = 2;
+constexpr u32 LINE_SIDE_INSET = 4;
+constexpr u32 PROFESSION_FIRST = 1, PROFESSION_LAST = 10;
+
+// A henchman's line text: its profession and name.
+std::u16string PtSearchHenchmanLineText(u32 agent) {
+  const std::u16string profession = GmAgentGetProfessionText(agent, true);
+  const char16_t* name = CharCliAgentGetName(agent);
+  const std::u16string none = TextEncode(704);
+  return TextEncodeParams(TEXT_MEMBER_LINE, TEXT_PARAM_CODED1, profession.c_str(),
+                          TEXT_PARAM_CODED1 + 1, name && *name ? name : none.c_str());
+}
+
+// A hero's or a henchman's line: its profession and name, "In party" while
+// it is in the own party, and the selection behind them.
+template <bool HERO>
+class CPtSearchMember : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void* createParam) {
+    if (createParam)
+      std::memcpy(&m_key, createParam, 4);
+    const std::u16string text = HERO ? PtHeroAddText(m_key) : PtSearchHenchmanLineText(m_key);
+    FrameCreate(m_frameId, MEMBER_TEXT_STYLES, PT_SEARCH_MEMBER_CHILD_TEXT, &CtlTextProc,
+                const_cast<char16_t*>(text.c_str()), nullptr);
+    const u32 mark = FrameCreate(m_frameId, MEMBER_TEXT_STYLES, PT_SEARCH_MEMBER_CHILD_IN_PARTY,
+                                 &CtlTextProc, const_cast<char16_t*>(TextEncode(TEXT_IN_PARTY)),
+                                 nullptr);
+    FrameShow(mark, false);
+    FrameSetLayer(FrameCreate(m_frameId, 0, PT_SEARCH_MEMBER_CHILD_HIGHLIGHT, &GmCtlSelectionProc,
+                              nullptr, nullptr),
+                  -1);
+    Colours();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case PT_SEARCH_MEMBER_MSG_DESELECT:
+      case PT_SEARCH_MEMBER_MSG_SELECT: {
+        const bool selected = hdr->msgId == PT_SEARCH_MEMBER_MSG_SELECT;
+        m_flags = selected ? m_flags | FLAG_SELECTED : m_flags & ~FLAG_SELECTED;
+        FrameSendMessage(Child(PT_SEARCH_MEMBER_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_SELECTED,
+                         FrameMsgValue(selected ? 1 : 0), nullptr);
+        Colours();
+        return 0;
+      }
+      case PT_SEARCH_MEMBER_MSG_IN_PARTY: {
+        const bool in = FrameMsgValueOf(msg) != 0;
+        m_flags = in ? m_flags | FLAG_IN_PARTY : m_flags & ~FLAG_IN_PARTY;
+        FrameShow(Child(PT_SEARCH_MEMBER_CHILD_IN_PARTY), in);
+        Colours();
+        FrameInvalidateLayout(m_frameId);
+        return 0;
+      }
+      case PT_SEARCH_MEMBER_MSG_GET_FLAGS:
+        if (param)
+          *static_cast<u32*>(param) = m_flags;
+        return 0;
+      case FRAME_MSG_MOUSE_OVER:
+        FrameSendMessage(Child(PT_SEARCH_MEMBER_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_HOVER, msg,
+                         param);
+        return FrameCallBaseProc(hdr, msg, param);
+      case FRAME_MSG_MOUSE_DOWN: {
+        const auto* m = static_cast<const FrameMouseMsg*>(msg);
+        FrameNotify(m_frameId, m && m->doubleClick ? 8 : 7, m_key, 0);
+        return 0;
+      }
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+          Layout(l->width, l->height);
+        return result;
+      }
+      case FRAME_MSG_MEASURE:
+        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+          m->outDims[0] = m->availWidth;
+          m->outDims[1] = float(LINE_HEIGHT);
+        }
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  static constexpr u32 FLAG_IN_PARTY = PT_SEARCH_MEMBER_IN_PARTY,
+                       FLAG_SELECTED = PT_SEARCH_MEMBER_SELECTED;
+  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
+  void Colours() {
+    const bool selected = m_flags & FLAG_SELECTED, in = m_flags & FLAG_IN_PARTY;
+    const u32 mark = selected ? COLOR_SELECTED_OWN : COLOR_NORMAL_OWN;
+    const u32 text = selected ? (in ? COLOR_SELECTED_OWN : COLOR_SELECTED)
+                              : (in ? COLOR_NORMAL_OWN : COLOR_NORMAL);
+    FrameSendMessage(Child(PT_SEARCH_MEMBER_CHILD_IN_PARTY), CTLTEXT_MSG_SET_COLOR,
+                     const_cast<u32*>(&mark), nullptr);
+    FrameSendMessage(Child(PT_SEARCH_MEMBER_CHILD_TEXT), CTLTEXT_MSG_SET_COLOR,
+                     const_cast<u32*>(&text), nullptr);
+  }
+  void Layout(float width, float height) {
+    const float outer = float(LINE_OUTER_INSET);
+    Place(Child(PT_SEARCH_MEMBER_CHILD_HIGHLIGHT), 0, outer, width, height - 2 * outer);
+    const float left = float(LINE_SIDE_INSET), bottom = 2 * outer;
+    float right = width - float(LINE_SIDE_INSET);
+    const float inner = height - 4 * outer;
+    const u32 mark = Child(PT_SEARCH_MEMBER_CHILD_IN_PARTY);
+    if (FrameIsShown(mark)) {
+      float dims[2] = {0, 0};
+      const float avail[2] = {right - left, inner};
+      FrameMeasure(dims, mark, avail);
+      Place(mark, right - dims[0], bottom + (inner - dims[1]) / 2, dims[0], dims[1]);
+      right -= dims[0];
+    }
+    const u32 text = Child(PT_SEARCH_MEMBER_CHILD_TEXT);
+    const float th = MeasuredHeight(text, right - left);
+    Place(text, left, bottom + (inner - th) / 2, right - left, th);
+  }
+
+  u32 m_key = 0, m_flags = 0;
+};
+
+// The heroes page (the player's heroes by profession) or the henchmen page
+// (those of this outpost): a list of lines, one selected, the members of
+// the own party marked.
+template <bool HEROES>
+class CPtSearchMembers : public CtlInstance {
+ public:
+  static void BaseInfo(FrameClassInfo*) {}
+
+  void OnCreate(void*) {
+    FrameCreate(m_frameId, 0x4200, PT_SEARCH_MEMBERS_CHILD_LIST, &CtlFrameListProc, nullptr,
+                nullptr);
+    if (HEROES) {
+      for (u32 profession = PROFESSION_FIRST; profession <= PROFESSION_LAST; ++profession) {
+        u32 cursor = 0;
+        while (const CharHeroData* h = CharCliHeroEnumData(&cursor))
+          if (h->primary == profession)
+            Add(h->hero);
+      }
+      for (u32 id : {UI_MSG_HERO_ACTIVATED, UI_MSG_HERO_DEACTIVATED, UI_MSG_HERO_ADDED})
+        FrameRegisterMessage(m_frameId, id);
+    } else {
+      u32 cursor = 0;
+      while (const u32 agent = CharCliEnumPartyMembers(&cursor))
+        Add(agent);
+      for (u32 id : {UI_MSG_HENCHMAN_AVAILABLE, UI_MSG_HENCHMAN_UNAVAILABLE,
+                     UI_MSG_PARTY_HENCHMAN_ADD, UI_MSG_PARTY_HENCHMAN_REMOVE,
+                     UI_MSG_PARTY_HENCHMEN_CLEAR})
+        FrameRegisterMessage(m_frameId, id);
+    }
+    FrameRegisterMessage(m_frameId, UI_MSG_PARTY_OWN_PARTY);
+    Marks();
+  }
+
+  u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    switch (hdr->msgId) {
+      case UI_MSG_HERO_ACTIVATED:
+      case UI_MSG_HERO_DEACTIVATED:
+        if (const auto* h = static_cast<const CharActiveHero*>(msg))
+          Mark(h->hero, hdr->msgId == UI_MSG_HERO_ACTIVATED);
+        return 0;
+      case UI_MSG_HERO_ADDED:
+        if (const auto* h = static_cast<const CharHeroData*>(msg); h && !Line(h->hero)) {
+          Add(h->hero);
+          Mark(h->hero, h->agent != 0);
+        }
+        return 0;
+      case UI_MSG_HENCHMAN_AVAILABLE:
+        if (const auto* a = static_cast<const UiMsgAgent*>(msg); a && !Line(a->agent)) {
+          Add(a->agent);
+          u32 index = 0;
+          Mark(a->agent, PartyCliFindHenchman(0, a->agent, &index));
+        }
+        return 0;
+      case UI_MSG_HENCHMAN_UNAVAILABLE:
+        if (const auto* a = static_cast<const UiMsgAgent*>(msg))
+          Remove(a->agent);
+        return 0;
+      case UI_MSG_PARTY_HENCHMAN_ADD:
+        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg); m && m->record && !m->party)
+          Mark(static_cast<const PartyHenchman*>(m->record)->agentId, true);
+        return 0;
+      case UI_MSG_PARTY_HENCHMAN_REMOVE:
+        if (msg && !Word(msg, 0))
+          Mark(Word(msg, 1), false);
+        return 0;
+      case UI_MSG_PARTY_HENCHMEN_CLEAR:
+        if (msg && !Word(msg, 0))
+          for (u32 line : Lines())
+            FrameSendMessage(line, PT_SEARCH_MEMBER_MSG_IN_PARTY, FrameMsgValue(0), nullptr);
+        return 0;
+      case UI_MSG_PARTY_OWN_PARTY:
+        Marks();
+        return 0;
+      case PT_SEARCH_LIST_MSG_GET_SELECTION:
+        if (param)
+          *static_cast<u32*>(param) = m_selected;
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->childId == PT_SEARCH_MEMBERS_CHILD_LIST &&
+            n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n->param) {
+          const auto* inner = reinterpret_cast<const FrameNotifyRecord*>(n->param);
+          if (inner->notifyId == 7 || inner->notifyId == 8)
+            Select(inner->value);
+          if (inner->notifyId == 8)
+            FrameNotify(m_frameId, PT_SEARCH_LIST_NOTIFY_DOUBLE, inner->value, 0);
+        }
+        return 0;
+      case FRAME_MSG_LAYOUT: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+          const u32 list = FrameGetChild(m_frameId, PT_SEARCH_MEMBERS_CHILD_LIST);
+          const float h = MeasuredHeight(list, l->width);
+          Place(list, 0, l->height - h, l->width, h);
+        }
+        return result;
+      }
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
+ private:
+  static u32 Word(const void* msg, u32 index) {
+    u32 w = 0;
+    std::memcpy(&w, static_cast<const u8*>(msg) + index * 4, 4);
+    return w;
+  }
+  u32 List() const { return FrameGetChild(m_frameId, PT_SEARCH_MEMBERS_CHILD_LIST); }
+  u32 Line(u32 key) const { return key ? CtlFrameListGetItemFrameId(List(), key) : 0; }
+  std::vector<u32> Lines() const {
+    std::vector<u32> out;
+    for (u32 c = FrameGetRelative(List(), FRAME_RELATION_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(List(), FRAME_RELATION_NEXT_SIBLING, c))
+      out.push_back(c);
+    return out;
+  }
+  void Add(u32 key) {
+    if (!key || Line(key)) {
+      LogPrintfAnsi(1, "Party search: %s %u listed twice", HEROES ? "hero" : "henchman", key);
+      return;
+    }
+    CtlFrameListAddItem(List(), 0, key, HEROES ? &PtSearchHeroProc : &PtSearchHenchmanProc,
+                        &key);
+    FrameInvalidateLayout(m_frameId);
+  }
+  void Remove(u32 key) {
+    if (!Line(key)) {
+      LogPrintfAnsi(1, "Party search: henchman %u is not listed", key);
+      return;
+    }
+    FrameSendMessage(List(), CTL_FRAMELIST_MSG_REMOVE, FrameMsgValue(key), nullptr);
+    if (key == m_selected) {
+      m_selected = 0;
+      FrameNotify(m_frameId, PT_SEARCH_LIST_NOTIFY_SELECT, 0, 0);
+    }
+    FrameInvalidateLayout(m_frameId);
+  }
+  void Mark(u32 key, bool in) {
+    if (const u32 line = Line(key))
+      FrameSendMessage(line, PT_SEARCH_MEMBER_MSG_IN_PARTY, FrameMsgValue(in ? 1 : 0), nullptr);
+  }
+  // Every line unmarked, then the own party's members marked.
+  void Marks() {
+    for (u32 line : Lines())
+      FrameSendMessage(line, PT_SEARCH_MEMBER_MSG_IN_PARTY, FrameMsgValue(0), nullptr);
+    if (HEROES) {
+      u32 cursor = 0;
+      while (const CharActiveHero* h = CharCliHeroEnumActive(&cursor))
+        Mark(h->hero, true);
+      return;
+    }
+    for (u32 i = 0; i < PartyCliGetHenchmanCount(0); ++i)
+      if (const PartyHenchman* h = PartyCliGetHenchman(0, i))
+        Mark(h->agentId, true);
+  }
+  void Select(u32 key) {
+    if (key == m_selected)
+      return;
+    if (const u32 old = Line(m_selected))
+      FrameSendMessage(old, PT_SEARCH_MEMBER_MSG_DESELECT, nullptr, nullptr);
+    m_selected = Line(key) ? key : 0;
+    if (const u32 now = Line(m_selected))
+      FrameSendMessage(now, PT_SEARCH_MEMBER_MSG_SELECT, nullptr, nullptr);
+    FrameNotify(m_frameId, PT_SEARCH_LIST_NOTIFY_SELECT, m_selected, 0);
+  }
+
+  u32 m_selected = 0;
+};
+
 // ---- description panel ----------------------------------------------------------
 
 class CPtSearchDesc : public CtlInstance {
@@ -848,19 +1148,16 @@ class CPtSearch : public CtlInstance {
     const u32 pages =
         FrameCreate(m_frameId, 0, PT_SEARCH_CHILD_PAGES, &UiCtlPageProc, nullptr, nullptr);
     const bool parties = PartiesPossible();
+    const FrameProc procs[PT_SEARCH_LISTS] = {parties ? &PtSearchPartyListProc : nullptr,
+                                              &PtSearchHeroListProc, &PtSearchHenchmanListProc};
     for (u32 list = 0; list < PT_SEARCH_LISTS; ++list) {
       const std::u16string label = TextEncode(TEXT_PAGES[list]);
-      const FrameProc proc = list == PT_SEARCH_LIST_PARTIES && parties ? &PtSearchPartyListProc
-                                                                        : nullptr;
-      CtlPageAddPage(pages, label.c_str(), 0, s32(list), proc, nullptr);
+      CtlPageAddPage(pages, label.c_str(), 0, s32(list), procs[list], nullptr);
     }
-    // The heroes and henchmen pages have no lists here: the party window's
-    // own entry adds heroes, and no henchmen are offered.
-    for (u32 list = 0; list < PT_SEARCH_LISTS; ++list)
-      FrameSendMessage(pages,
-                       list == PT_SEARCH_LIST_PARTIES && parties ? CTL_PAGE_MSG_ENABLE_TAB
-                                                                 : CTL_PAGE_MSG_DISABLE_TAB,
-                       FrameMsgValue(list), nullptr);
+    FrameSendMessage(pages, parties ? CTL_PAGE_MSG_ENABLE_TAB : CTL_PAGE_MSG_DISABLE_TAB,
+                     FrameMsgValue(PT_SEARCH_LIST_PARTIES), nullptr);
+    EnablePage(PT_SEARCH_LIST_HEROES, HeroesPossible());
+    EnablePage(PT_SEARCH_LIST_HENCHMEN, HenchmenAvailable());
     GmContext* context = GmContextGet();
     u32 start = context && context->partySearchTab < PT_SEARCH_LISTS ? context->partySearchTab : 0;
     u32 active = start;
@@ -875,12 +1172,14 @@ class CPtSearch : public CtlInstance {
     }
     FrameSendMessage(pages, CTL_PAGE_MSG_SHOW_PAGE, FrameMsgValue(active), nullptr);
     Activate(active);
+    m_created = true;
     SendCount();
     RefreshFilter();
     for (u32 id : {UI_MSG_PARTY_ERROR, UI_MSG_PARTY_OWN_PARTY, UI_MSG_PARTY_LEADER,
                    UI_MSG_PARTY_SEARCH_OWN, UI_MSG_PARTY_SEARCH_CHANGE,
                    UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_PARTY_SEARCH_OUTGOING,
-                   UI_MSG_PARTY_SEARCH_REQUEST_END, UI_MSG_PREF_FLAG_CHANGED})
+                   UI_MSG_PARTY_SEARCH_REQUEST_END, UI_MSG_PREF_FLAG_CHANGED,
+                   UI_MSG_HENCHMAN_AVAILABLE, UI_MSG_HENCHMAN_UNAVAILABLE, UI_MSG_HERO_ADDED})
       FrameRegisterMessage(m_frameId, id);
     PtRegisterPartyMessages(m_frameId);
   }
@@ -898,6 +1197,13 @@ class CPtSearch : public CtlInstance {
         return 0;
       case UI_MSG_PARTY_OWN_PARTY:
         UpdateButtons();
+        return 0;
+      case UI_MSG_HENCHMAN_AVAILABLE:
+      case UI_MSG_HENCHMAN_UNAVAILABLE:
+        EnablePage(PT_SEARCH_LIST_HENCHMEN, HenchmenAvailable());
+        return 0;
+      case UI_MSG_HERO_ADDED:
+        EnablePage(PT_SEARCH_LIST_HEROES, HeroesPossible());
         return 0;
       case UI_MSG_PARTY_LEADER:
       case UI_MSG_PARTY_SEARCH_OWN:
@@ -960,6 +1266,33 @@ class CPtSearch : public CtlInstance {
   void SetCheck(u32 child, bool checked) {
     FrameSendMessage(Child(child), CTLBTN_MSG_SET_CHECKED, FrameMsgValue(checked ? 1 : 0), nullptr);
   }
+  static bool HeroesPossible() {
+    u32 cursor = 0;
+    return !(MissionCliGetMapFlags() & MAP_FLAG_NO_HEROES) && CharCliHeroEnumData(&cursor);
+  }
+  static bool HenchmenAvailable() {
+    u32 cursor = 0;
+    return CharCliEnumPartyMembers(&cursor) != 0;
+  }
+  // A page enabled or disabled; the active one disabled gives way to the
+  // next enabled page.
+  void EnablePage(u32 list, bool enable) {
+    const u32 pages = Child(PT_SEARCH_CHILD_PAGES);
+    FrameSendMessage(pages, enable ? CTL_PAGE_MSG_ENABLE_TAB : CTL_PAGE_MSG_DISABLE_TAB,
+                     FrameMsgValue(list), nullptr);
+    if (enable || list != m_activeList || !m_created)
+      return;
+    for (u32 i = 1; i < PT_SEARCH_LISTS; ++i) {
+      const u32 next = (list + i) % PT_SEARCH_LISTS;
+      u32 enabled = 0;
+      FrameSendMessage(pages, CTL_PAGE_MSG_TAB_ENABLED, FrameMsgValue(next), &enabled);
+      if (enabled) {
+        FrameSendMessage(pages, CTL_PAGE_MSG_SHOW_PAGE, FrameMsgValue(next), nullptr);
+        Activate(next);
+        return;
+      }
+    }
+  }
   void Activate(u32 list) {
     if (list >= PT_SEARCH_LISTS)
       return;
@@ -997,7 +1330,14 @@ class CPtSearch : public CtlInstance {
     if (post && !wasShown)
       FrameSendMessage(desc, PT_SEARCH_DESC_MSG_RESET, FrameMsgValue(0), nullptr);
     std::u16string header;
-    if (m_activeList != PT_SEARCH_LIST_PARTIES || InParty()) {
+    if (m_activeList == PT_SEARCH_LIST_HEROES) {
+      header = TextEncode(TEXT_HEADER_HEROES);
+    } else if (m_activeList == PT_SEARCH_LIST_HENCHMEN) {
+      const std::u16string leader = PtLeaderName(0);
+      header = InParty() ? TextEncode(TEXT_HEADER_HENCHMEN)
+                         : TextEncodeParams(TEXT_HEADER_LEADERS_HENCHMEN, TEXT_PARAM_CODED1,
+                                            leader.c_str());
+    } else if (InParty()) {
       header = TextEncode(TEXT_HEADER);
     } else if (const PartySearchEntry* own = Entry(OwnId())) {
       const std::u16string type = TextEncode(PtSearchTypeText(own->e));
@@ -1017,6 +1357,10 @@ class CPtSearch : public CtlInstance {
     u32 shown = 0, enabled = (1u << PT_SEARCH_BUTTONS) - 1;
     if (m_activeList == PT_SEARCH_LIST_PARTIES)
       PtSearchPartyButtons(m_selection[PT_SEARCH_LIST_PARTIES], &shown, &enabled);
+    else if (m_activeList == PT_SEARCH_LIST_HEROES)
+      PtSearchHeroButtons(m_selection[PT_SEARCH_LIST_HEROES], &shown, &enabled);
+    else
+      PtSearchHenchmanButtons(m_selection[PT_SEARCH_LIST_HENCHMEN], &shown, &enabled);
     for (u32 bit = 0; bit < PT_SEARCH_BUTTONS; ++bit) {
       const u32 button = Child(PT_SEARCH_BUTTON_ORDER[bit]);
       FrameShow(button, (shown >> bit) & 1);
@@ -1045,8 +1389,20 @@ class CPtSearch : public CtlInstance {
     }
     PartyCliSearchPost(type, text, target);
   }
+  // Clicks the first of the buttons that is shown and enabled.
+  void ClickFirst(std::initializer_list<u32> children) {
+    for (u32 child : children) {
+      const u32 button = Child(child);
+      if (FrameIsShown(button) && FrameIsEnabled(button)) {
+        FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+        return;
+      }
+    }
+  }
   void OnNotify(const FrameNotifyRecord& n) {
     const u32 s = m_selection[PT_SEARCH_LIST_PARTIES];
+    const u32 hero = m_selection[PT_SEARCH_LIST_HEROES];
+    const u32 henchman = m_selection[PT_SEARCH_LIST_HENCHMEN];
     const bool parties = m_activeList == PT_SEARCH_LIST_PARTIES;
     switch (n.childId) {
       case PT_SEARCH_CHILD_ACCEPT:
@@ -1066,6 +1422,23 @@ class CPtSearch : public CtlInstance {
       case PT_SEARCH_CHILD_CLOSE:
         if (n.notifyId == CTLBTN_NOTIFY_CLICK)
           FrameClose(m_frameId);
+        return;
+      case PT_SEARCH_CHILD_ADD_HERO:
+        if (n.notifyId == CTLBTN_NOTIFY_CLICK && m_activeList == PT_SEARCH_LIST_HEROES && hero)
+          CharCliHeroAddToParty(hero);
+        return;
+      case PT_SEARCH_CHILD_HIRE:
+        if (n.notifyId == CTLBTN_NOTIFY_CLICK && m_activeList == PT_SEARCH_LIST_HENCHMEN &&
+            henchman)
+          PartyCliInviteAgent(henchman);
+        return;
+      case PT_SEARCH_CHILD_REMOVE:
+        if (n.notifyId != CTLBTN_NOTIFY_CLICK)
+          return;
+        if (m_activeList == PT_SEARCH_LIST_HEROES && hero)
+          CharCliHeroKickFromParty(hero);
+        else if (m_activeList == PT_SEARCH_LIST_HENCHMEN && henchman)
+          PartyCliKickAgent(henchman);
         return;
       case PT_SEARCH_CHILD_REPORT:
         if (n.notifyId == CTLBTN_NOTIFY_CLICK && parties)
@@ -1107,13 +1480,15 @@ class CPtSearch : public CtlInstance {
             m_selection[p->pageCode] = p->value;
             if (u32(p->pageCode) == m_activeList)
               UpdateButtons();
-          } else if (p->notifyId == PT_SEARCH_LIST_NOTIFY_DOUBLE && parties) {
-            const u32 join = Child(PT_SEARCH_CHILD_JOIN);
-            const u32 button = FrameIsShown(join) && FrameIsEnabled(join)
-                                   ? join
-                                   : Child(PT_SEARCH_CHILD_ACCEPT);
-            if (FrameIsShown(button) && FrameIsEnabled(button))
-              FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+          } else if (p->notifyId == PT_SEARCH_LIST_NOTIFY_DOUBLE &&
+                     u32(p->pageCode) == m_activeList) {
+            // The first action of the list.
+            if (parties)
+              ClickFirst({PT_SEARCH_CHILD_JOIN, PT_SEARCH_CHILD_ACCEPT});
+            else if (m_activeList == PT_SEARCH_LIST_HEROES)
+              ClickFirst({PT_SEARCH_CHILD_ADD_HERO, PT_SEARCH_CHILD_REMOVE});
+            else
+              ClickFirst({PT_SEARCH_CHILD_HIRE, PT_SEARCH_CHILD_REMOVE});
           }
         }
         return;
@@ -1170,11 +1545,34 @@ class CPtSearch : public CtlInstance {
 
   u32 m_selection[PT_SEARCH_LISTS] = {};
   u32 m_activeList = PT_SEARCH_LIST_PARTIES;
+  bool m_created = false;
 };
 
 }  // namespace ptsearch_impl
 
 using namespace ptsearch_impl;
+
+void PtSearchHeroButtons(u32 hero, u32* shown, u32* enabled) {
+  *shown = 0;
+  *enabled = (1u << PT_SEARCH_BUTTONS) - 1;
+  if (!hero)
+    return;
+  *shown = PtSearchButtonBit(PT_SEARCH_CHILD_ADD_HERO) | PtSearchButtonBit(PT_SEARCH_CHILD_REMOVE);
+  const CharHeroData* h = CharCliHeroGetData(hero);
+  const bool in = h && h->agent;
+  *enabled &= ~PtSearchButtonBit(in ? PT_SEARCH_CHILD_ADD_HERO : PT_SEARCH_CHILD_REMOVE);
+}
+
+void PtSearchHenchmanButtons(u32 agent, u32* shown, u32* enabled) {
+  *shown = 0;
+  *enabled = (1u << PT_SEARCH_BUTTONS) - 1;
+  if (!agent || !InParty())
+    return;
+  *shown = PtSearchButtonBit(PT_SEARCH_CHILD_HIRE) | PtSearchButtonBit(PT_SEARCH_CHILD_REMOVE);
+  u32 index = 0;
+  const bool hired = PartyCliFindHenchman(0, agent, &index);
+  *enabled &= ~PtSearchButtonBit(hired ? PT_SEARCH_CHILD_HIRE : PT_SEARCH_CHILD_REMOVE);
+}
 
 u32 PtSearchButtonBit(u32 child) {
   for (u32 bit = 0; bit < PT_SEARCH_BUTTONS; ++bit)
@@ -1287,4 +1685,16 @@ u32 PtSearchCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 u32 PtSearchPartyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtSearchParty>(hdr, msg, param);
+}
+u32 PtSearchHeroListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtSearchMembers<true>>(hdr, msg, param);
+}
+u32 PtSearchHenchmanListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtSearchMembers<false>>(hdr, msg, param);
+}
+u32 PtSearchHeroProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtSearchMember<true>>(hdr, msg, param);
+}
+u32 PtSearchHenchmanProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return CtlInstanceProc<CPtSearchMember<false>>(hdr, msg, param);
 }

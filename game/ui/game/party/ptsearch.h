@@ -118,8 +118,33 @@ std::u16string PtSearchLeaderText(const PartySearchEntry& e);
 std::u16string PtSearchDescriptionText(const PartySearchEntry& e);
 std::u16string PtSearchSizeText(const PartySearchEntry& e);
 
+// Heroes and henchmen pages: child 0 the list of lines (item code the hero
+// id or the henchman's agent), the own party's members marked "In party".
+// Lines: children 0 the profession and name, 1 "In party", 2 the
+// selection; control messages 70 deselect, 71 select, 73 (msg: flag) in
+// the party, 74 (param u32*) the flags (1 in the party, 2 selected); they
+// notify 7 with their key when pressed, 8 when pressed twice.
+constexpr u32 PT_SEARCH_MEMBERS_CHILD_LIST = 0;
+constexpr u32 PT_SEARCH_MEMBER_CHILD_TEXT = 0;
+constexpr u32 PT_SEARCH_MEMBER_CHILD_IN_PARTY = 1;
+constexpr u32 PT_SEARCH_MEMBER_CHILD_HIGHLIGHT = 2;
+constexpr u32 PT_SEARCH_MEMBER_MSG_DESELECT = 70;
+constexpr u32 PT_SEARCH_MEMBER_MSG_SELECT = 71;
+constexpr u32 PT_SEARCH_MEMBER_MSG_IN_PARTY = 73;
+constexpr u32 PT_SEARCH_MEMBER_MSG_GET_FLAGS = 74;
+constexpr u32 PT_SEARCH_MEMBER_IN_PARTY = 1;
+constexpr u32 PT_SEARCH_MEMBER_SELECTED = 2;
+// The shown and enabled buttons of the heroes list for the selected hero
+// and of the henchmen list for the selected henchman (0: none).
+void PtSearchHeroButtons(u32 hero, u32* shown, u32* enabled);
+void PtSearchHenchmanButtons(u32 agent, u32* shown, u32* enabled);
+
 u32 PtSearchProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtSearchDescProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtSearchPartyListProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtSearchCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 PtSearchPartyProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 PtSearchHeroListProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 PtSearchHenchmanListProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 PtSearchHeroProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 PtSearchHenchmanProc(const FrameMsgHeader* hdr, void* msg, void* param);

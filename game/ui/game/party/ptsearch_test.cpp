@@ -1,18 +1,21 @@
-// The party search window and its parties page over the real party client
-// inside the network client: advertisements arriving as the server's rows,
-// the buttons each selection shows, posting and withdrawing, the language
-// filter and the order of a category.
+// The party search window and its pages over the real party and
+// character clients inside the network client: advertisements arriving as
+// the server's rows, the buttons each selection shows, posting and
+// withdrawing, the language filter and the order of a category; the
+// heroes and henchmen pages with their marks, buttons and actions.
 #include "game/ui/game/party/ptsearch.h"
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlpage.h"
+#include "game/char/charcli.h"
 #include "game/const/consttest_util.h"
 #include "game/pref/pref.h"
 #include "game/ui/game/party/pttest_util.h"
 #include "game/ui/game/party/ptutil.h"
 #include "net/cli/netcli.h"
+#include "net/gamemsg/charmsg.h"
 
 namespace ptsearch_test {
 
@@ -263,6 +266,158 @@ TEST_F(PtSearchTest, ACategorySortsFiltersAndDisappears) {
   // A withdrawn advertisement leaves its category.
   ASSERT_EQ(Send(GameMsgWord{PARTYMSG_SEARCH_REMOVE, 31}), 1);
   EXPECT_EQ(Order(type1), (std::vector<u32>{30, 32}));
+}
+
+class PtSearchMembersTest : public PtSearchTest {
+ protected:
+  // The pool: hero 1 and 3 of profession 2, hero 2 of profession 1 (in the
+  // party); henchmen 50 and 51 of the outpost, 51 hired.
+  void SetUp() override {
+    PtSearchTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    const u32 pool[3][3] = {{1, 0, 2}, {2, 45, 1}, {3, 0, 2}};
+    for (const auto& h : pool) {
+      CharMsgHeroData m{};
+      m.id = CHARMSG_HERO_DATA;
+      m.hero = h[0];
+      m.agent = h[1];
+      m.level = 5;
+      m.primary = h[2];
+      ASSERT_EQ(Send(m), 1);
+    }
+    CharMsgHeroActive active{};
+    active.id = CHARMSG_HERO_ACTIVE;
+    active.hero = 2;
+    active.agent = 45;
+    ASSERT_EQ(Send(active), 1);
+    for (u32 agent : {50u, 51u})
+      ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_HENCHMAN, agent, 1}), 1);
+    OwnParty({LOCAL_PLAYER});
+    Leader();
+    Henchman(51);
+    CharCliMapLoaded(CHAR_MAP_OUTPOST);
+  }
+  static std::vector<u32> Lines(u32 page) {
+    std::vector<u32> out;
+    const u32 list = FrameGetChild(page, PT_SEARCH_MEMBERS_CHILD_LIST);
+    for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
+      out.push_back(FrameGetChildId(c));
+    return out;
+  }
+  static u32 Line(u32 page, u32 key) {
+    return CtlFrameListGetItemFrameId(FrameGetChild(page, PT_SEARCH_MEMBERS_CHILD_LIST), key);
+  }
+  static bool InTheParty(u32 page, u32 key) {
+    u32 flags = 0;
+    FrameSendMessage(Line(page, key), PT_SEARCH_MEMBER_MSG_GET_FLAGS, nullptr, &flags);
+    return flags & PT_SEARCH_MEMBER_IN_PARTY;
+  }
+  static bool Enabled(u32 window, u32 list) {
+    u32 enabled = 0;
+    FrameSendMessage(FrameGetChild(window, PT_SEARCH_CHILD_PAGES), CTL_PAGE_MSG_TAB_ENABLED,
+                     FrameMsgValue(list), &enabled);
+    return enabled != 0;
+  }
+  static void Show(u32 window, u32 list) {
+    FrameNotify(FrameGetChild(window, PT_SEARCH_CHILD_PAGES), CTL_PAGE_NOTIFY_CHOSEN, list, 0);
+  }
+  std::vector<std::vector<u32>> Requests() {
+    std::vector<std::vector<u32>> out;
+    for (const std::vector<u32>& w : SentWords())
+      if (!w.empty() && (w[0] == CHARMSG_SEND_HERO_ADD || w[0] == CHARMSG_SEND_HERO_KICK ||
+                         w[0] == PARTYMSG_SEND_INVITE_AGENT || w[0] == PARTYMSG_SEND_KICK_AGENT))
+        out.push_back({w[0], w.size() > 1 ? w[1] : 0});
+    return out;
+  }
+};
+
+// The pages list the pool by profession and this outpost's henchmen, the
+// own party's members marked; each selection shows its two buttons, the
+// one that does not apply disabled.
+TEST_F(PtSearchMembersTest, ThePagesListAndMarkTheMembersAndTheirButtonsFollow) {
+  const u32 window = Make(0, &PtSearchProc);
+  EXPECT_TRUE(Enabled(window, PT_SEARCH_LIST_HEROES));
+  EXPECT_TRUE(Enabled(window, PT_SEARCH_LIST_HENCHMEN));
+  const u32 heroes = Page(window, PT_SEARCH_LIST_HEROES);
+  const u32 henchmen = Page(window, PT_SEARCH_LIST_HENCHMEN);
+  EXPECT_EQ(Lines(heroes), (std::vector<u32>{2, 1, 3})) << "by profession";
+  EXPECT_EQ(Lines(henchmen), (std::vector<u32>{50, 51}));
+  EXPECT_TRUE(InTheParty(heroes, 2));
+  EXPECT_FALSE(InTheParty(heroes, 1));
+  EXPECT_TRUE(InTheParty(henchmen, 51));
+  EXPECT_FALSE(InTheParty(henchmen, 50));
+  const u32 add = PtSearchButtonBit(PT_SEARCH_CHILD_ADD_HERO);
+  const u32 hire = PtSearchButtonBit(PT_SEARCH_CHILD_HIRE);
+  const u32 remove = PtSearchButtonBit(PT_SEARCH_CHILD_REMOVE);
+  struct Case {
+    const char* what;
+    bool hero;
+    u32 key, shown, disabled;
+  } cases[] = {
+      {"a hero of the pool", true, 1, add | remove, remove},
+      {"a hero in the party", true, 2, add | remove, add},
+      {"no hero", true, 0, 0, 0},
+      {"a henchman to hire", false, 50, hire | remove, remove},
+      {"a hired henchman", false, 51, hire | remove, hire},
+      {"no henchman", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    u32 shown = 0, enabled = 0;
+    (c.hero ? PtSearchHeroButtons : PtSearchHenchmanButtons)(c.key, &shown, &enabled);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(~enabled & shown, c.disabled);
+  }
+  // Outside a party no henchman can be hired or dismissed.
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_LEADER, 0}), 1);
+  u32 shown = 0, enabled = 0;
+  PtSearchHenchmanButtons(50, &shown, &enabled);
+  EXPECT_EQ(shown, 0u);
+}
+
+// Choosing a line and pressing its button asks the character or the party
+// client; a double press does the first action that applies; the party's
+// rows move the marks; the last henchman leaving takes its page away.
+TEST_F(PtSearchMembersTest, TheButtonsAskAndThePagesFollowTheRows) {
+  const u32 window = Make(0, &PtSearchProc);
+  const u32 heroes = Page(window, PT_SEARCH_LIST_HEROES);
+  const u32 henchmen = Page(window, PT_SEARCH_LIST_HENCHMEN);
+  auto click = [&](u32 child) {
+    const u32 button = FrameGetChild(window, child);
+    EXPECT_TRUE(FrameIsShown(button) && FrameIsEnabled(button)) << child;
+    FrameNotify(button, CTLBTN_NOTIFY_CLICK, 0, 0);
+  };
+  SentWords();
+  Show(window, PT_SEARCH_LIST_HEROES);
+  FrameNotify(Line(heroes, 1), 7, 1, 0);
+  click(PT_SEARCH_CHILD_ADD_HERO);
+  FrameNotify(Line(heroes, 2), 8, 2, 0);  // a double press: the hero is dismissed
+  Show(window, PT_SEARCH_LIST_HENCHMEN);
+  FrameNotify(Line(henchmen, 50), 7, 50, 0);
+  click(PT_SEARCH_CHILD_HIRE);
+  FrameNotify(Line(henchmen, 51), 7, 51, 0);
+  click(PT_SEARCH_CHILD_REMOVE);
+  EXPECT_EQ(Requests(), (std::vector<std::vector<u32>>{{CHARMSG_SEND_HERO_ADD, 1},
+                                                       {CHARMSG_SEND_HERO_KICK, 2},
+                                                       {PARTYMSG_SEND_INVITE_AGENT, 50},
+                                                       {PARTYMSG_SEND_KICK_AGENT, 51}}));
+  // The party's rows: 50 hired, 51 dismissed.
+  Henchman(50);
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_HENCHMAN_REMOVE, OWN, 51}), 1);
+  EXPECT_TRUE(InTheParty(henchmen, 50));
+  EXPECT_FALSE(InTheParty(henchmen, 51));
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(window, PT_SEARCH_CHILD_REMOVE)))
+      << "51, chosen, is no longer hired";
+  // The chosen henchman leaves the outpost, then the last one: the page
+  // goes, and the window shows the next page that can be shown.
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_HENCHMAN, 51, 0}), 1);
+  EXPECT_EQ(Lines(henchmen), (std::vector<u32>{50}));
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(window, PT_SEARCH_CHILD_HIRE))) << "nothing chosen";
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_HENCHMAN, 50, 0}), 1);
+  EXPECT_FALSE(Enabled(window, PT_SEARCH_LIST_HENCHMEN));
+  EXPECT_EQ(GmContextGet()->partySearchTab, PT_SEARCH_LIST_PARTIES);
 }
 
 }  // namespace ptsearch_test
