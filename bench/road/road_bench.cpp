@@ -12,29 +12,38 @@
 //   process then ended. Printed: how many times the update step alone the
 //   whole start takes.
 // - road/valley/...: the frame of the valley (the built content's map) at
-//   1024 x 768 with 20 characters of the content's character model, half
-//   of them walking, and the full interface of play: the game view with its
-//   HUD on the frame system, drawn by the frame system's draw and ended by
-//   the device, on the software device with 1 and 8 threads and on the
-//   OpenGL device over Mesa's llvmpipe. The characters arrive as the game
-//   service sends them (class, character and agent rows, handed to the
-//   character client's and the agent world's dispatch as the network
-//   client hands decoded rows; moves as the service relays them). Printed:
-//   the frames per second of the software device on 8 threads over
-//   llvmpipe's, and the peak resident memory of the process once the valley
-//   has been drawn on the software device.
+//   1024 x 768 with the interface a player sees on the road: the game view
+//   with its HUD (the skill bar recharging, the chat window with its lines,
+//   the compass with the quest's and the outpost's markers, the party
+//   window with the two players, the target frame, the characters' names,
+//   the damage numbers of the player's blows), 20 characters of the
+//   content's character model (half of them walking) and the second
+//   player; on the software device with 1, 4 and 8 threads and on the
+//   OpenGL device over Mesa's llvmpipe. Each frame is one step of the event
+//   pump: the tick, the update every frame follows, the frame timers, the
+//   layout and the draw ended by the device. Everything arrives as in the
+//   client: the game service's rows handed to the dispatch procedures the
+//   game channel registered, as the network client hands on each decoded
+//   row; the player's click on the ground through the character client.
+// - road/walk/software/threads:4: a 30-second walk across the outpost,
+//   every frame timed; its slowest frame.
+// Printed after the table: each goal with "met" or "MISSED" (the login
+// screen under a second, the client's peak resident memory under 512 MiB,
+// 60 frames a second on 4 threads, 1.2 times llvmpipe's rate on 8 threads,
+// the walk's slowest frame under 50 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -352,7 +361,9 @@ void BM_LoginScreen(benchmark::State& state) {
 
 constexpr u32 kWidth = 1024, kHeight = 768;
 constexpr u32 kAgents = 20;
-constexpr u32 kTurnMs = 9600;  // one turn of the camera round the player
+// The camera's turn round the player, held as the turn keys or the mouse
+// hold it (the camera's rotate velocity).
+constexpr float kTurnVelocity = 0.1f;
 constexpr u32 kFrameMs = 16;
 constexpr u32 kCharacterModel = 20481;  // the content's character model
 constexpr float kSpawn[2] = {6400, 5400};  // the outpost's spawn point
@@ -838,8 +849,8 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads, Camera camera
         disk.io.RunAll();
       };
       // The camera turns round the player at the default distance, as the
-      // player turns it with the mouse: one turn every kTurnMs.
-      const float turn[2] = {camera == Camera::TURN ? 1000.0f / kTurnMs : 0.0f, 0};
+      // player turns it; on the walk it follows behind.
+      const float turn[2] = {camera == Camera::TURN ? kTurnVelocity : 0.0f, 0};
       GmCamSetRotateVelocity(turn);
       // A first lap outside the timing: the textures and models load.
       for (u32 i = 0; i < 60; ++i)
@@ -856,7 +867,6 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads, Camera camera
         // view's click to move asks it); every frame timed.
         float at[2];
         AgentGetPosition(at, kOwnAgent);
-        const float start[2] = {at[0], at[1]};
         u32 leg = 1;
         CharCliMoveToPoint({kWalk[1][0], kWalk[1][1], 0, 0});
         double total = 0;
@@ -891,7 +901,6 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads, Camera camera
             }
           }
         }
-        (void)start;
         s_walkMeanMs = frames ? total / frames : 0;
         state.counters["max ms"] = s_walkMaxMs;
         state.counters["max main ms"] = s_walkMaxCpuMs;
