@@ -12,27 +12,38 @@
 //   process then ended. Printed: how many times the update step alone the
 //   whole start takes.
 // - road/valley/...: the frame of the valley (the built content's map) at
-//   1024 x 768 with 20 characters of the content's character model, half
-//   of them walking, and the full interface of play: the game view with its
-//   HUD on the frame system, drawn by the frame system's draw and ended by
-//   the device, on the software device with 1 and 8 threads and on the
-//   OpenGL device over Mesa's llvmpipe. The characters arrive as the game
-//   service sends them (class, character and agent rows, handed to the
-//   character client's and the agent world's dispatch as the network
-//   client hands decoded rows; moves as the service relays them). Printed:
-//   the frames per second of the software device on 8 threads over
-//   llvmpipe's, and the peak resident memory of the process once the valley
-//   has been drawn on the software device.
+//   1024 x 768 with the interface a player sees on the road: the game view
+//   with its HUD (the skill bar recharging, the chat window with its lines,
+//   the compass with the quest's and the outpost's markers, the party
+//   window with the two players, the target frame, the characters' names,
+//   the damage numbers of the player's blows), 20 characters of the
+//   content's character model (half of them walking) and the second
+//   player; on the software device with 1, 4 and 8 threads and on the
+//   OpenGL device over Mesa's llvmpipe. Each frame is one step of the event
+//   pump: the tick, the update every frame follows, the frame timers, the
+//   layout and the draw ended by the device. Everything arrives as in the
+//   client: the game service's rows handed to the dispatch procedures the
+//   game channel registered, as the network client hands on each decoded
+//   row; the player's click on the ground through the character client.
+// - road/walk/software/threads:4: a 30-second walk across the outpost,
+//   every frame timed; its slowest frame.
+// Printed after the table: each goal with "met" or "MISSED" (the login
+// screen under a second, the client's peak resident memory under 512 MiB,
+// 60 frames a second on 4 threads, 1.2 times llvmpipe's rate on 8 threads,
+// the walk's slowest frame under 50 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,26 +59,44 @@
 #include "bench/benchreport.h"
 #include "game/agent/agent.h"
 #include "game/agent/agentint.h"
+#include "engine/event/event.h"
+#include "engine/event/event_internal.h"
+#include "engine/event/eventsimclock.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framepriv.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
+#include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
+#include "engine/text/text.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/char/charcli.h"
+#include "game/chat/chatlog.h"
+#include "game/comm/commcli.h"
+#include "game/const/const.h"
 #include "game/const/constqct.h"
+#include "game/mission/missioncli.h"
+#include "game/party/cli/partycli.h"
+#include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/context/gmapi.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
+#include "game/ui/uicontext.h"
+#include "net/cli/gcauthmsg.h"
+#include "net/cli/netcli.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/gamemsg.h"
+#include "net/gamemsg/missionmsg.h"
+#include "net/gamemsg/partymsg.h"
+#include "net/msg/msgchannel.h"
+#include "platform/gpu/gpu_png.h"
+#include "platform/net/net.h"
 #include "platform/gpu/gl/gl_rasterizer.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/window/window.h"
-
-// The character client's dispatch of its received rows (game/char).
-int ICharMsgDispatch(const void* msg, void* param);
 
 namespace {
 
@@ -332,22 +361,122 @@ void BM_LoginScreen(benchmark::State& state) {
 
 constexpr u32 kWidth = 1024, kHeight = 768;
 constexpr u32 kAgents = 20;
-constexpr u32 kFrames = 600;  // frames of one turn of the camera
+// The camera's turn round the player, held as the turn keys or the mouse
+// hold it (the camera's rotate velocity).
+constexpr float kTurnVelocity = 0.1f;
 constexpr u32 kFrameMs = 16;
 constexpr u32 kCharacterModel = 20481;  // the content's character model
 constexpr float kSpawn[2] = {6400, 5400};  // the outpost's spawn point
 constexpr float kSpeed = 288;              // the game service's walking speed
 constexpr u32 kPatrolMs = 4000;             // a walker turns back every 4 s
+constexpr u32 kMission = 0;                 // the start outpost
+constexpr u32 kMapKindOutpost = 0;
+constexpr u32 kPlayer = 1, kOtherPlayer = 2;  // the player and the second player
+constexpr u32 kOwnAgent = 90, kOtherAgent = 91;
+constexpr u32 kFirstAgent = 100;            // the 20 characters
+constexpr u32 kProfession = 1;
+constexpr u32 kPlayerClass = 0x30000000;    // the service's class ids of players
+constexpr u32 kQuest = 1;
+constexpr u32 kTextLiteral = 2700;          // the game's text of one literal parameter
+constexpr u32 kValueAttack = 4;             // agent values: an attack begins,
+constexpr u32 kValueHit = 46;               // and its blow lands
+constexpr u32 kRechargeMs = 4000;
+constexpr u32 kFormFile = 96337;            // the interface's form file
+constexpr u32 kStringsPerFile = 1024;       // of the string files
+// The name-plate options a player turns on: the names of every character,
+// players' and the others'.
+constexpr u32 kPrefNamesA = 89, kPrefNamesB = 90;
 
-// The game service's rows, handed to the dispatch the network client
-// calls with each decoded row.
+// A walk across the valley: the player clicks on the ground at each of these
+// points in turn (the outpost's known area is 3072..9216 on both axes).
+constexpr float kWalk[][2] = {{6400, 5400}, {8700, 5400}, {8700, 8700}, {3600, 8700},
+                              {3600, 3600}, {8700, 3600}};
+constexpr u32 kWalkMs = 30000;
+constexpr u32 kWalkStepMs = 50;  // the walk's frames: 30 s of game time in 600 frames
+
+// The game channel's rows as the network client hands them on: each
+// decoded row's image (as large as its description makes it) to the
+// dispatch procedure its module registered.
 template <typename T>
-void CharRow(const T& row) {
-  ICharMsgDispatch(&row, nullptr);
+void Receive(const T& row) {
+  static std::vector<MsgRecvRow> s_rows;
+  if (s_rows.empty()) {
+    u32 maxRecv = 0;
+    MsgChannel* channel = MsgChannelAcquire(GCGAME_CHANNEL, 0, &maxRecv);
+    s_rows = channel->m_recvMsgs;
+    MsgChannelRelease(channel);
+  }
+  u32 id = 0;
+  std::memcpy(&id, &row, sizeof(id));
+  if (id >= s_rows.size() || !s_rows[id].dispatch) {
+    std::fprintf(stderr, "road_bench: no module receives row %u\n", id);
+    return;
+  }
+  std::vector<u8> image(
+      std::max<size_t>(MsgDescGetBytes(s_rows[id].cmds, s_rows[id].count, MSG_FIELD_BYTES_LARGE),
+                       sizeof(T)),
+      0);
+  std::memcpy(image.data(), &row, sizeof(T));
+  s_rows[id].dispatch(image.data(), nullptr);
 }
-template <typename T>
-void AgentRow(const T& row) {
-  IAgentMsgDispatch(&row, nullptr);
+
+// Text fields: a name as it is, a line as the game's coded text of it.
+void Literal(char16_t* out, size_t units, const char16_t* text) {
+  size_t n = 0;
+  for (; text[n] && n + 1 < units; ++n)
+    out[n] = text[n];
+  out[n] = 0;
+}
+void Coded(char16_t* out, size_t units, const char16_t* text) {
+  Literal(out, units, TextEncodeParams(kTextLiteral, TEXT_PARAM_STR1, text));
+  TextFreeScratchBuffers();
+}
+
+// The English string files the constant tables name, as the interface's
+// start sets them for a player whose language is English.
+void SetEnglishTexts() {
+  // Every file is in the archive: nothing to fetch.
+  TextSetDownloadFunc([](u32) {}, kStringsPerFile);
+  const char16_t* const* names = ConstTextGetFile(0);
+  u32 count = 0;
+  while (names && count < CONST_TEXT_FILES && names[count])
+    ++count;
+  if (count)
+    TextSetLanguageFiles(0, count, names);
+  TextSetLanguage(0);
+  FrameSetLanguage(0, 0);
+}
+
+// The interface's fonts and text styles from the constant tables, as the
+// interface's start registers them.
+void RegisterFonts() {
+  const ConstFontRange* ranges = ConstFontGetDefaultStyle();
+  FrameFontRange frameRanges[CONST_FONT_FILES];
+  for (u32 i = 0; i < CONST_FONT_FILES; ++i)
+    frameRanges[i] = {ranges[i].first, ranges[i].last};
+  for (u32 row = 0; row < CONST_FONTS; ++row) {
+    const ConstFontData* font = ConstFontGet(row);
+    char16_t names[CONST_FONT_FILES][3];
+    const char16_t* pointers[CONST_FONT_FILES];
+    bool any = false;
+    for (u32 i = 0; i < CONST_FONT_FILES; ++i) {
+      names[i][0] = 0;
+      if (font->files[i]) {
+        FileIdToName(font->files[i], names[i]);
+        any = any || FileIdExists(nullptr, font->files[i], 0);
+      }
+      pointers[i] = names[i];
+    }
+    if (any)
+      FrameRegisterFont(font->set, font->size, font->number, font->fontFlags,
+                        Coord2u{font->extents[0], font->extents[1]}, CONST_FONT_FILES, pointers,
+                        frameRanges);
+  }
+  for (u32 style = 0; style < CONST_TEXT_STYLES; ++style) {
+    const ConstTextStyleData* row = ConstTextStyleGet(style);
+    const u32 colour = 0xFF000000u | (u32(row->blue) << 16) | (u32(row->green) << 8) | row->red;
+    FrameRegisterTextStyle(style, row->font, row->effectFlags, colour, nullptr);
+  }
 }
 
 // Where character n stands: rings around the spawn point.
@@ -358,10 +487,45 @@ void AgentHome(u32 n, float out[2]) {
   out[1] = kSpawn[1] + radius * std::sin(angle);
 }
 
-// The characters: one class per character (the content's character model,
-// professions 1 to 10), the character and its agent; every other one walks.
-void SpawnCharacters() {
-  AgentRow(AgentMsgClock{AGENT_CLOCK, 0});
+bool Hostile(u32 n) {
+  return n % 5 == 4;
+}
+
+void PlayerRows(u32 player, u32 agent, const char16_t* name, float x, float y) {
+  CharMsgPlayer m{};
+  m.id = CHARMSG_PLAYER;
+  m.player = player;
+  m.agent = agent;
+  m.appearance = kProfession << 20;
+  m.primary = kProfession;
+  Literal(m.name, CHARMSG_NAME_CHARS, name);
+  Receive(m);
+  CharMsgCharAgent c{};
+  c.id = CHARMSG_CHAR_AGENT;
+  c.agent = agent;
+  c.classId = kPlayerClass + player;
+  c.player = player;
+  c.allegiance = 1;
+  c.level = 10;
+  c.primary = kProfession;
+  c.appearance = kProfession << 20;
+  Receive(c);
+  Receive(AgentMsgAdd{AGENT_ADD, agent, AGENT_KIND_CHARACTER, c.classId, {x, y, 0}, {0, 1}, kSpeed,
+                      0});
+  Receive(CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, agent, 0, 0, 0});
+  Receive(CharMsgAgentStat{CHARMSG_AGENT_STAT, agent, 0, 1.0f, 480, 0.0f});
+}
+
+// The map entered and what the game service sends a player arriving in the
+// outpost, up to the row naming the controlled character (which brings up
+// the game view): the two players, the 20 characters (one class each, of
+// the content's character model, professions 1 to 10; every fifth
+// hostile), the player's own records and skill bar.
+void EnterOutpost() {
+  Receive(AgentMsgClock{AGENT_CLOCK, 0});
+  PlayerRows(kPlayer, kOwnAgent, u"Ayla Brin", kSpawn[0], kSpawn[1]);
+  PlayerRows(kOtherPlayer, kOtherAgent, u"Bram Holt", kSpawn[0] + 120, kSpawn[1] + 60);
+  static const char16_t* const names[] = {u"Mira", u"Tobin", u"Sella", u"Orla", u"Prowler"};
   for (u32 n = 0; n < kAgents; ++n) {
     const u32 profession = 1 + n % 10;
     const u32 classId = CHAR_CLASS_MONSTER + 1 + n;
@@ -372,46 +536,227 @@ void SpawnCharacters() {
     def.profession = profession;
     def.level = 10;
     def.appearance = profession << 20;
-    CharRow(def);
+    Coded(def.name, CHARMSG_SHORT_TEXT_CHARS, names[n % 5]);
+    Receive(def);
     CharMsgCharAgent c{};
     c.id = CHARMSG_CHAR_AGENT;
-    c.agent = 100 + n;
+    c.agent = kFirstAgent + n;
     c.classId = classId;
-    c.allegiance = n % 5 == 4 ? 3 : 1;
+    c.allegiance = Hostile(n) ? 3 : 6;
     c.level = 10;
     c.primary = profession;
     c.appearance = profession << 20;
-    CharRow(c);
+    Receive(c);
     float home[2];
     AgentHome(n, home);
     const float facing[2] = {std::cos(float(n)), std::sin(float(n))};
-    AgentRow(AgentMsgAdd{AGENT_ADD, 100 + n, AGENT_KIND_CHARACTER, classId,
-                         {home[0], home[1], 0}, {facing[0], facing[1]}, kSpeed, 0});
+    Receive(AgentMsgAdd{AGENT_ADD, kFirstAgent + n, AGENT_KIND_CHARACTER, classId,
+                        {home[0], home[1], 0}, {facing[0], facing[1]}, kSpeed, 0});
+    Receive(CharMsgAgentStat{CHARMSG_AGENT_STAT, kFirstAgent + n, 0, 1.0f, 400, 0.0f});
   }
+  Receive(CharMsgProfessions{CHARMSG_PROFESSIONS, kOwnAgent, kProfession, 0, 0x7FE});
+  u32 count = 0;
+  const u32* skills = ConstSkillGetByProfession(kProfession, &count);
+  CharMsgSkillsOwned owned{};
+  owned.id = CHARMSG_SKILLS_OWNED;
+  CharMsgSkillbar bar{};
+  bar.id = CHARMSG_SKILLBAR;
+  bar.agent = kOwnAgent;
+  bar.count = CHARMSG_SKILLBAR_KEYS;
+  for (u32 key = 0; key < CHARMSG_SKILLBAR_KEYS && key < count; ++key) {
+    bar.key[key] = {skills[key], 0};
+    owned.item[owned.count++] = {skills[key], 1};
+  }
+  Receive(owned);
+  Receive(bar);
+  Receive(GameMsgThreeWords{CHARMSG_MORALE, kOwnAgent, 100, 0});
+  Receive(CharMsgAgentStat{CHARMSG_AGENT_STAT, kOwnAgent, 1, 0.8f, 20, 0.33f});
+  Receive(GameMsgWord{CHARMSG_CONTROLLED, kOwnAgent});
 }
 
-// The walkers' moves at agent time `ms`: to 400 units beyond their home
-// and back, turning every kPatrolMs.
-void MoveWalkers(u32 ms) {
-  if (ms % kPatrolMs >= kFrameMs)
-    return;
-  const bool out = (ms / kPatrolMs) % 2 == 0;
-  for (u32 n = 1; n < kAgents; n += 2) {
-    float home[2];
-    AgentHome(n, home);
-    const float angle = 6.2831853f * float(n) / kAgents + 1.5707963f;
-    const GameMsgPoint goal = {home[0] + (out ? 400.0f * std::cos(angle) : 0.0f),
-                               home[1] + (out ? 400.0f * std::sin(angle) : 0.0f), 0};
-    AgentRow(AgentMsgMoveTo{AGENT_MOVE_TO, 100 + n, goal, kSpeed, ms});
-  }
+// What follows the game view's arrival: the quest with its marker (made
+// the active one, so the compass shows it), the outpost's two map markers,
+// the party of the two players (the party window opens on it) and the
+// first chat lines.
+void ChatLine(u32 n) {
+  static const char16_t* const lines[] = {
+      u"anyone for the prowler hunt?", u"the merchant has new blades",
+      u"meet at the portal", u"I need two more pelts", u"lag in the valley?",
+      u"ready when you are", u"the chest by the spawn is open", u"going in now"};
+  CharMsgSpeech speech{};
+  speech.id = CHARMSG_SPEECH;
+  speech.kind = 1;
+  speech.channel = n % 3 == 2 ? 11 : 0;
+  const bool other = n % 2 == 0;
+  speech.agent = other ? kOtherAgent : kFirstAgent + n % kAgents;
+  speech.player = other ? kOtherPlayer : 0;
+  Literal(speech.sender, CHARMSG_NAME_CHARS, other ? u"Bram Holt" : u"Mira");
+  Coded(speech.text, CHARMSG_TEXT_CHARS, lines[n % std::size(lines)]);
+  Receive(speech);
 }
+
+void AfterArrival() {
+  CharMsgQuest quest{};
+  quest.id = CHARMSG_QUEST;
+  quest.quest = kQuest;
+  quest.flags = 0x02;
+  quest.marker = {kSpawn[0] + 1200, kSpawn[1] - 600, 0};
+  quest.markerMission = 1;
+  Coded(quest.name, CHARMSG_LINE_CHARS, u"The prowler of the valley");
+  Coded(quest.location, CHARMSG_LINE_CHARS, u"The valley");
+  Receive(quest);
+  Receive(GameMsgWord{CHARMSG_QUEST_ACTIVE, kQuest});
+  static const struct {
+    u32 id;
+    float x, y;
+    u32 image, team;
+  } markers[] = {{2, 6600, 5300, 391320, 0}, {3, 7600, 5200, 391321, 1}};
+  for (const auto& k : markers) {
+    CharMsgMarker m{};
+    m.id = CHARMSG_MARKER;
+    m.op = 1;
+    m.marker = k.id;
+    m.pos[0] = k.x;
+    m.pos[1] = k.y;
+    m.teamColour = k.team;
+    m.imageFile = k.image;
+    Receive(m);
+  }
+  Receive(GameMsgWord{PARTYMSG_BUILD_BEGIN, kPlayer});
+  Receive(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, kPlayer, kPlayer, 0});
+  Receive(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, kPlayer, kOtherPlayer, 0});
+  Receive(GameMsgWord{PARTYMSG_BUILD_END, kPlayer});
+  Receive(GameMsgTwoWords{PARTYMSG_OWN_PARTY, kPlayer, 1});
+  for (u32 n = 0; n < 6; ++n)
+    ChatLine(n);
+}
+
+// What the game service sends while the player fights beside the others,
+// at agent time `ms` for the step of `stepMs` before it: the walkers' moves
+// (to 400 units beyond their home and back, turning every kPatrolMs), a
+// blow of the player's on one of the hostiles every 500 ms (their health
+// falls, and is whole again below a fifth: the numbers rise over them), a
+// skill recharging every second (its slot's sweep), a chat line
+// every two seconds.
+struct CPlay {
+  float health[kAgents] = {};
+  u32 blows = 0, lines = 6;
+  CPlay() {
+    for (float& h : health)
+      h = 1.0f;
+  }
+  static bool Due(u32 ms, u32 stepMs, u32 period, u32 phase = 0) {
+    return ms >= phase && (ms - phase) % period < stepMs;
+  }
+  void Step(u32 ms, u32 stepMs) {
+    if (Due(ms, stepMs, kPatrolMs)) {
+      const bool out = (ms / kPatrolMs) % 2 == 0;
+      for (u32 n = 1; n < kAgents; n += 2) {
+        float home[2];
+        AgentHome(n, home);
+        const float angle = 6.2831853f * float(n) / kAgents + 1.5707963f;
+        const GameMsgPoint goal = {home[0] + (out ? 400.0f * std::cos(angle) : 0.0f),
+                                   home[1] + (out ? 400.0f * std::sin(angle) : 0.0f), 0};
+        Receive(AgentMsgMoveTo{AGENT_MOVE_TO, kFirstAgent + n, goal, kSpeed, ms});
+      }
+    }
+    if (Due(ms, stepMs, 500)) {
+      const u32 n = 4 + 5 * (blows++ % 4);
+      health[n] = health[n] < 0.2f ? 1.0f : health[n] - 0.07f;
+      Receive(CharMsgAgentValue{CHARMSG_AGENT_VALUE, kValueAttack, kOwnAgent, kFirstAgent + n, 0});
+      Receive(CharMsgAgentValue{CHARMSG_AGENT_VALUE, kValueHit, kFirstAgent + n, kOwnAgent, 0});
+      Receive(CharMsgAgentStat{CHARMSG_AGENT_STAT, kFirstAgent + n, 0, health[n], 400, 0.0f});
+    }
+    if (Due(ms, stepMs, 1000)) {
+      const u32 key = (ms / 1000) % CHARMSG_SKILLBAR_KEYS;
+      u32 count = 0;
+      const u32* skills = ConstSkillGetByProfession(kProfession, &count);
+      if (key < count)
+        Receive(CharMsgSkillActive{CHARMSG_SKILL_RECHARGE, kOwnAgent, key, skills[key], 0,
+                                   kRechargeMs});
+    }
+    if (Due(ms, stepMs, 1000, kRechargeMs)) {
+      const u32 key = ((ms - kRechargeMs) / 1000) % CHARMSG_SKILLBAR_KEYS;
+      Receive(CharMsgSkillbarSlot{CHARMSG_SKILLBAR_SLOT, kOwnAgent, key, 0, 0, 0, 0});
+    }
+    if (Due(ms, stepMs, 2000))
+      ChatLine(lines++);
+  }
+};
+
+// What stands once for the whole process, as in the client: the event
+// context, whose property context the game modules keep their state in
+// (the preference store sets its flush timer there, never pumped here, so
+// nothing is written), on the simulated clock the frames run on; the
+// content's files on the test disk's archive with the constant tables and
+// the English texts read from it; the network client (on the in-process
+// network: nothing it sends leaves the process) and the game modules, whose
+// rows join the message channel; the interface's context.
+class CValleyContext {
+ public:
+  CValleyContext() {
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    EventSetEnv(EventSimClock::Env());
+    m_events = EventContextCreate([](const EventHeader&, const void*) {}, 0, nullptr, nullptr);
+    if (!m_events)
+      return;
+    EventPumpStep(m_events, EventSimClock::RealMs());
+    PropContextSet(m_events->prop);
+    // The context's clock is the event system's simulated one; the frames
+    // advance it.
+    TimeUseSimulated();
+    RandomSeed(3, 5);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
+      GrTransformLoadIdentity(slot);
+    map = disk.Open() ? BenchLoadContent(&disk, &image) : 0;
+    if (!map)
+      return;
+    ConstTablesLoadFromArchive();
+    SetEnglishTexts();
+    NetUseMemoryNetwork(true);
+    NetCliInitialize(6112);
+    AgentInitialize();
+    CharCliInitialize();
+    MissionCliInitialize();
+    CommCliInitialize();
+    PartyCliInitialize();
+    ChatInitialize();
+    UiContextCreate();
+  }
+
+  // The network client ends as the program ends it (its login library's
+  // thread with it).
+  void Shutdown() {
+    if (map)
+      NetCliShutdown();
+  }
+
+  BenchDisk disk;
+  std::vector<u8> image;
+  u32 map = 0;
+
+ private:
+  EventContext* m_events = nullptr;
+};
 
 enum class Device { SOFTWARE, LLVMPIPE };
+enum class Camera { TURN, WALK };
 
 long s_valleyMaxKib = 0;
-BenchContext* s_valleyContext = nullptr;
+CValleyContext* s_valleyContext = nullptr;
+double s_walkMaxMs = 0, s_walkMeanMs = 0, s_walkUnits = 0, s_walkMaxCpuMs = 0;
 
-void BM_Valley(benchmark::State& state, Device which, u32 threads) {
+// The CPU time the calling thread has used, in ms: a frame's own work, which
+// other programs on a busy machine do not lengthen.
+double ThreadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+u32 s_walkMaxAt = 0;
+
+void BM_Valley(benchmark::State& state, Device which, u32 threads, Camera camera) {
   DxBindSetDeviceSetting(which == Device::SOFTWARE ? u"software" : u"gpu");
   HGrDevice device = BenchCreateDevice(kWidth, kHeight);
   if (!device) {
@@ -435,23 +780,22 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads) {
   }
   {
     // One context for every run of the process, as the client has one:
-    // the agent world and the character client keep their state (and the
-    // factories they registered) in it.
+    // the game modules keep their state (and the factories they
+    // registered) in it.
     if (!s_valleyContext)
-      s_valleyContext = new BenchContext;
-    BenchDisk disk;
-    std::vector<u8> image;
-    const u32 map = disk.Open() ? BenchLoadContent(&disk, &image) : 0;
-    if (map)
-      ConstTablesLoadFromArchive();
-    // The agent world's and the character client's rows join the message
-    // channel once per process, as in the client.
-    static bool modulesStarted = false;
-    if (!modulesStarted) {
-      AgentInitialize();
-      CharCliInitialize();
-      modulesStarted = true;
-    }
+      s_valleyContext = new CValleyContext;
+    BenchDisk& disk = s_valleyContext->disk;
+    const u32 map = s_valleyContext->map;
+    const std::vector<u8>& image = s_valleyContext->image;
+    TimeAdvance(kFrameMs);
+    MissionMsgMapEnter enter{};
+    enter.id = MISSIONMSG_MAP_ENTER;
+    enter.proto = QV_GAME_PROTO;
+    enter.mission = kMission;
+    enter.mapKind = kMapKindOutpost;
+    enter.district = 1;
+    enter.player = kPlayer;
+    Receive(enter);
     if (!BenchCreateContentMap(&disk, map, image)) {
       state.SkipWithError("the valley could not be loaded (build the content first)");
     } else {
@@ -462,42 +806,115 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads) {
       AgentSetWorldRect(rect);
       AvInit();
       CharCliMapLoaded(CHAR_MAP_OUTPOST);
+      // The interface as its start makes it: the frame system, the
+      // language's texts, the fonts and the form file.
       FrameInitialize(kWidth, kHeight);
+      RegisterFonts();
+      char16_t forms[3];
+      FileIdToName(kFormFile, forms);
+      FrameLoadFormFile(forms);
+      PrefSetFlag(kPrefNamesA, 1);
+      PrefSetFlag(kPrefNamesB, 1);
       const u32 root = FrameCreate(0, 0, 0, &FrameBaseProc, nullptr, nullptr);
       float screen[2];
       FrameGetScreenDims(screen);
       const float pos[2] = {0, 0};
       FrameSetRect(root, pos, screen);
+      EnterOutpost();
       u32 connectFlags = 0;
       const u32 view = FrameCreate(root, 0x80, 6, &GmViewProc, &connectFlags, nullptr);
       FrameSetRect(view, pos, screen);
-      SpawnCharacters();
-      GmViewState* s = GmViewGetState();
-      s->cameraFov = 1.3089970f;
-      u32 frame = 0;
-      auto draw = [&] {
-        // The player's view of the spawn point, turning once round it
-        // every kFrames frames.
-        const float yaw = 6.2831853f * float(frame % kFrames) / kFrames;
-        float eye[3], target[3];
-        GmGetDefaultView(kSpawn, yaw, eye, target);
-        std::memcpy(s->cameraPosition, eye, sizeof(eye));
-        std::memcpy(s->cameraTarget, target, sizeof(target));
-        MoveWalkers(frame * kFrameMs);
-        TimeAdvance(kFrameMs);
+      AfterArrival();
+      // The player clicks the first hostile: the target frame shows it.
+      UiMsgGameSelect select{UiMsgGameSelect::FLAG_DUE_TO_CLICK | UiMsgGameSelect::FLAG_NO_INTERACT,
+                             kFirstAgent + 4};
+      FrameBroadcastMessage(UI_MSG_GAME_SELECT, &select, nullptr);
+      CPlay play;
+      u32 ms = 0;  // agent time since the clock row
+      auto draw = [&](u32 stepMs) {
+        ms += stepMs;
+        play.Step(ms, stepMs);
+        TimeAdvance(stepMs);
+        // One step of the event pump: the tick (the frame system's time and
+        // FRAME_MSG_TICK), then the render event's work: the update every
+        // frame follows (the game view's camera, text, agents), the frame
+        // timers, the layout and the draw ended by the device.
+        FrameTick(stepMs);
+        const float smoothed = FrameGetSmoothedElapsed(), raw = IFrame::TickRawElapsed();
+        FrameUpdateMsg update = {smoothed, raw, 1};
+        IFrame::Broadcast(FRAME_MSG_UPDATE, &update, nullptr);
+        FrameRunTimers(raw);
         FrameLayoutPass();
-        IFrame::SysDrawFrame(kFrameMs / 1000.0f);
+        IFrame::SysDrawFrame(smoothed);
         disk.io.RunAll();
-        ++frame;
       };
+      // The camera turns round the player at the default distance, as the
+      // player turns it; on the walk it follows behind.
+      const float turn[2] = {camera == Camera::TURN ? kTurnVelocity : 0.0f, 0};
+      GmCamSetRotateVelocity(turn);
       // A first lap outside the timing: the textures and models load.
       for (u32 i = 0; i < 60; ++i)
-        draw();
+        draw(kFrameMs);
       auto* glRasterizer = dynamic_cast<CGpuGlRasterizer*>(gpu->Rasterizer());
       const CGpuGlRasterizer::Traffic before =
           glRasterizer ? glRasterizer->PixelTraffic() : CGpuGlRasterizer::Traffic();
-      for (auto _ : state)
-        draw();
+      if (camera == Camera::TURN) {
+        for (auto _ : state)
+          draw(kFrameMs);
+      } else {
+        // The walk: a click on the ground at each point in turn (the
+        // character client moves the controlled character there as the
+        // view's click to move asks it); every frame timed.
+        float at[2];
+        AgentGetPosition(at, kOwnAgent);
+        u32 leg = 1;
+        CharCliMoveToPoint({kWalk[1][0], kWalk[1][1], 0, 0});
+        double total = 0;
+        u32 frames = 0;
+        for (auto _ : state) {
+          for (u32 walked = 0; walked < kWalkMs; walked += kWalkStepMs) {
+            const Clock::time_point begin = Clock::now();
+            const double cpuBegin = ThreadCpuMs();
+            draw(kWalkStepMs);
+            const double frameMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            const double cpuMs = ThreadCpuMs() - cpuBegin;
+            total += frameMs;
+            ++frames;
+            if (frameMs > s_walkMaxMs) {
+              s_walkMaxMs = frameMs;
+              s_walkMaxAt = walked;
+            }
+            s_walkMaxCpuMs = std::max(s_walkMaxCpuMs, cpuMs);
+            if (std::getenv("QV_ROAD_BENCH_FRAMES"))
+              std::fprintf(stderr, "walk %u ms: %.1f ms, main thread %.1f ms\n", walked, frameMs,
+                           cpuMs);
+            float now[2];
+            AgentGetPosition(now, kOwnAgent);
+            s_walkUnits += std::hypot(now[0] - at[0], now[1] - at[1]);
+            at[0] = now[0];
+            at[1] = now[1];
+            const float* goal = kWalk[leg];
+            if (std::hypot(now[0] - goal[0], now[1] - goal[1]) < 32 && leg + 1 < std::size(kWalk)) {
+              ++leg;
+              CharCliMoveToPoint({kWalk[leg][0], kWalk[leg][1], 0, 0});
+            }
+          }
+        }
+        s_walkMeanMs = frames ? total / frames : 0;
+        state.counters["max ms"] = s_walkMaxMs;
+        state.counters["max main ms"] = s_walkMaxCpuMs;
+        state.counters["units"] = s_walkUnits;
+      }
+      // The last frame as a picture, when asked (QV_ROAD_BENCH_PICTURE names
+      // the files' stem).
+      if (const char* picture = std::getenv("QV_ROAD_BENCH_PICTURE")) {
+        std::vector<u32> pixels(size_t(kWidth) * kHeight);
+        if (GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight}, pixels.data()))
+          GpuPngWrite(std::string(picture) + "-" + std::to_string(threads) +
+                          (openGl ? "-gl" : camera == Camera::WALK ? "-walk" : "") + ".png",
+                      kWidth, kHeight, pixels.data());
+      }
       if (glRasterizer) {
         // What crossed between memory and OpenGL per frame.
         const CGpuGlRasterizer::Traffic& after = glRasterizer->PixelTraffic();
@@ -510,11 +927,12 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads) {
                    before.textureUploadBytes) /
             1024 / frames;
       }
-      state.counters["frames/s"] =
-          benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+      if (camera == Camera::TURN)
+        state.counters["frames/s"] =
+            benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
       u32 views = 0;
       for (u32 n = 0; n < kAgents; ++n)
-        views += AvValidate(100 + n) ? 1 : 0;
+        views += AvValidate(kFirstAgent + n) ? 1 : 0;
       state.counters["agents"] = double(views);
       rusage usage{};
       ::getrusage(RUSAGE_SELF, &usage);
@@ -522,12 +940,23 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads) {
         s_valleyMaxKib = std::max(s_valleyMaxKib, long(usage.ru_maxrss));
       FrameDestroy(view);
       FrameDestroy(root);
+      // The fonts let go of their files and the device's glyphs.
+      FrameFontFlush();
       FrameShutdown();
       AvShutdown();
     }
+    // Leaving the map, as the connection's end does.
+    MissionCliLeaveMap();
+    PartyCliReset();
+    CommCliReset();
+    ChatLogClear();
     AgentDestroyAll(1);
     CharCliReset();
-    ConstTablesReset();
+    TextFreeScratchBuffers();
+    if (MapIsCreated())
+      MapDestroy();
+    ModelDestroyAll();
+    disk.io.RunAll();
   }
   HandleClose(device);
   WinShutdown();
@@ -550,47 +979,64 @@ int main(int argc, char** argv) {
     const char* name;
     Device device;
     u32 threads, frames;
-  } const valleys[] = {{"road/valley/software/threads:1", Device::SOFTWARE, 1, 100},
-                       {"road/valley/software/threads:8", Device::SOFTWARE, 8, 300},
-                       {"road/valley/llvmpipe", Device::LLVMPIPE, 0, 300}};
+  } const valleys[] = {{"road/valley/software/threads:1", Device::SOFTWARE, 1, 60},
+                       {"road/valley/software/threads:4", Device::SOFTWARE, 4, 200},
+                       {"road/valley/software/threads:8", Device::SOFTWARE, 8, 200},
+                       {"road/valley/llvmpipe", Device::LLVMPIPE, 0, 200}};
   for (const ValleyRun& run : valleys)
-    benchmark::RegisterBenchmark(run.name, BM_Valley, run.device, run.threads)
+    benchmark::RegisterBenchmark(run.name, BM_Valley, run.device, run.threads, Camera::TURN)
         ->Iterations(run.frames)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("road/walk/software/threads:4", BM_Valley, Device::SOFTWARE, 4u,
+                               Camera::WALK)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  delete s_valleyContext;
+  if (s_valleyContext)
+    s_valleyContext->Shutdown();
+  TimeUseReal();
+  PropContextSet(nullptr);
 
   const std::string update = "road/update_step/iterations:5/manual_time";
   const std::string login = "road/login_screen/iterations:5/manual_time";
+  std::printf("\n");
   if (reporter.realTimes.count(update) && reporter.realTimes.count(login)) {
-    std::printf("\nthe client shows its login screen %.0f ms after its start (goal: under 3000), "
-                "%.2f times its update step alone; its peak resident memory %.0f MiB\n",
-                reporter.realTimes[login], reporter.RealRatio(login, update),
-                double(s_clientMaxKib) / 1024);
+    const double ms = reporter.realTimes[login];
+    std::printf("login screen: %.0f ms after the start (goal: under 1000: %s), %.2f times the "
+                "update step alone\n",
+                ms, ms < 1000 ? "met" : "MISSED", reporter.RealRatio(login, update));
+    std::printf("the client's peak resident memory: %.0f MiB (goal: under 512: %s)\n",
+                double(s_clientMaxKib) / 1024, s_clientMaxKib < 512 * 1024 ? "met" : "MISSED");
   }
-  std::string names[3];
-  for (int i = 0; i < 3; ++i)
+  std::string names[std::size(valleys)];
+  double rates[std::size(valleys)] = {};
+  for (size_t i = 0; i < std::size(valleys); ++i) {
     names[i] = std::string(valleys[i].name) + "/iterations:" + std::to_string(valleys[i].frames) +
                "/real_time";
-  const std::string& eight = names[1];
-  const std::string& gl = names[2];
-  for (const std::string& name : names)
-    if (reporter.realTimes.count(name) && reporter.realTimes[name] > 0)
-      std::printf("%s: %.1f frames/s\n", name.c_str(), 1000.0 / reporter.realTimes[name]);
-  if (reporter.realTimes.count(eight) && reporter.realTimes[eight] > 0)
-    std::printf("the valley on the software device on 8 threads: %.1f frames/s (goal: at least "
-                "60)\n",
-                1000.0 / reporter.realTimes[eight]);
-  if (reporter.realTimes.count(eight) && reporter.realTimes.count(gl))
-    std::printf("the software device on 8 threads draws the valley at %.2f of llvmpipe's rate "
-                "(goal: at least 1.0)\n",
-                reporter.RealRatio(gl, eight));
+    if (reporter.realTimes.count(names[i]) && reporter.realTimes[names[i]] > 0)
+      rates[i] = 1000.0 / reporter.realTimes[names[i]];
+    std::printf("the valley with the full interface, %s: %.1f frames/s\n", valleys[i].name,
+                rates[i]);
+  }
+  std::printf("software device on 4 threads: %.1f frames/s (goal: at least 60: %s)\n", rates[1],
+              rates[1] >= 60 ? "met" : "MISSED");
+  if (rates[3] > 0)
+    std::printf("software device on 8 threads: %.2f times llvmpipe's rate (goal: at least 1.2: "
+                "%s)\n",
+                rates[2] / rates[3], rates[2] / rates[3] >= 1.2 ? "met" : "MISSED");
+  if (s_walkUnits > 0)
+    std::printf("30 s walk across the valley (%.0f units, software device on 4 threads): slowest "
+                "frame %.1f ms at %.1f s, mean %.1f ms (goal: under 50: %s); the most a frame "
+                "took of the main thread's own time %.1f ms\n",
+                s_walkUnits, s_walkMaxMs, s_walkMaxAt / 1000.0, s_walkMeanMs,
+                s_walkMaxMs < 50 ? "met" : "MISSED", s_walkMaxCpuMs);
   if (s_valleyMaxKib)
-    std::printf("peak resident memory after the valley on the software device: %.0f MiB "
-                "(goal: under 1024)\n",
-                double(s_valleyMaxKib) / 1024);
+    std::printf("peak resident memory of the benchmark after the valley: %.0f MiB (goal: under "
+                "512: %s)\n",
+                double(s_valleyMaxKib) / 1024, s_valleyMaxKib < 512 * 1024 ? "met" : "MISSED");
   return 0;
 }
