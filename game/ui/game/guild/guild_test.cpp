@@ -18,6 +18,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
 #include "game/comm/commcli.h"
 #include "game/const/consttest_util.h"
@@ -29,6 +30,8 @@
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/gmctltest_util.h"
+#include "game/ui/game/gmagentdoll.h"
+#include "game/ui/game/controls/gmdoll.h"
 #include "game/ui/game/guild/guild.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "game/ui/uinamecreator.h"
@@ -55,6 +58,14 @@ struct Chat {
 std::vector<Chat> s_chat;
 std::vector<u32> s_sounds;
 std::vector<u32> s_hallRequests;  // the hall travel and leave broadcasts
+
+std::vector<u32> s_dollViews;  // the views a doll was told
+
+u32 DollViewRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == AGENT_DOLL_MSG_VIEW && msg)
+    s_dollViews.push_back(static_cast<const GmDollView*>(msg)->viewMode);
+  return FrameCallBaseProc(hdr, msg, param);
+}
 
 u32 HallRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId == UI_MSG_GUILD_HALL_TRAVEL || hdr->msgId == UI_MSG_GUILD_HALL_LEAVE) {
@@ -1104,6 +1115,78 @@ TEST_F(GuildTest, NoServicesOfferedLeaveAnEmptyListAndNoReason) {
   EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_BUY)));
   const VnGuildBuyState state = VnGuildServiceBuyState(VN_GUILD_SERVICES, false, false, 60000);
   EXPECT_TRUE(state.tooltip.empty());
+}
+
+// The name typed to confirm a faction adjustment: exactly the player's, and
+// the edit holds at most 20 characters of what is typed.
+TEST_F(GuildTest, TheFactionConfirmationTakesTwentyCharactersOfTheName) {
+  constexpr char16_t NAME[] = u"Aurelia Stormwright";
+  ASSERT_EQ(std::u16string(NAME).size(), 19u);
+  char16_t saved[MISSION_NAME_CHARS] = {};
+  std::copy_n(IMissionGetState()->characterName, MISSION_NAME_CHARS, saved);
+  std::fill_n(IMissionGetState()->characterName, MISSION_NAME_CHARS, u'\0');
+  std::copy_n(NAME, 19, IMissionGetState()->characterName);
+  OwnGuild(4, 20);
+  ASSERT_EQ(Send(GameMsgThreeWords{GUILDMSG_FACTION, OWN_GUILD, 0, 0}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, 1, 5000}), 1);
+  RosterLoaded();
+  struct Case {
+    std::u16string typed;
+    bool accept;
+  } cases[] = {
+      {u"Aurelia Stormwrigh", false},
+      {u"Aurelia Stormwright", true},
+      {u"Aurelia Stormwrights of the Vale", false},
+      // The name edit writes each word capitalised.
+      {u"aurelia stormwright", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+    VnTransaction offer{VN_SERVICE_GUILD_ADJUST_FACTION, 7, 0, 1, 0, 0, nullptr, 0, nullptr};
+    const u32 page = Make(&VnGuildAdjustFactionProc, &offer, 400, 300);
+    const u32 confirm = FrameGetChild(page, VN_FACTION_CHILD_CONFIRM);
+    ASSERT_TRUE(FrameIsShown(confirm)) << "5000 points: eligible";
+    const u32 accept = FrameGetChild(page, VN_FACTION_CHILD_ACCEPT);
+    EXPECT_FALSE(FrameIsEnabled(accept)) << "nothing typed";
+    const u32 edit = FrameGetChild(confirm, VN_FACTION_CONFIRM_CHILD_EDIT);
+    FrameSetFocus(edit);
+    for (char16_t ch : c.typed) {
+      const u32 key[3] = {100, 0, 0};
+      const u32 record[3] = {ch, 0, 0};
+      IFrame::KeyDown(key);
+      IFrame::KeyChar(record);
+      IFrame::KeyUp(key);
+    }
+    char16_t held[40] = {};
+    CtlEditGetText(edit, 40, held);
+    EXPECT_LE(std::u16string(held).size(), 20u) << "the edit holds at most 20";
+    EXPECT_EQ(FrameIsEnabled(accept), c.accept);
+    FrameSetFocus(0);
+    FrameDestroy(FrameGetParent(page));
+  }
+  std::copy_n(saved, MISSION_NAME_CHARS, IMissionGetState()->characterName);
+}
+
+// The tabard page follows the guild: the notice without one, the designer
+// once the player joins; its zoom button alternates the doll's two views,
+// the close one first.
+TEST_F(GuildTest, TheTabardPageTurnsIntoTheDesignerOnJoining) {
+  RosterLoaded();
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 1000}), 1);
+  RandomSeed(7, 11);
+  VnTransaction offer{VN_SERVICE_GUILD_TABARD, 7, 100, 1, 0, 0, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildTabardProc, &offer, 512, 440);
+  EXPECT_EQ(FrameGetChild(page, VN_TABARD_CHILD_ACCEPT), 0u) << "no guild: the notice";
+  EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_HELP), 0u);
+  OwnGuild(5, 20);
+  ASSERT_NE(FrameGetChild(page, VN_TABARD_CHILD_ACCEPT), 0u) << "joined: the designer";
+  EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_COLOR), 0u);
+  EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_DOLL), 0u);
+  FrameAddClass(FrameGetChild(page, VN_TABARD_CHILD_DOLL), &DollViewRecorderProc, 0);
+  s_dollViews.clear();
+  for (int i = 0; i < 3; ++i)
+    FrameSendMessage(FrameGetChild(page, VN_TABARD_CHILD_ZOOM), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  EXPECT_EQ(s_dollViews, (std::vector<u32>{6, 1, 6}));
 }
 
 }  // namespace
