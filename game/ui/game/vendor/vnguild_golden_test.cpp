@@ -35,6 +35,8 @@ namespace vnguild_golden {
 
 constexpr u32 PLAYER = 10;
 constexpr u32 OWN_GUILD = 3;
+// The files the content's emblem rows name.
+constexpr u32 EMBLEM_FILE_FIRST = 12289, EMBLEM_FILE_LAST = 12297;
 
 template <std::size_t N>
 void Put(char16_t (&out)[N], const std::u16string& text) {
@@ -54,8 +56,22 @@ class VnGuildGoldenTest : public uigolden::UiGoldenTest {
     ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
     PrefInitialize();
     PropContextSet(context);
-    // The emblems, patterns and colours of the tabards.
+    // The emblems, patterns and colours of the tabards, and the emblems'
+    // textures.
     ConstTestLoad("guild", uigolden::ReadContent("const/guild.tsv"));
+    for (const ContentLine& line : ContentSplitLines(uigolden::ReadContent("content.txt"))) {
+      if (line.words.size() < 3 || line.words[0] != "texture")
+        continue;
+      const u32 id = u32(std::stoul(line.words[1]));
+      if (id < EMBLEM_FILE_FIRST || id > EMBLEM_FILE_LAST)
+        continue;
+      std::vector<u8> bytes;
+      std::string error;
+      ASSERT_TRUE(ContentBuildTexture(uigolden::ReadContent(line.words[2]), line.words[2], &bytes,
+                                      &error))
+          << error;
+      content.Store(id, bytes);
+    }
     ConstTestLoad("teamcolor", uigolden::ReadContent("const/teamcolor.tsv"));
     m_items.Open();
     ASSERT_EQ(m_items.link.Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, PLAYER, 0}), 1);
@@ -130,8 +146,8 @@ TEST_F(VnGuildGoldenTest, TheServicesWithOneInTheDetailPanel) {
   if (IsSkipped())
     return;
   InGuild(5, 4, 0);
-  // Services 1 to 14 offered; the guild owns 9.
-  const VnTransaction record{VN_SERVICE_GUILD_ADD_SERVICE, 7, 0, 1, 0x7FFE, 0x200, nullptr, 0,
+  // Services 1 to 5 and 9 offered; the guild owns 9.
+  const VnTransaction record{VN_SERVICE_GUILD_ADD_SERVICE, 7, 0, 1, 0x23E, 0x200, nullptr, 0,
                              nullptr};
   const u32 window = Window(record, 560);
   ASSERT_TRUE(window);
