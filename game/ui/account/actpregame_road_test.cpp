@@ -6150,6 +6150,55 @@ TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
   });
 }
 
+// The Vale's representative at the second outpost (5000, 6100) against the
+// game service: his page serves faction 0; a member of the demo guild,
+// which stands with no faction, reads that his guild stands elsewhere and
+// gets neither heading, confirmation nor accept button.
+TEST_F(WorldRoadTest, TheFactionRepresentativesPageShowsTheGuildsStanding) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Hale Dusk", 3);
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = GuildCliIsRosterLoaded() && GuildCliGetGuildId() != 0; });
+    return ready;
+  })) << "the demo guild " << server.Log();
+  u32 envoy = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { envoy = ActRoadAgentAt(5000, 6100); });
+    return envoy != 0;
+  })) << server.Log();
+  // Its page opens in the vendor window the game view keeps for service 6.
+  Within([&] { CharCliWorldActionTalk(envoy, 0); });
+  u32 page = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    page = 0;
+    Within([&] {
+      const u32 vendor = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR_NPC);
+      const u32 pages = vendor ? FrameGetChild(vendor, VN_FRAME_CHILD_PAGES) : 0;
+      if (pages)
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+      if (page && !FrameGetChild(page, VN_FACTION_CHILD_STATUS))
+        page = 0;
+    });
+    return page != 0;
+  })) << "the faction page " << server.Log();
+  Within([&] {
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(page, VN_FACTION_CHILD_HEADING)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(page, VN_FACTION_CHILD_CONFIRM)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(page, VN_FACTION_CHILD_ACCEPT)));
+    TArray<char16_t> status;
+    FrameSendMessage(FrameGetChild(page, VN_FACTION_CHILD_STATUS), CTL_TEXTML_MSG_GET_CODED, nullptr,
+                     &status);
+    ASSERT_TRUE(status.Count());
+    EXPECT_EQ(std::u16string(status.Ptr()).rfind(TextEncode(1015), 0), 0u)
+        << "the guild stands with another faction (none)";
+  });
+}
+
 // The guild window and the registrar (the outpost's warden, at 6200, 5300)
 // against the game service: a member of the demo guild sees the
 // registrar's notice, leaves the guild through his own roster entry (the
