@@ -35,7 +35,8 @@ namespace vnguild_golden {
 
 constexpr u32 PLAYER = 10;
 constexpr u32 OWN_GUILD = 3;
-// The files the content's emblem rows name.
+// The files the content's emblem rows name (the interface textures and
+// the emblems of their own).
 constexpr u32 EMBLEM_FILE_FIRST = 12289, EMBLEM_FILE_LAST = 12297;
 
 template <std::size_t N>
@@ -63,7 +64,7 @@ class VnGuildGoldenTest : public uigolden::UiGoldenTest {
       if (line.words.size() < 3 || line.words[0] != "texture")
         continue;
       const u32 id = u32(std::stoul(line.words[1]));
-      if (id < EMBLEM_FILE_FIRST || id > EMBLEM_FILE_LAST)
+      if ((id < EMBLEM_FILE_FIRST || id > EMBLEM_FILE_LAST) && (id < 906000 || id > 906005))
         continue;
       std::vector<u8> bytes;
       std::string error;
