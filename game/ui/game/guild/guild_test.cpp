@@ -1189,4 +1189,18 @@ TEST_F(GuildTest, TheTabardPageTurnsIntoTheDesignerOnJoining) {
   EXPECT_EQ(s_dollViews, (std::vector<u32>{6, 1, 6}));
 }
 
+// The registration form closes its page when the player joins a guild
+// some other way.
+TEST_F(GuildTest, JoiningAGuildClosesTheRegistrationForm) {
+  RosterLoaded();
+  VnTransaction offer{VN_SERVICE_GUILD_REGISTER, 7, 500, 1, 0, 0, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildRegisterProc, &offer, 400, 300);
+  ASSERT_NE(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_ACCEPT), 0u) << "no guild: the form";
+  TakeNotices();
+  OwnGuild(4);
+  const std::vector<Notice> notices = TakeNotices();
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().id, VN_PAGE_NOTIFY_CLOSE);
+}
+
 }  // namespace
