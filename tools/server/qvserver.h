@@ -50,6 +50,10 @@ struct SrvSettings {
   std::uint64_t gameSeed = 0;
   // NpcsStill (0 or 1, off by default): the NPCs keep their places.
   bool npcsStill = false;
+  // StartGold (0 to 100000, 1000 by default): the gold a character carries
+  // when it enters a map, for test runs that buy more than a new
+  // character can.
+  std::uint32_t startGold = 1000;
   // The game service's clock in milliseconds (empty: the monotonic clock);
   // tests drive the service's timers with their own.
   std::function<std::uint64_t()> gameClock;

@@ -259,6 +259,26 @@ TEST_F(SrvDemoAccount, TheTestSettingsAreOffUnlessSet) {
     EXPECT_EQ(settings.testControl, c.testControl) << c.line;
     EXPECT_EQ(settings.npcsStill, c.npcsStill) << c.line;
     EXPECT_EQ(settings.gameSeed, c.seed) << c.line;
+    EXPECT_EQ(settings.startGold, 1000u) << c.line;
+  }
+  // The gold characters enter with: up to what a character carries.
+  struct Gold {
+    const char* line;
+    bool loads;
+    std::uint32_t gold;
+  };
+  for (const Gold& g : {Gold{"StartGold = 25000\n", true, 25000}, Gold{"StartGold = 0\n", true, 0},
+                        Gold{"StartGold = 100000\n", true, 100000},
+                        Gold{"StartGold = 100001\n", false, 0}, Gold{"StartGold = -5\n", false, 0}}) {
+    {
+      std::ofstream ini(m_dir + "/qvserver.ini");
+      ini << g.line;
+    }
+    SrvSettings settings;
+    std::string error;
+    EXPECT_EQ(SrvLoadSettings(m_dir, &settings, &error), g.loads) << g.line << error;
+    if (g.loads)
+      EXPECT_EQ(settings.startGold, g.gold) << g.line;
   }
 }
 

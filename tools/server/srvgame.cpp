@@ -104,6 +104,9 @@ constexpr std::uint32_t ITEM_FLAG_100 = 0x100;
 constexpr std::uint32_t SERVICE_GUILD_SERVICES = 5;
 constexpr std::uint32_t SERVICE_GUILD_REGISTER = 8;
 constexpr std::uint32_t SERVICE_GUILD_TABARD = 9;
+constexpr std::uint32_t SERVICE_GUILD_FACTION = 6;
+// The character stats that hold the current points of factions 0 and 1.
+constexpr std::uint32_t KEY_FACTION_POINTS[2] = {1, 3};
 constexpr std::uint32_t DIALOG_ACCEPT = 1;
 constexpr std::uint32_t DIALOG_DECLINE = 2;
 constexpr std::uint32_t DIALOG_GUIDE = 3;
@@ -299,6 +302,9 @@ struct SrvGameSession {
   std::uint32_t skillPoints = SRV_GAME_SKILL_POINTS;
   std::uint32_t skillPriceStep = SRV_GAME_SKILL_POINTS;
   std::uint32_t rewardPoints = SRV_GAME_REWARD_POINTS;  // stat 11
+  // The current points of factions 0 and 1 (stats 1 and 3), which the
+  // faction representative takes for the player's guild.
+  std::uint32_t factionPoints[2] = {SRV_GAME_FACTION_POINTS[0], SRV_GAME_FACTION_POINTS[1]};
   std::vector<std::uint32_t> unlocked;  // the unlock vendor's items unlocked (their indexes)
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
   CSrvItems items;  // the inventory and the gold (srvitem.h)
@@ -2423,7 +2429,8 @@ const CharMsgTitle SHEET_TITLES[] = {
 // total points (1..6, 11, 12) and skill points (13 unspent of 14), then the
 // faction maxima (keys 20..23).
 const std::uint32_t SHEET_VALUES[][2] = {
-    {0, 2600}, {1, 1200}, {2, 4100}, {3, 300}, {4, 900}, {5, 0}, {6, 0},
+    {0, 2600}, {1, SRV_GAME_FACTION_POINTS[0]}, {2, 4100}, {3, SRV_GAME_FACTION_POINTS[1]},
+    {4, 900}, {5, 0}, {6, 0},
     {12, 7200}, {20, 5000}, {21, 10000}, {22, 5000}, {23, 5000},
 };
 
@@ -2457,8 +2464,14 @@ const char16_t* const SHEET_FEAT_PLAYERS[8] = {
 void SendSheet(SrvGameSession* s) {
   for (const MissionMsgTournament& t : SHEET_TOURNAMENTS)
     Send(s, t);
-  for (const auto& [key, value] : SHEET_VALUES)
-    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, key, value});
+  for (const auto& [key, value] : SHEET_VALUES) {
+    // The factions' current points are the session's.
+    std::uint32_t sent = value;
+    for (std::uint32_t f = 0; f < 2; ++f)
+      if (key == KEY_FACTION_POINTS[f])
+        sent = s->factionPoints[f];
+    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, key, sent});
+  }
   for (const CharMsgTitle& t : SHEET_TITLES)
     Send(s, t);
   CharMsgAccountHead head{};
@@ -2633,6 +2646,10 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
 
 }  // namespace
 
+void CSrvGame::SetStartGold(std::uint32_t gold) {
+  m_startGold = std::min(gold, SRV_GOLD_CARRIED_MAX);
+}
+
 void CSrvGame::Start(ISrvGameLink* link) {
   SrvGameSession* s = Find(link);
   if (!s || s->started)
@@ -2652,7 +2669,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
   }
   s->inst = inst;
   s->agent = agent;
-  s->items.Start(agent, s->profession, SRV_GAME_START_GOLD, &s->look);
+  s->items.Start(agent, s->profession, m_startGold, &s->look);
   // The preference blob the character left last time; one the store holds
   // beyond the row's bound (an edited file) is not sent.
   if (m_db->CharacterPrefs(s->hello.characterId, &s->prefs) &&
@@ -3508,6 +3525,16 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
           Send(s, o);
         }
+      } else if (npc.role == ESrvNpcRole::FACTION) {
+        // The representative's page: the faction it serves.
+        CharMsgVendorOffer o{};
+        o.id = CHARMSG_VENDOR_OFFER;
+        o.service = SERVICE_GUILD_FACTION;
+        o.agent = t->id;
+        o.isNew = 1;
+        o.a = npc.faction;
+        Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
+        Send(s, o);
       } else if (npc.role == ESrvNpcRole::VENDOR) {
         // The offered items first, so the client knows what it is shown;
         // the merchant's prices are twice their values.
@@ -3748,6 +3775,35 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_GUILD_SERVICES, reason});
       return;
     }
+    case CHARMSG_SEND_GUILD_FACTION: {
+      // 5000 of the player's points of the representative's faction given
+      // to the guild that stands with it.
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::FACTION)
+        return Ignore(s, id, "no faction representative's offer is open");
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
+      const std::uint32_t faction = t->npc->faction;
+      CSrvGuilds& guilds = inst->social.Guilds();
+      std::uint32_t reason = SRV_VENDOR_DONE;
+      if (m.value1 != 0 || m.value2 != faction) {
+        Log("%s: faction adjustment refused: faction %u (word %u) at a representative of %u",
+            s->link->Name(), m.value2, m.value1, faction);
+        reason = SRV_VENDOR_FACTION;
+      } else {
+        reason = guilds.CheckFaction(s->player, faction, m.value3, s->factionPoints[faction],
+                                     s->link->Name());
+      }
+      if (!reason) {
+        s->factionPoints[faction] -= m.value3;
+        Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_FACTION_POINTS[faction],
+                                s->factionPoints[faction]});
+        guilds.AdjustFaction(s->player, m.value3);
+      }
+      Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_GUILD_FACTION, reason});
+      return;
+    }
     case CHARMSG_SEND_GUILD_REGISTER:
     case CHARMSG_SEND_GUILD_TABARD: {
       // The registrar founds a guild or dresses it, for its price in gold.
@@ -3771,9 +3827,13 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (!reason && !s->items.Spend(price, ItemSender(s)))
         reason = SRV_VENDOR_NO_GOLD;
       if (!reason) {
-        if (found)
+        if (found) {
+          // The guild stands with the faction its founder holds more of.
+          const std::uint32_t* p = s->factionPoints;
+          const std::uint32_t side = p[0] > p[1] ? 0 : p[1] > p[0] ? 1 : SRV_GUILD_FACTION_NONE;
           guilds.Register(s->player, reg.name, CHARMSG_GUILD_NAME_CHARS, reg.tag,
-                          CHARMSG_GUILD_TAG_CHARS);
+                          CHARMSG_GUILD_TAG_CHARS, side);
+        }
         else
           guilds.SetTabard(s->player, tabard.tabard);
       } else {

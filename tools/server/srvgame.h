@@ -163,6 +163,9 @@ constexpr std::uint32_t SRV_VENDOR_KNOWN_SKILL = 11;
 constexpr std::uint32_t SRV_GAME_SKILL_POINTS = 5;
 // Reward points at entry (stat 11), which the unlock pages spend.
 constexpr std::uint32_t SRV_GAME_REWARD_POINTS = 3000;
+// The current points of factions 0 and 1 at entry (stats 1 and 3), which
+// the faction representative gives to the player's guild.
+constexpr std::uint32_t SRV_GAME_FACTION_POINTS[2] = {1200, 300};
 // The gold of the next skill: the client's price table at 14 - 13, 1000
 // past it (and for a negative index).
 std::uint32_t SrvSkillPrice(std::uint32_t priceStep, std::uint32_t skillPoints);
@@ -305,6 +308,9 @@ class CSrvGame {
   // Still NPCs (setting NpcsStill): when true, maps made from now on keep
   // their NPCs where the scene puts them (no patrols). False by default.
   void SetNpcsStill(bool still) { m_npcsStill = still; }
+  // The gold a character carries on entering a map (setting StartGold;
+  // SRV_GAME_START_GOLD by default, at most what a character carries).
+  void SetStartGold(std::uint32_t gold);
 
   // For tests: the sessions and instances alive.
   std::size_t SessionCount() const { return m_sessions.size(); }
@@ -334,6 +340,7 @@ class CSrvGame {
   bool m_seeded = false;  // else the system's random source
   std::uint64_t m_seed = 0;  // the generator's state
   bool m_npcsStill = false;
+  std::uint32_t m_startGold = SRV_GAME_START_GOLD;
   std::map<std::uint32_t, std::u16string> m_companions;  // by mission
   std::vector<std::uint32_t> m_served;  // the missions with a scene, ascending
   CompanionWatch m_companionWatch;

@@ -163,10 +163,12 @@ const std::string SCENE_6 = std::string(
                                 "bounds 0 0 10000 10000\n"
                                 "spawn 5000 5000 0\n"
                                 "npc 1 companion 5100 5000 name=3432 player=Wren profession=2\n"
-                                "npc 2 registrar 4900 5000 name=3405\n") +
+                                "npc 2 registrar 4900 5000 name=3405\n"
+                                "npc 3 faction 5000 4900 name=3405 faction=0\n") +
                             NOTICES;
 constexpr u32 COMPANION = 1;
 constexpr u32 REGISTRAR = 2;
+constexpr u32 REPRESENTATIVE = 3;
 
 // Mission 7, an outpost of world 1 whose map is laid on its rectangle: two
 // markers (one always shown, in a team colour) and the quest of a goal on
@@ -4300,6 +4302,118 @@ TEST_F(SrvGame, TheRegistrarFoundsAGuildForAPlayerOutsideOne) {
   }
 }
 
+// The faction representative (of faction 0): its page names its faction;
+// a request (51) is taken only with its offer open, for its faction, word
+// 0 and the amount 5000, from a member of a guild standing with the
+// faction who holds the points. The demo guild stands with none; a founded
+// guild with the faction its founder holds more of (1200 against 300).
+TEST_F(SrvGame, TheFactionRepresentativeTakesPointsOnlyForAGuildOfItsFaction) {
+  CSrvTestClient& ada = Enter(m_ada, 6);
+  Probe(ada);
+  ada.Take();
+  ada.Send(GameMsgThreeWords{CHARMSG_SEND_GUILD_FACTION, 0, 0, 5000});  // no offer open
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REPRESENTATIVE, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u) << "ignored";
+  EXPECT_EQ(Offered(ada), (std::vector<u32>{6}));
+  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().a, 0u) << "its faction";
+  auto refusals = [&](const char* when) {
+    struct Case {
+      const char* what;
+      GameMsgThreeWords request;
+    } cases[] = {
+        {"the other faction", {CHARMSG_SEND_GUILD_FACTION, 0, 1, 5000}},
+        {"a first word other than 0", {CHARMSG_SEND_GUILD_FACTION, 1, 0, 5000}},
+        {"not the amount", {CHARMSG_SEND_GUILD_FACTION, 0, 0, 1200}},
+        {"more than the points held", {CHARMSG_SEND_GUILD_FACTION, 0, 0, 5000}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(when) + ": " + c.what);
+      ada.Take();
+      ada.Send(c.request);
+      Probe(ada);
+      ASSERT_NE(ada.Last(CHARMSG_VENDOR_RESULT), nullptr);
+      EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value1, 6u);
+      EXPECT_EQ(VendorReason(ada), SRV_VENDOR_FACTION);
+      EXPECT_EQ(ada.Count(CHARMSG_CHAR_VALUE), 0u) << "the points stay";
+      EXPECT_EQ(ada.Count(GUILDMSG_FACTION), 0u);
+    }
+  };
+  refusals("the demo guild");
+  // Ada founds a guild: it stands with faction 0.
+  ada.Send(GameMsgWord{GUILDMSG_SEND_TRANSACTION, 1});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
+  ada.Send(Registration(u"Lantern Keepers", u"LK"));
+  Probe(ada);
+  ASSERT_EQ(VendorReason(ada), SRV_VENDOR_DONE);
+  ASSERT_NE(ada.Last(GUILDMSG_INFO), nullptr);
+  EXPECT_EQ(ada.Last(GUILDMSG_INFO)->As<GuildMsgInfo>().side, 0u);
+  EXPECT_EQ(ada.Last(GUILDMSG_INFO)->As<GuildMsgInfo>().points, 0u);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REPRESENTATIVE, 0});
+  refusals("a guild of faction 0");
+  // The registrar's offer open instead: ignored.
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
+  ada.Send(GameMsgThreeWords{CHARMSG_SEND_GUILD_FACTION, 0, 0, 5000});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
+}
+
+// The faction adjustment's checks and effects on the guilds themselves:
+// only with enough points, for the guild's own faction, up to what a guild
+// holds; each adjustment told to the members with the guild's new points.
+TEST(SrvGuilds, AFactionAdjustmentNeedsTheGuildsFactionAndThePoints) {
+  CSrvGuilds guilds;
+  guilds.SetCompanion(u"Wren");
+  std::vector<std::vector<std::uint32_t>> heard;
+  guilds.Join(1, u"Ada One", [&](std::uint32_t bytes, const void* msg) {
+    std::vector<std::uint32_t> words(bytes / 4);
+    std::memcpy(words.data(), msg, words.size() * 4);
+    if (words.size() && words[0] == GUILDMSG_FACTION)
+      heard.push_back(words);
+  });
+  EXPECT_EQ(guilds.CheckFaction(1, 0, 5000, 5000, "test"), SRV_VENDOR_FACTION) << "no faction";
+  const GameMsgWord leave{GUILDMSG_SEND_TRANSACTION, 1};
+  ASSERT_TRUE(guilds.Handle(1, GUILDMSG_SEND_TRANSACTION, reinterpret_cast<const u8*>(&leave),
+                            "test"));
+  EXPECT_EQ(guilds.CheckFaction(1, 0, 5000, 5000, "test"), SRV_VENDOR_FACTION) << "no guild";
+  guilds.Register(1, u"Lantern Keepers", 15, u"LK", 2, 1);
+  const std::uint32_t guild = guilds.GuildOfName(u"Ada One");
+  ASSERT_NE(guild, 0u);
+  EXPECT_EQ(guilds.FactionOf(guild), 1u);
+  EXPECT_EQ(guilds.FactionOf(SRV_GUILD_INDEX), SRV_GUILD_FACTION_NONE);
+  struct Case {
+    const char* what;
+    std::uint32_t faction, amount, points, reason;
+  } cases[] = {
+      {"the guild's faction, the points held", 1, 5000, 5000, SRV_VENDOR_DONE},
+      {"one point short", 1, 5000, 4999, SRV_VENDOR_FACTION},
+      {"the other faction", 0, 5000, 9000, SRV_VENDOR_FACTION},
+      {"no faction", SRV_GUILD_FACTION_NONE, 5000, 9000, SRV_VENDOR_FACTION},
+      {"another amount", 1, 2500, 9000, SRV_VENDOR_FACTION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(guilds.CheckFaction(1, c.faction, c.amount, c.points, "test"), c.reason);
+  }
+  guilds.AdjustFaction(1, 5000);
+  guilds.AdjustFaction(1, 5000);
+  std::uint32_t points = 0;
+  EXPECT_EQ(guilds.FactionOf(guild, &points), 1u);
+  EXPECT_EQ(points, 10000u);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard.back(), (std::vector<std::uint32_t>{GUILDMSG_FACTION, guild, 1, 10000}));
+  // A guild takes points up to its limit, then no more.
+  std::uint32_t taken = 2;
+  while (guilds.CheckFaction(1, 1, 5000, 5000, "test") == SRV_VENDOR_DONE && taken < 100000) {
+    guilds.AdjustFaction(1, 5000);
+    ++taken;
+  }
+  guilds.FactionOf(guild, &points);
+  EXPECT_EQ(points, SRV_GUILD_FACTION_POINTS_MAX);
+  EXPECT_EQ(taken, SRV_GUILD_FACTION_POINTS_MAX / 5000);
+}
+
 // A founded guild's requests, in order: each answered with its result, the
 // roster changes heard by the members, the companion joining and, kicked,
 // going home to the demo guild, a player invited, accepting and joining,
@@ -4373,6 +4487,9 @@ TEST_F(SrvGame, GuildRequestsAreCheckedAndEveryMemberHearsTheirEffects) {
       {"a member does not announce", &bo,
        [](CSrvTestClient& c, u32 t) { c.Send(GuildMsgSendAnnouncement{GUILDMSG_SEND_ANNOUNCEMENT, t, {u'h', u'i'}}); },
        SRV_GUILD_RANK, {}},
+      {"the leader announces", &ada,
+       [](CSrvTestClient& c, u32 t) { c.Send(GuildMsgSendAnnouncement{GUILDMSG_SEND_ANNOUNCEMENT, t, {u'h', u'i'}}); },
+       SRV_GUILD_DONE, {}},
       {"the leader does not leave her members", &ada,
        [](CSrvTestClient& c, u32 t) { c.Send(GameMsgWord{GUILDMSG_SEND_TRANSACTION, t}); },
        SRV_GUILD_OTHERS_REMAIN, {}},
@@ -4430,6 +4547,18 @@ TEST_F(SrvGame, GuildRequestsAreCheckedAndEveryMemberHearsTheirEffects) {
       ASSERT_NE(bo.Last(GUILDMSG_OWN_GUILD), nullptr);
       EXPECT_EQ(std::memcmp(bo.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>().key, key, 16), 0);
       EXPECT_EQ(bo.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>().rank, SRV_GUILD_RANK_MEMBER);
+    } else if (what == "the leader announces") {
+      // Both members hear the message, then its line in the history,
+      // naming who set it.
+      char16_t head[8] = {};
+      SrvCodedText(head, 8, SRV_GUILD_EVENT_ANNOUNCED);
+      for (CSrvTestClient* c : {&ada, &bo}) {
+        ASSERT_EQ(RowsIn(*c, GUILDMSG_EVENT, GUILDMSG_ANNOUNCEMENT).size(), 2u);
+        EXPECT_EQ(RowsIn(*c, GUILDMSG_EVENT, GUILDMSG_ANNOUNCEMENT)[0][0], GUILDMSG_ANNOUNCEMENT);
+        const std::u16string line = c->Last(GUILDMSG_EVENT)->As<GuildMsgText>().text;
+        EXPECT_EQ(line.rfind(head, 0), 0u) << "the announcement's line";
+        EXPECT_NE(line.find(u"Ada One"), std::u16string::npos);
+      }
     } else if (what == "the demo guild allied") {
       const std::vector<std::vector<u32>> alliance = RowsIn(ada, GUILDMSG_ALLIANCE_ADD,
                                                             GUILDMSG_ALLIANCE_ADD);

@@ -192,7 +192,8 @@ void CSrvGuilds::SendInfo(const Guild& g, const Send& send) const {
   Copy(info.tag, g.tag);
   info.features = g.features;
   std::copy(g.tabard, g.tabard + 7, info.tabard);
-  info.side = 4;  // no faction
+  info.side = g.faction;
+  info.points = g.points;
   SendRow(send, info);
 }
 
@@ -510,7 +511,7 @@ std::uint32_t CSrvGuilds::CheckRegister(std::uint32_t player, const char16_t* na
 }
 
 void CSrvGuilds::Register(std::uint32_t player, const char16_t* name, std::size_t nameUnits,
-                          const char16_t* tag, std::size_t tagUnits) {
+                          const char16_t* tag, std::size_t tagUnits, std::uint32_t faction) {
   auto found = m_players.find(player);
   if (found == m_players.end())
     return;
@@ -523,6 +524,7 @@ void CSrvGuilds::Register(std::uint32_t player, const char16_t* name, std::size_
   g.name = Text(name, nameUnits);
   g.tag = Text(tag, tagUnits);
   g.features = SRV_GUILD_FEATURES_FOUNDED;
+  g.faction = faction < 2 ? faction : SRV_GUILD_FACTION_NONE;
   AddMember(g, found->second.name, SRV_GUILD_RANK_LEADER);
 }
 
@@ -569,6 +571,46 @@ void CSrvGuilds::BuyService(std::uint32_t player, std::uint32_t service) {
     return;
   if (Guild* g = GuildOf(found->second.name))
     g->services |= 1u << service;
+}
+
+std::uint32_t CSrvGuilds::CheckFaction(std::uint32_t player, std::uint32_t faction,
+                                        std::uint32_t amount, std::uint32_t points,
+                                        const char* who) const {
+  auto found = m_players.find(player);
+  const Guild* g = found == m_players.end() ? nullptr : GuildOf(found->second.name);
+  const char* why = nullptr;
+  if (amount != SRV_GUILD_FACTION_AMOUNT)
+    why = "not the amount one adjustment moves";
+  else if (!g)
+    why = "in no guild";
+  else if (g->faction != faction)
+    why = "the guild stands with another faction or none";
+  else if (points < amount)
+    why = "too few points";
+  else if (g->points > SRV_GUILD_FACTION_POINTS_MAX - amount)
+    why = "the guild holds the most points it may";
+  if (!why)
+    return SRV_VENDOR_DONE;
+  Log("%s: faction adjustment refused: %s", who, why);
+  return SRV_VENDOR_FACTION;
+}
+
+void CSrvGuilds::AdjustFaction(std::uint32_t player, std::uint32_t amount) {
+  auto found = m_players.find(player);
+  Guild* g = found == m_players.end() ? nullptr : GuildOf(found->second.name);
+  if (!g)
+    return;
+  g->points += amount;
+  const GameMsgThreeWords row{GUILDMSG_FACTION, g->index, g->faction, g->points};
+  for (const Guild* a : Alliance(*g).empty() ? std::vector<const Guild*>{g} : Alliance(*g))
+    Tell(*a, [&](const Player& p, const Member&) { SendRow(p.send, row); });
+}
+
+std::uint32_t CSrvGuilds::FactionOf(std::uint32_t guild, std::uint32_t* points) const {
+  auto found = m_guilds.find(guild);
+  if (points)
+    *points = found == m_guilds.end() ? 0 : found->second.points;
+  return found == m_guilds.end() ? SRV_GUILD_FACTION_NONE : found->second.faction;
 }
 
 // ---- requests ----
@@ -831,6 +873,7 @@ std::uint32_t CSrvGuilds::Request(Player& p, std::uint32_t id, const std::uint8_
       Copy(a.text, g->announcement);
       Copy(a.author, g->announcer);
       Tell(*g, [&](const Player& to, const Member&) { SendRow(to.send, a); });
+      Record(*g, SRV_GUILD_EVENT_ANNOUNCED, p.name);
       return SRV_GUILD_DONE;
     }
     case GUILDMSG_SEND_ALLIANCE_CHANGE: {  // an invitation withdrawn

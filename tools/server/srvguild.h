@@ -17,8 +17,12 @@
 // demotions, kicks, the leadership passed on), sent to a member at entry
 // and told to the members as it grows.
 //
-// The registrar's services (send 52 found, 54 tabard, 50 service) are
-// checked here too and answered by the caller with VENDOR_RESULT.
+// The registrar's services (send 52 found, 54 tabard, 50 service) and the
+// faction representative's (send 51: a member gives 5000 of his points of
+// the faction his guild stands with to the guild) are checked here too and
+// answered by the caller with VENDOR_RESULT. A founded guild stands with
+// the faction its founder held more points of (none when even); the demo
+// guild with none.
 #pragma once
 
 #include <cstdint>
@@ -66,11 +70,17 @@ constexpr std::uint32_t SRV_GUILD_EVENT_JOINED = 1836;
 constexpr std::uint32_t SRV_GUILD_EVENT_PROMOTED = 1851;
 constexpr std::uint32_t SRV_GUILD_EVENT_KICKED = 1849;
 constexpr std::uint32_t SRV_GUILD_EVENT_LEADS = 1837;
+constexpr std::uint32_t SRV_GUILD_EVENT_ANNOUNCED = 100960;  // a new message of the day
+// Factions (0 and 1; 4 none) and what one faction adjustment moves.
+constexpr std::uint32_t SRV_GUILD_FACTION_NONE = 4;
+constexpr std::uint32_t SRV_GUILD_FACTION_AMOUNT = 5000;
+constexpr std::uint32_t SRV_GUILD_FACTION_POINTS_MAX = 100000000;  // a guild holds at most
 
 // Answers of the registrar (VENDOR_RESULT reasons; srvgame.h has the
 // vendor's own: too little gold, a price that is not the price).
 constexpr std::uint32_t SRV_VENDOR_DONE = 0;
 constexpr std::uint32_t SRV_VENDOR_BAD_NAME = 2;    // name or tag against the rules, or taken
+constexpr std::uint32_t SRV_VENDOR_FACTION = 4;     // no faction adjustment: points, side or amount
 constexpr std::uint32_t SRV_VENDOR_NOT_LEADER = 12;
 constexpr std::uint32_t SRV_VENDOR_IN_GUILD = 14;   // a guild member founds none
 constexpr std::uint32_t SRV_VENDOR_OWNED = 19;      // the guild owns the service already
@@ -95,8 +105,11 @@ class CSrvGuilds {
   // the gold it takes); a vendor reason, SRV_VENDOR_DONE when founded.
   std::uint32_t CheckRegister(std::uint32_t player, const char16_t* name, std::size_t nameUnits,
                               const char16_t* tag, std::size_t tagUnits, const char* who) const;
+  // `faction`: the founder's (0 or 1), the guild's from now on; another
+  // value founds a guild of no faction.
   void Register(std::uint32_t player, const char16_t* name, std::size_t nameUnits,
-                const char16_t* tag, std::size_t tagUnits);
+                const char16_t* tag, std::size_t tagUnits,
+                std::uint32_t faction = SRV_GUILD_FACTION_NONE);
   std::uint32_t CheckTabard(std::uint32_t player) const;
   // The guild services: those the registrar offers (bit s: service s) and
   // those the player's guild owns; a purchase checked (the leader, a
@@ -106,9 +119,21 @@ class CSrvGuilds {
   std::uint32_t CheckService(std::uint32_t player, std::uint32_t service) const;
   void BuyService(std::uint32_t player, std::uint32_t service);
   void SetTabard(std::uint32_t player, const std::uint32_t tabard[7]);
+  // The faction representative of `faction`: the player (holding `points`
+  // of it) gives `amount` of them to his guild. Checked: the amount is
+  // SRV_GUILD_FACTION_AMOUNT, the player is in a guild standing with the
+  // faction, holds at least the amount and the guild can take it; a vendor
+  // reason. Adjusting adds the amount to the guild's points, told to every
+  // member of its alliance (or of the guild alone).
+  std::uint32_t CheckFaction(std::uint32_t player, std::uint32_t faction, std::uint32_t amount,
+                             std::uint32_t points, const char* who) const;
+  void AdjustFaction(std::uint32_t player, std::uint32_t amount);
 
-  // Tests: the guild a name belongs to (0: none) and its rank there.
+  // Tests: the guild a name belongs to (0: none) and its rank there; a
+  // guild's faction (SRV_GUILD_FACTION_NONE for none or no guild) and its
+  // points.
   std::uint32_t GuildOfName(const std::u16string& name, std::uint32_t* rank = nullptr) const;
+  std::uint32_t FactionOf(std::uint32_t guild, std::uint32_t* points = nullptr) const;
 
  private:
   struct Member {
@@ -136,6 +161,8 @@ class CSrvGuilds {
     };
     std::vector<Event> events;  // the newest SRV_GUILD_EVENTS_MAX
     std::uint32_t services = 0;  // bit s: the guild owns service s
+    std::uint32_t faction = SRV_GUILD_FACTION_NONE;
+    std::uint32_t points = 0;  // its faction points
   };
   struct Player {
     Send send;

@@ -198,6 +198,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         n.role = ESrvNpcRole::REGISTRAR;
       else if (w[2] == "featboard")
         n.role = ESrvNpcRole::FEATBOARD;
+      else if (w[2] == "faction")
+        n.role = ESrvNpcRole::FACTION;
       else
         return fail("unknown NPC role \"" + w[2] + "\"");
       if (n.role == ESrvNpcRole::COMPANION) {
@@ -293,6 +295,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
           }
         } else if (k == "feat" && n.role == ESrvNpcRole::FEATBOARD) {
           ok = Number(v, 1, 12, &n.feat);
+        } else if (k == "faction" && n.role == ESrvNpcRole::FACTION) {
+          ok = Number(v, 0, 1, &n.faction);
         } else if (k == "player" && n.role == ESrvNpcRole::COMPANION) {
           // A player's name: 3 to 19 letters (one word).
           ok = v.size() >= 3 && v.size() < 20 &&

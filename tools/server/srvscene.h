@@ -25,7 +25,10 @@
 //                                            companion (at most one: a server-side
 //                                            player, srvsocial.h), registrar (the
 //                                            guild services, srvguild.h), featboard
-//                                            (talk shows its feat board);
+//                                            (talk shows its feat board), faction
+//                                            (a faction's representative: guild
+//                                            members give it points for their
+//                                            guild, srvguild.h);
 //       name=<text> profession=<1..10> level=<1..20> health=<1..100000>
 //       dialogue=<text>,<text>... (at most 8) speech=<text>
 //       patrol=<x>:<y>,<x>:<y>... (at most 16; hostile only)
@@ -33,6 +36,7 @@
 //       sold at the price, worth half of it when sold back
 //       player=<name> (3..19 letters; companion only, and needed)
 //       feat=<1..12> (featboard only; default 1)
+//       faction=<0..1> (faction only: the faction it serves; default 0)
 //   credits <chapter 1..5>                   the chapter's credits roll for a
 //                                            player completing the quest
 //   gadget <key> <kind> <x> <y> [key=value]...  kind: chest, door;
@@ -80,7 +84,7 @@ constexpr std::uint32_t SRV_SCENE_MARKERS = 32;
 constexpr std::uint32_t SRV_SCENE_QUEST_MARKER = 1;  // the quest's marker id
 constexpr std::uint32_t SRV_SCENE_MARKER_SHOWN = 0x1;
 
-enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION, REGISTRAR, FEATBOARD };
+enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION, REGISTRAR, FEATBOARD, FACTION };
 enum class ESrvGadgetKind { CHEST, DOOR };
 
 struct SrvScenePoint {
@@ -133,6 +137,7 @@ struct SrvSceneNpc {
   std::vector<Unlock> unlocks;
   bool Offers(std::uint32_t service) const;
   std::uint32_t feat = 1;  // a feat board's feat
+  std::uint32_t faction = 0;  // a faction representative's faction
 };
 
 struct SrvSceneGadget {

@@ -26,6 +26,7 @@ const char* const GOOD =
     "npc 4 companion 5000 5100 name=3405 player=Wren\n"
     "npc 5 vendor 4800 5000 services=12,13,1 trader=11:10 stock=101:8\n"
     "npc 6 featboard 5000 4900 name=3441 feat=7\n"
+    "npc 7 faction 5100 4900 name=3441 faction=1\n"
     "credits 3\n"
     "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
     "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
@@ -50,7 +51,9 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.clockMs, 600000u);
   EXPECT_EQ(s.scoreTeams[1], 3441u);
   EXPECT_EQ(s.scoreBoxValue, 3443u);
-  ASSERT_EQ(s.npcs.size(), 6u);
+  ASSERT_EQ(s.npcs.size(), 7u);
+  EXPECT_EQ(s.npcs[6].role, ESrvNpcRole::FACTION);
+  EXPECT_EQ(s.npcs[6].faction, 1u);
   EXPECT_EQ(s.npcs[1].services, (std::vector<std::uint32_t>{1, 11})) << "a merchant by default";
   EXPECT_EQ(s.npcs[4].services, (std::vector<std::uint32_t>{12, 13, 1}));
   EXPECT_TRUE(s.npcs[4].Offers(13));
@@ -116,6 +119,8 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\ncredits\n", "line 2: credits needs a chapter"},
       {"scene 1\nnpc 1 featboard 1 1 feat=13\n", "line 2: bad value of feat"},
       {"scene 1\nnpc 1 plain 1 1 feat=2\n", "line 2: unknown option \"feat\""},
+      {"scene 1\nnpc 1 faction 1 1 faction=2\n", "line 2: bad value of faction"},
+      {"scene 1\nnpc 1 registrar 1 1 faction=0\n", "line 2: unknown option \"faction\""},
       {"scene 1\nportal 1 1 0 1\n", "line 2: portal needs"},
       {"scene 1\ncinematic 5 0\n", "line 2: cinematic needs"},
       {"scene 1\nnpc 0 quest 1 1\n", "line 2: npc needs a new key"},

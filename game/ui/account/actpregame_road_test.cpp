@@ -6174,6 +6174,55 @@ TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
   });
 }
 
+// The Vale's representative at the second outpost (5000, 6100) against the
+// game service: his page serves faction 0; a member of the demo guild,
+// which stands with no faction, reads that his guild stands elsewhere and
+// gets neither heading, confirmation nor accept button.
+TEST_F(WorldRoadTest, TheFactionRepresentativesPageShowsTheGuildsStanding) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Hale Dusk", 3);
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  const u32 view = GameView();
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = GuildCliIsRosterLoaded() && GuildCliGetGuildId() != 0; });
+    return ready;
+  })) << "the demo guild " << server.Log();
+  u32 envoy = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { envoy = ActRoadAgentAt(5000, 6100); });
+    return envoy != 0;
+  })) << server.Log();
+  // Its page opens in the vendor window the game view keeps for service 6.
+  Within([&] { CharCliWorldActionTalk(envoy, 0); });
+  u32 page = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    page = 0;
+    Within([&] {
+      const u32 vendor = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR_NPC);
+      const u32 pages = vendor ? FrameGetChild(vendor, VN_FRAME_CHILD_PAGES) : 0;
+      if (pages)
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+      if (page && !FrameGetChild(page, VN_FACTION_CHILD_STATUS))
+        page = 0;
+    });
+    return page != 0;
+  })) << "the faction page " << server.Log();
+  Within([&] {
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(page, VN_FACTION_CHILD_HEADING)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(page, VN_FACTION_CHILD_CONFIRM)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(page, VN_FACTION_CHILD_ACCEPT)));
+    TArray<char16_t> status;
+    FrameSendMessage(FrameGetChild(page, VN_FACTION_CHILD_STATUS), CTL_TEXTML_MSG_GET_CODED, nullptr,
+                     &status);
+    ASSERT_TRUE(status.Count());
+    EXPECT_EQ(std::u16string(status.Ptr()).rfind(TextEncode(1015), 0), 0u)
+        << "the guild stands with another faction (none)";
+  });
+}
+
 // The guild window and the registrar (the outpost's warden, at 6200, 5300)
 // against the game service: a member of the demo guild sees the
 // registrar's notice, leaves the guild through his own roster entry (the
@@ -6181,11 +6230,13 @@ TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
 // page closes; the window shows him leading it), invites the companion
 // (she accepts and shows online), promotes and kicks her (the chat names
 // each), buys a tabard at the registrar, sets the message of the day
-// (the history shows the companion's joining, promotion and kick), allies
+// (the history shows the companion's joining, promotion and kick and the
+// new message, newest first), buys a guild service at the registrar, allies
 // with the demo guild, and a request the service refuses shows the
 // table's text.
 TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
-  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  // Gold enough for a guild service (10,000) besides the founding.
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nStartGold = 20000\n");
   PlayInto(server, u"Gil Warden");
   if (HasFatalFailure())
     return;
@@ -6381,6 +6432,47 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
     });
     return now == gold - 100 && dressed && registration() == 0;
   })) << "the tabard bought " << server.Log();
+  // Once more at the registrar: the services page (the second tab) buys
+  // the guild hall (10,000 gold); the chat names it and the entry shows
+  // it owned.
+  Within([&] {
+    gold = ItemCliGetGold();
+    CharCliWorldActionTalk(registrar, 0);
+  });
+  u32 services = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    services = 0;
+    Within([&] {
+      const u32 vendor = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = vendor ? FrameGetChild(vendor, VN_FRAME_CHILD_PAGES) : 0;
+      if (pages)
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &services);
+      if (services && !FrameGetChild(services, VN_GUILD_ADD_SERVICE_CHILD_LIST))
+        services = 0;
+    });
+    return services != 0;
+  })) << server.Log();
+  Within([&] {
+    const u32 list = CtlViewGetPage(FrameGetChild(services, VN_GUILD_ADD_SERVICE_CHILD_LIST));
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(1), nullptr);
+    const u32 buy = FrameGetChild(services, VN_GUILD_ADD_SERVICE_CHILD_BUY);
+    ASSERT_TRUE(FrameIsEnabled(buy));
+    FrameSendMessage(buy, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    Within([&] { now = ItemCliGetGold(); });
+    return now == gold - 10000 && chatted(u"Your guild bought Guild Hall");
+  })) << "the service bought " << server.Log();
+  Within([&] {
+    const u32 list = CtlViewGetPage(FrameGetChild(services, VN_GUILD_ADD_SERVICE_CHILD_LIST));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(list, 1),
+                                           VN_GUILD_SERVICE_CHILD_OWNED)));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(services, VN_GUILD_ADD_SERVICE_CHILD_BUY)));
+    FrameNotify(FrameGetChild(services, VN_GUILD_ADD_SERVICE_CHILD_CANCEL), 6, 0, 0);
+  });
   // The message of the day from the status page.
   Within([&] {
     const u32 pages = GuildNavPages(content());
@@ -6399,11 +6491,15 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
     return;
   ASSERT_TRUE(PumpLive([&] {
     std::u16string motd;
-    Within([&] { motd = GuildCliGetAnnouncement(); });
-    return motd == u"Lanterns at dusk";
+    bool recorded = false;
+    Within([&] {
+      motd = GuildCliGetAnnouncement();
+      recorded = GuildCliGetEvent(3) != nullptr;
+    });
+    return motd == u"Lanterns at dusk" && recorded;
   })) << server.Log();
-  // The history below it: the companion joined, promoted, kicked, newest
-  // first.
+  // The history below it: the companion joined, promoted, kicked, then the
+  // new message of the day, newest first.
   Within([&] {
     u32 status = 0;
     FrameSendMessage(GuildNavPages(content()), CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &status);
@@ -6413,13 +6509,17 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
     for (u32 l = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); l;
          l = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, l))
       ++lines;
-    EXPECT_EQ(lines, 3u);
-    const GuildEvent* newest = GuildCliGetEvent(2);
+    EXPECT_EQ(lines, 4u);
+    const GuildEvent* newest = GuildCliGetEvent(3);
     ASSERT_NE(newest, nullptr);
     TArray<char16_t> top;
     FrameSendMessage(FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0), CTLTEXT_MSG_GET_TEXT,
                      nullptr, &top);
-    EXPECT_EQ(std::u16string(top.Ptr()), GuildHistoryLineText(*newest)) << "the kick on top";
+    EXPECT_EQ(std::u16string(top.Ptr()), GuildHistoryLineText(*newest))
+        << "the message of the day's line on top";
+    const std::u16string line = newest->text;
+    EXPECT_EQ(line.rfind(TextEncode(100960), 0), 0u) << "a new message of the day";
+    EXPECT_NE(line.find(u"Gil Warden"), std::u16string::npos) << "set by the player";
   });
   // The demo guild invited into the alliance (its leader, the companion,
   // accepts at once): the alliance page lists it among the members and

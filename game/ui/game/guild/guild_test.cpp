@@ -13,12 +13,16 @@
 #include "base/rtl/time.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grrecord.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
 #include "game/comm/commcli.h"
+#include "game/const/consttest_util.h"
+#include "game/mission/missionint.h"
 #include "game/guild/cli/guildcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/ui/controls/uictldropmenu.h"
@@ -26,6 +30,8 @@
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/gmctltest_util.h"
+#include "game/ui/game/gmagentdoll.h"
+#include "game/ui/game/controls/gmdoll.h"
 #include "game/ui/game/guild/guild.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "game/ui/uinamecreator.h"
@@ -51,6 +57,23 @@ struct Chat {
 };
 std::vector<Chat> s_chat;
 std::vector<u32> s_sounds;
+std::vector<u32> s_hallRequests;  // the hall travel and leave broadcasts
+
+std::vector<u32> s_dollViews;  // the views a doll was told
+
+u32 DollViewRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == AGENT_DOLL_MSG_VIEW && msg)
+    s_dollViews.push_back(static_cast<const GmDollView*>(msg)->viewMode);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+u32 HallRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_GUILD_HALL_TRAVEL || hdr->msgId == UI_MSG_GUILD_HALL_LEAVE) {
+    s_hallRequests.push_back(hdr->msgId);
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
 
 u32 ChatRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId == UI_MSG_CHAT_TEXT) {
@@ -897,6 +920,287 @@ TEST_F(GuildTest, TheFactionStandingDecidesTheStatusAndTheConfirmation) {
   ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, ALLEGIANCE, 4}), 1);
   EXPECT_EQ(VnGuildFactionState(0, 5000).statusText, 1017u) << "no guild";
   EXPECT_EQ(VnGuildFactionState(1, 5000).statusText, 31195u);
+}
+
+
+// ---- the navigation's travel button ----
+
+// Shown from feature level 40 on a world with halls; in a hall the player's
+// guild does not own it reads "leave" and asks to leave, elsewhere
+// "travel" and asks for the own hall; one use disables it.
+TEST_F(GuildTest, TheTravelButtonNeedsAHallAndAWorldWithHalls) {
+  // Mission 0 of world 0, 1 of world 1 (no halls), 2 a hall (type 4).
+  ConstTestLoad("mission", "row\tworld\ttype\n0\t0\t0\n1\t1\t0\n2\t0\t4\n");
+  const u32 recorder = FrameCreate(0, 0, 78, &HallRecorderProc, nullptr, nullptr);
+  FrameRegisterMessage(recorder, UI_MSG_GUILD_HALL_TRAVEL);
+  FrameRegisterMessage(recorder, UI_MSG_GUILD_HALL_LEAVE);
+  struct Case {
+    const char* what;
+    u32 features, mission;
+    bool shown;
+    u32 asks;
+  } cases[] = {
+      {"feature level 39", 39, 0, false, 0},
+      {"feature level 40", 40, 0, true, UI_MSG_GUILD_HALL_TRAVEL},
+      {"a world without halls", 40, 1, false, 0},
+      {"in another guild's hall", 40, 2, true, UI_MSG_GUILD_HALL_LEAVE},
+  };
+  const u32 before = IMissionGetState()->mission;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IMissionGetState()->mission = c.mission;
+    OwnGuild(4, c.features);
+    RosterLoaded();
+    EXPECT_EQ(GuildCanLeaveHall(), c.asks == UI_MSG_GUILD_HALL_LEAVE);
+    const u32 nav = Make(&GuildNavProc);
+    const u32 travel = FrameGetChild(nav, GUILD_NAV_CHILD_TRAVEL);
+    EXPECT_EQ(FrameIsShown(travel), c.shown);
+    s_hallRequests.clear();
+    if (c.shown) {
+      FrameSendMessage(travel, CTLBTN_MSG_CLICK, nullptr, nullptr);
+      EXPECT_EQ(s_hallRequests, (std::vector<u32>{c.asks}));
+      EXPECT_FALSE(FrameIsEnabled(travel)) << "once";
+    }
+    ASSERT_EQ(Send(GameMsgEmpty{GUILDMSG_LEFT}), 1);
+  }
+  IMissionGetState()->mission = before;
+  FrameDestroy(recorder);
+  ConstTablesReset();
+}
+
+// ---- an offline member's line ----
+
+TEST_F(GuildTest, AnOfflineMemberOfUnknownTimeShowsTheOfflineText) {
+  OwnGuild(4);
+  Member(u"Bran", 3, 0, 0);
+  Member(u"Cora", 3, 0, 90);
+  RosterLoaded();
+  const u32 roster = Make(&GuildRosterProc);
+  auto status = [&](const std::u16string& name) {
+    const u32 entries = FrameGetChild(Category(roster, 3), GUILD_CATEGORY_CHILD_ENTRIES);
+    for (u32 e = FrameGetRelative(entries, FRAME_RELATION_FIRST_CHILD, 0); e;
+         e = FrameGetRelative(entries, FRAME_RELATION_NEXT_SIBLING, e))
+      if (const GuildMember* m = GuildMemberById(FrameGetChildId(e)); m && m->displayName == name) {
+        TArray<char16_t> text;
+        FrameSendMessage(FrameGetChild(e, GUILD_MEMBER_CHILD_STATUS), CTLTEXT_MSG_GET_TEXT, nullptr,
+                         &text);
+        return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+      }
+    return std::u16string(u"(none)");
+  };
+  EXPECT_EQ(status(u"Bran"), std::u16string(TextEncode(493))) << "0 minutes: unknown";
+  EXPECT_NE(status(u"Cora"), std::u16string(TextEncode(493))) << "an hour and a half";
+}
+
+// ---- the alliance page ----
+
+// Which alliance buttons show and work for the guild selected, by the
+// player's rank and the alliance ranks (3 leads, 2 member, 1 invited).
+TEST_F(GuildTest, TheAllianceButtonsFollowTheSelectionAndTheRanks) {
+  constexpr u32 KICK = GUILD_ALLIANCE_CHILD_KICK, LEAVE = GUILD_ALLIANCE_CHILD_LEAVE,
+                HALL = GUILD_ALLIANCE_CHILD_LEAVE_HALL, WITHDRAW = GUILD_ALLIANCE_CHILD_WITHDRAW,
+                VISIT = GUILD_ALLIANCE_CHILD_VISIT;
+  struct Case {
+    const char* what;
+    u32 ownAlliance, otherAlliance, rank, selected;
+    bool hallButton;  // the page has the leave-the-hall button
+    std::vector<u32> shown, enabled;
+  } cases[] = {
+      {"the own guild leading, its leader", 3, 2, 5, OWN_GUILD, false, {LEAVE, HALL, VISIT},
+       {HALL, VISIT}},
+      {"the own guild a member, its leader", 2, 3, 5, OWN_GUILD, false, {LEAVE, HALL, VISIT},
+       {LEAVE, HALL, VISIT}},
+      {"the own guild in its hall", 2, 3, 5, OWN_GUILD, true, {LEAVE, HALL}, {LEAVE, HALL}},
+      {"a member guild, by the alliance's leader", 3, 2, 5, OTHER_GUILD, false, {KICK, VISIT},
+       {KICK, VISIT}},
+      {"an invited guild, by the alliance's leader", 3, 1, 5, OTHER_GUILD, false,
+       {WITHDRAW, VISIT}, {WITHDRAW}},
+      {"a member guild, by an officer", 3, 2, 4, OTHER_GUILD, false, {VISIT}, {VISIT}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Guild(OWN_GUILD, u"Lantern Keepers", u"LK", 40);
+    Guild(OTHER_GUILD, u"Hall Wardens", u"HW", 40);
+    Own(c.rank);
+    for (auto [guild, rank] : {std::pair{OWN_GUILD, c.ownAlliance}, std::pair{OTHER_GUILD, c.otherAlliance}})
+      ASSERT_EQ(Send(GuildMsgAllianceAdd{GUILDMSG_ALLIANCE_ADD, guild, {u8(guild)}, rank, 0}), 1);
+    const GuildAllianceButtons b = GuildAllianceButtonState(c.selected, false, c.hallButton);
+    std::vector<u32> shown, enabled;
+    for (u32 id = GUILD_ALLIANCE_CHILD_KICK; id <= GUILD_ALLIANCE_CHILD_VISIT; ++id) {
+      if (b.shown[id])
+        shown.push_back(id);
+      if (b.enabled[id])
+        enabled.push_back(id);
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(enabled, c.enabled);
+    const GuildAllianceButtons pending = GuildAllianceButtonState(c.selected, true, c.hallButton);
+    for (u32 id = 0; id < 9; ++id)
+      EXPECT_FALSE(pending.enabled[id]) << "a transaction pending: " << id;
+    ASSERT_EQ(Send(GameMsgEmpty{GUILDMSG_LEFT}), 1);
+  }
+  EXPECT_EQ(GuildAllianceCategoryTitle(2, 1), std::u16string(TextEncode(505))) << "one guild";
+  EXPECT_EQ(GuildAllianceCategoryTitle(2, 2),
+            std::u16string(TextEncodeParams(33692, TEXT_PARAM_CODED1, TextEncode(505),
+                                            TEXT_PARAM_NUM1, 2)))
+      << "two guilds";
+}
+
+// The leader of a guild that leads its alliance sees the invited guilds'
+// category even empty, with the invite edit from feature level 20 once the
+// guild stands with a faction.
+TEST_F(GuildTest, TheInvitedGuildsCategoryOffersItsEditWithAFaction) {
+  struct Case {
+    const char* what;
+    u32 features, side;
+    bool edit;
+    u32 notice;
+  } cases[] = {
+      {"feature level 1", 1, 0, false, 33165},
+      {"feature level 20, no faction", 20, 4, false, 33162},
+      {"feature level 20 and a faction", 20, 0, true, 514},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnGuild(5, c.features);
+    ASSERT_EQ(Send(GameMsgThreeWords{GUILDMSG_FACTION, OWN_GUILD, c.side, 0}), 1);
+    RosterLoaded();
+    const u32 page = Make(&GuildAllianceProc);
+    const u32 list = FrameGetChild(page, GUILD_ALLIANCE_CHILD_LIST);
+    const u32 invited = CtlFrameListGetItemFrameId(CtlViewGetPageOf(list), 1);
+    ASSERT_NE(invited, 0u) << "shown while empty";
+    EXPECT_EQ(FrameGetChild(invited, GUILD_CATEGORY_CHILD_EDIT) != 0, c.edit);
+    TArray<char16_t> notice;
+    FrameSendMessage(FrameGetChild(invited, GUILD_CATEGORY_CHILD_NOTICE), CTL_TEXTML_MSG_GET_CODED,
+                     nullptr, &notice);
+    ASSERT_TRUE(notice.Count());
+    EXPECT_EQ(std::u16string(notice.Ptr()), std::u16string(TextEncode(c.notice)));
+    ASSERT_EQ(Send(GameMsgEmpty{GUILDMSG_LEFT}), 1);
+  }
+}
+
+// The alliance invitations a guild received: Accept and Decline for its
+// leader only.
+TEST_F(GuildTest, OnlyTheLeaderAnswersAllianceInvitations) {
+  for (u32 rank : {4u, 5u}) {
+    SCOPED_TRACE(rank);
+    OwnGuild(rank, 20);
+    RosterLoaded();
+    GuildMsgInvite invite{};
+    invite.id = GUILDMSG_INVITE_ADD;
+    invite.key[0] = 9;
+    Put(invite.guildName, u"Hall Wardens");
+    invite.kind = 0;
+    ASSERT_EQ(Send(invite), 1);
+    u32 type = 0;
+    const u32 list = Make(&GuildInvitationListProc, &type, 440, 180);
+    const bool leader = rank == 5;
+    EXPECT_EQ(FrameIsShown(FrameGetChild(list, GUILD_INVLIST_CHILD_ACCEPT)), leader);
+    EXPECT_EQ(FrameIsShown(FrameGetChild(list, GUILD_INVLIST_CHILD_DECLINE)), leader);
+    ASSERT_EQ(Send(GameMsgEmpty{GUILDMSG_CLEARED}), 1);
+  }
+}
+
+// ---- the registrar's and the representative's pages, further ----
+
+TEST_F(GuildTest, NoServicesOfferedLeaveAnEmptyListAndNoReason) {
+  OwnGuild(5, 20);
+  RosterLoaded();
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 60000}), 1);
+  VnTransaction offer{VN_SERVICE_GUILD_ADD_SERVICE, 7, 0, 1, 0, 0, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildAddServiceProc, &offer, 420, 500);
+  u32 list = 0;
+  FrameSendMessage(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_LIST), 0x7FFFFFFC, nullptr, &list);
+  EXPECT_EQ(FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0), 0u);
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_BUY)));
+  const VnGuildBuyState state = VnGuildServiceBuyState(VN_GUILD_SERVICES, false, false, 60000);
+  EXPECT_TRUE(state.tooltip.empty());
+}
+
+// The name typed to confirm a faction adjustment: exactly the player's, and
+// the edit holds at most 20 characters of what is typed.
+TEST_F(GuildTest, TheFactionConfirmationTakesTwentyCharactersOfTheName) {
+  constexpr char16_t NAME[] = u"Aurelia Stormwright";
+  ASSERT_EQ(std::u16string(NAME).size(), 19u);
+  char16_t saved[MISSION_NAME_CHARS] = {};
+  std::copy_n(IMissionGetState()->characterName, MISSION_NAME_CHARS, saved);
+  std::fill_n(IMissionGetState()->characterName, MISSION_NAME_CHARS, u'\0');
+  std::copy_n(NAME, 19, IMissionGetState()->characterName);
+  OwnGuild(4, 20);
+  ASSERT_EQ(Send(GameMsgThreeWords{GUILDMSG_FACTION, OWN_GUILD, 0, 0}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, 1, 5000}), 1);
+  RosterLoaded();
+  struct Case {
+    std::u16string typed;
+    bool accept;
+  } cases[] = {
+      {u"Aurelia Stormwrigh", false},
+      {u"Aurelia Stormwright", true},
+      {u"Aurelia Stormwrights of the Vale", false},
+      // The name edit writes each word capitalised.
+      {u"aurelia stormwright", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+    VnTransaction offer{VN_SERVICE_GUILD_ADJUST_FACTION, 7, 0, 1, 0, 0, nullptr, 0, nullptr};
+    const u32 page = Make(&VnGuildAdjustFactionProc, &offer, 400, 300);
+    const u32 confirm = FrameGetChild(page, VN_FACTION_CHILD_CONFIRM);
+    ASSERT_TRUE(FrameIsShown(confirm)) << "5000 points: eligible";
+    const u32 accept = FrameGetChild(page, VN_FACTION_CHILD_ACCEPT);
+    EXPECT_FALSE(FrameIsEnabled(accept)) << "nothing typed";
+    const u32 edit = FrameGetChild(confirm, VN_FACTION_CONFIRM_CHILD_EDIT);
+    FrameSetFocus(edit);
+    for (char16_t ch : c.typed) {
+      const u32 key[3] = {100, 0, 0};
+      const u32 record[3] = {ch, 0, 0};
+      IFrame::KeyDown(key);
+      IFrame::KeyChar(record);
+      IFrame::KeyUp(key);
+    }
+    char16_t held[40] = {};
+    CtlEditGetText(edit, 40, held);
+    EXPECT_LE(std::u16string(held).size(), 20u) << "the edit holds at most 20";
+    EXPECT_EQ(FrameIsEnabled(accept), c.accept);
+    FrameSetFocus(0);
+    FrameDestroy(FrameGetParent(page));
+  }
+  std::copy_n(saved, MISSION_NAME_CHARS, IMissionGetState()->characterName);
+}
+
+// The tabard page follows the guild: the notice without one, the designer
+// once the player joins; its zoom button alternates the doll's two views,
+// the close one first.
+TEST_F(GuildTest, TheTabardPageTurnsIntoTheDesignerOnJoining) {
+  RosterLoaded();
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 1000}), 1);
+  RandomSeed(7, 11);
+  VnTransaction offer{VN_SERVICE_GUILD_TABARD, 7, 100, 1, 0, 0, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildTabardProc, &offer, 512, 440);
+  EXPECT_EQ(FrameGetChild(page, VN_TABARD_CHILD_ACCEPT), 0u) << "no guild: the notice";
+  EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_HELP), 0u);
+  OwnGuild(5, 20);
+  ASSERT_NE(FrameGetChild(page, VN_TABARD_CHILD_ACCEPT), 0u) << "joined: the designer";
+  EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_COLOR), 0u);
+  EXPECT_NE(FrameGetChild(page, VN_TABARD_CHILD_DOLL), 0u);
+  FrameAddClass(FrameGetChild(page, VN_TABARD_CHILD_DOLL), &DollViewRecorderProc, 0);
+  s_dollViews.clear();
+  for (int i = 0; i < 3; ++i)
+    FrameSendMessage(FrameGetChild(page, VN_TABARD_CHILD_ZOOM), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  EXPECT_EQ(s_dollViews, (std::vector<u32>{6, 1, 6}));
+}
+
+// The registration form closes its page when the player joins a guild
+// some other way.
+TEST_F(GuildTest, JoiningAGuildClosesTheRegistrationForm) {
+  RosterLoaded();
+  VnTransaction offer{VN_SERVICE_GUILD_REGISTER, 7, 500, 1, 0, 0, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildRegisterProc, &offer, 400, 300);
+  ASSERT_NE(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_ACCEPT), 0u) << "no guild: the form";
+  TakeNotices();
+  OwnGuild(4);
+  const std::vector<Notice> notices = TakeNotices();
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().id, VN_PAGE_NOTIFY_CLOSE);
 }
 
 }  // namespace

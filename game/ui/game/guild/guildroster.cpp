@@ -105,6 +105,28 @@ u32 GuildMemberMenuButtonProc(const FrameMsgHeader* hdr, void* msg, void* param)
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+// A menu item: the drop menu's entry, measured at its text's own width
+// (the pop-up list offers the 32 units of the button) and at least 16 high.
+u32 GuildMemberMenuEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  constexpr float ITEM_WIDTH_MAX = 400, ITEM_HEIGHT_MIN = 16;
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      if (auto* info = static_cast<FrameClassInfo*>(msg))
+        *info->baseProc = &UiCtlDropMenuEntryProc;
+      return 0;
+    case FRAME_MSG_MEASURE:
+      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+        FrameMeasureMsg wide = *m;
+        wide.availWidth = std::max(m->availWidth, ITEM_WIDTH_MAX);
+        const u32 result = FrameCallBaseProc(hdr, &wide, param);
+        m->outDims[1] = std::max(m->outDims[1], ITEM_HEIGHT_MIN);
+        return result;
+      }
+      break;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 // ---- the member tooltip ----
 
 class CMemberTip : public IUiTipSource {
@@ -232,7 +254,7 @@ struct CMember {
           item.ownGuildName ? GuildCliGetName(0) : static_cast<const char16_t*>(m->displayName);
       const std::u16string text = TextEncodeParams(item.text, TEXT_PARAM_STR1, param ? param : u"");
       UiDropMenuEntryParams params{nullptr, nullptr, text.c_str()};
-      UiDropMenuEntry entry{item.action, nullptr, &params};
+      UiDropMenuEntry entry{item.action, &GuildMemberMenuEntryProc, &params};
       FrameSendMessage(menu, item.enabled ? UI_DROP_MENU_MSG_ADD : UI_DROP_MENU_MSG_ADD_DISABLED,
                        &entry, nullptr);
     }

@@ -27,6 +27,9 @@ constexpr u32 STYLE_EDIT = 0x2e0000;
 constexpr u32 STYLE_AUTHOR = 0xc8000;
 constexpr u32 STYLE_VIEW = 0x20000;
 constexpr u32 TEXT_EDITING = 578, TEXT_AUTHOR = 579, TEXT_NONE = 0;
+// The message's buttons: edit (a text of its own: 18 is the content's
+// Cancel of the dialogs), submit and cancel.
+constexpr u32 TEXT_EDIT = 100963, TEXT_SUBMIT = 23, TEXT_CANCEL = 24;
 
 u32 Child(u32 frame, u32 id) {
   return FrameGetChild(frame, id);
@@ -101,11 +104,11 @@ void MotdCreate(u32 motd) {
   CtlTextSetCodedText(title, TextEncode(580));
   FrameSetTextStyle(title, 8);
   FrameCreate(motd, STYLE_BUTTON, GUILD_MOTD_CHILD_EDIT_BUTTON, &UiCtlBtnProc,
-              const_cast<char16_t*>(TextEncode(18)), u"BtnEdit");
+              const_cast<char16_t*>(TextEncode(TEXT_EDIT)), u"BtnEdit");
   FrameCreate(motd, STYLE_BUTTON, GUILD_MOTD_CHILD_SUBMIT, &UiCtlBtnProc,
-              const_cast<char16_t*>(TextEncode(23)), u"BtnSubmit");
+              const_cast<char16_t*>(TextEncode(TEXT_SUBMIT)), u"BtnSubmit");
   FrameCreate(motd, STYLE_BUTTON, GUILD_MOTD_CHILD_CANCEL, &UiCtlBtnProc,
-              const_cast<char16_t*>(TextEncode(24)), u"BtnCancel");
+              const_cast<char16_t*>(TextEncode(TEXT_CANCEL)), u"BtnCancel");
   const u32 edit = FrameCreate(motd, STYLE_EDIT, GUILD_MOTD_CHILD_EDIT, &GmCtlEditFocusProc,
                                nullptr, u"EditMessage");
   FrameSendMessage(edit, CTL_EDIT_MSG_SET_MAX, FrameMsgValue(GUILD_MOTD_CHARS + 1), nullptr);

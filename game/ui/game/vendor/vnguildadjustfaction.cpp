@@ -210,15 +210,23 @@ struct CPage {
     place(Child(VN_FACTION_CHILD_HEADING));
     const u32 confirm = Child(VN_FACTION_CHILD_CONFIRM);
     if (FrameIsShown(confirm)) {
-      float y = top;
-      for (u32 id : {VN_FACTION_CONFIRM_CHILD_INSTRUCTION, VN_FACTION_CONFIRM_CHILD_TEXT,
-                     VN_FACTION_CONFIRM_CHILD_EDIT}) {
-        const u32 c = FrameGetChild(confirm, id);
-        const float h = MeasureHeight(c, width);
-        PlaceRect(c, 0, y - (top - y) * 0, width, h);
-        y -= h + (id == VN_FACTION_CONFIRM_CHILD_EDIT ? line / 2 : line);
+      // Its three children stacked from its top, each followed by a line
+      // (half a line after the edit), in the control's own coordinates.
+      const u32 ids[3] = {VN_FACTION_CONFIRM_CHILD_INSTRUCTION, VN_FACTION_CONFIRM_CHILD_TEXT,
+                          VN_FACTION_CONFIRM_CHILD_EDIT};
+      float heights[3] = {}, total = 0;
+      for (u32 i = 0; i < 3; ++i) {
+        heights[i] = MeasureHeight(FrameGetChild(confirm, ids[i]), width);
+        if (ids[i] == VN_FACTION_CONFIRM_CHILD_EDIT)
+          heights[i] = std::max(heights[i], line + 8);  // one line in the edit's frame
+        total += heights[i] + (i == 2 ? line / 2 : line);
       }
-      PlaceRect(confirm, 0, top, width, top - y);
+      PlaceRect(confirm, 0, top, width, total);
+      float y = total;
+      for (u32 i = 0; i < 3; ++i) {
+        PlaceRect(FrameGetChild(confirm, ids[i]), 0, y, width, heights[i]);
+        y -= heights[i] + (i == 2 ? line / 2 : line);
+      }
     }
     const u32 accept = Child(VN_FACTION_CHILD_ACCEPT), cancel = Child(VN_FACTION_CHILD_CANCEL);
     float aw = 0, cw = 0;

@@ -166,9 +166,11 @@ struct CPattern {
       u32 id;
       const char16_t* label;
       const char16_t* name;
-    } buttons[] = {{VN_TABARD_PATTERN_CHILD_LEFT_LARGE, u"<<", u"BtnLeftLarge"},
-                   {VN_TABARD_PATTERN_CHILD_LEFT, u"<", u"BtnLeft"},
-                   {VN_TABARD_PATTERN_CHILD_RIGHT, u">", u"BtnRight"},
+    } buttons[] = {// The pattern by the outer buttons ("<<" writes one "<" in a
+                   // label), the shape by the inner ones.
+                   {VN_TABARD_PATTERN_CHILD_LEFT_LARGE, u"<<", u"BtnLeftLarge"},
+                   {VN_TABARD_PATTERN_CHILD_LEFT, u"-", u"BtnLeft"},
+                   {VN_TABARD_PATTERN_CHILD_RIGHT, u"+", u"BtnRight"},
                    {VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, u">>", u"BtnRightLarge"}};
     for (const auto& b : buttons) {
       const std::u16string label = TextEncodeParams(8, TEXT_PARAM_STR1, b.label);
