@@ -46,7 +46,7 @@ constexpr u32 DEF_HERO = 0, DEF_PROFESSION = 1, DEF_LOOK_B = 2, DEF_LOOK_A = 3, 
               DEF_FLAGS = 5;
 constexpr u32 UNLOCK_REQUEST = 0x0E000000;
 constexpr float BUTTON_MIN = 100;
-constexpr float MODEL_WIDTH = 96, MODEL_EXTRA = 64, DETAIL_MAX = 150;
+constexpr float MODEL_WIDTH = 96, DETAIL_MAX = 150;
 
 using Def = std::array<u32, VN_HERO_DEF_WORDS>;
 
@@ -518,7 +518,8 @@ u32 VnUnlockHeroDetailProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return result;
       const float line = FrameGetLineHeight(frame);
       const u32 model = FrameGetChild(frame, VN_HERO_DETAIL_CHILD_MODEL);
-      v::Place(model, 0, l->height + v::MODEL_EXTRA / 2, v::MODEL_WIDTH, l->height + v::MODEL_EXTRA);
+      // The model keeps within the detail: below it the list begins.
+      v::Place(model, 0, l->height, v::MODEL_WIDTH, l->height);
       const float x = v::MODEL_WIDTH + 4, w = std::max(l->width - x, 0.0f);
       float top = l->height;
       const u32 name = FrameGetChild(frame, VN_HERO_DETAIL_CHILD_NAME);
