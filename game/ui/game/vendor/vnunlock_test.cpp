@@ -23,6 +23,7 @@
 #include "game/pref/prefint.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/vendor/vendor.h"
+#include "game/ui/uidistrictcounts.h"
 #include "game/uimsg/uimsg.h"
 
 namespace vnunlock_test {
@@ -126,6 +127,66 @@ class VnUnlockTest : public ItemTest::ItemClientTest {
   static inline std::vector<u32> s_sounds;
   std::vector<u32> m_made;
 };
+
+// ---- the cost line ----
+TEST_F(VnUnlockTest, TheCostLineNamesACreditOfTheKindOrElseThePoints) {
+  const u32 cost = FrameCreate(m_frame, VN_REWARD_POINTS_STYLE_COLOUR | 0x100, 50, &VnRewardPointsProc,
+                               nullptr, nullptr);
+  ASSERT_NE(cost, 0u);
+  m_made.push_back(cost);
+  const u32 text = FrameGetChild(cost, 0);
+  auto canPay = [&] {
+    u32 pay = 9;
+    FrameSendMessage(cost, VN_REWARD_POINTS_MSG_CAN_PAY, nullptr, &pay);
+    return pay;
+  };
+  auto set = [&](u32 kind, u32 points) {
+    FrameSendMessage(cost, VN_REWARD_POINTS_MSG_SET_KIND, FrameMsgValue(VN_UNLOCK_KIND_NONE), nullptr);
+    FrameSendMessage(cost, VN_REWARD_POINTS_MSG_SET_KIND, FrameMsgValue(kind), nullptr);
+    FrameSendMessage(cost, VN_REWARD_POINTS_MSG_SET_COST, FrameMsgValue(points), nullptr);
+  };
+  auto creditText = [](u32 type) {
+    const std::u16string name = TextEncode(UiAccountFeatureGetTextId(type));
+    return std::u16string(TextEncodeParams(1074, TEXT_PARAM_NUM1, 1, TEXT_PARAM_CODED1, name.c_str()));
+  };
+  EXPECT_EQ(Text(text), std::u16string(TextEncode(3))) << "nothing to pay";
+  EXPECT_EQ(canPay(), 0u);
+  // Kind 1 takes a type-2 credit (feature 4), then a type-1 one (36), then
+  // points.
+  IAccountState()->features = {{4, 1, 0}, {36, 1, 0}};
+  set(VN_UNLOCK_KIND_ITEM_B, 500);
+  EXPECT_EQ(Text(text), creditText(2));
+  EXPECT_EQ(canPay(), 1u);
+  Credits(36, 1);  // the type-2 credit spent
+  EXPECT_EQ(Text(text), creditText(2)) << "a change of credits alone rewrites nothing";
+  set(VN_UNLOCK_KIND_ITEM_B, 500);
+  EXPECT_EQ(Text(text), creditText(1));
+  Credits(36, 0);
+  set(VN_UNLOCK_KIND_ITEM_B, 500);
+  EXPECT_EQ(Text(text), std::u16string(TextEncodeParams(1075, TEXT_PARAM_NUM1, 500)));
+  EXPECT_EQ(canPay(), 0u);
+  EXPECT_EQ(Colour(text), COLOR_SHORT);
+  Points(500);
+  EXPECT_EQ(canPay(), 1u);
+  EXPECT_EQ(Colour(text), 0xFFFFEAB8u) << "recoloured by the points alone";
+  Points(499);
+  EXPECT_EQ(Colour(text), COLOR_SHORT);
+  // A skill's cost in points.
+  set(VN_UNLOCK_KIND_ELITE, 3000);
+  EXPECT_EQ(Text(text), std::u16string(TextEncodeParams(1081, TEXT_PARAM_NUM1, 3000)));
+
+  // The points the character has, red at none.
+  Points(0);
+  const u32 available = FrameCreate(m_frame, VN_REWARD_POINTS_STYLE_COLOUR | VN_REWARD_POINTS_STYLE_AVAILABLE,
+                                    51, &VnRewardPointsProc, nullptr, nullptr);
+  m_made.push_back(available);
+  const u32 shown = FrameGetChild(available, 0);
+  EXPECT_EQ(Text(shown), std::u16string(TextEncodeParams(1070, TEXT_PARAM_NUM1, 0)));
+  EXPECT_EQ(Colour(shown), COLOR_SHORT);
+  Points(7);
+  EXPECT_EQ(Text(shown), std::u16string(TextEncodeParams(1070, TEXT_PARAM_NUM1, 7)));
+  EXPECT_EQ(Colour(shown), 0xFFFFEAB8u);
+}
 
 // ---- the hero page ----
 class VnUnlockHeroTest : public VnUnlockTest {

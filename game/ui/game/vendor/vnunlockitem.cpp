@@ -473,8 +473,9 @@ struct SkillPage : Page {
     UpdateButton();
   }
 
+  // The player's own profession comes from the server: one past the table
+  // names none.
   void SetCaption(u32 profession) {
-    ASSERTMSG(profession < CHAR_PROFESSIONS, "profession < CHAR_PROFESSIONS");
     const std::u16string name = TextEncode(ProfessionText(profession));
     const std::u16string text = TextEncodeParams(SKILLS_OF_TEXT, TEXT_PARAM_CODED1, name.c_str());
     Msg(List(), GM_SKLIST_MSG_SET_CAPTION, const_cast<char16_t*>(text.c_str()), nullptr);
@@ -510,8 +511,8 @@ struct SkillPage : Page {
     Msg(List(), GM_SKLIST_MSG_CLEAR, nullptr, nullptr);
     OnSelected(GmSkListEntry{0, 0});
     CharCliDialogSelect(((profession & 0xFF) | LIST_SKILLS_REQUEST) << 16);
-    if (profession < CHAR_PROFESSIONS)
-      SetCaption(profession);
+    ASSERTMSG(profession < CHAR_PROFESSIONS, "profession < CHAR_PROFESSIONS");
+    SetCaption(profession);
   }
 
   void Add(u32 skill, u32 state) {
