@@ -157,7 +157,7 @@ struct Page {
   void UpdatePrice() {
     const u32 price = Child(VN_HERO_CHILD_PRICE);
     Show(price, selection != 0);
-    if (!selection)
+    if (!selection || !price)
       return;
     if (Unlocked(selection)) {
       const std::u16string name = TextEncode(HeroName(selection));

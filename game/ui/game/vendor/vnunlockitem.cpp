@@ -124,12 +124,15 @@ struct Page {
   u32 Buttons() const { return skills ? VN_UNLOCK_SKILL_PROF_BUTTONS : VN_UNLOCK_ITEM_TYPE_BUTTONS; }
   u32 Detail() const { return skills ? 0 : Child(VN_UNLOCK_ITEM_CHILD_DETAIL); }
   u32 List() const { return Child(skills ? VN_UNLOCK_SKILL_CHILD_LIST : VN_UNLOCK_ITEM_CHILD_LIST); }
-  u32 Groups() const { return skills ? 0 : CtlViewGetPage(List()); }
+  u32 Groups() const {
+    const u32 view = skills ? 0 : List();
+    return view ? CtlViewGetPage(view) : 0;
+  }
 
   void CreateCommon(u32 unlockText, u32 helpText) {
     if (const u32 summary = FrameCreate(frame, 0x1100, VN_UNLOCK_CHILD_SUMMARY,
                                         &VnAccountFeaturesSummaryProc, nullptr, u"Summary"))
-      FrameAddClass(summary, &UiCtlPanelProc, skills ? 8 : 8);
+      FrameAddClass(summary, &UiCtlPanelProc, 8);
     FrameCreate(frame, 0x20100, VN_UNLOCK_CHILD_UNLOCK, &UiCtlBtnProc,
                 const_cast<char16_t*>(TextEncode(unlockText)), u"BtnUnlock");
     FrameCreate(frame, 0x20100, VN_UNLOCK_CHILD_CANCEL, &UiCtlBtnProc,
