@@ -2,7 +2,7 @@
 // forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them), with the item client on a channel-0 link: the merchant's
 // buy tab with an item chosen in the detail panel, then the sell tab; the
-// trader, collector, crafter and trainer pages; the unlock item page with
+// trader, collector, crafter (with its element tooltip) and trainer pages; the unlock item page with
 // the account's credits and a group header; the unlock hero page with its
 // model (from the built content).
 #include "engine/controls/ctledit.h"
@@ -224,6 +224,21 @@ TEST_F(VnGoldenTest, CrafterPageWithAShortfall) {
   ASSERT_TRUE(page);
   EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_CRAFT_CHILD_BTN_CRAFT))) << "one of two";
   ExpectFrame(window, "vendor_craft_short");
+  // The short element's tooltip beside the detail: shown once its text
+  // has decoded, the picture taking in the window and the tip.
+  const u32 formula = FrameGetChild(FrameGetChild(page, VN_CRAFT_CHILD_DETAIL), VN_CRAFT_ENTRY_CHILD_FORMULA);
+  const u32 element = FrameGetChild(formula, 0);
+  ASSERT_TRUE(element && FrameHasTooltip(element));
+  FrameSetActiveTooltipFrame(element);
+  Settle();
+  FrameSetActiveTooltipFrame(0);
+  FrameSetActiveTooltipFrame(element);
+  const u32 area = FrameCreate(root, 0, 74, &CtlTextProc, nullptr, nullptr);
+  ASSERT_TRUE(area);
+  Place(area, 20, 20, 760, 480);
+  ExpectFrame(area, "vendor_craft_tooltip");
+  FrameSetActiveTooltipFrame(0);
+  FrameDestroy(area);
   ConstTablesReset();
 }
 
