@@ -36,7 +36,7 @@ TEST(VnUnlockKinds, ItemsByTargetTypeAndSkillsByTheEliteFlag) {
     bool valid;
     u32 kind;
   } cases[] = {
-      {8, 0, true, 0},  {8, 46, true, 0}, {8, 2, true, 1},  {8, 24, true, 1}, {8, 35, true, 1},
+      {8, 0, true, 0},  {8, 46, true, 0}, {8, 2, true, 1},   {8, 24, true, 1}, {8, 35, true, 1},
       {8, 41, true, 1}, {8, 3, false, 4}, {8, 42, false, 4}, {11, 2, true, 4}, {0, 0, true, 4},
   };
   for (const Case& c : cases) {
@@ -61,9 +61,10 @@ class VnUnlockTest : public ItemTest::ItemClientTest {
                   "row\tid\tprice\tprofession\tname\tmodel\tdescription\n"
                   "1\t1\t1000\t1\t3740\t20481\t3744\n"
                   "2\t2\t3800\t3\t3741\t20481\t3745\n");
-    ConstTestLoad("skill",
-                  "row\tid\ttype\tflags\tpvpVariant\n"
-                  "5\t5\t4\t0x4\t0\n6\t6\t4\t0\t0\n7\t7\t4\t0\t0\n8\t8\t4\t0\t9\n9\t9\t4\t0x400000\t8\n");
+    ConstTestLoad(
+        "skill",
+        "row\tid\ttype\tflags\tpvpVariant\n"
+        "5\t5\t4\t0x4\t0\n6\t6\t4\t0\t0\n7\t7\t4\t0\t0\n8\t8\t4\t0\t9\n9\t9\t4\t0x400000\t8\n");
     VnSetSoundProc([](u32 file) { s_sounds.push_back(file); });
     s_sounds.clear();
     IAccountState()->features.clear();
@@ -130,8 +131,8 @@ class VnUnlockTest : public ItemTest::ItemClientTest {
 
 // ---- the cost line ----
 TEST_F(VnUnlockTest, TheCostLineNamesACreditOfTheKindOrElseThePoints) {
-  const u32 cost = FrameCreate(m_frame, VN_REWARD_POINTS_STYLE_COLOUR | 0x100, 50, &VnRewardPointsProc,
-                               nullptr, nullptr);
+  const u32 cost = FrameCreate(m_frame, VN_REWARD_POINTS_STYLE_COLOUR | 0x100, 50,
+                               &VnRewardPointsProc, nullptr, nullptr);
   ASSERT_NE(cost, 0u);
   m_made.push_back(cost);
   const u32 text = FrameGetChild(cost, 0);
@@ -141,13 +142,15 @@ TEST_F(VnUnlockTest, TheCostLineNamesACreditOfTheKindOrElseThePoints) {
     return pay;
   };
   auto set = [&](u32 kind, u32 points) {
-    FrameSendMessage(cost, VN_REWARD_POINTS_MSG_SET_KIND, FrameMsgValue(VN_UNLOCK_KIND_NONE), nullptr);
+    FrameSendMessage(cost, VN_REWARD_POINTS_MSG_SET_KIND, FrameMsgValue(VN_UNLOCK_KIND_NONE),
+                     nullptr);
     FrameSendMessage(cost, VN_REWARD_POINTS_MSG_SET_KIND, FrameMsgValue(kind), nullptr);
     FrameSendMessage(cost, VN_REWARD_POINTS_MSG_SET_COST, FrameMsgValue(points), nullptr);
   };
   auto creditText = [](u32 type) {
     const std::u16string name = TextEncode(UiAccountFeatureGetTextId(type));
-    return std::u16string(TextEncodeParams(1074, TEXT_PARAM_NUM1, 1, TEXT_PARAM_CODED1, name.c_str()));
+    return std::u16string(
+        TextEncodeParams(1074, TEXT_PARAM_NUM1, 1, TEXT_PARAM_CODED1, name.c_str()));
   };
   EXPECT_EQ(Text(text), std::u16string(TextEncode(3))) << "nothing to pay";
   EXPECT_EQ(canPay(), 0u);
@@ -177,8 +180,9 @@ TEST_F(VnUnlockTest, TheCostLineNamesACreditOfTheKindOrElseThePoints) {
 
   // The points the character has, red at none.
   Points(0);
-  const u32 available = FrameCreate(m_frame, VN_REWARD_POINTS_STYLE_COLOUR | VN_REWARD_POINTS_STYLE_AVAILABLE,
-                                    51, &VnRewardPointsProc, nullptr, nullptr);
+  const u32 available =
+      FrameCreate(m_frame, VN_REWARD_POINTS_STYLE_COLOUR | VN_REWARD_POINTS_STYLE_AVAILABLE, 51,
+                  &VnRewardPointsProc, nullptr, nullptr);
   m_made.push_back(available);
   const u32 shown = FrameGetChild(available, 0);
   EXPECT_EQ(Text(shown), std::u16string(TextEncodeParams(1070, TEXT_PARAM_NUM1, 0)));
@@ -204,7 +208,8 @@ class VnUnlockHeroTest : public VnUnlockTest {
     FrameBroadcastMessage(UI_MSG_VENDOR_OFFER_HEROES, &m, nullptr);
   }
   static u32 Heroes(u32 page) {
-    return CtlViewGetPage(FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_PANEL));
+    return CtlViewGetPage(
+        FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_PANEL));
   }
   static void Select(u32 page, u32 hero) {
     FrameSendMessage(Heroes(page), CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(hero), nullptr);
@@ -286,7 +291,8 @@ TEST_F(VnUnlockHeroTest, TheDetailShowsOnlyWithinHalfTheList) {
     EXPECT_EQ(FrameIsShown(detail), c.shown) << c.height;
   }
   Size(list, 400, 400);
-  EXPECT_EQ(Text(FrameGetChild(detail, VN_HERO_DETAIL_CHILD_NAME)), std::u16string(TextEncode(3741)));
+  EXPECT_EQ(Text(FrameGetChild(detail, VN_HERO_DETAIL_CHILD_NAME)),
+            std::u16string(TextEncode(3741)));
   FrameSendMessage(Heroes(page), CTL_FRAMELIST_MSG_DESELECT, nullptr, nullptr);
   EXPECT_FALSE(FrameIsShown(FrameGetChild(detail, VN_HERO_DETAIL_CHILD_NAME))) << "no selection";
 }
@@ -312,7 +318,9 @@ class VnUnlockItemTest : public VnUnlockTest {
     UiMsgVendorList m{VN_SERVICE_UNLOCK_ITEM, u32(m_offer.size()), m_offer.data()};
     FrameBroadcastMessage(UI_MSG_VENDOR_OFFER_ITEMS, &m, nullptr);
   }
-  static u32 Groups(u32 page) { return CtlViewGetPage(FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_LIST)); }
+  static u32 Groups(u32 page) {
+    return CtlViewGetPage(FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_LIST));
+  }
   static u32 GroupList(u32 page, u32 key) {
     return FrameGetChild(CtlFrameListGetItemFrameId(Groups(page), key), VN_UNLOCK_GROUP_CHILD_LIST);
   }
@@ -344,9 +352,11 @@ TEST_F(VnUnlockItemTest, OfferedItemsGroupByProfessionAndOddOnesAreSkipped) {
   Offer({200, 201, 202, 203, 204});
   EXPECT_EQ(Order(Groups(page)), (std::vector<u32>{0, 3}));
   EXPECT_EQ(Order(GroupList(page, 0)), (std::vector<u32>{200, 201}));
-  EXPECT_EQ(FrameGetChild(CtlFrameListGetItemFrameId(Groups(page), 0), VN_UNLOCK_GROUP_CHILD_HEADER), 0u)
+  EXPECT_EQ(
+      FrameGetChild(CtlFrameListGetItemFrameId(Groups(page), 0), VN_UNLOCK_GROUP_CHILD_HEADER), 0u)
       << "targeted items' group has no header";
-  const u32 header = FrameGetChild(CtlFrameListGetItemFrameId(Groups(page), 3), VN_UNLOCK_GROUP_CHILD_HEADER);
+  const u32 header =
+      FrameGetChild(CtlFrameListGetItemFrameId(Groups(page), 3), VN_UNLOCK_GROUP_CHILD_HEADER);
   EXPECT_NE(header, 0u);
   // An item without a cost shows its tag and cannot be unlocked.
   const u32 entry = CtlFrameListGetItemFrameId(GroupList(page, 3), 202);
@@ -357,7 +367,8 @@ TEST_F(VnUnlockItemTest, OfferedItemsGroupByProfessionAndOddOnesAreSkipped) {
   Offer({205, 200});
   const u32 group0 = CtlFrameListGetItemFrameId(Groups(page), 0);
   EXPECT_NE(FrameGetChild(group0, VN_UNLOCK_GROUP_CHILD_HEADER), 0u);
-  EXPECT_EQ(Order(GroupList(page, 0)), (std::vector<u32>{205, 200})) << "the new list replaces the old";
+  EXPECT_EQ(Order(GroupList(page, 0)), (std::vector<u32>{205, 200}))
+      << "the new list replaces the old";
 }
 
 TEST_F(VnUnlockItemTest, ExactPointsOrACreditPayTheSelectedItem) {
@@ -461,7 +472,8 @@ class VnUnlockSkillTest : public VnUnlockTest {
   void Offer(std::vector<u32> unlocked, std::vector<u32> locked) {
     m_a = std::move(unlocked);
     m_b = std::move(locked);
-    UiMsgVendorSkills m{VN_SERVICE_UNLOCK_SKILL, u32(m_a.size()), m_a.data(), u32(m_b.size()), m_b.data()};
+    UiMsgVendorSkills m{VN_SERVICE_UNLOCK_SKILL, u32(m_a.size()), m_a.data(), u32(m_b.size()),
+                        m_b.data()};
     FrameBroadcastMessage(UI_MSG_VENDOR_OFFER_SKILLS, &m, nullptr);
   }
   static void Select(u32 page, u32 skill) {
@@ -496,8 +508,11 @@ TEST_F(VnUnlockSkillTest, EliteSkillsCost3000AndOthers1000) {
     u32 skill, points;
     bool shown, enabled;
   } cases[] = {
-      {5, 3000, true, true}, {5, 2999, true, false}, {7, 1000, true, true},
-      {7, 999, true, false}, {6, 5000, false, false} /* unlocked already */,
+      {5, 3000, true, true},
+      {5, 2999, true, false},
+      {7, 1000, true, true},
+      {7, 999, true, false},
+      {6, 5000, false, false} /* unlocked already */,
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.skill);

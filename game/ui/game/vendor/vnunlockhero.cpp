@@ -50,7 +50,6 @@ constexpr float MODEL_WIDTH = 96, DETAIL_MAX = 150;
 
 using Def = std::array<u32, VN_HERO_DEF_WORDS>;
 
-
 // A page's children go before the page itself, and their last
 // notifications reach it: a child already gone takes no message.
 u32 Msg(u32 frame, u32 id, void* msg, void* param) {
@@ -127,14 +126,14 @@ struct Page {
   }
 
   void Create() {
-    if (const u32 help = FrameCreate(frame, 0x100, VN_HERO_CHILD_HELP, &CtlTextMlProc, nullptr,
-                                     u"TxtHelp"))
+    if (const u32 help =
+            FrameCreate(frame, 0x100, VN_HERO_CHILD_HELP, &CtlTextMlProc, nullptr, u"TxtHelp"))
       CtlTextMlSetCodedText(help, TextEncode(HELP_TEXT));
-    if (const u32 points = FrameCreate(frame, 0x100, VN_HERO_CHILD_POINTS, &CtlTextProc, nullptr,
-                                       u"TxtPoints"))
+    if (const u32 points =
+            FrameCreate(frame, 0x100, VN_HERO_CHILD_POINTS, &CtlTextProc, nullptr, u"TxtPoints"))
       SetColour(points, COLOR_SELECTED);
-    if (const u32 price = FrameCreate(frame, 0x100, VN_HERO_CHILD_PRICE, &CtlTextProc, nullptr,
-                                      u"TxtPrice"))
+    if (const u32 price =
+            FrameCreate(frame, 0x100, VN_HERO_CHILD_PRICE, &CtlTextProc, nullptr, u"TxtPrice"))
       FrameSetLayer(price, 1);
     FrameCreate(frame, 0x20100, VN_HERO_CHILD_UNLOCK, &UiCtlBtnProc,
                 const_cast<char16_t*>(TextEncode(UNLOCK_TEXT)), u"BtnUnlock");
@@ -161,7 +160,8 @@ struct Page {
       return;
     if (Unlocked(selection)) {
       const std::u16string name = TextEncode(HeroName(selection));
-      CtlTextSetCodedText(price, TextEncodeParams(OWNED_PRICE_TEXT, TEXT_PARAM_CODED1, name.c_str()));
+      CtlTextSetCodedText(price,
+                          TextEncodeParams(OWNED_PRICE_TEXT, TEXT_PARAM_CODED1, name.c_str()));
       SetColour(price, COLOR_OWNED);
       return;
     }
@@ -215,8 +215,7 @@ struct Page {
     if (!pending)
       return;
     SetUnlocked(pending);
-    Msg(Child(VN_HERO_CHILD_LIST), VN_HERO_LIST_MSG_UNLOCKED, FrameMsgValue(pending),
-                     nullptr);
+    Msg(Child(VN_HERO_CHILD_LIST), VN_HERO_LIST_MSG_UNLOCKED, FrameMsgValue(pending), nullptr);
     pending = 0;
     UpdatePrice();
     UpdateButton();
@@ -269,7 +268,8 @@ void EntryRecolour(u32 frame) {
     SetColour(price, COLOR_OWNED);
   else
     SetColour(price, Points() < e.def[DEF_PRICE] ? COLOR_SHORT : COLOR_PLAIN);
-  SetColour(FrameGetChild(frame, VN_HERO_ENTRY_CHILD_NAME), e.selected ? COLOR_SELECTED : COLOR_PLAIN);
+  SetColour(FrameGetChild(frame, VN_HERO_ENTRY_CHILD_NAME),
+            e.selected ? COLOR_SELECTED : COLOR_PLAIN);
 }
 
 void EntryPriceText(u32 frame) {
@@ -396,14 +396,18 @@ u32 VnUnlockHeroListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case VN_HERO_LIST_MSG_GET_DEF: {
-      const u32 entry = v::ListPage(frame) ? CtlFrameListGetItemFrameId(v::ListPage(frame), FrameMsgValueOf(msg)) : 0;
+      const u32 entry = v::ListPage(frame)
+                            ? CtlFrameListGetItemFrameId(v::ListPage(frame), FrameMsgValueOf(msg))
+                            : 0;
       ASSERTMSG(entry, "heroFrame");
       if (entry && param)
         v::Msg(entry, VN_HERO_ENTRY_MSG_GET_DEF, nullptr, param);
       return 0;
     }
     case VN_HERO_LIST_MSG_UNLOCKED: {
-      const u32 entry = v::ListPage(frame) ? CtlFrameListGetItemFrameId(v::ListPage(frame), FrameMsgValueOf(msg)) : 0;
+      const u32 entry = v::ListPage(frame)
+                            ? CtlFrameListGetItemFrameId(v::ListPage(frame), FrameMsgValueOf(msg))
+                            : 0;
       ASSERTMSG(entry, "heroFrame");
       if (entry)
         v::Msg(entry, VN_HERO_ENTRY_MSG_UNLOCKED, nullptr, nullptr);
@@ -466,8 +470,8 @@ u32 VnUnlockHeroDetailProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (const u32 name = FrameCreate(frame, 0x24100, VN_HERO_DETAIL_CHILD_NAME, &UiCtlHeadingProc,
                                        nullptr, u"TxtName"))
         FrameSetTextStyle(name, 8);
-      if (const u32 prof = FrameCreate(frame, 0x24100, VN_HERO_DETAIL_CHILD_PROFESSION, &CtlTextProc,
-                                       nullptr, u"TxtProfession"))
+      if (const u32 prof = FrameCreate(frame, 0x24100, VN_HERO_DETAIL_CHILD_PROFESSION,
+                                       &CtlTextProc, nullptr, u"TxtProfession"))
         FrameSetTextStyle(prof, 7);
       if (const u32 view = FrameCreate(frame, 0x20000, VN_HERO_DETAIL_CHILD_DESCRIPTION,
                                        &UiCtlViewProc, nullptr, u"Description"))
@@ -483,9 +487,10 @@ u32 VnUnlockHeroDetailProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return 0;
       const u32* def = static_cast<const u32*>(msg);
       // An offer naming no model file shows none.
-      if (const u32 doll = FrameGetChild(frame, VN_HERO_DETAIL_CHILD_MODEL); doll && def[v::DEF_LOOK_A]) {
-        const HComposite composite =
-            CompositeCreateMonster(def[v::DEF_LOOK_A], def[v::DEF_LOOK_B], {0, 0, 0}, nullptr, nullptr);
+      if (const u32 doll = FrameGetChild(frame, VN_HERO_DETAIL_CHILD_MODEL);
+          doll && def[v::DEF_LOOK_A]) {
+        const HComposite composite = CompositeCreateMonster(def[v::DEF_LOOK_A], def[v::DEF_LOOK_B],
+                                                            {0, 0, 0}, nullptr, nullptr);
         if (composite) {
           const GmDollComposite given = {composite};
           v::Msg(doll, DOLL_MSG_COMPOSITE, const_cast<GmDollComposite*>(&given), nullptr);
@@ -498,8 +503,9 @@ u32 VnUnlockHeroDetailProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       CtlTextSetCodedText(FrameGetChild(frame, VN_HERO_DETAIL_CHILD_PROFESSION),
                           TextEncode(v::ProfessionName(def[v::DEF_PROFESSION])));
       if (const u32 view = FrameGetChild(frame, VN_HERO_DETAIL_CHILD_DESCRIPTION))
-        CtlTextSetCodedText(CtlViewGetPage(view),
-                            TextEncode(record ? record[v::HERO_WORD_DESCRIPTION] : v::NOTHING_TEXT));
+        CtlTextSetCodedText(
+            CtlViewGetPage(view),
+            TextEncode(record ? record[v::HERO_WORD_DESCRIPTION] : v::NOTHING_TEXT));
       showAll(true);
       FrameInvalidateLayout(frame);
       return 0;
@@ -547,8 +553,11 @@ u32 VnUnlockHeroEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       v::Entry e;
       if (offer) {
         const u32* record = v::HeroRecord(offer[v::OFFER_HERO]);
-        e.def = {offer[v::OFFER_HERO], offer[v::OFFER_PROFESSION], offer[v::OFFER_LOOK_B],
-                 offer[v::OFFER_LOOK_A], record ? record[v::HERO_WORD_PRICE] : 0,
+        e.def = {offer[v::OFFER_HERO],
+                 offer[v::OFFER_PROFESSION],
+                 offer[v::OFFER_LOOK_B],
+                 offer[v::OFFER_LOOK_A],
+                 record ? record[v::HERO_WORD_PRICE] : 0,
                  offer[v::OFFER_FLAGS]};
       }
       v::s_entries[frame] = e;
@@ -557,8 +566,9 @@ u32 VnUnlockHeroEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         v::Msg(name, CTLTEXT_MSG_SET_TEXT_FLAGS, FrameMsgValue(64), nullptr);
         const std::u16string hero = TextEncode(v::HeroName(e.def[v::DEF_HERO]));
         const std::u16string prof = TextEncode(v::ProfessionName(e.def[v::DEF_PROFESSION]));
-        CtlTextSetCodedText(name, TextEncodeParams(v::ENTRY_NAME_TEXT, TEXT_PARAM_CODED1, hero.c_str(),
-                                                   TEXT_PARAM_CODED1 + 1, prof.c_str()));
+        CtlTextSetCodedText(name,
+                            TextEncodeParams(v::ENTRY_NAME_TEXT, TEXT_PARAM_CODED1, hero.c_str(),
+                                             TEXT_PARAM_CODED1 + 1, prof.c_str()));
       }
       if (const u32 price = FrameCreate(frame, 0x80300, VN_HERO_ENTRY_CHILD_PRICE, &CtlTextProc,
                                         nullptr, u"TxtPrice"))

@@ -40,7 +40,8 @@ constexpr u32 UNLOCKED_TEXT = 1076, NO_PROFESSION_TEXT = 61766, SKILLS_OF_TEXT =
 constexpr u32 NOTHING_TEXT = 3;
 constexpr u32 NAME_COLOR = 0xFFF0F0F0;
 constexpr u32 ITEM_TIP_FLAGS = 95;
-constexpr u32 ITEM_TYPES[VN_UNLOCK_ITEM_TYPE_BUTTONS] = {0, 27, 2, 15, 5, 26, 32, 35, 36, 12, 22, 40};
+constexpr u32 ITEM_TYPES[VN_UNLOCK_ITEM_TYPE_BUTTONS] = {0,  27, 2,  15, 5,  26,
+                                                         32, 35, 36, 12, 22, 40};
 constexpr u32 PROFESSIONS[VN_UNLOCK_SKILL_PROF_BUTTONS] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9};
 constexpr u32 BUTTON_STYLES_ITEM = 0x40000, BUTTON_STYLES_ITEM_LAST = 0xC0000;
 constexpr u32 BUTTON_STYLES_SKILL = 0x40100, BUTTON_STYLES_SKILL_LAST = 0xC0100;
@@ -54,7 +55,6 @@ constexpr u32 OFFERED_UNLOCKED = 5, OFFERED_LOCKED = 0;
 constexpr u32 LIST_AGENT_PREF_TYPE = 4;
 constexpr u32 NO_PROFESSION = 11;
 constexpr float BUTTON_MIN = 100;
-
 
 // A page's children go before the page itself, and their last
 // notifications reach it: a child already gone takes no message.
@@ -113,17 +113,25 @@ struct Page {
 
   u32 Child(u32 id) const { return FrameGetChild(frame, id); }
   u32 Summary() const { return Child(VN_UNLOCK_CHILD_SUMMARY); }
-  u32 Cost() const { return Child(skills ? VN_UNLOCK_SKILL_CHILD_COST : VN_UNLOCK_ITEM_CHILD_COST); }
+  u32 Cost() const {
+    return Child(skills ? VN_UNLOCK_SKILL_CHILD_COST : VN_UNLOCK_ITEM_CHILD_COST);
+  }
   u32 Points() const {
     return Child(skills ? VN_UNLOCK_SKILL_CHILD_POINTS : VN_UNLOCK_ITEM_CHILD_POINTS);
   }
-  u32 Help() const { return Child(skills ? VN_UNLOCK_SKILL_CHILD_HELP : VN_UNLOCK_ITEM_CHILD_HELP); }
+  u32 Help() const {
+    return Child(skills ? VN_UNLOCK_SKILL_CHILD_HELP : VN_UNLOCK_ITEM_CHILD_HELP);
+  }
   u32 FirstButton() const {
     return skills ? VN_UNLOCK_SKILL_CHILD_PROF_FIRST : VN_UNLOCK_ITEM_CHILD_TYPE_FIRST;
   }
-  u32 Buttons() const { return skills ? VN_UNLOCK_SKILL_PROF_BUTTONS : VN_UNLOCK_ITEM_TYPE_BUTTONS; }
+  u32 Buttons() const {
+    return skills ? VN_UNLOCK_SKILL_PROF_BUTTONS : VN_UNLOCK_ITEM_TYPE_BUTTONS;
+  }
   u32 Detail() const { return skills ? 0 : Child(VN_UNLOCK_ITEM_CHILD_DETAIL); }
-  u32 List() const { return Child(skills ? VN_UNLOCK_SKILL_CHILD_LIST : VN_UNLOCK_ITEM_CHILD_LIST); }
+  u32 List() const {
+    return Child(skills ? VN_UNLOCK_SKILL_CHILD_LIST : VN_UNLOCK_ITEM_CHILD_LIST);
+  }
   u32 Groups() const {
     const u32 view = skills ? 0 : List();
     return view ? CtlViewGetPage(view) : 0;
@@ -140,10 +148,8 @@ struct Page {
     if (skills) {
       if (const u32 list = FrameCreate(frame, 0x100, VN_UNLOCK_SKILL_CHILD_LIST, &GmCtlSkListProc,
                                        nullptr, u"ListSkills")) {
-        Msg(list, GM_SKLIST_MSG_SET_AGENT, FrameMsgValue(CharCliAgentGetControlled()),
-                         nullptr);
-        Msg(list, GM_SKLIST_MSG_SET_PREF_TYPE, FrameMsgValue(LIST_AGENT_PREF_TYPE),
-                         nullptr);
+        Msg(list, GM_SKLIST_MSG_SET_AGENT, FrameMsgValue(CharCliAgentGetControlled()), nullptr);
+        Msg(list, GM_SKLIST_MSG_SET_PREF_TYPE, FrameMsgValue(LIST_AGENT_PREF_TYPE), nullptr);
       }
     } else {
       FrameCreate(frame, 0x1100 | VN_ITEM_STYLE_FORM, VN_UNLOCK_ITEM_CHILD_DETAIL,
@@ -156,13 +162,13 @@ struct Page {
     }
     FrameCreate(frame, 0x2100, skills ? VN_UNLOCK_SKILL_CHILD_POINTS : VN_UNLOCK_ITEM_CHILD_POINTS,
                 &VnRewardPointsProc, nullptr, u"Points");
-    if (const u32 cost = FrameCreate(frame, 0x1100,
-                                     skills ? VN_UNLOCK_SKILL_CHILD_COST : VN_UNLOCK_ITEM_CHILD_COST,
-                                     &VnRewardPointsProc, nullptr, u"Cost"))
+    if (const u32 cost = FrameCreate(
+            frame, 0x1100, skills ? VN_UNLOCK_SKILL_CHILD_COST : VN_UNLOCK_ITEM_CHILD_COST,
+            &VnRewardPointsProc, nullptr, u"Cost"))
       Show(cost, false);
-    if (const u32 help = FrameCreate(frame, 0x100,
-                                     skills ? VN_UNLOCK_SKILL_CHILD_HELP : VN_UNLOCK_ITEM_CHILD_HELP,
-                                     &CtlTextMlProc, nullptr, u"TxtHelp"))
+    if (const u32 help = FrameCreate(
+            frame, 0x100, skills ? VN_UNLOCK_SKILL_CHILD_HELP : VN_UNLOCK_ITEM_CHILD_HELP,
+            &CtlTextMlProc, nullptr, u"TxtHelp"))
       CtlTextMlSetCodedText(help, TextEncode(helpText));
     for (u32 i = Buttons(); i-- > 0;) {
       const bool last = i + 1 == Buttons();
@@ -171,8 +177,8 @@ struct Page {
       const u32 b = FrameCreate(frame, styles, FirstButton() + i,
                                 skills ? &VnProfessionButtonProc : &VnUnlockItemTypeButtonProc,
                                 nullptr, nullptr);
-      Msg(b, VN_VALUE_BUTTON_MSG_SET,
-                       FrameMsgValue(skills ? PROFESSIONS[i] : ITEM_TYPES[i]), nullptr);
+      Msg(b, VN_VALUE_BUTTON_MSG_SET, FrameMsgValue(skills ? PROFESSIONS[i] : ITEM_TYPES[i]),
+          nullptr);
     }
     for (u32 id : {UI_MSG_ACCOUNT_FEATURE_COUNT, UI_MSG_CHAR_STAT_CHANGED,
                    UI_MSG_VENDOR_TRANSACTION_FAILED, UI_MSG_VENDOR_TRANSACTION_DONE})
@@ -276,8 +282,7 @@ struct Page {
 struct ItemPage : Page {
   void Create() {
     CreateCommon(ITEM_UNLOCK_TEXT, ITEM_HELP_TEXT);
-    Msg(Child(VN_UNLOCK_ITEM_CHILD_TYPE_FIRST), CTLBTN_MSG_SET_CHECKED, FrameMsgValue(1),
-                     nullptr);
+    Msg(Child(VN_UNLOCK_ITEM_CHILD_TYPE_FIRST), CTLBTN_MSG_SET_CHECKED, FrameMsgValue(1), nullptr);
     FrameRegisterMessage(frame, UI_MSG_VENDOR_OFFER_ITEMS);
     FrameRegisterMessage(frame, UI_MSG_VENDOR_ITEM_REPLACED);
     UpdateButton();
@@ -295,8 +300,7 @@ struct ItemPage : Page {
 
   void UpdateButton() {
     const u32 item = Selected();
-    Enable(Child(VN_UNLOCK_CHILD_UNLOCK),
-                !pending && item && UnlockCost(item) && CostPayable());
+    Enable(Child(VN_UNLOCK_CHILD_UNLOCK), !pending && item && UnlockCost(item) && CostPayable());
   }
 
   void ResetSelection() {
@@ -412,7 +416,8 @@ struct ItemPage : Page {
     if (!group)
       CtlFrameListGetRelativeItem(Groups(), CTL_FRAMELIST_FIRST, 0, &frame, &code);
     else
-      CtlFrameListGetRelativeItem(Groups(), CTL_FRAMELIST_AFTER, FrameGetChildId(group), &frame, &code);
+      CtlFrameListGetRelativeItem(Groups(), CTL_FRAMELIST_AFTER, FrameGetChildId(group), &frame,
+                                  &code);
     return frame;
   }
 
@@ -468,8 +473,8 @@ struct SkillPage : Page {
     const u32 primary = look ? look->primary : 0;
     for (u32 i = 0; i < VN_UNLOCK_SKILL_PROF_BUTTONS; ++i)
       if (PROFESSIONS[i] == primary)
-        Msg(Child(VN_UNLOCK_SKILL_CHILD_PROF_FIRST + i), CTLBTN_MSG_SET_CHECKED,
-                         FrameMsgValue(1), nullptr);
+        Msg(Child(VN_UNLOCK_SKILL_CHILD_PROF_FIRST + i), CTLBTN_MSG_SET_CHECKED, FrameMsgValue(1),
+            nullptr);
     SetCaption(primary);
     FrameRegisterMessage(frame, UI_MSG_VENDOR_OFFER_SKILLS);
     FrameRegisterMessage(frame, UI_MSG_SKILL_UNLOCKED);
@@ -494,7 +499,7 @@ struct SkillPage : Page {
   void UpdateButton() {
     const GmSkListEntry s = Selection();
     Enable(Child(VN_UNLOCK_CHILD_UNLOCK),
-                !pending && s.skillId && !(s.flags & GM_SKLIST_ENTRY_DESATURATED) && CostPayable());
+           !pending && s.skillId && !(s.flags & GM_SKLIST_ENTRY_DESATURATED) && CostPayable());
   }
 
   void OnSelected(const GmSkListEntry& s) {
@@ -680,9 +685,10 @@ class CVnUnlockItemEntry : public CVnItem {
       ASSERTMSG(tag, "tagFrameId");
       Show(tag, unlocked);
       const bool detail = IsDetail();
-      FrameSetForm(m_frame, unlocked ? (detail ? u"VnUnlockItem-Item-Unlocked-Detail"
-                                               : u"VnUnlockItem-Item-Unlocked")
-                                     : (detail ? u"VnUnlockItem-Item-Detail" : u"VnUnlockItem-Item"));
+      FrameSetForm(
+          m_frame,
+          unlocked ? (detail ? u"VnUnlockItem-Item-Unlocked-Detail" : u"VnUnlockItem-Item-Unlocked")
+                   : (detail ? u"VnUnlockItem-Item-Detail" : u"VnUnlockItem-Item"));
     }
     CVnItem::Refresh(newItem);
   }
@@ -704,8 +710,22 @@ bool VnUnlockItemKind(u32 itemType, u32 targetType, u32* kind) {
     case VN_ITEM_TYPES:  // an upgrade of no target type
       *kind = VN_UNLOCK_KIND_ITEM_A;
       return true;
-    case 2: case 5: case 12: case 15: case 22: case 24: case 26: case 27: case 32:
-    case 35: case 36: case 37: case 38: case 39: case 40: case 41:
+    case 2:
+    case 5:
+    case 12:
+    case 15:
+    case 22:
+    case 24:
+    case 26:
+    case 27:
+    case 32:
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 41:
       *kind = VN_UNLOCK_KIND_ITEM_B;
       return true;
   }
@@ -725,7 +745,8 @@ u32 VnUnlockSkillKind(u32 skill, u32* cost) {
 u32 VnUnlockSkillListed(u32 skill) {
   namespace v = vnunlockitem_impl;
   const ConstSkillData* data = skill && skill < SKILLS ? ConstSkillGetData(skill) : nullptr;
-  if (data && data->pvpVariant && data->pvpVariant < SKILLS && !(data->flags & v::SKILLFLAG_VARIANT))
+  if (data && data->pvpVariant && data->pvpVariant < SKILLS &&
+      !(data->flags & v::SKILLFLAG_VARIANT))
     return data->pvpVariant;
   return skill;
 }
@@ -777,14 +798,15 @@ u32 VnUnlockItemGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE: {
       const u32* create = msg ? *static_cast<const u32* const*>(msg) : nullptr;
       const u32 key = create ? *create : VN_UNLOCK_GROUP_NO_HEADER;
-      const u32 list = FrameCreate(frame, 0x300, VN_UNLOCK_GROUP_CHILD_LIST, &CtlFrameListSelectProc,
-                                   nullptr, u"List");
+      const u32 list = FrameCreate(frame, 0x300, VN_UNLOCK_GROUP_CHILD_LIST,
+                                   &CtlFrameListSelectProc, nullptr, u"List");
       if (key != VN_UNLOCK_GROUP_NO_HEADER) {
         if (const u32 header = FrameCreate(frame, 0x300, VN_UNLOCK_GROUP_CHILD_HEADER,
                                            &UiCtlGroupHeaderProc, nullptr, u"Header")) {
-          const std::u16string name = TextEncode(key ? v::ProfessionText(key) : v::NO_PROFESSION_TEXT);
+          const std::u16string name =
+              TextEncode(key ? v::ProfessionText(key) : v::NO_PROFESSION_TEXT);
           v::Msg(header, UI_GROUP_HEADER_MSG_SET_NAME, const_cast<char16_t*>(name.c_str()),
-                           nullptr);
+                 nullptr);
           const u32 agent = CharCliAgentGetControlled();
           const bool open = key == 0 || (agent && CharCliAgentGetPrimaryProfession(agent) == key);
           v::Msg(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(open ? 1 : 0), nullptr);
@@ -798,8 +820,8 @@ u32 VnUnlockItemGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         v::Msg(list, CTL_FRAMELIST_MSG_DESELECT, nullptr, nullptr);
       return 0;
     case VN_UNLOCK_GROUP_MSG_ADD:
-      if (const u32 list = v::GroupList(frame); list && msg &&
-                                                !CtlFrameListGetItemFrameId(list, *static_cast<const u32*>(msg)))
+      if (const u32 list = v::GroupList(frame);
+          list && msg && !CtlFrameListGetItemFrameId(list, *static_cast<const u32*>(msg)))
         CtlFrameListAddItem(list, 0, *static_cast<const u32*>(msg), &VnUnlockItemEntryProc, msg);
       return 0;
     case VN_UNLOCK_GROUP_MSG_SELECTED: {
@@ -864,5 +886,7 @@ u32 VnUnlockItemGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 VnUnlockItemEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  return VnItemHandle(hdr, msg, param, [] { return static_cast<CVnItem*>(new vnunlockitem_impl::CVnUnlockItemEntry()); });
+  return VnItemHandle(hdr, msg, param, [] {
+    return static_cast<CVnItem*>(new vnunlockitem_impl::CVnUnlockItemEntry());
+  });
 }
