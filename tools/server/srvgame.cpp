@@ -773,8 +773,9 @@ std::uint32_t UpgradeCreditType(const SrvGameSession* s, std::uint32_t target) {
 // the points; false when neither covers it.
 bool PayUnlock(SrvGameSession* s, std::uint32_t creditType, std::uint32_t points) {
   if (HasCredit(s, creditType)) {
-    const std::uint32_t key = CreditLeft(s, CREDIT_KEYS[creditType][0]) ? CREDIT_KEYS[creditType][0]
-                                                                        : CREDIT_KEYS[creditType][1];
+    const std::uint32_t key = CreditLeft(s, CREDIT_KEYS[creditType][0])
+                                  ? CREDIT_KEYS[creditType][0]
+                                  : CREDIT_KEYS[creditType][1];
     s->creditsUsed[key] = 1;
     Send(s, GameMsgThreeWords{ACCOUNTMSG_FEATURE_COUNT, key, 1, 1});
     return true;
@@ -789,11 +790,13 @@ bool PayUnlock(SrvGameSession* s, std::uint32_t creditType, std::uint32_t points
 // The account's heroes: those of its rows at entry and those unlocked since.
 bool HeroUnlocked(const SrvGameSession* s, std::uint32_t hero) {
   return (hero < 32 && ((SRV_ACCOUNT_HEROES >> hero) & 1)) ||
-         std::find(s->heroesUnlocked.begin(), s->heroesUnlocked.end(), hero) != s->heroesUnlocked.end();
+         std::find(s->heroesUnlocked.begin(), s->heroesUnlocked.end(), hero) !=
+             s->heroesUnlocked.end();
 }
 bool SkillUnlocked(const SrvGameSession* s, std::uint32_t skill) {
   return SrvAccountUnlocksSkill(s->profession, skill) ||
-         std::find(s->skillsUnlocked.begin(), s->skillsUnlocked.end(), skill) != s->skillsUnlocked.end();
+         std::find(s->skillsUnlocked.begin(), s->skillsUnlocked.end(), skill) !=
+             s->skillsUnlocked.end();
 }
 
 // A hero vendor's heroes as VENDOR_LIST rows of four offers each.
@@ -1165,10 +1168,10 @@ CSrvGame::~CSrvGame() {
 
 std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
-  for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
-                              CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD,
-                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE, CONST_TABLE_FORMULA,
-                              CONST_TABLE_PVP_ITEM, CONST_TABLE_BOOK, CONST_TABLE_HERO}) {
+  for (std::uint32_t table :
+       {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION, CONST_TABLE_STARTER,
+        CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD, CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE,
+        CONST_TABLE_FORMULA, CONST_TABLE_PVP_ITEM, CONST_TABLE_BOOK, CONST_TABLE_HERO}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -3782,7 +3785,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
             return SendSkillList(s, (m.value >> 16) & 0xFF);
           if (!InRange(inst, s, *t))
             return SendNotice(s, scene.Notice("range"));
-          Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_UNLOCK_SKILL, UnlockSkill(s, skill)});
+          Send(s,
+               GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_UNLOCK_SKILL, UnlockSkill(s, skill)});
           return;
         }
         if (m.value >> 24 == DIALOG_UNLOCK_HERO && t->npc->Offers(SERVICE_UNLOCK_HERO)) {

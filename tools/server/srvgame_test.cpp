@@ -205,22 +205,23 @@ const std::string SCENE_7 = std::string(
 // account's display name (agent 5); an unlock vendor of five upgrade items
 // (target types 0, 2, 0, 0 and 0 for 2000, 1500, 2500, 600 and 3500 reward
 // points), skills and heroes 1, 3 and 4 (agent 6).
-const std::string SCENE_14 = std::string(
-                                 "scene 14\n"
-                                 "bounds 0 0 10000 10000\n"
-                                 "spawn 5000 5000 0\n"
-                                 "npc 1 vendor 5100 5000 name=3405 services=12,13 trader=11:10 "
-                                 "stock=101:8,102:30\n"
-                                 "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n"
-                                 "npc 3 vendor 5000 5100 name=3405 services=1,3 crafts=0:3406 "
-                                 "stock=101:2:0,102:2:1\n"
-                                 "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
-                                 "trophy=105:5 rewards=3406,3407 words=3408\n"
-                                 "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n"
-                                 "npc 6 vendor 4900 4900 name=3405 services=16,15,14 "
-                                 "unlocks=3406:0:2000,3407:2:1500,3406:0:2500,3407:0:600,3406:0:3500 "
-                                 "heroes=1,3,4\n") +
-                             NOTICES;
+const std::string SCENE_14 =
+    std::string(
+        "scene 14\n"
+        "bounds 0 0 10000 10000\n"
+        "spawn 5000 5000 0\n"
+        "npc 1 vendor 5100 5000 name=3405 services=12,13 trader=11:10 "
+        "stock=101:8,102:30\n"
+        "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n"
+        "npc 3 vendor 5000 5100 name=3405 services=1,3 crafts=0:3406 "
+        "stock=101:2:0,102:2:1\n"
+        "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
+        "trophy=105:5 rewards=3406,3407 words=3408\n"
+        "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n"
+        "npc 6 vendor 4900 4900 name=3405 services=16,15,14 "
+        "unlocks=3406:0:2000,3407:2:1500,3406:0:2500,3407:0:600,3406:0:3500 "
+        "heroes=1,3,4\n") +
+    NOTICES;
 constexpr u32 UNLOCKER_14 = 6;
 constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4, CUSTOMIZER_14 = 5;
 const std::string SCENE_9 = std::string(
@@ -2719,8 +2720,8 @@ TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirstAndUnlockedForACreditOrP
   };
   struct Case {
     u32 profession, split, count;
-  } cases[] = {{1, 2, 2} /* her own */, {2, 1, 1} /* the next: the account's too */,
-               {3, 0, 6}, {11, 0, 0}};
+  } cases[] = {
+      {1, 2, 2} /* her own */, {2, 1, 1} /* the next: the account's too */, {3, 0, 6}, {11, 0, 0}};
   for (const Case& c : cases) {
     const CharMsgVendorList l = list(c.profession);
     EXPECT_EQ(l.service, 16u) << c.profession;
@@ -2791,15 +2792,16 @@ TEST_F(SrvGame, HeroesAreOfferedWithTheirAccountStateAndUnlockedForRewardPoints)
     return VendorReason(ada);
   };
   EXPECT_EQ(unlock(0x0E000003), 0u);
-  EXPECT_EQ(ada.Last(CHARMSG_CHAR_VALUE)->As<GameMsgTwoWords>().value2, SRV_GAME_REWARD_POINTS - 1200);
+  EXPECT_EQ(ada.Last(CHARMSG_CHAR_VALUE)->As<GameMsgTwoWords>().value2,
+            SRV_GAME_REWARD_POINTS - 1200);
   ASSERT_NE(ada.Last(ACCOUNTMSG_HERO_UNLOCK), nullptr);
   EXPECT_EQ(ada.Last(ACCOUNTMSG_HERO_UNLOCK)->As<AccountMsgHeroUnlock>().hero, 3u);
   struct Refusal {
     u32 code, reason;
   } refusals[] = {
-      {0x0E000003, SRV_VENDOR_UNLOCKED},        {0x0E000001, SRV_VENDOR_UNLOCKED},
+      {0x0E000003, SRV_VENDOR_UNLOCKED},         {0x0E000001, SRV_VENDOR_UNLOCKED},
       {0x0E000004, SRV_VENDOR_NO_REWARD_POINTS},  // 1800 of 5000
-      {0x0E000002, SRV_VENDOR_UNKNOWN_ITEM},    {0x0EFFFFFF, SRV_VENDOR_UNKNOWN_ITEM},
+      {0x0E000002, SRV_VENDOR_UNKNOWN_ITEM},     {0x0EFFFFFF, SRV_VENDOR_UNKNOWN_ITEM},
   };
   for (const Refusal& r : refusals) {
     EXPECT_EQ(unlock(r.code), r.reason) << std::hex << r.code;

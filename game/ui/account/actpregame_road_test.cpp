@@ -4306,8 +4306,8 @@ std::u16string RoadDialogText(u32 page, u32 child) {
   if (!dialog || !FrameHasClass(dialog, &UiMessageDialogProc))
     return std::u16string();
   TArray<char16_t> text;
-  FrameSendMessage(FrameGetChild(FrameGetChild(dialog, 0), DLG_MSG_CHILD_TEXT), CTL_TEXTML_MSG_GET_CODED,
-                   nullptr, &text);
+  FrameSendMessage(FrameGetChild(FrameGetChild(dialog, 0), DLG_MSG_CHILD_TEXT),
+                   CTL_TEXTML_MSG_GET_CODED, nullptr, &text);
   return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
 }
 
@@ -4424,7 +4424,8 @@ TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
   // Hero 2 for its price; hero 1 the account has.
   constexpr u32 HERO = 2, PRICE = 1200;
   auto heroList = [&] {
-    return CtlViewGetPage(FrameGetChild(FrameGetChild(heroes, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_PANEL));
+    const u32 list = FrameGetChild(heroes, VN_HERO_CHILD_LIST);
+    return CtlViewGetPage(FrameGetChild(list, VN_HERO_LIST_CHILD_PANEL));
   };
   ASSERT_TRUE(PumpLive([&] {
     u32 entry = 0;
@@ -4445,7 +4446,8 @@ TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
     Within([&] {
       unlocked = TextEncode(1076);
       now = CharCliGetStat(11);
-      const u32 price = FrameGetChild(CtlFrameListGetItemFrameId(heroList(), HERO), VN_HERO_ENTRY_CHILD_PRICE);
+      const u32 entry = CtlFrameListGetItemFrameId(heroList(), HERO);
+      const u32 price = FrameGetChild(entry, VN_HERO_ENTRY_CHILD_PRICE);
       TArray<char16_t> text;
       FrameSendMessage(price, CTLTEXT_MSG_GET_TEXT, nullptr, &text);
       tag = text.Count() ? std::u16string(text.Ptr()) : std::u16string();
@@ -4464,7 +4466,8 @@ TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
     const u32 buttons[VN_UNLOCK_SKILL_PROF_BUTTONS] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9};
     for (u32 i = 0; i < VN_UNLOCK_SKILL_PROF_BUTTONS; ++i)
       if (buttons[i] == profession)
-        FrameNotify(FrameGetChild(skills, VN_UNLOCK_SKILL_CHILD_PROF_FIRST + i), CTLBTN_NOTIFY_CHECKED, 0, 0);
+        FrameNotify(FrameGetChild(skills, VN_UNLOCK_SKILL_CHILD_PROF_FIRST + i),
+                    CTLBTN_NOTIFY_CHECKED, 0, 0);
   });
   ASSERT_GT(credits, 0u) << "the account's credits at entry";
   const u32 skill = 2 * profession - 1;

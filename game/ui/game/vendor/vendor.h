@@ -569,7 +569,7 @@ constexpr u32 VN_HERO_DETAIL_MSG_SET = 71;  // msg: const u32[6] definition
 constexpr u32 VN_HERO_ENTRY_CHILD_NAME = 0;
 constexpr u32 VN_HERO_ENTRY_CHILD_PRICE = 2;
 constexpr u32 VN_HERO_ENTRY_CHILD_SELECTION = 3;
-constexpr u32 VN_HERO_ENTRY_MSG_GET_DEF = 72;   // param: u32[6]
+constexpr u32 VN_HERO_ENTRY_MSG_GET_DEF = 72;  // param: u32[6]
 constexpr u32 VN_HERO_ENTRY_MSG_UNLOCKED = 73;
 u32 VnUnlockHeroProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnUnlockHeroListProc(const FrameMsgHeader* hdr, void* msg, void* param);

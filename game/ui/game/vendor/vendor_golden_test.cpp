@@ -2,33 +2,33 @@
 // forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them), with the item client on a channel-0 link: the merchant's
 // buy tab with an item chosen in the detail panel, then the sell tab; the
-// trader, collector, crafter (with its element tooltip) and trainer pages; the unlock item page with
-// the account's credits and a group header; the unlock hero page with its
-// model (from the built content).
-#include "engine/controls/ctledit.h"
+// trader, collector, crafter (with its element tooltip) and trainer pages; the unlock item page
+// with the account's credits and a group header; the unlock hero page with its model (from the
+// built content).
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctlview.h"
+#include "engine/frame/framepriv.h"
+#include "engine/gr/grtexture.h"
 #include "game/account/cli/accountint.h"
 #include "game/char/charcli.h"
 #include "game/char/charint.h"
+#include "game/composite/composite.h"
 #include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/controls/gmdoll.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "game/ui/uigolden_util.h"
-#include "engine/frame/framepriv.h"
-#include "engine/gr/grtexture.h"
-#include "game/composite/composite.h"
-#include "game/ui/game/controls/gmdoll.h"
-#include "tools/content/contenttest_util.h"
-#include "game/ui/game/controls/gmctlsklist.h"
 #include "game/uimsg/uimsg.h"
-#include "engine/controls/ctlframelist.h"
-#include "engine/controls/ctlview.h"
+#include "tools/content/contenttest_util.h"
 
 namespace vendor_golden {
 
@@ -226,7 +226,8 @@ TEST_F(VnGoldenTest, CrafterPageWithAShortfall) {
   ExpectFrame(window, "vendor_craft_short");
   // The short element's tooltip beside the detail: shown once its text
   // has decoded, the picture taking in the window and the tip.
-  const u32 formula = FrameGetChild(FrameGetChild(page, VN_CRAFT_CHILD_DETAIL), VN_CRAFT_ENTRY_CHILD_FORMULA);
+  const u32 formula =
+      FrameGetChild(FrameGetChild(page, VN_CRAFT_CHILD_DETAIL), VN_CRAFT_ENTRY_CHILD_FORMULA);
   const u32 element = FrameGetChild(formula, 0);
   ASSERT_TRUE(element && FrameHasTooltip(element));
   FrameSetActiveTooltipFrame(element);
@@ -260,11 +261,11 @@ TEST_F(VnGoldenTest, SkillTrainerPage) {
   ASSERT_TRUE(window);
   Place(window, 20, 20, 520, 480);
   u32 page = 0;
-  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0),
-                   &page);
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(0), &page);
   ASSERT_TRUE(page);
-  FrameSendMessage(FrameGetChild(page, VN_LEARN_CHILD_LIST), GM_SKLIST_MSG_SELECT, FrameMsgValue(13),
-                   nullptr);
+  FrameSendMessage(FrameGetChild(page, VN_LEARN_CHILD_LIST), GM_SKLIST_MSG_SELECT,
+                   FrameMsgValue(13), nullptr);
   ExpectFrame(window, "vendor_trainer");
   ICharGetState()->stats[13] = ICharGetState()->stats[14] = 0;
   ConstTablesReset();
@@ -302,8 +303,8 @@ TEST_F(VnGoldenTest, UnlockItemPageWithTheCreditsAndAGroupHeader) {
   UiMsgVendorList list{VN_SERVICE_UNLOCK_ITEM, 3, offered};
   FrameBroadcastMessage(UI_MSG_VENDOR_OFFER_ITEMS, &list, nullptr);
   u32 page = 0;
-  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0),
-                   &page);
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(0), &page);
   ASSERT_TRUE(page);
   const u32 groups = CtlViewGetPage(FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_LIST));
   const u32 group0 = CtlFrameListGetItemFrameId(groups, 0);
@@ -312,7 +313,8 @@ TEST_F(VnGoldenTest, UnlockItemPageWithTheCreditsAndAGroupHeader) {
   const u32 group1 = CtlFrameListGetItemFrameId(groups, 1);
   ASSERT_TRUE(group1);
   // The player's profession is none: the group opens by its header.
-  FrameSendMessage(FrameGetChild(group1, VN_UNLOCK_GROUP_CHILD_HEADER), 72, FrameMsgValue(1), nullptr);
+  FrameSendMessage(FrameGetChild(group1, VN_UNLOCK_GROUP_CHILD_HEADER), 72, FrameMsgValue(1),
+                   nullptr);
   FrameNotify(FrameGetChild(group1, VN_UNLOCK_GROUP_CHILD_HEADER), 6, 1, 0);
   Place(window, 20, 20, 520, 480);
   EXPECT_TRUE(FrameIsEnabled(FrameGetChild(page, VN_UNLOCK_CHILD_UNLOCK)));
@@ -331,10 +333,11 @@ TEST_F(VnGoldenTest, UnlockHeroPageWithTheModel) {
   ConstTestLoad("profession", uigolden::ReadContent("const/profession.tsv"));
   // The hero model and its textures from the built content.
   const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest, [&](const ContentListedFile& f, std::vector<u8> data) {
-    if (f.kind == "model" || f.kind == "texture" || f.kind == "material")
-      content.Store(f.baseId, data);
-  });
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind == "model" || f.kind == "texture" || f.kind == "material")
+                         content.Store(f.baseId, data);
+                     });
   ICharGetState()->stats[11] = 1500;
   VnTransaction record{};
   record.service = 14;
@@ -353,14 +356,16 @@ TEST_F(VnGoldenTest, UnlockHeroPageWithTheModel) {
   UiMsgVendorList list{14, 3, offers.data()};
   FrameBroadcastMessage(UI_MSG_VENDOR_OFFER_HEROES, &list, nullptr);
   u32 page = 0;
-  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0),
-                   &page);
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(0), &page);
   ASSERT_TRUE(page);
-  const u32 panel = FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_PANEL);
+  const u32 panel =
+      FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_PANEL);
   FrameSendMessage(CtlViewGetPage(panel), CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(2), nullptr);
   // Tall enough for the detail: it takes at most half of the list.
   Place(window, 20, 20, 520, 560);
-  EXPECT_TRUE(FrameIsShown(FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_DETAIL)));
+  EXPECT_TRUE(FrameIsShown(
+      FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_DETAIL)));
   EXPECT_TRUE(FrameIsEnabled(FrameGetChild(page, VN_HERO_CHILD_UNLOCK)));
   // Frames until the composite is built and its textures have loaded.
   for (u32 i = 0; i < 2 * GR_TEXTURE_RETRY_FRAMES + 40; ++i) {
@@ -370,7 +375,8 @@ TEST_F(VnGoldenTest, UnlockHeroPageWithTheModel) {
     IFrame::SysDrawFrame(0.016f);
   }
   {
-    const u32 detail = FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_DETAIL);
+    const u32 detail =
+        FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_DETAIL);
     GmDollState state = {};
     ASSERT_TRUE(GmDollGetState(FrameGetChild(detail, VN_HERO_DETAIL_CHILD_MODEL), &state));
     EXPECT_TRUE(state.hasModel);
