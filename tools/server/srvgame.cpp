@@ -18,6 +18,7 @@
 #include "game/mission/missioncli.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/gamelib/gmname.h"
+#include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/cinemsg.h"
@@ -89,7 +90,16 @@ constexpr std::uint32_t ITEM_TYPE_UPGRADE = 8;
 constexpr std::uint32_t DIALOG_LIST_ITEMS = 0x0F;  // the request's high byte
 constexpr std::uint32_t ANY_ITEM_TYPE = 46;
 constexpr std::uint32_t SERVICE_UNLOCK_SKILL = 16;
-constexpr std::uint32_t DIALOG_LIST_SKILLS = 0x10;
+constexpr std::uint32_t DIALOG_LIST_SKILLS = 0x10;  // or, with a skill in the low half, its unlock
+constexpr std::uint32_t SERVICE_UNLOCK_HERO = 14;
+constexpr std::uint32_t DIALOG_UNLOCK_HERO = 0x0E;
+// A hero offer's record (30 words): hero, profession (word 3), the model's
+// files (words 5 and 6), flags (word 8: 2 unlocked).
+constexpr std::uint32_t HERO_OFFER_WORDS = 30;
+constexpr std::uint32_t HERO_OFFER_UNLOCKED = 0x2;
+constexpr std::uint32_t HERO_ROW_PRICE = 1, HERO_ROW_PROFESSION = 2, HERO_ROW_MODEL = 4;
+constexpr std::uint32_t SKILL_FLAG_ELITE = 0x4;
+constexpr std::uint32_t SKILL_UNLOCK_COST = 1000, ELITE_UNLOCK_COST = 3000;
 constexpr std::uint32_t SERVICE_CUSTOMIZE = 4;
 constexpr std::uint32_t SRV_ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
 constexpr std::uint32_t KEY_REWARD_POINTS = 11;
@@ -306,6 +316,10 @@ struct SrvGameSession {
   // faction representative takes for the player's guild.
   std::uint32_t factionPoints[2] = {SRV_GAME_FACTION_POINTS[0], SRV_GAME_FACTION_POINTS[1]};
   std::vector<std::uint32_t> unlocked;  // the unlock vendor's items unlocked (their indexes)
+  // Unlocked at a vendor beyond the account's rows: heroes and skills; and
+  // the account's unlock credits spent (feature key -> used).
+  std::vector<std::uint32_t> heroesUnlocked, skillsUnlocked;
+  std::map<std::uint32_t, std::uint32_t> creditsUsed;
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
   CSrvItems items;  // the inventory and the gold (srvitem.h)
   bool questTaken = false;
@@ -744,8 +758,149 @@ std::uint32_t Customize(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsg
   return 0;
 }
 
-// An upgrade item unlocked for its cost in reward points (stat 11): the
-// offered item is replaced by none (101) and the points fall.
+// The account's unlock credits: the feature keys of each unlock type (as
+// the client counts them), one unused credit of each key at entry.
+constexpr std::uint32_t CREDIT_KEYS[5][2] = {{5, 0}, {36, 0}, {4, 0}, {2, 44}, {3, 45}};
+bool CreditLeft(const SrvGameSession* s, std::uint32_t key) {
+  const auto it = s->creditsUsed.find(key);
+  return key && (it == s->creditsUsed.end() || it->second == 0);
+}
+bool HasCredit(const SrvGameSession* s, std::uint32_t type) {
+  return type < 5 && (CreditLeft(s, CREDIT_KEYS[type][0]) || CreditLeft(s, CREDIT_KEYS[type][1]));
+}
+// The credit type that pays an upgrade of a target type, or a skill
+// (elite or not), as the unlock pages choose it.
+std::uint32_t UpgradeCreditType(const SrvGameSession* s, std::uint32_t target) {
+  if (target == 0)
+    return HasCredit(s, 0) ? 0 : 1;
+  return HasCredit(s, 2) ? 2 : 1;
+}
+// Pays an unlock: one credit of the type while the account has one, else
+// the points; false when neither covers it.
+bool PayUnlock(SrvGameSession* s, std::uint32_t creditType, std::uint32_t points) {
+  if (HasCredit(s, creditType)) {
+    const std::uint32_t key = CreditLeft(s, CREDIT_KEYS[creditType][0])
+                                  ? CREDIT_KEYS[creditType][0]
+                                  : CREDIT_KEYS[creditType][1];
+    s->creditsUsed[key] = 1;
+    Send(s, GameMsgThreeWords{ACCOUNTMSG_FEATURE_COUNT, key, 1, 1});
+    return true;
+  }
+  if (s->rewardPoints < points)
+    return false;
+  s->rewardPoints -= points;
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_REWARD_POINTS, s->rewardPoints});
+  return true;
+}
+
+// The account's heroes: those of its rows at entry and those unlocked since.
+bool HeroUnlocked(const SrvGameSession* s, std::uint32_t hero) {
+  return (hero < 32 && ((SRV_ACCOUNT_HEROES >> hero) & 1)) ||
+         std::find(s->heroesUnlocked.begin(), s->heroesUnlocked.end(), hero) !=
+             s->heroesUnlocked.end();
+}
+bool SkillUnlocked(const SrvGameSession* s, std::uint32_t skill) {
+  return SrvAccountUnlocksSkill(s->profession, skill) ||
+         std::find(s->skillsUnlocked.begin(), s->skillsUnlocked.end(), skill) !=
+             s->skillsUnlocked.end();
+}
+
+// A hero vendor's heroes as VENDOR_LIST rows of four offers each.
+void SendHeroList(SrvGameSession* s, const SrvSceneNpc& npc) {
+  constexpr std::uint32_t PER_ROW = CHARMSG_VENDOR_LIST_WORDS / HERO_OFFER_WORDS;
+  for (std::size_t first = 0; first < npc.heroes.size(); first += PER_ROW) {
+    CharMsgVendorList list{};
+    list.id = CHARMSG_VENDOR_LIST;
+    list.service = SERVICE_UNLOCK_HERO;
+    for (std::size_t i = first; i < npc.heroes.size() && i < first + PER_ROW; ++i) {
+      const std::uint32_t hero = npc.heroes[i];
+      const std::uint32_t* row = ConstHeroGetData(hero);
+      std::uint32_t* offer = list.words + list.count;
+      offer[0] = hero;
+      offer[3] = row ? row[HERO_ROW_PROFESSION] : 0;
+      offer[5] = offer[6] = row ? row[HERO_ROW_MODEL] : 0;
+      offer[8] = HeroUnlocked(s, hero) ? HERO_OFFER_UNLOCKED : 0;
+      list.count += HERO_OFFER_WORDS;
+    }
+    Send(s, list);
+  }
+}
+
+// The upgrade items of one target type (46: every type).
+void SendItemList(SrvGameSession* s, const SrvSceneNpc& npc, std::uint32_t type) {
+  CharMsgVendorList list{};
+  list.id = CHARMSG_VENDOR_LIST;
+  list.service = SERVICE_UNLOCK_ITEM;
+  list.word = type;
+  for (std::uint32_t i = 0; i < UnlockCount(npc) && list.count < CHARMSG_VENDOR_LIST_WORDS; ++i)
+    if (type == ANY_ITEM_TYPE || npc.unlocks[i].target == type)
+      list.words[list.count++] = UnlockId(npc, i);
+  Send(s, list);
+}
+
+// A profession's skills: those the account has unlocked first, then the
+// locked ones.
+void SendSkillList(SrvGameSession* s, std::uint32_t profession) {
+  std::uint32_t count = 0;
+  const std::uint32_t* skills =
+      profession >= 1 && profession <= 10 ? ConstSkillGetByProfession(profession, &count) : nullptr;
+  CharMsgVendorList list{};
+  list.id = CHARMSG_VENDOR_LIST;
+  list.service = SERVICE_UNLOCK_SKILL;
+  list.word = profession;
+  std::vector<std::uint32_t> locked;
+  for (std::uint32_t i = 0; skills && i < count; ++i) {
+    if (SkillUnlocked(s, skills[i]) && list.count < CHARMSG_VENDOR_LIST_WORDS)
+      list.words[list.count++] = skills[i];
+    else
+      locked.push_back(skills[i]);
+  }
+  list.split = list.count;
+  for (std::uint32_t skill : locked)
+    if (list.count < CHARMSG_VENDOR_LIST_WORDS)
+      list.words[list.count++] = skill;
+  Send(s, list);
+}
+
+// A hero of the vendor's unlocked for the price of its row in reward
+// points; the account row tells the client.
+std::uint32_t UnlockHero(SrvGameSession* s, const SrvSceneNpc& npc, std::uint32_t hero) {
+  if (std::find(npc.heroes.begin(), npc.heroes.end(), hero) == npc.heroes.end())
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  if (HeroUnlocked(s, hero))
+    return SRV_VENDOR_UNLOCKED;
+  const std::uint32_t* row = ConstHeroGetData(hero);
+  if (!row || s->rewardPoints < row[HERO_ROW_PRICE])
+    return SRV_VENDOR_NO_REWARD_POINTS;
+  s->rewardPoints -= row[HERO_ROW_PRICE];
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_REWARD_POINTS, s->rewardPoints});
+  s->heroesUnlocked.push_back(hero);
+  AccountMsgHeroUnlock unlock{};
+  unlock.id = ACCOUNTMSG_HERO_UNLOCK;
+  unlock.hero = hero;
+  unlock.quiet = 1;
+  Send(s, unlock);
+  return 0;
+}
+
+// A skill unlocked for the account: a credit of its kind or 1000 reward
+// points (3000 for an elite skill).
+std::uint32_t UnlockSkill(SrvGameSession* s, std::uint32_t skill) {
+  const ConstSkillData* data = skill && skill < SKILLS ? ConstSkillGetData(skill) : nullptr;
+  if (!data || !data->profession || data->profession > 10)
+    return SRV_VENDOR_UNKNOWN_ITEM;
+  if (SkillUnlocked(s, skill))
+    return SRV_VENDOR_UNLOCKED;
+  const bool elite = data->flags & SKILL_FLAG_ELITE;
+  if (!PayUnlock(s, elite ? 4 : 3, elite ? ELITE_UNLOCK_COST : SKILL_UNLOCK_COST))
+    return SRV_VENDOR_NO_REWARD_POINTS;
+  s->skillsUnlocked.push_back(skill);
+  Send(s, GameMsgTwoWords{ACCOUNTMSG_SKILL_UNLOCK, skill, 0});
+  return 0;
+}
+
+// An upgrade item unlocked for a credit of its kind or its cost in reward
+// points (stat 11): the offered item is replaced by none (101).
 std::uint32_t UnlockUpgrade(SrvGameSession* s, const SrvSceneNpc& npc, const CharMsgTransact& m) {
   if (m.receiveCount != 1 || m.giveCount || m.goldPaid || m.goldGot)
     return SRV_VENDOR_UNKNOWN_ITEM;
@@ -757,11 +912,9 @@ std::uint32_t UnlockUpgrade(SrvGameSession* s, const SrvSceneNpc& npc, const Cha
     return SRV_VENDOR_UNKNOWN_ITEM;
   if (std::find(s->unlocked.begin(), s->unlocked.end(), index) != s->unlocked.end())
     return SRV_VENDOR_UNLOCKED;
-  if (s->rewardPoints < npc.unlocks[index].cost)
+  if (!PayUnlock(s, UpgradeCreditType(s, npc.unlocks[index].target), npc.unlocks[index].cost))
     return SRV_VENDOR_NO_REWARD_POINTS;
-  s->rewardPoints -= npc.unlocks[index].cost;
   s->unlocked.push_back(index);
-  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_REWARD_POINTS, s->rewardPoints});
   Send(s, GameMsgThreeWords{CHARMSG_VENDOR_REPLACE, SERVICE_UNLOCK_ITEM, m.receive[0], 0});
   return 0;
 }
@@ -1021,10 +1174,10 @@ CSrvGame::~CSrvGame() {
 
 std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
-  for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
-                              CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD,
-                              CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE, CONST_TABLE_FORMULA,
-                              CONST_TABLE_PVP_ITEM, CONST_TABLE_BOOK}) {
+  for (std::uint32_t table :
+       {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION, CONST_TABLE_STARTER,
+        CONST_TABLE_ITEM_COLOR, CONST_TABLE_WORLD, CONST_TABLE_PROFESSION, CONST_TABLE_APPEARANCE,
+        CONST_TABLE_FORMULA, CONST_TABLE_PVP_ITEM, CONST_TABLE_BOOK, CONST_TABLE_HERO}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -3587,6 +3740,15 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           }
           Send(s, o);
         }
+        // An unlock vendor's lists follow its offers: its heroes, the
+        // upgrades of the first item type and the skills of the player's
+        // profession, as the pages first show them.
+        if (npc.Offers(SERVICE_UNLOCK_HERO))
+          SendHeroList(s, npc);
+        if (npc.Offers(SERVICE_UNLOCK_ITEM))
+          SendItemList(s, npc, 0);
+        if (npc.Offers(SERVICE_UNLOCK_SKILL))
+          SendSkillList(s, s->profession);
         // The trader's stock comes as its price list.
         if (trader) {
           CharMsgVendorStock r{};
@@ -3640,42 +3802,25 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const auto m = GameMsgCopy<GameMsgWord>(msg);
       SrvGameAgent* t = inst->Agent(s->talkAgent);
       if (t && t->kind == SrvGameAgent::NPC && t->npc->role == ESrvNpcRole::VENDOR) {
-        if (m.value >> 24 == DIALOG_LIST_ITEMS && t->npc->Offers(SERVICE_UNLOCK_ITEM)) {
-          // The upgrade items of one target type (46: every type).
-          const std::uint32_t type = m.value & 0xFFFFFF;
-          CharMsgVendorList list{};
-          list.id = CHARMSG_VENDOR_LIST;
-          list.service = SERVICE_UNLOCK_ITEM;
-          list.word = type;
-          for (std::uint32_t i = 0; i < UnlockCount(*t->npc) && list.count < CHARMSG_VENDOR_LIST_WORDS; ++i)
-            if (type == ANY_ITEM_TYPE || t->npc->unlocks[i].target == type)
-              list.words[list.count++] = UnlockId(*t->npc, i);
-          Send(s, list);
+        if (m.value >> 24 == DIALOG_LIST_ITEMS && t->npc->Offers(SERVICE_UNLOCK_ITEM))
+          return SendItemList(s, *t->npc, m.value & 0xFFFFFF);
+        if (m.value >> 24 == DIALOG_LIST_SKILLS && t->npc->Offers(SERVICE_UNLOCK_SKILL)) {
+          // A skill in the low half asks for its unlock; none, for the
+          // list of the profession in bits 16 to 23.
+          const std::uint32_t skill = m.value & 0xFFFF;
+          if (!skill)
+            return SendSkillList(s, (m.value >> 16) & 0xFF);
+          if (!InRange(inst, s, *t))
+            return SendNotice(s, scene.Notice("range"));
+          Send(s,
+               GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_UNLOCK_SKILL, UnlockSkill(s, skill)});
           return;
         }
-        if (m.value >> 24 == DIALOG_LIST_SKILLS && t->npc->Offers(SERVICE_UNLOCK_SKILL)) {
-          // A profession's skills: those the account has unlocked (the
-          // character's own profession's) first, then the locked ones.
-          const std::uint32_t profession = m.value & 0xFFFFFF;
-          std::uint32_t count = 0;
-          const std::uint32_t* skills =
-              profession >= 1 && profession <= 10 ? ConstSkillGetByProfession(profession, &count) : nullptr;
-          CharMsgVendorList list{};
-          list.id = CHARMSG_VENDOR_LIST;
-          list.service = SERVICE_UNLOCK_SKILL;
-          list.word = profession;
-          std::vector<std::uint32_t> locked;
-          for (std::uint32_t i = 0; skills && i < count; ++i) {
-            if (profession == s->profession && list.count < CHARMSG_VENDOR_LIST_WORDS)
-              list.words[list.count++] = skills[i];
-            else
-              locked.push_back(skills[i]);
-          }
-          list.split = list.count;
-          for (std::uint32_t skill : locked)
-            if (list.count < CHARMSG_VENDOR_LIST_WORDS)
-              list.words[list.count++] = skill;
-          Send(s, list);
+        if (m.value >> 24 == DIALOG_UNLOCK_HERO && t->npc->Offers(SERVICE_UNLOCK_HERO)) {
+          if (!InRange(inst, s, *t))
+            return SendNotice(s, scene.Notice("range"));
+          const std::uint32_t reason = UnlockHero(s, *t->npc, m.value & 0xFFFFFF);
+          Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, SERVICE_UNLOCK_HERO, reason});
           return;
         }
         if (m.value >> 24 != DIALOG_LEARN_SKILL || !t->npc->Offers(SERVICE_TRAINER))

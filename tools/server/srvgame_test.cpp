@@ -79,10 +79,24 @@ const char* const WORLDS_TSV = "row\tx0\ty0\tx1\ty1\n1\t0\t0\t1024\t1024\n2\t0\t
 // 2 acts at once and shoots effect 3; 3 belongs to another profession.
 const char* const SKILLS_TSV =
     "row\tid\tprofession\tattribute\tenergy\tactivation\trecharge\tvalueA0\tvalueA15\tvalueB0"
-    "\tvalueB15\tprojectile\n"
-    "1\t1\t1\t17\t2\t1.0\t4\t10\t40\t2\t8\t2077\n"
-    "2\t2\t1\t20\t1\t0\t2\t5\t5\t1\t1\t3\n"
-    "3\t3\t2\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\n";
+    "\tvalueB15\tprojectile\tflags\n"
+    "1\t1\t1\t17\t2\t1.0\t4\t10\t40\t2\t8\t2077\t0\n"
+    "2\t2\t1\t20\t1\t0\t2\t5\t5\t1\t1\t3\t0\n"
+    "3\t3\t2\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\t0\n"
+    // Profession 3's, which no account of the tests has, for the unlock
+    // vendor: skills 5, 9 and 10 are elite.
+    "5\t5\t3\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\t4\n"
+    "6\t6\t3\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\t0\n"
+    "7\t7\t3\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\t0\n"
+    "8\t8\t3\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\t0\n"
+    "9\t9\t3\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\t4\n"
+    "10\t10\t3\t22\t2\t0.5\t8\t8\t30\t0\t0\t2077\t4\n";
+// Heroes 3 and 4 of the unlock vendor (1 the accounts have).
+const char* const HEROES_TSV =
+    "row\tid\tprice\tprofession\tname\tmodel\tdescription\n"
+    "1\t1\t100\t1\t3406\t20481\t3407\n"
+    "3\t3\t1200\t2\t3406\t20481\t3407\n"
+    "4\t4\t5000\t3\t3407\t20481\t3406\n";
 const char* const ENERGY_TSV = "row\tcost\n0\t0\n1\t1\n2\t5\n3\t10\n4\t15\n";
 // Starter pieces of chapter 1's profession 3 (rows (1 x 11 + 3) x 6 +
 // type): a chest piece of colour variant 3, hands, a head piece, and one
@@ -190,23 +204,26 @@ const std::string SCENE_7 = std::string(
 // (agent 2); a crafter of formula 0 who sells its materials of elements 0
 // and 1 (agent 3); a collector who wants 5 of the ware it sells and offers
 // two rewards (agent 4); a customizer at 250 gold who also sets the
-// account's display name (agent 5); an unlock vendor of two upgrade items
-// (target types 0 and 2, 2000 and 1500 reward points; agent 6).
-const std::string SCENE_14 = std::string(
-                                 "scene 14\n"
-                                 "bounds 0 0 10000 10000\n"
-                                 "spawn 5000 5000 0\n"
-                                 "npc 1 vendor 5100 5000 name=3405 services=12,13 trader=11:10 "
-                                 "stock=101:8,102:30\n"
-                                 "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n"
-                                 "npc 3 vendor 5000 5100 name=3405 services=1,3 crafts=0:3406 "
-                                 "stock=101:2:0,102:2:1\n"
-                                 "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
-                                 "trophy=105:5 rewards=3406,3407 words=3408\n"
-                                 "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n"
-                                 "npc 6 vendor 4900 4900 name=3405 services=16,15 "
-                                 "unlocks=3406:0:2000,3407:2:1500\n") +
-                             NOTICES;
+// account's display name (agent 5); an unlock vendor of five upgrade items
+// (target types 0, 2, 0, 0 and 0 for 2000, 1500, 2500, 600 and 3500 reward
+// points), skills and heroes 1, 3 and 4 (agent 6).
+const std::string SCENE_14 =
+    std::string(
+        "scene 14\n"
+        "bounds 0 0 10000 10000\n"
+        "spawn 5000 5000 0\n"
+        "npc 1 vendor 5100 5000 name=3405 services=12,13 trader=11:10 "
+        "stock=101:8,102:30\n"
+        "npc 2 vendor 4900 5000 name=3405 services=10 skills=3,1\n"
+        "npc 3 vendor 5000 5100 name=3405 services=1,3 crafts=0:3406 "
+        "stock=101:2:0,102:2:1\n"
+        "npc 4 vendor 5100 5100 name=3405 services=1,2 stock=105:2 "
+        "trophy=105:5 rewards=3406,3407 words=3408\n"
+        "npc 5 vendor 5100 4900 name=3405 services=0,4 customize=250\n"
+        "npc 6 vendor 4900 4900 name=3405 services=16,15,14 "
+        "unlocks=3406:0:2000,3407:2:1500,3406:0:2500,3407:0:600,3406:0:3500 "
+        "heroes=1,3,4\n") +
+    NOTICES;
 constexpr u32 UNLOCKER_14 = 6;
 constexpr u32 TRADER_14 = 1, TRAINER_14 = 2, CRAFTER_14 = 3, COLLECTOR_14 = 4, CUSTOMIZER_14 = 5;
 const std::string SCENE_9 = std::string(
@@ -267,6 +284,7 @@ class SrvGame : public ::testing::Test {
         {ConstTableFileId(CONST_TABLE_WORLD), SrvTestTable("world", WORLDS_TSV)},
         {ConstTableFileId(CONST_TABLE_PVP_ITEM), SrvTestTable("pvpitem", PVPITEM_TSV)},
         {ConstTableFileId(CONST_TABLE_BOOK), SrvTestTable("book", BOOKS_TSV)},
+        {ConstTableFileId(CONST_TABLE_HERO), SrvTestTable("hero", HEROES_TSV)},
     };
     for (const auto& [id, bytes] : files)
       ASSERT_FALSE(bytes.empty()) << id;
@@ -2580,22 +2598,62 @@ TEST_F(SrvGame, TheDisplayNameIsOneOfTheAccountsCharacters) {
   EXPECT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, 0u);
 }
 
-TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForRewardPoints) {
+// What an unlock request was answered with: its result's reason, 0xFFFF
+// for none.
+u32 VendorReason(CSrvTestClient& c) {
+  const SrvTestMsg* r = c.Last(CHARMSG_VENDOR_RESULT);
+  return r ? r->As<GameMsgTwoWords>().value2 : 0xFFFF;
+}
+// The credit rows of feature counts the client got since the last Take.
+std::vector<u32> CreditsSpent(CSrvTestClient& c) {
+  std::vector<u32> keys;
+  for (const SrvTestMsg& m : c.Msgs())
+    if (m.id == ACCOUNTMSG_FEATURE_COUNT && m.As<GameMsgThreeWords>().value3 == 1)
+      keys.push_back(m.As<GameMsgThreeWords>().value1);
+  return keys;
+}
+std::vector<const SrvTestMsg*> Lists(CSrvTestClient& c, u32 service) {
+  std::vector<const SrvTestMsg*> out;
+  for (const SrvTestMsg& m : c.Msgs())
+    if (m.id == CHARMSG_VENDOR_LIST && m.As<CharMsgVendorList>().service == service)
+      out.push_back(&m);
+  return out;
+}
+
+TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForACreditOrRewardPoints) {
   CSrvTestClient& ada = Enter(m_ada, 14);
   ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
   Probe(ada);
-  EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().service, 15u);
-  const auto record = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
-  EXPECT_EQ(record.type, 8u);
-  ASSERT_EQ(record.codeCount, 2u);
-  EXPECT_EQ(record.codes[0], (603u << 20) | (2u << 8)) << "its target type";
-  EXPECT_EQ(record.codes[1], (614u << 20) | 1500u) << "its cost";
-  const u32 first = record.item - 1;
+  std::vector<u32> services, upgrades;
+  for (const SrvTestMsg& m : ada.Msgs()) {
+    if (m.id == CHARMSG_VENDOR_OFFER)
+      services.push_back(m.As<CharMsgVendorOffer>().service);
+    if (m.id == ITEMMSG_FULL && m.As<ItemMsgFull>().type == 8)
+      upgrades.push_back(m.As<ItemMsgFull>().item);
+  }
+  EXPECT_EQ(services, (std::vector<u32>{16, 15, 14}));
+  ASSERT_EQ(upgrades.size(), 5u);
+  const u32 first = upgrades[0];
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_FULL && m.As<ItemMsgFull>().item == first + 1) {
+      const auto record = m.As<ItemMsgFull>();
+      ASSERT_EQ(record.codeCount, 2u);
+      EXPECT_EQ(record.codes[0], (603u << 20) | (2u << 8)) << "its target type";
+      EXPECT_EQ(record.codes[1], (614u << 20) | 1500u) << "its cost";
+    }
+  // The offer is followed by the pages' first lists: type 0's upgrades.
+  ASSERT_EQ(Lists(ada, 15).size(), 1u);
+  const auto offered = Lists(ada, 15)[0]->As<CharMsgVendorList>();
+  EXPECT_EQ(std::vector<u32>(offered.words, offered.words + offered.count),
+            (std::vector<u32>{first, first + 2, first + 3, first + 4}));
   ada.Take();
   struct Case {
     u32 type;
     std::vector<u32> items;
-  } lists[] = {{0, {first}}, {2, {first + 1}}, {46, {first, first + 1}}, {5, {}}};
+  } lists[] = {{0, {first, first + 2, first + 3, first + 4}},
+               {2, {first + 1}},
+               {46, {first, first + 1, first + 2, first + 3, first + 4}},
+               {5, {}}};
   for (const Case& c : lists) {
     ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x0F000000u | c.type});
     Probe(ada);
@@ -2607,6 +2665,7 @@ TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForRewardPoints) {
     ada.Take();
   }
   auto unlock = [&](u32 item) {
+    ada.Take();
     CharMsgTransact t{};
     t.id = CHARMSG_SEND_TRANSACT;
     t.service = 15;
@@ -2614,40 +2673,154 @@ TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForRewardPoints) {
     t.receive[0] = item;
     ada.Send(t);
     Probe(ada);
-    return ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2;
+    return VendorReason(ada);
   };
-  EXPECT_EQ(unlock(first), 0u);
-  const auto replaced = ada.Last(CHARMSG_VENDOR_REPLACE)->As<GameMsgThreeWords>();
-  EXPECT_EQ(replaced.value1, 15u);
-  EXPECT_EQ(replaced.value2, first);
-  EXPECT_EQ(replaced.value3, 0u);
-  EXPECT_EQ(ada.Last(CHARMSG_CHAR_VALUE)->As<GameMsgTwoWords>().value2, SRV_GAME_REWARD_POINTS - 2000);
-  ada.Take();
-  EXPECT_EQ(unlock(first), SRV_VENDOR_UNLOCKED);
-  EXPECT_EQ(unlock(first + 1), SRV_VENDOR_NO_REWARD_POINTS) << "1000 left of 1500";
-  EXPECT_EQ(unlock(first + 7), SRV_VENDOR_UNKNOWN_ITEM);
-  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_REPLACE), 0u);
+  // A credit of the kind is spent before points: type 0 (feature 5), then
+  // type 1 (36) for target 0; type 2 (4) for target 2.
+  struct Unlock {
+    u32 item, reason;
+    std::vector<u32> credits;
+    u32 points;  // stat 11 after it, 0: not sent
+  } unlocks[] = {
+      {first, 0, {5}, 0},
+      {first, SRV_VENDOR_UNLOCKED, {}, 0},
+      {first + 2, 0, {36}, 0},
+      {first + 1, 0, {4}, 0},
+      {first + 3, 0, {}, SRV_GAME_REWARD_POINTS - 600},
+      {first + 4, SRV_VENDOR_NO_REWARD_POINTS, {}, 0},  // 2400 of 3500
+      {first + 9, SRV_VENDOR_UNKNOWN_ITEM, {}, 0},
+  };
+  for (const Unlock& u : unlocks) {
+    SCOPED_TRACE(u.item - first);
+    EXPECT_EQ(unlock(u.item), u.reason);
+    EXPECT_EQ(CreditsSpent(ada), u.credits);
+    const SrvTestMsg* points = ada.Last(CHARMSG_CHAR_VALUE);
+    EXPECT_EQ(points ? points->As<GameMsgTwoWords>().value2 : 0u, u.points);
+    const SrvTestMsg* replaced = ada.Last(CHARMSG_VENDOR_REPLACE);
+    ASSERT_EQ(replaced != nullptr, u.reason == 0);
+    if (replaced) {
+      EXPECT_EQ(replaced->As<GameMsgThreeWords>().value1, 15u);
+      EXPECT_EQ(replaced->As<GameMsgThreeWords>().value2, u.item);
+      EXPECT_EQ(replaced->As<GameMsgThreeWords>().value3, 0u);
+    }
+  }
 }
 
-TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirst) {
+TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirstAndUnlockedForACreditOrPoints) {
   CSrvTestClient& ada = Enter(m_ada, 14);
   ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
   Probe(ada);
+  ASSERT_EQ(Lists(ada, 16).size(), 1u) << "her own profession's follow the offer";
+  EXPECT_EQ(Lists(ada, 16)[0]->As<CharMsgVendorList>().word, 1u);
   ada.Take();
+  auto list = [&](u32 profession) {
+    ada.Take();
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, ((profession & 0xFF) | 0x1000u) << 16});
+    Probe(ada);
+    const SrvTestMsg* m = ada.Last(CHARMSG_VENDOR_LIST);
+    return m ? m->As<CharMsgVendorList>() : CharMsgVendorList{};
+  };
   struct Case {
     u32 profession, split, count;
-  } cases[] = {{1, 2, 2} /* her own: unlocked */, {2, 0, 1}, {11, 0, 0}};
+  } cases[] = {
+      {1, 2, 2} /* her own */, {2, 1, 1} /* the next: the account's too */, {3, 0, 6}, {11, 0, 0}};
   for (const Case& c : cases) {
-    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x10000000u | c.profession});
-    Probe(ada);
-    ASSERT_NE(ada.Last(CHARMSG_VENDOR_LIST), nullptr) << c.profession;
-    const auto list = ada.Last(CHARMSG_VENDOR_LIST)->As<CharMsgVendorList>();
-    EXPECT_EQ(list.service, 16u);
-    EXPECT_EQ(list.word, c.profession);
-    EXPECT_EQ(list.split, c.split) << c.profession;
-    EXPECT_EQ(list.count, c.count) << c.profession;
-    ada.Take();
+    const CharMsgVendorList l = list(c.profession);
+    EXPECT_EQ(l.service, 16u) << c.profession;
+    EXPECT_EQ(l.word, c.profession);
+    EXPECT_EQ(l.split, c.split) << c.profession;
+    EXPECT_EQ(l.count, c.count) << c.profession;
   }
+  auto unlock = [&](u32 skill) {
+    ada.Take();
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 0x10000000u + skill});
+    Probe(ada);
+    return VendorReason(ada);
+  };
+  // Normal skills take type-3 credits (features 2 and 44), elite ones
+  // type 4 (3 and 45), then 1000 or 3000 points.
+  struct Unlock {
+    u32 skill, reason;
+    std::vector<u32> credits;
+    u32 points;
+  } unlocks[] = {
+      {6, 0, {2}, 0},
+      {7, 0, {44}, 0},
+      {5, 0, {3}, 0},
+      {9, 0, {45}, 0},
+      {8, 0, {}, SRV_GAME_REWARD_POINTS - 1000},
+      {10, SRV_VENDOR_NO_REWARD_POINTS, {}, 0},  // 2000 of 3000
+      {6, SRV_VENDOR_UNLOCKED, {}, 0},
+      {1, SRV_VENDOR_UNLOCKED, {}, 0},  // the account's own
+      {999, SRV_VENDOR_UNKNOWN_ITEM, {}, 0},
+  };
+  for (const Unlock& u : unlocks) {
+    SCOPED_TRACE(u.skill);
+    EXPECT_EQ(unlock(u.skill), u.reason);
+    EXPECT_EQ(CreditsSpent(ada), u.credits);
+    const SrvTestMsg* points = ada.Last(CHARMSG_CHAR_VALUE);
+    EXPECT_EQ(points ? points->As<GameMsgTwoWords>().value2 : 0u, u.points);
+    const SrvTestMsg* row = ada.Last(ACCOUNTMSG_SKILL_UNLOCK);
+    ASSERT_EQ(row != nullptr, u.reason == 0);
+    if (row)
+      EXPECT_EQ(row->As<GameMsgTwoWords>().value1, u.skill);
+  }
+  const CharMsgVendorList l = list(3);
+  EXPECT_EQ(l.split, 5u) << "the unlocked ones first";
+  EXPECT_EQ(std::vector<u32>(l.words + 5, l.words + l.count), std::vector<u32>{10});
+}
+
+TEST_F(SrvGame, HeroesAreOfferedWithTheirAccountStateAndUnlockedForRewardPoints) {
+  CSrvTestClient& ada = Enter(m_ada, 14);
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
+  Probe(ada);
+  ASSERT_EQ(Lists(ada, 14).size(), 1u);
+  auto offers = Lists(ada, 14)[0]->As<CharMsgVendorList>();
+  ASSERT_EQ(offers.count, 90u) << "three records of 30 words";
+  struct Offer {
+    u32 hero, profession, model, flags;
+  } expected[] = {{1, 1, 20481, 2}, {3, 2, 20481, 0}, {4, 3, 20481, 0}};
+  for (u32 i = 0; i < 3; ++i) {
+    const u32* r = offers.words + 30 * i;
+    EXPECT_EQ(r[0], expected[i].hero);
+    EXPECT_EQ(r[3], expected[i].profession);
+    EXPECT_EQ(r[5], expected[i].model);
+    EXPECT_EQ(r[8], expected[i].flags) << expected[i].hero;
+  }
+  auto unlock = [&](u32 code) {
+    ada.Take();
+    ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, code});
+    Probe(ada);
+    return VendorReason(ada);
+  };
+  EXPECT_EQ(unlock(0x0E000003), 0u);
+  EXPECT_EQ(ada.Last(CHARMSG_CHAR_VALUE)->As<GameMsgTwoWords>().value2,
+            SRV_GAME_REWARD_POINTS - 1200);
+  ASSERT_NE(ada.Last(ACCOUNTMSG_HERO_UNLOCK), nullptr);
+  EXPECT_EQ(ada.Last(ACCOUNTMSG_HERO_UNLOCK)->As<AccountMsgHeroUnlock>().hero, 3u);
+  struct Refusal {
+    u32 code, reason;
+  } refusals[] = {
+      {0x0E000003, SRV_VENDOR_UNLOCKED},         {0x0E000001, SRV_VENDOR_UNLOCKED},
+      {0x0E000004, SRV_VENDOR_NO_REWARD_POINTS},  // 1800 of 5000
+      {0x0E000002, SRV_VENDOR_UNKNOWN_ITEM},     {0x0EFFFFFF, SRV_VENDOR_UNKNOWN_ITEM},
+  };
+  for (const Refusal& r : refusals) {
+    EXPECT_EQ(unlock(r.code), r.reason) << std::hex << r.code;
+    EXPECT_EQ(ada.Last(ACCOUNTMSG_HERO_UNLOCK), nullptr);
+    EXPECT_EQ(ada.Last(CHARMSG_CHAR_VALUE), nullptr);
+  }
+  // Talked to again, the vendor shows hero 3 unlocked.
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
+  Probe(ada);
+  offers = Lists(ada, 14).at(0)->As<CharMsgVendorList>();
+  EXPECT_EQ(offers.words[30 + 8], 2u);
+  // Another vendor takes no hero requests.
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, TRAINER_14, 0});
+  Probe(ada);
+  EXPECT_EQ(unlock(0x0E000004), 0xFFFFu) << "ignored";
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {

@@ -60,7 +60,6 @@ constexpr std::uint32_t COMPOSITE_CHEST = 9, COMPOSITE_LEGS = 11, COMPOSITE_COST
 constexpr std::uint32_t CHEST_DYE = 0x2345;  // the chest piece's own colour
 // Account rows: feature key 0 (character slots), both heroes, skills.
 constexpr std::uint32_t FEATURE_SLOTS = 0, FEATURE_SLOTS_TOTAL = 4, FEATURE_SLOTS_USED = 1;
-constexpr std::uint32_t HEROES_UNLOCKED = 0x3;
 constexpr std::uint32_t PVP_UNLOCK = 1, PVP_MODIFIER = 0x24A00A00;  // modifier 586, A 10
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -1371,7 +1370,7 @@ void SrvSendAccountRows(std::uint32_t profession, const CSrvItems::Send& send) {
   AccountMsgHeroes heroes{};
   heroes.id = ACCOUNTMSG_HEROES;
   heroes.count = 1;
-  heroes.words[0] = HEROES_UNLOCKED;
+  heroes.words[0] = SRV_ACCOUNT_HEROES;
   SendRow(send, heroes);
   AccountMsgPvpPending pending{};
   pending.id = ACCOUNTMSG_PVP_PENDING;

@@ -354,6 +354,8 @@ std::uint32_t SrvItemElement(const SrvItem& item);
 // A crafter's offered item: made by the formula (factor 1), named by the
 // text.
 SrvItem SrvCraftItem(std::uint32_t id, std::uint32_t nameText, std::uint32_t formula);
+// The heroes the account has unlocked at entry (a bit per hero number).
+constexpr std::uint32_t SRV_ACCOUNT_HEROES = 0x3;
 // The account features that count unlock credits, sent at entry.
 constexpr std::uint32_t SRV_CREDIT_FEATURES[] = {2, 3, 4, 5, 36, 44, 45};
 // The account rows at entry: the feature count, the heroes unlocked, one

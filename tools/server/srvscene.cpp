@@ -281,6 +281,15 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
                  Number(w3[2], 1, 100000, &u.cost);
             n.unlocks.push_back(u);
           }
+        } else if (k == "heroes" && n.role == ESrvNpcRole::VENDOR) {
+          // Hero numbers of the hero table (1..37).
+          const std::vector<std::string> list = Split(v, ',');
+          ok = !list.empty() && list.size() <= SRV_SCENE_SKILLS;
+          for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            std::uint32_t hero = 0;
+            ok = Number(list[i], 1, 37, &hero);
+            n.heroes.push_back(hero);
+          }
         } else if (k == "customize" && n.role == ESrvNpcRole::VENDOR) {
           ok = Number(v, 0, 100000, &n.customizePrice);
         } else if (k == "words" && n.role == ESrvNpcRole::VENDOR) {
@@ -318,6 +327,8 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         return fail("a crafter (service 3) needs its items (crafts=FORMULA:NAME,...)");
       if (n.Offers(15) && n.unlocks.empty())
         return fail("an unlock vendor (service 15) needs its items (unlocks=NAME:TYPE:COST,...)");
+      if (n.Offers(14) && n.heroes.empty())
+        return fail("a hero vendor (service 14) needs its heroes (heroes=)");
       if (n.Offers(2) && n.rewards.empty())
         return fail("a collector (service 2) needs its rewards (rewards=)");
       if (n.Offers(10) && n.skills.empty())

@@ -135,6 +135,9 @@ struct SrvSceneNpc {
     std::uint32_t name = 0, target = 0, cost = 0;
   };
   std::vector<Unlock> unlocks;
+  // A hero vendor's heroes (service 14): numbers of the hero table, whose
+  // rows give their prices in reward points.
+  std::vector<std::uint32_t> heroes;
   bool Offers(std::uint32_t service) const;
   std::uint32_t feat = 1;  // a feat board's feat
   std::uint32_t faction = 0;  // a faction representative's faction

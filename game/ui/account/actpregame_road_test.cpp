@@ -131,6 +131,7 @@
 #include "game/ui/game/charcreate/charcreate.h"
 #include "game/ui/game/charcreate/crcontext.h"
 #include "game/ui/uichartype.h"
+#include "game/ui/uidistrictcounts.h"
 #include "game/ui/uierror.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/dialog/dlgmsg.h"
@@ -4295,6 +4296,217 @@ TEST_F(WorldRoadTest, TheCollectorGivesARewardForThreePelts) {
     return now == gold - 6 && pelts == 0 && rewards == knives + 1 && !s_roadVendorSounds.empty();
   })) << "the reward; " << server.Log();
   EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_CRAFT});
+  Within([] { VnSetSoundProc(nullptr); });
+}
+
+// The coded text of the message dialog a page shows as its child, or
+// nothing while it has none.
+std::u16string RoadDialogText(u32 page, u32 child) {
+  const u32 dialog = FrameGetChild(page, child);
+  if (!dialog || !FrameHasClass(dialog, &UiMessageDialogProc))
+    return std::u16string();
+  TArray<char16_t> text;
+  FrameSendMessage(FrameGetChild(FrameGetChild(dialog, 0), DLG_MSG_CHILD_TEXT),
+                   CTL_TEXTML_MSG_GET_CODED, nullptr, &text);
+  return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+}
+
+// At the outpost's trader the player puts all his gold into storage and
+// buys at once: the page still shows the gold, the game service has none
+// left when the purchase arrives and refuses it, and the page shows the
+// reason's text; no gold or item moves.
+TEST_F(WorldRoadTest, APurchaseRefusedForLackOfGoldShowsTheReason) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Tove Marr");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 trader = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { trader = ActRoadAgentAt(6600.0f, 5300.0f); });
+    return trader != 0;
+  })) << "the trader's agent";
+  Within([&] { CharCliWorldActionTalk(trader, 0); });
+  const u32 view = GameView();
+  u32 buy = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (pages)
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+    });
+    return buy != 0;
+  })) << "the buy tab; " << server.Log();
+  u32 gold = 0, stored = 0;
+  Within([&] {
+    gold = ItemCliGetGold();
+    stored = ItemCliGetGoldStorage();
+    ASSERT_GT(gold, 50u);
+    const u32 button = FrameGetChild(buy, VN_BUY_CHILD_BTN_BUY);
+    ASSERT_TRUE(FrameIsEnabled(button));
+    ItemCliMoveGold(0, gold + stored);
+    FrameSendMessage(button, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  std::u16string reason;
+  Within([&] { reason = TextEncode(VnTransactionErrorText(VN_SERVICE_BUY, 1)); });
+  ASSERT_TRUE(PumpLive([&] {
+    std::u16string shown;
+    Within([&] { shown = RoadDialogText(buy, VN_BUY_CHILD_FAILURE); });
+    return shown == reason;
+  })) << "the refusal's text; " << server.Log();
+  Within([&] {
+    EXPECT_EQ(ItemCliGetGold(), 0u);
+    EXPECT_EQ(ItemCliGetGoldStorage(), gold + stored) << "nothing was paid";
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(buy, VN_BUY_CHILD_BTN_BUY))) << "no gold now";
+  });
+}
+
+// The second outpost's unlock vendor (Ysolde), reached over the world map:
+// her hero tab unlocks hero 2 for its 1200 reward points, and her skill tab,
+// on another profession's skills, unlocks a skill with one of the
+// account's unlock credits, leaving the points alone.
+TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  PlayInto(server, u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  u32 view = 0;
+  Within([&] {
+    view = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW);
+    Place(view, 0, 0, 1024, 768);
+    GmViewToggleWorldMap(view);
+  });
+  u32 image = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] {
+      FrameLayoutPass();
+      const u32 map = FrameGetChild(view, 133);
+      const u32 tag = map ? FrameGetChild(map, GMMAP_WORLD_CHILD_TAG_FIRST + 3) : 0;
+      image = tag ? FrameGetChild(tag, 0) : 0;
+    });
+    return image != 0;
+  })) << "the second outpost's tag\n" << server.Log();
+  Within([&] { FrameNotify(image, GMMAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_NE(AwaitGameView(server), 0u);
+  s_roadVendorSounds.clear();
+  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  u32 vendor = 0, points = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      vendor = ActRoadAgentAt(4900.0f, 5900.0f);
+      points = CharCliGetStat(11);
+    });
+    return vendor != 0 && points != 0;
+  })) << "the vendor's agent and the reward points";
+  Within([&] {
+    GmViewToggleWorldMap(view);
+    CharCliWorldActionTalk(vendor, 0);
+  });
+  const u32 game = GameView();
+  u32 heroes = 0, skills = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      const u32 window = FrameGetChild(game, CONTROL_DIALOG_FIRST + DLG_VENDOR);
+      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+      if (!pages)
+        return;
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &heroes);
+      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(2), &skills);
+    });
+    return heroes && skills;
+  })) << "the vendor's hero, item and skill tabs; " << server.Log();
+
+  // Hero 2 for its price; hero 1 the account has.
+  constexpr u32 HERO = 2, PRICE = 1200;
+  auto heroList = [&] {
+    const u32 list = FrameGetChild(heroes, VN_HERO_CHILD_LIST);
+    return CtlViewGetPage(FrameGetChild(list, VN_HERO_LIST_CHILD_PANEL));
+  };
+  ASSERT_TRUE(PumpLive([&] {
+    u32 entry = 0;
+    Within([&] { entry = CtlFrameListGetItemFrameId(heroList(), HERO); });
+    return entry != 0;
+  })) << "the offered heroes; " << server.Log();
+  Within([&] {
+    FrameSendMessage(heroList(), CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(HERO), nullptr);
+    const u32 unlock = FrameGetChild(heroes, VN_HERO_CHILD_UNLOCK);
+    ASSERT_TRUE(FrameIsEnabled(unlock));
+    FrameSendMessage(unlock, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 now = 0;
+    std::u16string tag, unlocked;
+    Within([&] {
+      unlocked = TextEncode(1076);
+      now = CharCliGetStat(11);
+      const u32 entry = CtlFrameListGetItemFrameId(heroList(), HERO);
+      const u32 price = FrameGetChild(entry, VN_HERO_ENTRY_CHILD_PRICE);
+      TArray<char16_t> text;
+      FrameSendMessage(price, CTLTEXT_MSG_GET_TEXT, nullptr, &text);
+      tag = text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+    });
+    return now == points - PRICE && tag == unlocked;
+  })) << "the hero unlocked; " << server.Log();
+  Within([&] { EXPECT_FALSE(FrameIsEnabled(FrameGetChild(heroes, VN_HERO_CHILD_UNLOCK))); });
+
+  // A profession neither the character's nor the next (whose skills the
+  // account has): its first skill, paid with a credit of type 3.
+  u32 profession = 0, credits = 0;
+  Within([&] {
+    const u32 primary = CharCliAgentGetPrimaryProfession(CharCliAgentGetControlled());
+    profession = (primary + 1) % 8 + 1;
+    credits = UiAccountFeatureGetCount(3);
+    const u32 buttons[VN_UNLOCK_SKILL_PROF_BUTTONS] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9};
+    for (u32 i = 0; i < VN_UNLOCK_SKILL_PROF_BUTTONS; ++i)
+      if (buttons[i] == profession)
+        FrameNotify(FrameGetChild(skills, VN_UNLOCK_SKILL_CHILD_PROF_FIRST + i),
+                    CTLBTN_NOTIFY_CHECKED, 0, 0);
+  });
+  ASSERT_GT(credits, 0u) << "the account's credits at entry";
+  const u32 skill = 2 * profession - 1;
+  const u32 list = [&] {
+    u32 l = 0;
+    Within([&] { l = FrameGetChild(skills, VN_UNLOCK_SKILL_CHILD_LIST); });
+    return l;
+  }();
+  ASSERT_TRUE(PumpLive([&] {
+    u32 held = 0;
+    Within([&] { FrameSendMessage(list, GM_SKLIST_MSG_COPY_COUNT, FrameMsgValue(skill), &held); });
+    return held != 0;
+  })) << "profession " << profession << "'s skills; " << server.Log();
+  Within([&] {
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(skill), nullptr);
+    GmSkListEntry selected{0, 0};
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    EXPECT_EQ(selected.skillId, skill);
+    EXPECT_EQ(selected.flags & GM_SKLIST_ENTRY_DESATURATED, 0u) << "locked";
+    const u32 unlock = FrameGetChild(skills, VN_UNLOCK_CHILD_UNLOCK);
+    ASSERT_TRUE(FrameIsEnabled(unlock));
+    FrameSendMessage(unlock, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(PumpLive([&] {
+    u32 left = 0;
+    Within([&] { left = UiAccountFeatureGetCount(3); });
+    return left == credits - 1 && !s_roadVendorSounds.empty();
+  })) << "the skill unlocked for a credit; " << server.Log();
+  Within([&] {
+    EXPECT_EQ(CharCliGetStat(11), points - PRICE) << "no points spent on the skill";
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(skill), nullptr);
+    GmSkListEntry selected{0, 0};
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    EXPECT_NE(selected.flags & GM_SKLIST_ENTRY_DESATURATED, 0u) << "marked unlocked";
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(skills, VN_UNLOCK_CHILD_UNLOCK)));
+  });
+  EXPECT_EQ(s_roadVendorSounds, std::vector<u32>{VN_SOUND_BUY});
   Within([] { VnSetSoundProc(nullptr); });
 }
 

@@ -538,3 +538,86 @@ std::u16string VnFeatureLine(u32 type, u32 count, bool highlighted);
 std::u16string VnFeaturesSummaryText(const u32 counts[VN_UNLOCK_TYPES], u32 highlightKind);
 u32 VnRewardPointsProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnAccountFeaturesSummaryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the unlock hero page (service 14) ----
+constexpr u32 VN_SERVICE_UNLOCK_HERO = 14;
+constexpr u32 VN_SERVICE_UNLOCK_ITEM = 15;
+constexpr u32 VN_SERVICE_UNLOCK_SKILL = 16;
+constexpr u32 VN_HERO_OFFER_WORDS = 30;
+constexpr u32 VN_HERO_DEF_WORDS = 6;  // hero, profession, offer words 6 and 5, price, flags
+constexpr u32 VN_HERO_FLAG_UNLOCKED = 0x2;
+constexpr u32 VN_HERO_CHILD_HELP = 0;
+constexpr u32 VN_HERO_CHILD_POINTS = 1;
+constexpr u32 VN_HERO_CHILD_PRICE = 2;
+constexpr u32 VN_HERO_CHILD_LIST = 3;
+constexpr u32 VN_HERO_CHILD_UNLOCK = 4;
+constexpr u32 VN_HERO_CHILD_CANCEL = 5;
+constexpr u32 VN_HERO_CHILD_FAILURE = 6;
+constexpr u32 VN_HERO_LIST_CHILD_DETAIL = 0;
+constexpr u32 VN_HERO_LIST_CHILD_PANEL = 1;
+constexpr u32 VN_HERO_LIST_MSG_ADD = 70;       // msg: const u32[30] offer record
+constexpr u32 VN_HERO_LIST_MSG_GET_DEF = 71;   // msg: hero id; param: u32[6]
+constexpr u32 VN_HERO_LIST_MSG_UNLOCKED = 72;  // msg: hero id
+constexpr u32 VN_HERO_LIST_NOTIFY_DOUBLE = 6;
+constexpr u32 VN_HERO_LIST_NOTIFY_SELECTED = 7;  // value: hero id, 0 for none
+constexpr u32 VN_HERO_DETAIL_CHILD_MODEL = 0;
+constexpr u32 VN_HERO_DETAIL_CHILD_NAME = 1;
+constexpr u32 VN_HERO_DETAIL_CHILD_PROFESSION = 2;
+constexpr u32 VN_HERO_DETAIL_CHILD_DESCRIPTION = 3;
+constexpr u32 VN_HERO_DETAIL_MSG_HIDE = 70;
+constexpr u32 VN_HERO_DETAIL_MSG_SET = 71;  // msg: const u32[6] definition
+constexpr u32 VN_HERO_ENTRY_CHILD_NAME = 0;
+constexpr u32 VN_HERO_ENTRY_CHILD_PRICE = 2;
+constexpr u32 VN_HERO_ENTRY_CHILD_SELECTION = 3;
+constexpr u32 VN_HERO_ENTRY_MSG_GET_DEF = 72;  // param: u32[6]
+constexpr u32 VN_HERO_ENTRY_MSG_UNLOCKED = 73;
+u32 VnUnlockHeroProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnUnlockHeroListProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnUnlockHeroDetailProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnUnlockHeroEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// ---- the unlock item and skill pages (services 15 and 16) ----
+constexpr u32 VN_UNLOCK_CHILD_SUMMARY = 0;
+constexpr u32 VN_UNLOCK_CHILD_UNLOCK = 1;
+constexpr u32 VN_UNLOCK_CHILD_CANCEL = 2;
+constexpr u32 VN_UNLOCK_CHILD_FAILURE = 3;
+constexpr u32 VN_UNLOCK_ITEM_CHILD_DETAIL = 4;
+constexpr u32 VN_UNLOCK_ITEM_CHILD_LIST = 5;
+constexpr u32 VN_UNLOCK_ITEM_CHILD_POINTS = 6;
+constexpr u32 VN_UNLOCK_ITEM_CHILD_COST = 7;
+constexpr u32 VN_UNLOCK_ITEM_CHILD_HELP = 8;
+constexpr u32 VN_UNLOCK_ITEM_CHILD_TYPE_FIRST = 9;  // 9..20
+constexpr u32 VN_UNLOCK_ITEM_TYPE_BUTTONS = 12;
+constexpr u32 VN_UNLOCK_SKILL_CHILD_LIST = 4;
+constexpr u32 VN_UNLOCK_SKILL_CHILD_POINTS = 5;
+constexpr u32 VN_UNLOCK_SKILL_CHILD_COST = 6;
+constexpr u32 VN_UNLOCK_SKILL_CHILD_HELP = 7;
+constexpr u32 VN_UNLOCK_SKILL_CHILD_PROF_FIRST = 8;  // 8..17
+constexpr u32 VN_UNLOCK_SKILL_PROF_BUTTONS = 10;
+constexpr u32 VN_UNLOCK_ITEM_ROOM = 60;    // the item list's least height
+constexpr u32 VN_UNLOCK_SKILL_ROOM = 250;  // the skill list's least height
+constexpr u32 VN_UNLOCK_GROUP_CHILD_HEADER = 0;
+constexpr u32 VN_UNLOCK_GROUP_CHILD_LIST = 1;
+constexpr u32 VN_UNLOCK_GROUP_NO_HEADER = 11;  // the create parameter of group 0 for typed items
+constexpr u32 VN_UNLOCK_GROUP_MSG_CLEAR_SELECTION = 70;
+constexpr u32 VN_UNLOCK_GROUP_MSG_ADD = 72;       // msg: const u32* {item}
+constexpr u32 VN_UNLOCK_GROUP_MSG_SELECTED = 74;  // param: u32* item id (0: none)
+constexpr u32 VN_UNLOCK_GROUP_NOTIFY_PRESS = 7;
+constexpr u32 VN_UNLOCK_GROUP_NOTIFY_DOUBLE = 8;
+constexpr u32 VN_UNLOCK_GROUP_NOTIFY_CLEARED = 9;
+constexpr u32 VN_UNLOCK_GROUP_NOTIFY_ITEM = 10;  // value: the item id
+constexpr u32 VN_UNLOCK_ENTRY_CHILD_TAG = 4;
+// The unlock kind of an upgrade item (its item type, its target type, and
+// whether it has an unlock cost); false for a target type of no kind.
+bool VnUnlockItemKind(u32 itemType, u32 targetType, u32* kind);
+// A skill's kind and cost in reward points: elite 3000 and kind 3, else
+// 1000 and kind 2.
+u32 VnUnlockSkillKind(u32 skill, u32* cost);
+// The id a skill the server names is listed under (its counterpart when it
+// has one and lacks the variant flag), and the id an unlock asks for.
+u32 VnUnlockSkillListed(u32 skill);
+u32 VnUnlockSkillRequested(u32 skill);
+u32 VnUnlockItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnUnlockSkillProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnUnlockItemGroupProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 VnUnlockItemEntryProc(const FrameMsgHeader* hdr, void* msg, void* param);

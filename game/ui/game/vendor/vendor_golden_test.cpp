@@ -1,20 +1,34 @@
 // Golden pictures of the vendor window over the content's words, art and
 // forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them), with the item client on a channel-0 link: the merchant's
-// buy tab with an item chosen in the detail panel, then the sell tab.
-#include "engine/controls/ctledit.h"
+// buy tab with an item chosen in the detail panel, then the sell tab; the
+// trader, collector, crafter (with its element tooltip) and trainer pages; the unlock item page
+// with the account's credits and a group header; the unlock hero page with its model (from the
+// built content).
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/controls/ctltext.h"
+#include "engine/controls/ctlview.h"
+#include "engine/frame/framepriv.h"
+#include "engine/gr/grtexture.h"
+#include "game/account/cli/accountint.h"
 #include "game/char/charcli.h"
+#include "game/char/charint.h"
+#include "game/composite/composite.h"
 #include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/controls/gmdoll.h"
 #include "game/ui/game/vendor/vendor.h"
 #include "game/ui/uigolden_util.h"
 #include "game/uimsg/uimsg.h"
+#include "tools/content/contenttest_util.h"
 
 namespace vendor_golden {
 
@@ -210,6 +224,166 @@ TEST_F(VnGoldenTest, CrafterPageWithAShortfall) {
   ASSERT_TRUE(page);
   EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_CRAFT_CHILD_BTN_CRAFT))) << "one of two";
   ExpectFrame(window, "vendor_craft_short");
+  // The short element's tooltip beside the detail: shown once its text
+  // has decoded, the picture taking in the window and the tip.
+  const u32 formula =
+      FrameGetChild(FrameGetChild(page, VN_CRAFT_CHILD_DETAIL), VN_CRAFT_ENTRY_CHILD_FORMULA);
+  const u32 element = FrameGetChild(formula, 0);
+  ASSERT_TRUE(element && FrameHasTooltip(element));
+  FrameSetActiveTooltipFrame(element);
+  Settle();
+  FrameSetActiveTooltipFrame(0);
+  FrameSetActiveTooltipFrame(element);
+  const u32 area = FrameCreate(root, 0, 74, &CtlTextProc, nullptr, nullptr);
+  ASSERT_TRUE(area);
+  Place(area, 20, 20, 760, 480);
+  ExpectFrame(area, "vendor_craft_tooltip");
+  FrameSetActiveTooltipFrame(0);
+  FrameDestroy(area);
+  ConstTablesReset();
+}
+
+// The skill trainer's page: three skills of the content (two offered), a
+// skill point and the price at stats 14 - 13.
+TEST_F(VnGoldenTest, SkillTrainerPage) {
+  if (IsSkipped())
+    return;
+  ConstTestLoad("skill", uigolden::ReadContent("const/skill.tsv"));
+  ICharGetState()->stats[13] = 2;
+  ICharGetState()->stats[14] = 4;
+  VnTransaction record{};
+  record.service = VN_SERVICE_LEARN_SKILL;
+  record.isNew = 1;
+  const u32 skills[3] = {13 | 0x80000000u, 14, 15 | 0x80000000u};
+  record.count = 3;
+  record.words = skills;
+  const u32 window = OneService(root, record);
+  ASSERT_TRUE(window);
+  Place(window, 20, 20, 520, 480);
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(0), &page);
+  ASSERT_TRUE(page);
+  FrameSendMessage(FrameGetChild(page, VN_LEARN_CHILD_LIST), GM_SKLIST_MSG_SELECT,
+                   FrameMsgValue(13), nullptr);
+  ExpectFrame(window, "vendor_trainer");
+  ICharGetState()->stats[13] = ICharGetState()->stats[14] = 0;
+  ConstTablesReset();
+}
+
+// The unlock item page: two kinds of credit (the selection's highlighted),
+// an upgrade of target type 0 chosen with its cost, and a group of a
+// profession under its header with an unlocked upgrade.
+TEST_F(VnGoldenTest, UnlockItemPageWithTheCreditsAndAGroupHeader) {
+  if (IsSkipped())
+    return;
+  ConstTestLoad("profession", uigolden::ReadContent("const/profession.tsv"));
+  IAccountState()->features = {{4, 2, 0}, {5, 1, 0}};
+  ICharGetState()->stats[11] = 1500;
+  struct Upgrade {
+    u32 item, target, cost, profession, name;
+  } upgrades[] = {{92, 0, 800, 0, NAMES[0]}, {93, 46, 1200, 1, NAMES[1]}, {94, 46, 0, 1, NAMES[2]}};
+  for (const Upgrade& u : upgrades) {
+    ASSERT_EQ(m_link.Send(ItemTest::General(u.item, 8, 0, 10)), 1);
+    ItemMsgDetails d = ItemTest::Details(u.item, {(614u << 20) | u.cost});
+    if (u.target != 46)
+      d.codes[d.codeCount++] = (603u << 20) | (u.target << 8);
+    std::memset(d.baseName, 0, sizeof d.baseName);
+    const std::u16string name = TextEncode(u.name);
+    std::memcpy(d.baseName, name.data(), name.size() * 2);
+    ASSERT_EQ(m_link.Send(d), 1);
+    ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_PROFESSION, u.item, u.profession}), 1);
+  }
+  VnTransaction record{};
+  record.service = VN_SERVICE_UNLOCK_ITEM;
+  record.isNew = 1;
+  const u32 window = OneService(root, record);
+  ASSERT_TRUE(window);
+  const u32 offered[3] = {92, 93, 94};
+  UiMsgVendorList list{VN_SERVICE_UNLOCK_ITEM, 3, offered};
+  FrameBroadcastMessage(UI_MSG_VENDOR_OFFER_ITEMS, &list, nullptr);
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(0), &page);
+  ASSERT_TRUE(page);
+  const u32 groups = CtlViewGetPage(FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_LIST));
+  const u32 group0 = CtlFrameListGetItemFrameId(groups, 0);
+  FrameSendMessage(FrameGetChild(group0, VN_UNLOCK_GROUP_CHILD_LIST), CTL_FRAMELIST_MSG_SELECT,
+                   FrameMsgValue(92), nullptr);
+  const u32 group1 = CtlFrameListGetItemFrameId(groups, 1);
+  ASSERT_TRUE(group1);
+  // The player's profession is none: the group opens by its header.
+  FrameSendMessage(FrameGetChild(group1, VN_UNLOCK_GROUP_CHILD_HEADER), 72, FrameMsgValue(1),
+                   nullptr);
+  FrameNotify(FrameGetChild(group1, VN_UNLOCK_GROUP_CHILD_HEADER), 6, 1, 0);
+  Place(window, 20, 20, 520, 480);
+  EXPECT_TRUE(FrameIsEnabled(FrameGetChild(page, VN_UNLOCK_CHILD_UNLOCK)));
+  ExpectFrame(window, "vendor_unlock_items");
+  IAccountState()->features.clear();
+  ICharGetState()->stats[11] = 0;
+  ConstTablesReset();
+}
+
+// The unlock hero page: three heroes (the first unlocked), the second
+// chosen with its model, name, profession and description.
+TEST_F(VnGoldenTest, UnlockHeroPageWithTheModel) {
+  if (IsSkipped())
+    return;
+  ConstTestLoad("hero", uigolden::ReadContent("const/hero.tsv"));
+  ConstTestLoad("profession", uigolden::ReadContent("const/profession.tsv"));
+  // The hero model and its textures from the built content.
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind == "model" || f.kind == "texture" || f.kind == "material")
+                         content.Store(f.baseId, data);
+                     });
+  ICharGetState()->stats[11] = 1500;
+  VnTransaction record{};
+  record.service = 14;
+  record.isNew = 1;
+  const u32 window = OneService(root, record);
+  ASSERT_TRUE(window);
+  std::vector<u32> offers(3 * VN_HERO_OFFER_WORDS, 0);
+  const u32 heroes[3][3] = {{1, 3, VN_HERO_FLAG_UNLOCKED}, {2, 5, 0}, {3, 7, 0}};
+  for (u32 i = 0; i < 3; ++i) {
+    u32* r = offers.data() + i * VN_HERO_OFFER_WORDS;
+    r[0] = heroes[i][0];
+    r[3] = heroes[i][1];
+    r[5] = r[6] = 20481;
+    r[8] = heroes[i][2];
+  }
+  UiMsgVendorList list{14, 3, offers.data()};
+  FrameBroadcastMessage(UI_MSG_VENDOR_OFFER_HEROES, &list, nullptr);
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(0), &page);
+  ASSERT_TRUE(page);
+  const u32 panel =
+      FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_PANEL);
+  FrameSendMessage(CtlViewGetPage(panel), CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(2), nullptr);
+  // Tall enough for the detail: it takes at most half of the list.
+  Place(window, 20, 20, 520, 560);
+  EXPECT_TRUE(FrameIsShown(
+      FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_DETAIL)));
+  EXPECT_TRUE(FrameIsEnabled(FrameGetChild(page, VN_HERO_CHILD_UNLOCK)));
+  // Frames until the composite is built and its textures have loaded.
+  for (u32 i = 0; i < 2 * GR_TEXTURE_RETRY_FRAMES + 40; ++i) {
+    content.Io().RunAll();
+    CompositeUpdatePending();
+    FrameLayoutPass();
+    IFrame::SysDrawFrame(0.016f);
+  }
+  {
+    const u32 detail =
+        FrameGetChild(FrameGetChild(page, VN_HERO_CHILD_LIST), VN_HERO_LIST_CHILD_DETAIL);
+    GmDollState state = {};
+    ASSERT_TRUE(GmDollGetState(FrameGetChild(detail, VN_HERO_DETAIL_CHILD_MODEL), &state));
+    EXPECT_TRUE(state.hasModel);
+    EXPECT_GE(state.renderedModels, 1u);
+  }
+  ExpectFrame(window, "vendor_unlock_hero");
+  ICharGetState()->stats[11] = 0;
   ConstTablesReset();
 }
 

@@ -29,9 +29,9 @@ const Service SERVICES[VN_SERVICES] = {
     {&VnGuildAdjustFactionProc, 1008},                  {nullptr, NO_TEXT},
     {&VnGuildRegisterProc, 1023},                       {&VnGuildTabardProc, 1036},
     {&VnLearnSkillProc, 1038},                          {&VnSellProc, 1045},
-    {&VnTradeBuyProc, 1049}, {&VnTradeSellProc, 1056},  {nullptr, 36206},
-    {nullptr, 1071},
-    {nullptr, 1077},
+    {&VnTradeBuyProc, 1049}, {&VnTradeSellProc, 1056},  {&VnUnlockHeroProc, 36206},
+    {&VnUnlockItemProc, 1071},
+    {&VnUnlockSkillProc, 1077},
 };
 
 void (*s_soundProc)(u32) = nullptr;
