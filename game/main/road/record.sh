@@ -3,16 +3,25 @@
 # shows: fresh local servers (scripts/road.sh, the settings of roadlib.sh),
 # the client on a private X server driven with xdotool while it records
 # (-record), its start options logging in with the demo account. Writes
-# road.qvr beside this script (or OUTPUT); then run the replay once with
-# QV_GPU_WRITE_GOLDEN=1 to write the milestone pictures, look at them in
-# golden/, and check both in (README.md).
+# the recording beside this script (or OUTPUT); then run the replay once
+# with QV_GPU_WRITE_GOLDEN=1 to write the milestone pictures, look at them
+# in golden/, and check both in (README.md).
 #
 #   game/main/road/record.sh BUILD_DIR [OUTPUT]
+#
+# QV_ROAD names the road: "valley" (road.qvr: creation, the outpost, the
+# mission's quest, the fight, the chest), "outpost" (road-outpost.qvr: a
+# new character in the outpost trades, chats, forms a party with the
+# second player, looks at the map, its sheet and the options, and logs out
+# to the character selection); unset, the short road to the kind of
+# character (road.qvr). QV_ROAD_FULL=1 is the valley's road.
 #
 # Each milestone is marked with a press of Pause, a key the game has no
 # code for (recorded as "other key"); the replay test pictures the frame
 # drawn just before each mark. The steps wait for the screen to settle by
 # time: on a slow machine raise QV_ROAD_PACE (seconds a step, default 1).
+# The client draws at most QV_ROAD_FPS frames a second (default 20): the
+# replay draws every recorded frame, so fewer frames replay faster.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -22,8 +31,17 @@ fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
 build="$(cd "$1" && pwd)"
-output="${2:-$here/road.qvr}"
+road="${QV_ROAD:-}"
+[ -z "${QV_ROAD_FULL:-}" ] || road=valley
+case "$road" in
+  "" | valley) output="${2:-$here/road.qvr}" ;;
+  outpost) output="${2:-$here/road-outpost.qvr}" ;;
+  *) echo "record: QV_ROAD is valley or outpost, not $road" >&2; exit 2 ;;
+esac
 pace="${QV_ROAD_PACE:-1}"
+fps="${QV_ROAD_FPS:-20}"
+player_script="$here/player.txt"
+[ "$road" != outpost ] || player_script="$here/player-outpost.txt"
 source "$here/roadlib.sh"
 for tool in xdotool Xvfb; do
   command -v "$tool" > /dev/null || { echo "record: $tool is not installed" >&2; exit 1; }
@@ -58,8 +76,8 @@ press() { xdotool mousemove "$1" "$2" mousedown 1; sleep 0.15; xdotool mouseup 1
 # recorded) and the character, which makes the client log in at once. The
 # second player stands in the outpost before the client starts.
 QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" QV_SECOND_PLAYER=1 \
-  "$root/scripts/road.sh" "$build" \
-  "$build/content/Qv.dat" -record "$work/road.qvr" -email "$ROAD_EMAIL" \
+  QV_SECOND_PLAYER_SCRIPT="$player_script" "$root/scripts/road.sh" "$build" \
+  "$build/content/Qv.dat" -record "$work/road.qvr" -fps "$fps" -email "$ROAD_EMAIL" \
   -password "$road_password" -character "$ROAD_CHARACTER" > "$work/client.out" 2>&1 &
 client_pid=$!
 for _ in $(seq 600); do
@@ -70,15 +88,18 @@ done
 grep -q "the interface stands" "$work/client.out" ||
   { cat "$work/client.out" >&2; echo "record: the client did not start" >&2; exit 1; }
 
+# The outpost's road marks no milestone before the outpost: the valley's
+# road pictures the screens on the way there.
+pre_mark() { [ "$road" = outpost ] || mark "$1"; }
 # The update is done: the interface's first screen, the login screen.
-mark login
+pre_mark login
 # The start options log in: the user agreement of a new account.
 step 4
-mark agreement
+pre_mark agreement
 click 277 316 3              # Accept
 # No character yet: the kind of character to make.
-mark characters
-if [ -n "${QV_ROAD_FULL:-}" ]; then
+pre_mark characters
+if [ -n "$road" ]; then
   click 165 240              # the roleplaying character
   click 580 456 2            # Next: chapter
   click 580 456 2            # Next: profession
@@ -96,8 +117,10 @@ if [ -n "${QV_ROAD_FULL:-}" ]; then
   click 110 159 0.5
   xdotool type --delay 80 "$ROAD_CHARACTER"
   step 1
-  mark creation
+  pre_mark creation
   click 580 456 10           # Create: the character enters the outpost
+fi
+if [ "$road" = valley ]; then
   mark world
   # Walking: the forward key (W) held for a second and a half, a strafe to
   # the right (E) for a second, then a click on open ground ahead.
@@ -154,8 +177,8 @@ if [ -n "${QV_ROAD_FULL:-}" ]; then
   mark chest
   press 60 266 1
   click 293 193 0.8
-  # The start menu's windows: the quest log, the inventory, the attributes
-  # (each closed by its X), then the world map (M, twice).
+  # The quest log and the inventory from the start menu, each closed by
+  # its X.
   click 586 360 1.2
   click 545 268 1.5
   mark quest-log
@@ -164,24 +187,78 @@ if [ -n "${QV_ROAD_FULL:-}" ]; then
   click 545 320 1.5
   mark inventory
   click 628 152 0.6
-  click 586 360 1
-  click 545 337 1.5
-  mark character-sheet
-  click 315 162 0.6
+fi
+if [ "$road" = outpost ]; then
+  mark outpost
+  # The merchant, behind the spawn on the right: a turn, a click on her
+  # opens her window. The lantern oil bought, then the iron ingots sold.
+  xdotool mousemove 320 200
+  xdotool keydown d
+  step 1.2
+  xdotool keyup d
+  step 0.8
+  click 225 195 4
+  press 90 230 1.2           # Wren's Lantern Oil
+  press 278 444 2            # Buy
+  mark merchant
+  press 78 127 1.5           # the Sell tab
+  press 90 282 1.2           # the iron ingots
+  press 278 444 2            # Sell
+  mark sold
+  press 350 444 1            # Done
+  xdotool mousemove 500 300
+  # A line in the chat, which the second player answers; a whisper to the
+  # companion Wren (the whisper tab's name, then its message).
+  xdotool key Return
+  step 0.5
+  xdotool type --delay 60 "Hello, Road Runner!"
+  step 0.3
+  xdotool key Return
+  step 3
+  xdotool key Return
+  step 0.5
+  xdotool type --delay 60 '"'
+  step 0.4
+  xdotool type --delay 60 'Wren'
+  step 0.3
+  xdotool key Return
+  step 0.3
+  xdotool type --delay 60 'Are you coming along?'
+  step 0.3
+  xdotool key Return
+  step 3
+  mark chat
+  # The party: the second player invited by name; it joins.
+  click 90 95 0.5
+  xdotool type --delay 60 'Road Runner'
+  step 0.3
+  xdotool key Return
+  step 4
+  mark party
+  # The world map (M, twice), the attributes from the start menu (closed
+  # by the X).
   xdotool mousemove 560 300
   xdotool key m
   step 1.5
   mark world-map
   xdotool key m
   step 1
-  # Logging out through the start menu: its first row, Log Out, asks;
-  # Return takes the default button, Yes; the login screen comes back.
-  click 586 360 1.5
-  mark start-menu
+  click 586 360 1.2
+  click 545 337 1.5
+  mark character-sheet
+  click 315 162 0.6
+  # The options from the start menu: the compass kept pointing north,
+  # the window closed.
+  click 586 360 1.2
+  click 545 74 2.5
+  click 176 354 1
+  mark options
+  click 476 65 1
+  # Logging out through the start menu to the character selection.
+  click 586 360 1.2
   click 540 56 1.5
-  xdotool key Return
-  step 6
-  mark log-out
+  press 320 270 6
+  mark selection
 fi
 click 630 8 0                # the window's close box: the game ends
 status=0
@@ -194,9 +271,15 @@ if [ "$status" -ne 0 ] || ! grep -q "Vardenholm: quit" "$work/client.out"; then
 fi
 # The second player met the road's character in the outpost (one map
 # instance for both), when the road went that far.
-if [ -n "${QV_ROAD_FULL:-}" ] &&
+if [ -n "$road" ] &&
    ! grep -Eq "^agent [0-9]+ name $ROAD_CHARACTER\$" "$run/player/qvplayer.out"; then
   echo "record: the second player did not see $ROAD_CHARACTER in the outpost" >&2
+  exit 1
+fi
+# On the outpost's road the second player answered the chat and joined the
+# party.
+if [ "$road" = outpost ] && ! grep -q "^join " "$run/player/qvplayer.out"; then
+  echo "record: the second player did not join the party" >&2
   exit 1
 fi
 cp "$work/road.qvr" "$output"

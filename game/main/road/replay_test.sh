@@ -3,8 +3,10 @@
 # client against fresh local servers on a private X server, through
 # scripts/road.sh as scripts/run.sh starts it.
 #
-#   replay_test.sh ROOT BUILD_DIR DEVICE QVROADPIC WORK
+#   replay_test.sh ROOT BUILD_DIR DEVICE QVROADPIC WORK [ROAD]
 #
+# ROAD is "valley" (road.qvr, the default) or "outpost" (road-outpost.qvr,
+# whose second player runs player-outpost.txt).
 # DEVICE is the graphics device the client draws with ("software" or
 # "gpu"). The servers' first start (a client that ends at once) shows the
 # demo account's password; the replay is given it through the start
@@ -20,10 +22,15 @@
 # folder, the pictures or the replay's output.
 set -uo pipefail
 
-root="$1" build="$2" device="$3" qvroadpic="$4" work="$5"
+root="$1" build="$2" device="$3" qvroadpic="$4" work="$5" road="${6:-valley}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/roadlib.sh"
 recording="$here/road.qvr"
+export QV_SECOND_PLAYER_SCRIPT="$here/player.txt"
+if [ "$road" = outpost ]; then
+  recording="$here/road-outpost.qvr"
+  QV_SECOND_PLAYER_SCRIPT="$here/player-outpost.txt"
+fi
 failures=0
 fail() {
   echo "FAILED: $*"
@@ -53,8 +60,14 @@ if ! road_first_start "$root" "$build" "$build/content/Qv.dat" "$run" "$work/fir
 fi
 marks="$("$qvroadpic" marks "$recording")" || { echo "FAILED: the marks of $recording"; exit 1; }
 count="$(echo "$marks" | wc -l)"
-if [ "$count" -eq "${#ROAD_FULL_MILESTONES[@]}" ]; then
-  milestones=("${ROAD_FULL_MILESTONES[@]}")
+if [ "$road" = outpost ]; then
+  milestones=("${ROAD_OUTPOST_MILESTONES[@]}")
+  if [ "$count" -ne "${#milestones[@]}" ]; then
+    echo "FAILED: $recording has $count marks, not ${#milestones[@]} milestones"
+    exit 1
+  fi
+elif [ "$count" -eq "${#ROAD_VALLEY_MILESTONES[@]}" ]; then
+  milestones=("${ROAD_VALLEY_MILESTONES[@]}")
 elif [ "$count" -eq "${#ROAD_MILESTONES[@]}" ]; then
   milestones=("${ROAD_MILESTONES[@]}")
 else

@@ -6,11 +6,15 @@
 ROAD_EMAIL="demo@vardenholm.example"
 ROAD_CHARACTER="Road Walker"
 # The milestones record.sh marks, in order; each has its picture
-# golden/road-NAME.png. The longer road (QV_ROAD_FULL=1) goes on through
-# the creation into the outpost.
+# golden/road-NAME.png. The short road (road.qvr) ends at the kind of
+# character; the valley's road (road.qvr, QV_ROAD=valley) goes on through
+# the creation, the outpost and the mission; the outpost's road
+# (road-outpost.qvr, QV_ROAD=outpost) marks its milestones from the
+# outpost on.
 ROAD_MILESTONES=(login agreement characters)
-ROAD_FULL_MILESTONES=(login agreement characters creation world walk cut-scene quest-giver fight quest-done
-  chest quest-log inventory character-sheet world-map start-menu log-out)
+ROAD_VALLEY_MILESTONES=(login agreement characters creation world walk cut-scene quest-giver fight
+  quest-done chest quest-log inventory)
+ROAD_OUTPOST_MILESTONES=(outpost merchant sold chat party world-map character-sheet options selection)
 
 # road_xvfb_start WORK: a private X server of 640 x 480 (the size the
 # replay's pictures have, so the recorded mouse lands where it did); sets
