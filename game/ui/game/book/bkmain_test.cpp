@@ -67,7 +67,7 @@ class BookTest : public GmCtlTest {
   void TearDown() override {
     if (FrameIsValid(parent))
       FrameDestroy(parent);
-    BookSetPresentation(1, nullptr);
+    BookSetPresentation(1, &BookCipherScrollProc);
     ConstTablesReset();
     GmCtlTest::TearDown();
   }
@@ -116,7 +116,9 @@ TEST_F(BookTest, ABookWithoutPagesHasOnlyItsContents) {
   Open(window, OTHER_BOOK);
   ASSERT_TRUE(BookContextGet());
   EXPECT_EQ(BookContextGet()->bookDef.pageCount, 1u);
-  EXPECT_EQ(s_shows, 0u) << "the page-turning book is not here: nothing shown";
+  ASSERT_NE(FrameGetChild(window, 0), 0u);
+  EXPECT_TRUE(FrameHasClass(FrameGetChild(window, 0), &BookTurningProc));
+  EXPECT_EQ(s_shows, 0u);
   // The other book replaces it and starts at its first view.
   Open(window, BOOK_ITEM);
   EXPECT_EQ(BookContextGet()->item, BOOK_ITEM);
