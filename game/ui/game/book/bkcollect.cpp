@@ -186,7 +186,8 @@ u32 BookCollectionGridProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlFrameListProc;
       return 0;
     case 70: {
-      FrameSendMessage(f, CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
+      // The list's own message 70 (empty) is taken by the rebuild.
+      FrameDestroyChildren(f);
       for (u32 p = 1; p < count(); ++p)
         if (const u32 slot = CtlFrameListAddItem(f, 0, p, &BookCollectionSlotProc, nullptr))
           FrameSendMessage(slot, 70, FrameMsgValue(p), nullptr);
