@@ -69,12 +69,9 @@ u32 EdgeProc(u32 which, const FrameMsgHeader* hdr, void* msg, void* param) {
       if (!material)
         return 0;
       const bool mirror = s_edgeMirror[which] != 0;
-      const float uv[4][2] = {{mirror ? 1.f : 0.f, 1}, {mirror ? 1.f : 0.f, 0},
-                              {mirror ? 0.f : 1.f, 1}, {mirror ? 0.f : 1.f, 0}};
-      if (HGrModel model = FrameQuadCreateCorners(paint->rect, uv, material)) {
-        FrameAddModels(hdr->frameId, 1, &model, paint->layer);
-        HandleClose(model);
-      }
+      const float uv[2] = {mirror ? 1.f : 0.f, 0}, uvDims[2] = {mirror ? -1.f : 1.f, 1};
+      FrameAddModelContent(hdr->frameId, paint->rect, material, uv, uvDims, paint->layer,
+                           nullptr);
       HandleClose(material);
       return 0;
     }
@@ -106,7 +103,9 @@ struct SmallButton {
   u32 row = 5;
 };
 
-// The text classes.
+// The text classes: the book's ink on its parchment.
+constexpr u32 INK = 0xFF3A2A18;
+
 u32 TextClass(FrameProc base, u32 style, bool noMouse, const FrameMsgHeader* hdr, void* msg,
               void* param) {
   switch (hdr->msgId) {
@@ -117,8 +116,14 @@ u32 TextClass(FrameProc base, u32 style, bool noMouse, const FrameMsgHeader* hdr
     case FRAME_MSG_CREATED: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       FrameSetTextStyle(hdr->frameId, style);
-      if (noMouse)
+      const u32 ink = INK;
+      if (noMouse) {
         FrameSetMouseFlags(hdr->frameId, 0, u32(-1));
+        FrameSendMessage(hdr->frameId, CTL_TEXTML_MSG_SET_TEXT_COLOR, const_cast<u32*>(&ink),
+                         nullptr);
+      } else {
+        FrameSendMessage(hdr->frameId, CTLTEXT_MSG_SET_COLOR, const_cast<u32*>(&ink), nullptr);
+      }
       return result;
     }
   }
@@ -170,27 +175,12 @@ void BookArtDrawCorner(u32 frame, bool left, const float rect[4], u32 layer) {
   HGrMaterial material = BookArtGetMaterial(BOOK_ART_CORNER);
   if (!material)
     return;
-  const float y0 = rect[1] + 2, y1 = rect[1] + 66;
-  float quad[4];
-  float uv[4][2];
-  if (left) {
-    // Mirrored against the left edge.
-    quad[0] = rect[0] - 4;
-    quad[2] = rect[0] + 60;
-    const float m[4][2] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
-    std::copy(&m[0][0], &m[0][0] + 8, &uv[0][0]);
-  } else {
-    quad[0] = rect[2] - 64;
-    quad[2] = rect[2];
-    const float m[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
-    std::copy(&m[0][0], &m[0][0] + 8, &uv[0][0]);
-  }
-  quad[1] = y0;
-  quad[3] = y1;
-  if (HGrModel model = FrameQuadCreateCorners(quad, uv, material)) {
-    FrameAddModels(frame, 1, &model, layer);
-    HandleClose(model);
-  }
+  // Against the right edge, or mirrored against the left one (the texture
+  // read from its right edge leftwards).
+  const float quad[4] = {left ? rect[0] - 4 : rect[2] - 64, rect[1] + 2,
+                         left ? rect[0] + 60 : rect[2], rect[1] + 66};
+  const float uv[2] = {left ? 1.f : 0.f, 0}, uvDims[2] = {left ? -1.f : 1.f, 1};
+  FrameAddModelContent(frame, quad, material, uv, uvDims, layer, nullptr);
   HandleClose(material);
 }
 

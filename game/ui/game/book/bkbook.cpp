@@ -167,7 +167,7 @@ u32 BookSheetProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (!forward)
         std::swap(edges[0], edges[1]);
       const bool shown = c > 8;
-      const float offset[2] = {-(256 - c), 0};
+      const float offset[2] = {0, 0};
       if (left) {
         FrameShow(left, shown);
         if (shown)

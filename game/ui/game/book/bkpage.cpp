@@ -398,9 +398,7 @@ u32 BookRightPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         c.y1 -= line / 2;
         c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
         c.y0 += 32;
-        c.Top(FrameGetChild(f, R_BODY));
-        if (const u32 body = FrameGetChild(f, R_BODY); Shown(body))
-          Place(body, c.x0, c.y0, c.Width(), c.y1 - c.y0 + 0);
+        c.Rest(FrameGetChild(f, R_BODY));
       } else {
         c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
         c.y1 -= 100;
@@ -459,8 +457,12 @@ u32 BookPageHostProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_LAYOUT: {
+      // The page fills the host: a half of a turning leaf lays its page out
+      // in the leaf's width (the frame system cuts art at a frame's edge,
+      // not text).
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      bkpriv::Place(FrameGetChild(f, 0), 0, 0, 256, 450);
+      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+        bkpriv::Place(FrameGetChild(f, 0), 0, 0, l->width, l->height);
       return result;
     }
   }

@@ -272,7 +272,7 @@ u32 BookTocEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const char16_t* caption = BookPageGetCaption(info);
       if (const u32 link = FrameGetChild(f, E_LINK)) {
         if (caption)
-          CtlTextSetCodedText(link, caption);
+          CtlTextBtnSetCodedText(link, caption);
         FrameShow(link, caption != nullptr);
       }
       FrameInvalidateLayout(f);
