@@ -285,6 +285,10 @@ u32 BookTurningProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       UpdateSheets(f, self);
       return 0;
     }
+    case BOOK_TURN_MSG_FRONT:
+      if (auto* out = static_cast<u32*>(param))
+        *out = t.front == t.target && t.x == t.targetX ? t.front : BOOK_NO_PAGE;
+      return 0;
     case FRAME_MSG_TICK: {
       const BookContext* c = BookContextGet();
       if (!c || c->book >= BOOK_NONE)

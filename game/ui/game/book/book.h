@@ -23,6 +23,8 @@ constexpr u32 BOOK_MSG_OPEN = 70;  // to the window: msg const u32[2] {item, voi
 constexpr u32 BOOK_SHOW_MSG_OPEN = 70;
 constexpr u32 BOOK_SHOW_MSG_REFRESH = 71;
 constexpr u32 BOOK_SHOW_MSG_INVENTORY = 72;
+// To the page-turning book: the page lying open (param u32*).
+constexpr u32 BOOK_TURN_MSG_FRONT = 73;
 // From the presentation.
 constexpr u32 BOOK_NOTIFY_CLOSE = 6;
 constexpr u32 BOOK_NOTIFY_USE = 7;
