@@ -313,6 +313,18 @@ TEST_F(BookShowTest, TheCollectionHasASlotAPageAndOnlyTakeOutPagesDrag) {
   } cases[] = {{1, true}, {2, false}, {3, true}, {4, false}, {5, true}, {0, false}, {8, false}};
   for (const Case& c : cases)
     EXPECT_EQ(BookCollectionPageDraggable(c.page), c.draggable) << "page " << c.page;
+  // Pressing and moving a slot drags its page out only when it may leave.
+  const u32 root = FrameGetParent(parent);
+  for (const Case& c : {Case{1, true}, Case{2, false}, Case{4, false}}) {
+    const u32 slot = FrameGetChild(grid, c.page);
+    ASSERT_NE(slot, 0u);
+    FrameMouseMsg down = {0, 0, 10, 10, 1, 1, 0}, move = {0, 0, 30, 30, 1, 1, 0};
+    Deliver(slot, FRAME_MSG_MOUSE_DOWN, &down);
+    Deliver(slot, FRAME_MSG_MOUSE_MOVE, &move);
+    EXPECT_EQ(FrameGetChild(root, FRAME_CHILD_DRAG) != 0, c.draggable) << "page " << c.page;
+    FrameDragCancel();
+    FrameDestroyDragFrame();
+  }
   EXPECT_EQ(DragOver(collection, PAGE_ITEM), 3) << "page 4 is missing";
   PageItem(PAGE_ITEM + 1, 701, 6);
   EXPECT_EQ(DragOver(collection, PAGE_ITEM + 1), 0) << "page 1 is bound";
