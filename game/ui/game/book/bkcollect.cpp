@@ -16,6 +16,8 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/book/book.h"
 #include "game/ui/game/book/bkpriv.h"
+#include "game/ui/game/controls/gmtipitem.h"
+#include "game/ui/uitip.h"
 
 namespace bkcollect_impl {
 
@@ -252,6 +254,21 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FrameShow(picture, false);
       }
       FrameSetOpacity(f, info.present ? 1 : 0.5f);
+      // A bound page names itself; a missing one the player carries shows
+      // its item.
+      const char16_t* caption = info.present ? BookPageGetCaption(info) : nullptr;
+      if (caption) {
+        u32 chars = 0;
+        while (caption[chars])
+          ++chars;
+        FrameSetTooltip(f, 0, &UiTipTextProc, const_cast<char16_t*>(caption),
+                        (chars + 1) * sizeof(char16_t));
+      } else if (!info.present && info.held) {
+        GmTipItemCreate tip = {info.held, GM_TIP_ITEM_FLAGS_ALL};
+        FrameSetTooltip(f, 0, &GmTipItemProc, &tip, sizeof tip);
+      } else {
+        FrameClearTooltip(f);
+      }
       FrameInvalidateLayout(f);
       return 0;
     }

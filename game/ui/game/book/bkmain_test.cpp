@@ -313,6 +313,12 @@ TEST_F(BookShowTest, TheCollectionHasASlotAPageAndOnlyTakeOutPagesDrag) {
   } cases[] = {{1, true}, {2, false}, {3, true}, {4, false}, {5, true}, {0, false}, {8, false}};
   for (const Case& c : cases)
     EXPECT_EQ(BookCollectionPageDraggable(c.page), c.draggable) << "page " << c.page;
+  // A bound page names itself, the missing page 4 the player carries shows
+  // its item, the missing page 5 of no item has no tooltip.
+  EXPECT_TRUE(FrameHasTooltip(FrameGetChild(grid, 4)));
+  Send(GameMsgTwoWords{ITEMMSG_REMOVE, PLAYER, PAGE_ITEM});
+  EXPECT_FALSE(FrameHasTooltip(FrameGetChild(grid, 4))) << "no longer carried";
+  PageItem(PAGE_ITEM, 704, 5);
   // Pressing and moving a slot drags its page out only when it may leave.
   const u32 root = FrameGetParent(parent);
   for (const Case& c : {Case{1, true}, Case{2, false}, Case{4, false}}) {
