@@ -10,6 +10,8 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/controls/ctlscroll.h"
+#include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
@@ -295,6 +297,83 @@ u32 BookSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         m->outDims[1] = 22;
       }
       return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// ---- the book's scroll view and scroll bar ----
+
+namespace bkart_impl {
+constexpr u32 ART_SCROLL_ARROWS = 329770, ART_SCROLL_TRACK = 329771, ART_SCROLL_THUMB = 329772;
+HFrameImageList s_btnImage = nullptr;
+}  // namespace bkart_impl
+
+u32 BookScrollBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using namespace bkart_impl;
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      if (msg)
+        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlScrollProc;
+      return 0;
+    case FRAME_MSG_CLASS_INIT:
+      ASSERTMSG(!s_btnImage, "!s_btnImage");
+      if (!s_btnImage)
+        s_btnImage = MakeList(ART_SCROLL_ARROWS, Coord2u{16, 16}, Coord2u{64, 16}, 4);
+      return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(s_btnImage);
+      s_btnImage = nullptr;
+      return 0;
+    case FRAME_MSG_PAINT: {
+      const auto* paint = static_cast<const FramePaintRecord*>(msg);
+      if (!paint || paint->word1 < 1 || paint->word1 > 4)
+        break;
+      auto* out = reinterpret_cast<HGrModel*>(paint->outModel);
+      char16_t art[FILE_ID_MAX_PATH];
+      const u32 pressed = CtlGetMsg71(hdr->frameId);
+      switch (paint->word1) {
+        case 1:
+        case 2:
+          if (s_btnImage) {
+            const u32 cell = paint->word1 == 1 ? (pressed == 1 ? 3 : 1) : (pressed == 2 ? 2 : 0);
+            FrameAddImageListContent(hdr->frameId, paint->rect, s_btnImage, cell, paint->layer,
+                                     out);
+          }
+          break;
+        case 3: {
+          FileIdToName(ART_SCROLL_TRACK, art);
+          const float pos[2] = {0, 0}, size[2] = {16, 16};
+          FrameAddArtContent(hdr->frameId, paint->rect, art, Coord2u{16, 16}, pos, size, 0, 0,
+                             paint->layer, out);
+          break;
+        }
+        case 4:
+          FileIdToName(ART_SCROLL_THUMB, art);
+          FrameAddArtBorder(hdr->frameId, paint->rect, art, Coord2u{16, 16}, 0, 0, paint->layer,
+                            out);
+          break;
+      }
+      return 0;
+    }
+    case CTL_SCROLL_MSG_METRICS:
+      if (auto* metrics = static_cast<CtlScrollMetrics*>(param)) {
+        metrics->thickness = 16;
+        metrics->arrowLength = 16;
+      }
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+u32 BookScrollViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
+    if (msg)
+      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlViewProc;
+    return 0;
+  }
+  if (hdr->msgId == CTL_VIEW_MSG_BAR_CLASS && param) {
+    *static_cast<FrameProc*>(param) = &BookScrollBarProc;
+    return 0;
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -751,7 +751,7 @@ u32 BookCipherTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       FrameSendMessage(f, 0x7FFFFF01, FrameMsgValue(1), nullptr);
       CtlViewChild page = {0, &BookBodyProc, nullptr};
-      FrameCreate(f, 0x20100, T_BODY, &UiCtlViewProc, &page, nullptr);
+      FrameCreate(f, 0x20100, T_BODY, &BookScrollViewProc, &page, nullptr);
       FrameCreate(f, STYLES_RELAYOUT, T_CAPTION, &BookHeadingProc, nullptr, nullptr);
       FrameCreate(f, 0x1100, T_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
       if (const u32 b = FrameCreate(f, 0x20100, T_BUTTON, &UiCtlBtnProc,

@@ -393,7 +393,7 @@ u32 BookScrollFaceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       CtlViewChild page = {0, &BookBodyProc, nullptr};
-      FrameCreate(f, 0x20100, 0, &UiCtlViewProc, &page, nullptr);
+      FrameCreate(f, 0x20100, 0, &BookScrollViewProc, &page, nullptr);
       return result;
     }
     case 72: {

@@ -276,6 +276,11 @@ TEST_F(BookShowTest, TheContentsListNineAPageHalf) {
     EXPECT_EQ(right ? Codes(right) : std::vector<u32>{}, c.right) << "book " << c.book;
     if (c.right.empty())
       EXPECT_EQ(right, 0u) << "no right-hand list for book " << c.book;
+    if (left) {
+      FrameProc bar = nullptr;
+      FrameSendMessage(FrameGetParent(FrameGetParent(left)), CTL_VIEW_MSG_BAR_CLASS, nullptr, &bar);
+      EXPECT_EQ(bar, &BookScrollBarProc) << "the contents scroll with the book's bar";
+    }
     FrameDestroy(window);
   }
 }

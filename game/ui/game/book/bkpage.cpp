@@ -75,7 +75,7 @@ void SetText(u32 frame, const char16_t* coded) {
 
 u32 BodyView(u32 parent, u32 child) {
   CtlViewChild page = {0, &BookBodyProc, nullptr};
-  return FrameCreate(parent, VIEW_STYLES, child, &UiCtlViewProc, &page, nullptr);
+  return FrameCreate(parent, VIEW_STYLES, child, &BookScrollViewProc, &page, nullptr);
 }
 
 void SetBody(u32 view, const char16_t* coded, bool toTop) {

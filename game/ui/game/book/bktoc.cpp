@@ -56,7 +56,7 @@ struct Cipher {
 
 u32 ListView(u32 parent, u32 child) {
   CtlViewChild page = {0x300, &CtlFrameListProc, nullptr};
-  const u32 view = FrameCreate(parent, VIEW_STYLES, child, &UiCtlViewProc, &page, nullptr);
+  const u32 view = FrameCreate(parent, VIEW_STYLES, child, &BookScrollViewProc, &page, nullptr);
   if (view) {
     FrameSetMouseFlags(view, 0, u32(-1));
     if (const u32 list = CtlViewGetPage(view))

@@ -196,6 +196,8 @@ u32 BookButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 BookSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 BookEdgeProc1(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 BookEdgeProc2(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 BookScrollViewProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 BookScrollBarProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 BookHeadingProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 BookCaptionProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 BookBodyProc(const FrameMsgHeader* hdr, void* msg, void* param);
