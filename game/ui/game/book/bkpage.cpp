@@ -12,6 +12,7 @@
 #include "engine/gr/grtexmod.h"
 #include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
+#include "game/composite/composite.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictldivider.h"
@@ -185,10 +186,14 @@ u32 BookPagePictureProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (!r || !image)
         return 0;
       HGrTexture texture = nullptr;
-      char16_t name[FILE_ID_MAX_PATH];
-      FileIdToName(r->fileId, name);
-      // A model's icon shows as the archive picture of the same file.
-      texture = GrTextureCreateFromFile(name, r->dimmed ? TEXTURE_FLAGS_DIMMED : TEXTURE_FLAGS);
+      if (r->fromArchive) {
+        char16_t name[FILE_ID_MAX_PATH];
+        FileIdToName(r->fileId, name);
+        texture = GrTextureCreateFromFile(name, r->dimmed ? TEXTURE_FLAGS_DIMMED : TEXTURE_FLAGS);
+      } else {
+        // A model file: its interface icon.
+        texture = CompositeLoadUiTextureDefault(r->fileId);
+      }
       if (texture && r->dimmed)
         GrTextureAdjustColor(texture, 0, 1, 0, 0.3f, 0.8f);
       HGrMaterial material = nullptr;
