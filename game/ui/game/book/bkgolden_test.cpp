@@ -17,7 +17,8 @@ namespace bkgolden_test {
 
 constexpr u32 PLAYER = 10;
 constexpr u32 BACKPACK = 1;
-constexpr u32 ALMANAC = 60, CIPHER = 61, LETTERS = 62, NOTICE = 63, LETTER_3 = 64;
+constexpr u32 ALMANAC = 60, CIPHER = 61, LETTERS = 62, NOTICE = 63, LETTER_3 = 64,
+              CIPHER_EMPTY = 65;
 constexpr u32 LETTER_3_KEY = 33;
 
 class BookGoldenTest : public uigolden::UiGoldenTest {
@@ -54,6 +55,7 @@ class BookGoldenTest : public uigolden::UiGoldenTest {
     Book(LETTERS, 2, 0x1B, 97845, 2);
     Book(NOTICE, 3, 0x1, 97850, 3);
     Item(LETTER_3, LETTER_3_KEY, 30118, 4);
+    Book(CIPHER_EMPTY, 0, 0, 3910, 5);
     for (u32 p = 0; p < 13; ++p)
       Page(1, p, 97801 + p, 0, 97830 + p % 5, 0);
     Page(0, 0, 97860, 0, 97862, 97864);
@@ -155,6 +157,11 @@ TEST_F(BookGoldenTest, TheCipherScrollTheCollectionAndTheScroll) {
   ASSERT_TRUE(Open(CIPHER, 512, 490));
   Ticks(120);
   ExpectFrame(m_window, "book_cipher");
+  FrameDestroy(m_window);
+  // Without a bound page: its contents, no item in the slot.
+  ASSERT_TRUE(Open(CIPHER_EMPTY, 512, 490));
+  Ticks(120);
+  ExpectFrame(m_window, "book_cipher_contents");
   FrameDestroy(m_window);
   ASSERT_TRUE(Open(LETTERS, 256, 256));
   ExpectFrame(m_window, "book_collection");

@@ -462,12 +462,13 @@ u32 BookPageHostProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_LAYOUT: {
-      // The page fills the host: a half of a turning leaf lays its page out
-      // in the leaf's width (the frame system cuts art at a frame's edge,
-      // not text).
+      // A page is 256 x 450; a half of a turning leaf, narrower, lays its
+      // page out in the leaf's width (the frame system cuts art at a frame's
+      // edge, not text).
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        bkpriv::Place(FrameGetChild(f, 0), 0, 0, l->width, l->height);
+        bkpriv::Place(FrameGetChild(f, 0), 0, 0, std::min(l->width, 256.0f),
+                      std::min(l->height, 450.0f));
       return result;
     }
   }
