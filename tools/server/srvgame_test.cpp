@@ -3517,13 +3517,17 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   // No head, hands or feet: profession 1 has no starter rows; the dye and
   // the satchel and the tome.
   const u32 kit = SRV_ITEM_USABLE + 3;
+  // The demo books in storage, and the words of their pages.
+  const u32 books = u32(std::size(SRV_DEMO_BOOKS));
+  const u32 pages = SRV_BOOK_PAGES + SRV_ALMANAC_PAGES + SRV_LETTERS_PAGES + 1;
   std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_FULL, ITEMMSG_FULL,
                                ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
                                ITEMMSG_BAG_CREATE};
-  expected.insert(expected.end(), kit, ITEMMSG_FULL);
-  expected.insert(expected.end(), kit, ITEMMSG_PUT);
-  expected.insert(expected.end(), {ITEMMSG_WEAPON_SET, ITEMMSG_GOLD_CARRIED_ADD,
-                                   ACCOUNTMSG_FEATURE_COUNT});
+  expected.insert(expected.end(), kit + books, ITEMMSG_FULL);
+  expected.insert(expected.end(), kit + books, ITEMMSG_PUT);
+  expected.insert(expected.end(), {ITEMMSG_WEAPON_SET, ITEMMSG_GOLD_CARRIED_ADD});
+  expected.insert(expected.end(), pages, ITEMMSG_BOOK_PAGE);
+  expected.insert(expected.end(), {ACCOUNTMSG_FEATURE_COUNT});
   // One unlock credit of each kind.
   expected.insert(expected.end(), std::size(SRV_CREDIT_FEATURES), ACCOUNTMSG_FEATURE_COUNT);
   expected.insert(expected.end(), {ACCOUNTMSG_HEROES,
@@ -3552,6 +3556,28 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
   EXPECT_EQ(full[SRV_ITEM_POUCH_BAG].type, 3u);
   full.erase(SRV_ITEM_BACKPACK_BAG);
   full.erase(SRV_ITEM_POUCH_BAG);
+  for (const SrvDemoBook& b : SRV_DEMO_BOOKS) {
+    const ItemMsgFull& m = full[b.id];
+    ASSERT_EQ(m.codeCount, 2u) << b.id;
+    EXPECT_EQ(m.codes[0], (647u << 20) | b.book) << b.id;
+    EXPECT_EQ(m.codes[1], (648u << 20) | b.mask) << b.id;
+    char16_t name[ITEMMSG_BASE_NAME_CHARS];
+    SrvCodedText(name, ITEMMSG_BASE_NAME_CHARS, b.nameText);
+    EXPECT_EQ(std::u16string(m.baseName), std::u16string(name)) << b.id;
+    full.erase(b.id);
+  }
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_PUT && m.As<ItemMsgAgentItemBag>().item == SRV_DEMO_BOOKS[0].id) {
+      EXPECT_EQ(m.As<ItemMsgAgentItemBag>().bagId, SRV_BAG_STORAGE) << "in storage, not carried";
+      EXPECT_EQ(m.As<ItemMsgAgentItemBag>().slot, SRV_DEMO_BOOKS[0].slot);
+    }
+  const SrvTestMsg* lastPage = ada.Last(ITEMMSG_BOOK_PAGE);
+  ASSERT_NE(lastPage, nullptr);
+  EXPECT_EQ(lastPage->As<ItemMsgBookPage>().book, 3u) << "the notice's page comes last";
+  char16_t body[ITEMMSG_BOOK_TEXT_CHARS];
+  SrvCodedText(body, ITEMMSG_BOOK_TEXT_CHARS, SRV_BOOK_TEXT_NOTICE + 1);
+  const ItemMsgBookPage notice = lastPage->As<ItemMsgBookPage>();
+  EXPECT_EQ(std::u16string(notice.text[2]), std::u16string(body));
   ASSERT_EQ(full.size(), size_t(kit));
   EXPECT_EQ(full[SRV_ITEM_CHEST].fileId, 9u) << "profession 1's chest piece";
   EXPECT_EQ(full[SRV_ITEM_CHEST].flags, 0x20000004u) << "composite, with its own colour";

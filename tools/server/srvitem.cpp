@@ -231,6 +231,12 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
   SrvItem& tome = add(SRV_ITEM_TOME, TYPE_USABLE, MODEL_BOOK, 0, SRV_BAG_BACKPACK, SRV_TOME_SLOT);
   tome.nameText = SRV_TOME_NAME_TEXT;
   tome.tomeProfession = SrvNextProfession(profession);
+  for (const SrvDemoBook& b : SRV_DEMO_BOOKS) {
+    SrvItem& it = add(b.id, TYPE_BOOK, MODEL_BOOK, 0, SRV_BAG_STORAGE, b.slot);
+    it.code = (CODE_BOOK << 20) | b.book;
+    it.code2 = (CODE_BOOK_PAGES << 20) | b.mask;
+    it.nameText = b.nameText;
+  }
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
   m_set = 0;
@@ -583,6 +589,31 @@ void CSrvItems::SendEntry(const Send& send) const {
     SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, m_agent, m_carried});
   if (m_stored)
     SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_STORED_ADD, m_agent, m_stored});
+  SendBookPages(send);
+}
+
+// The demo books' words (row 311): each page's caption, caption while
+// missing, body and clue.
+void CSrvItems::SendBookPages(const Send& send) const {
+  auto page = [&](std::uint32_t book, std::uint32_t index, std::uint32_t caption,
+                  std::uint32_t body, std::uint32_t clue) {
+    ItemMsgBookPage m{};
+    m.id = ITEMMSG_BOOK_PAGE;
+    m.book = book;
+    m.page = index;
+    SrvCodedText(m.text[0], ITEMMSG_BOOK_TEXT_CHARS, caption);
+    SrvCodedText(m.text[2], ITEMMSG_BOOK_TEXT_CHARS, body);
+    SrvCodedText(m.text[3], ITEMMSG_BOOK_TEXT_CHARS, clue);
+    SendRow(send, m);
+  };
+  for (std::uint32_t p = 0; p < SRV_BOOK_PAGES; ++p)
+    page(0, p, SRV_BOOK_TEXT_CIPHER + p, SRV_BOOK_TEXT_CIPHER + 2 + p,
+         SRV_BOOK_TEXT_CIPHER + 4 + p);
+  for (std::uint32_t p = 0; p < SRV_ALMANAC_PAGES; ++p)
+    page(1, p, SRV_BOOK_TEXT_ALMANAC + p, SRV_BOOK_TEXT_ALMANAC_BODY + p % 5, 0);
+  for (std::uint32_t p = 0; p < SRV_LETTERS_PAGES; ++p)
+    page(2, p, SRV_BOOK_TEXT_LETTERS + p, 0, 0);
+  page(3, 0, SRV_BOOK_TEXT_NOTICE, SRV_BOOK_TEXT_NOTICE + 1, 0);
 }
 
 bool CSrvItems::Spend(std::uint32_t amount, const Send& send) {

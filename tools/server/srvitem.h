@@ -125,6 +125,27 @@ bool SrvAccountUnlocksSkill(std::uint32_t profession, std::uint32_t skill);
 // taken out.
 constexpr std::uint32_t SRV_BOOK_PAGES = 2;
 constexpr std::uint32_t SRV_BOOK_PAGE_NAME_TEXT = 30118;
+// The demo books of the reader's other presentations, in the last slots of
+// the storage pane (the carried bags stay as they are): the almanac (book
+// 1, a page-turning book of 13 pages, all bound), the warden's letters
+// (book 2, a page collection of 5, page 3 missing) and the notice (book 3,
+// a single-page scroll). Their ids lie below the bag items'.
+constexpr std::uint32_t SRV_ALMANAC_PAGES = 13, SRV_LETTERS_PAGES = 5;
+// Their words: the cipher scroll's captions, bodies and clues (two each);
+// the almanac's captions and its five bodies; the letters' captions; the
+// notice's caption and body.
+constexpr std::uint32_t SRV_BOOK_TEXT_CIPHER = 97860;
+constexpr std::uint32_t SRV_BOOK_TEXT_ALMANAC = 97801, SRV_BOOK_TEXT_ALMANAC_BODY = 97830;
+constexpr std::uint32_t SRV_BOOK_TEXT_LETTERS = 97840;
+constexpr std::uint32_t SRV_BOOK_TEXT_NOTICE = 97850;
+struct SrvDemoBook {
+  std::uint32_t id, book, mask, nameText, slot;
+};
+constexpr SrvDemoBook SRV_DEMO_BOOKS[3] = {
+    {SRV_ITEM_BACKPACK_BAG - 3, 1, 0x1FFF, 97800, 15},
+    {SRV_ITEM_BACKPACK_BAG - 4, 2, 0x1B, 97845, 16},
+    {SRV_ITEM_BACKPACK_BAG - 5, 3, 0x1, 97850, 17},
+};
 
 // One item of an inventory.
 // The item type of gold on the ground.
@@ -302,6 +323,7 @@ class CSrvItems {
   void SendWeaponSetAfter(const Send& send);
   void SendMove(const SrvItem& item, const Send& send) const;
   void SendWeaponSet(const Send& send) const;
+  void SendBookPages(const Send& send) const;
   // The weapon set rows: 48 selects a set (answered 327 {agent, set}), 53
   // gives the active set a weapon and an off-hand of the player's (answered
   // 326 {agent, set, weapon, off-hand}); false for other rows.

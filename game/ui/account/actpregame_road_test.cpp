@@ -5299,15 +5299,6 @@ TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
     Within([&] { ready = ItemCliValidate(BOOK) && ItemCliIsDetailed(BOOK); });
     return ready;
   })) << server.Log();
-  // The cipher scroll (book type 1) is shown by a stand-in that only asks.
-  struct StandIn {
-    static u32 Proc(const FrameMsgHeader* hdr, void* msg, void* param) {
-      if (hdr->msgId >= BOOK_SHOW_MSG_OPEN && hdr->msgId <= BOOK_SHOW_MSG_INVENTORY)
-        return 0;
-      return FrameCallBaseProc(hdr, msg, param);
-    }
-  };
-  BookSetPresentation(1, &StandIn::Proc);
   Within([&] { ItemCliUseItem(BOOK); });
   const u32 view = GameView();
   EXPECT_TRUE(PumpLive([&] {
@@ -5327,7 +5318,8 @@ TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
       const u32 reader = FrameGetChild(view, CONTROL_BOOK);
       ASSERT_NE(reader, 0u);
       const u32 shown = FrameGetChild(reader, 0);
-      ASSERT_NE(shown, 0u) << "the scroll's stand-in";
+      ASSERT_NE(shown, 0u) << "the cipher scroll";
+      ASSERT_TRUE(FrameHasClass(shown, &BookCipherScrollProc));
       FrameNotify(shown, id, page, 0);
     });
   };
@@ -5347,7 +5339,102 @@ TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
   EXPECT_NE(pageItem, 0u) << "the page item in the inventory";
   notifyReader(BOOK_NOTIFY_PUT_PAGE, 2);
   EXPECT_TRUE(PumpLive([&] { return mask() == 0x3; })) << "page 2 back in\n" << server.Log();
-  BookSetPresentation(1, nullptr);
+}
+
+// The almanac, the demo's page-turning book in the storage pane: opened,
+// turned through its contents to its last page (a jump and an animated
+// turn), the page taken out by its take-out button and put back by the
+// put-in button of the missing page.
+TEST_F(WorldRoadTest, TheAlmanacTurnsToItsLastPageAndItsPageGoesOutAndBack) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  // The service's id of the almanac: the first demo book below its bag items.
+  constexpr u32 ALMANAC = 982907;
+  constexpr u32 LAST_PAGE = 13, ALL_PAGES = 0x1FFF;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] { ready = ItemCliValidate(ALMANAC) && ItemCliIsDetailed(ALMANAC); });
+    return ready;
+  })) << server.Log();
+  Within([&] { ItemCliUseItem(ALMANAC); });
+  const u32 view = GameView();
+  EXPECT_TRUE(PumpLive([&] {
+    bool open = false;
+    Within([&] {
+      const BookContext* c = BookContextGet();
+      const u32 reader = FrameGetChild(view, CONTROL_BOOK);
+      open = reader && c && c->item == ALMANAC && c->bookDef.pageCount == LAST_PAGE + 1 &&
+             FrameHasClass(FrameGetChild(reader, 0), &BookTurningProc);
+    });
+    return open;
+  })) << "the page-turning book at its contents\n" << server.Log();
+  auto book = [&] { return FrameGetChild(FrameGetChild(view, CONTROL_BOOK), 0); };
+  // The sheet that shows the open page: the other holds no page at rest.
+  auto frontHalf = [&](u32 half) {
+    const u32 b = book();
+    for (u32 s = 0; s < 2; ++s)
+      if (const u32 host = FrameGetChild(FrameGetChild(b, s), half))
+        return FrameGetChild(host, 0);
+    return 0u;
+  };
+  auto front = [&] {
+    u32 page = BOOK_NO_PAGE;
+    Within([&] { FrameSendMessage(book(), BOOK_TURN_MSG_FRONT, nullptr, &page); });
+    return page;
+  };
+  auto mask = [&] {
+    u32 m = 0;
+    Within([&] {
+      if (const BookContext* c = BookContextGet())
+        m = c->bookDef.pageMask;
+    });
+    return m;
+  };
+  EXPECT_EQ(front(), 0u) << "the contents";
+  EXPECT_EQ(mask(), ALL_PAGES);
+  // The last page's caption in the right-hand contents.
+  Within([&] {
+    const u32 contents = frontHalf(5);
+    ASSERT_NE(contents, 0u) << "the right-hand contents";
+    const u32 list = CtlViewGetPage(FrameGetChild(contents, 2));
+    const u32 entry = FrameGetChild(list, LAST_PAGE);
+    ASSERT_NE(entry, 0u) << "page 13 listed";
+    FrameSendMessage(FrameGetChild(entry, 1), CTL_TEXTBTN_MSG_ACTIVATE, nullptr, nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] { return front() == LAST_PAGE; })) << "turned to page 13";
+  // Its take-out button.
+  Within([&] {
+    const u32 left = frontHalf(0);
+    ASSERT_NE(left, 0u);
+    const u32 takeOut = FrameGetChild(left, 0);
+    ASSERT_TRUE(takeOut && FrameIsShown(takeOut)) << "the last page may be taken out";
+    FrameSendMessage(takeOut, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  EXPECT_TRUE(PumpLive([&] { return mask() == (ALL_PAGES & ~0x1000u); }))
+      << "page 13 out\n" << server.Log();
+  u32 pageItem = 0;
+  EXPECT_TRUE(PumpLive([&] {
+    Within([&] { pageItem = BookGetPageItem(LAST_PAGE); });
+    return pageItem != 0;
+  })) << "the page item in the bags";
+  // The missing page offers its put-in button.
+  EXPECT_TRUE(PumpLive([&] {
+    bool offered = false;
+    Within([&] {
+      const u32 right = frontHalf(1);
+      const u32 put = right ? FrameGetChild(right, 0) : 0;
+      offered = put && FrameIsShown(put) && FrameIsEnabled(put);
+      if (offered)
+        FrameSendMessage(put, CTLBTN_MSG_CLICK, nullptr, nullptr);
+    });
+    return offered;
+  })) << "the put-in button of the missing page";
+  EXPECT_TRUE(PumpLive([&] { return mask() == ALL_PAGES; })) << "page 13 back in\n"
+                                                             << server.Log();
+  EXPECT_EQ(front(), LAST_PAGE) << "the book stays open at its last page";
 }
 
 // Observing: the second player (qvplayer, "Road Player") goes onto the game

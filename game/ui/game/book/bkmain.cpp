@@ -11,6 +11,7 @@
 #include "game/item/cli/itemcli.h"
 #include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
+#include "engine/text/text.h"
 #include "game/ui/game/book/book.h"
 #include "game/uimsg/uimsg.h"
 
@@ -23,7 +24,9 @@ constexpr u32 VOICE_FLAGS = 4;
 constexpr u32 NO_KEY = 0xFFFFFFFF;
 
 std::unique_ptr<BookContext> s_context;
-FrameProc s_bookProc[BOOK_TYPES] = {};
+FrameProc s_bookProc[BOOK_TYPES] = {&BookTurningProc, &BookCipherScrollProc, &BookCollectionProc,
+                                     &BookScrollProc};
+constexpr u32 TEXT_CONTENTS = 71972;
 
 void PlayVoice(u32 voice) {
   if (!voice)
@@ -82,6 +85,53 @@ u32 BookGetPageItem(u32 page) {
     if (ItemCliGetItemInventoryId(item) == ItemCliGetInventoryAgent())
       return item;
   return 0;
+}
+
+void BookGetPageInfo(u32 page, BookPageInfo* out) {
+  *out = {};
+  out->page = page;
+  const BookContext* c = bkmain_impl::s_context.get();
+  if (!c)
+    return;
+  if (page == BOOK_PAGE_TOC) {
+    out->present = c->bookDef.pageCount != 0;
+    return;
+  }
+  out->present = page <= 32 && (c->bookDef.pageMask >> (page - 1)) & 1;
+  out->held = BookGetPageItem(page);
+  ItemCliGetBookPage(c->item, page - 1, out->texts);
+  out->def = bkmain_impl::PageDef(page);
+}
+
+const char16_t* BookGetTitle() {
+  const BookContext* c = bkmain_impl::s_context.get();
+  if (!c || !c->item || !ItemCliValidate(c->item))
+    return nullptr;
+  const char16_t* name = nullptr;
+  const char16_t* description = nullptr;
+  ItemCliGetNameAndDescription(c->item, 0, 1, 0, &name, &description);
+  return name;
+}
+
+const char16_t* BookPageGetCaption(const BookPageInfo& info) {
+  if (info.page == BOOK_PAGE_TOC)
+    return TextEncode(bkmain_impl::TEXT_CONTENTS);
+  if (!info.present && info.texts[BOOK_TEXT_CAPTION_MISSING])
+    return info.texts[BOOK_TEXT_CAPTION_MISSING];
+  return info.texts[BOOK_TEXT_CAPTION];
+}
+
+u32 BookFindPageForItem(u32 item) {
+  u32 defId = 0;
+  if (!ItemCliGetDefId(item, &defId) || !defId)
+    return u32(-1);
+  const u32 pages = BookGetPageDefCount();
+  for (u32 page = 1; page <= pages; ++page) {
+    const ConstBookPage* def = bkmain_impl::PageDef(page);
+    if (def && def->itemKey == defId)
+      return page;
+  }
+  return u32(-1);
 }
 
 void BookSetPresentation(u32 bookType, FrameProc proc) {
@@ -158,6 +208,7 @@ u32 BookWindowProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       });
     case FRAME_MSG_DESTROY: {
       const u32 result = UiCtlObjectDestroy(hdr, msg, param, self);
+      BookArtFree();
       s_context.reset();
       return result;
     }

@@ -1,0 +1,106 @@
+// Helpers the book reader's files share: placing and measuring children,
+// the layout cursor that takes strips off a rectangle, sounds by file id.
+#pragma once
+
+#include <algorithm>
+
+#include "base/rtl/file.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frametext.h"
+#include "game/ui/uiapi.h"
+
+namespace bkpriv {
+
+constexpr u32 NO_TEXT = 100298;
+constexpr u32 STYLES_RELAYOUT = 0x100;  // a change of the child relays out its parent
+constexpr u32 TEXT_STYLE_HEADING = 13;
+
+inline void Place(u32 frame, float x, float y, float w, float h) {
+  if (!frame)
+    return;
+  const float pos[2] = {x, y}, size[2] = {std::max(w, 0.0f), std::max(h, 0.0f)};
+  FrameSetRect(frame, pos, size);
+}
+
+inline void Measure(u32 frame, float width, float out[2]) {
+  out[0] = out[1] = 0;
+  if (!frame)
+    return;
+  const float avail[2] = {width, 0};
+  FrameMeasure(out, frame, avail);
+}
+
+inline bool Shown(u32 frame) {
+  return frame && FrameIsShown(frame);
+}
+
+inline float Line(u32 frame) {
+  const float h = frame ? FrameGetLineHeight(frame) : 0;
+  return h > 0 ? h : 16;
+}
+
+// A rectangle strips are taken from: y grows upward, so the top is y1.
+struct Cursor {
+  float x0, y0, x1, y1;
+  float Width() const { return x1 - x0; }
+  // A full-width strip along the top, as high as the child measures.
+  void Top(u32 child) {
+    if (!Shown(child))
+      return;
+    float d[2];
+    Measure(child, Width(), d);
+    Place(child, x0, y1 - d[1], Width(), d[1]);
+    y1 -= d[1];
+  }
+  // Centred along the bottom, at least minWidth wide.
+  void BottomCentred(u32 child, float minWidth, bool takeRowWhenHidden) {
+    if (!child)
+      return;
+    float d[2];
+    Measure(child, Width(), d);
+    const float w = std::max(d[0], minWidth);
+    if (Shown(child) || takeRowWhenHidden) {
+      Place(child, x0 + (Width() - w) / 2, y0, w, d[1]);
+      y0 += d[1];
+    }
+  }
+  // Centred at the top of what remains.
+  void TopCentred(u32 child) {
+    if (!Shown(child))
+      return;
+    float d[2];
+    Measure(child, Width(), d);
+    Place(child, x0 + (Width() - d[0]) / 2, y1 - d[1], d[0], d[1]);
+    y1 -= d[1];
+  }
+  // Centred in what remains.
+  void Centre(u32 child) {
+    if (!Shown(child))
+      return;
+    float d[2];
+    Measure(child, Width(), d);
+    Place(child, x0 + (Width() - d[0]) / 2, y0 + (y1 - y0 - d[1]) / 2, d[0], d[1]);
+  }
+  void Rest(u32 child) {
+    if (Shown(child))
+      Place(child, x0, y0, Width(), y1 - y0);
+  }
+};
+
+inline void PlaySound(u32 fileId) {
+  if (!fileId)
+    return;
+  char16_t name[FILE_ID_MAX_PATH];
+  FileIdToName(fileId, name);
+  UiPlaySound(name, false);
+}
+
+inline void ShowChild(u32 parent, u32 child, bool show) {
+  if (const u32 f = FrameGetChild(parent, child))
+    if (FrameIsShown(f) != show) {
+      FrameShow(f, show);
+      FrameInvalidateLayout(parent);
+    }
+}
+
+}  // namespace bkpriv
