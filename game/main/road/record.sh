@@ -162,7 +162,7 @@ if [ "$road" = valley ]; then
   step 0.35
   xdotool keyup d
   step 1
-  xdotool mousemove 202 128 click --repeat 2 --delay 120 1
+  xdotool mousemove 215 127 click --repeat 2 --delay 120 1
   step 3
   click 233 393 2
   xdotool mousemove 320 440
@@ -172,21 +172,25 @@ if [ "$road" = valley ]; then
   mark quest-done
   press 272 453 1
   # The chest: a double click opens its dialogue; Take, then its X.
-  xdotool mousemove 373 203 click --repeat 2 --delay 120 1
+  xdotool mousemove 380 202 click --repeat 2 --delay 120 1
   step 2.5
   mark chest
   press 60 266 1
   click 293 193 0.8
-  # The quest log and the inventory from the start menu, each closed by
-  # its X.
+  # The quest log from the start menu, closed by its X; the inventory from
+  # the start menu, its backpack opened from the bags bar, an item's
+  # tooltip, the window closed by its X.
   click 586 360 1.2
   click 545 268 1.5
   mark quest-log
   click 315 162 0.6
   click 586 360 1
   click 545 320 1.5
+  click 20 450 1.2
+  xdotool mousemove 262 362
+  step 1
   mark inventory
-  click 628 152 0.6
+  click 629 7 0.8
 fi
 if [ "$road" = outpost ]; then
   mark outpost
