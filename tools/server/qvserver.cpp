@@ -388,6 +388,7 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   m_game.SetCompanionWatch([this](std::uint32_t mission, bool) { AnnounceCompanion(mission); });
   m_game.SetSeed(m_settings.gameSeed);
   m_game.SetNpcsStill(m_settings.npcsStill);
+  m_game.SetDemoItems(m_settings.demoItems);
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -1952,6 +1953,8 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->gameSeed = number_value;
     } else if (isNumber && number_value <= 1 && key == "NpcsStill") {
       s->npcsStill = number_value != 0;
+    } else if (isNumber && number_value <= 1 && key == "DemoItems") {
+      s->demoItems = number_value != 0;
     } else if (key == "DemoAccountEmail") {
       s->demoEmail = value;
     } else if (key == "PlayerAccountEmail") {

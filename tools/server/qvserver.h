@@ -50,6 +50,9 @@ struct SrvSettings {
   std::uint64_t gameSeed = 0;
   // NpcsStill (0 or 1, off by default): the NPCs keep their places.
   bool npcsStill = false;
+  // DemoItems (0 or 1, off by default): characters also carry the
+  // inventory windows' demo items (salvage kits, an item to salvage).
+  bool demoItems = false;
   // The game service's clock in milliseconds (empty: the monotonic clock);
   // tests drive the service's timers with their own.
   std::function<std::uint64_t()> gameClock;

@@ -305,6 +305,9 @@ class CSrvGame {
   // Still NPCs (setting NpcsStill): when true, maps made from now on keep
   // their NPCs where the scene puts them (no patrols). False by default.
   void SetNpcsStill(bool still) { m_npcsStill = still; }
+  // Demo items (setting DemoItems): when true, characters entering from now
+  // on carry the windows' demo items besides the starter kit.
+  void SetDemoItems(bool demo) { m_demoItems = demo; }
 
   // For tests: the sessions and instances alive.
   std::size_t SessionCount() const { return m_sessions.size(); }
@@ -334,6 +337,7 @@ class CSrvGame {
   bool m_seeded = false;  // else the system's random source
   std::uint64_t m_seed = 0;  // the generator's state
   bool m_npcsStill = false;
+  bool m_demoItems = false;
   std::map<std::uint32_t, std::u16string> m_companions;  // by mission
   std::vector<std::uint32_t> m_served;  // the missions with a scene, ascending
   CompanionWatch m_companionWatch;

@@ -184,6 +184,7 @@
 #include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/gmgoldsplit.h"
 #include "game/ui/game/inventory/inventory.h"
+#include "game/ui/game/inventory/invsalvage.h"
 #include "game/ui/game/observe/obgame.h"
 #include "game/ui/game/pvpitem/pvpitem.h"
 #include "game/ui/game/pvpitem/pvpitemlist.h"
@@ -4985,6 +4986,87 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     });
     return equipped;
   })) << "the satchel in bag slot 2\n" << server.Log();
+}
+
+// Salvage against the game service (its demo items): the kit double-clicked
+// in the backpack follows the pointer, dropped on the worn axe it asks the
+// service, whose offer opens the salvage window; linen chosen, the axe
+// becomes linen in its slot and the kit has one use left.
+TEST_F(WorldRoadTest, AKitSalvagesTheAxeIntoTheChosenMaterial) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nDemoItems = 1\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  constexpr u32 KIT = 15, AXE = 17, LINEN = 21;  // the demo items, then the next new id
+  constexpr u32 BACKPACK = 0, LINEN_ELEMENT = 2;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliValidate(KIT) && ItemCliValidate(AXE) &&
+              ItemCliIsDetailed(KIT);
+    });
+    return ready;
+  })) << server.Log();
+  const u32 view = GameView();
+  u32 inventory = 0, axeSlot = 0;
+  auto slotOf = [&](u32 item) {
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    return FrameGetChild(backpack, ItemCliGetSlotInBag(item) + INV_BAG_CHILD_FIRST_SLOT);
+  };
+  Within([&] {
+    inventory = GmViewShowDialog(view, DLG_INVENTORY, true, nullptr);
+    ASSERT_NE(inventory, 0u) << "the inventory window";
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    ASSERT_NE(FrameGetChild(inventory, BACKPACK), 0u) << "the backpack's bag";
+    axeSlot = ItemCliGetSlotInBag(AXE);
+    // The kit double-clicked starts its targeting drag.
+    const u32 kitSlot = slotOf(KIT);
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(kitSlot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+    // Dropped on the axe: accepted as a salvage.
+    u32 kit = KIT;
+    s32 accept = 0;
+    const u32 target = slotOf(AXE);
+    FrameDragMsg over{5, 5, INV_DRAG_USE_TOOL, &kit, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    EXPECT_EQ(accept, s32(INV_ACCEPT_TOOL));
+    FrameDragMsg d{5, 5, INV_DRAG_USE_TOOL, &kit, 0, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET, &d, nullptr);
+    FrameDragCancel();
+  });
+  if (HasFatalFailure())
+    return;
+  u32 window = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_SALVAGE); });
+    return window != 0;
+  })) << "the salvage window opens on the service's offer\n" << server.Log();
+  Within([&] {
+    // Two materials offered, iron selected first; linen chosen.
+    const u32 list = FrameGetChild(window, INV_SALVAGE_CHILD_LIST);
+    ASSERT_NE(list, 0u);
+    FrameNotify(list, CTL_FRAMELIST_NOTIFY_SELECTED, 1, 0);
+    FrameNotify(FrameGetChild(window, INV_SALVAGE_CHILD_SALVAGE), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool done = false;
+    Within([&] {
+      done = !ItemCliValidate(AXE) && ItemCliValidate(LINEN) && ItemCliIsDetailed(LINEN) &&
+             ItemCliGetItemBagSlot(LINEN) == BACKPACK && ItemCliGetSlotInBag(LINEN) == axeSlot &&
+             ItemCliGetElement(LINEN) == LINEN_ELEMENT && ItemCliGetQuantity(KIT) == 1 &&
+             !FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_SALVAGE);
+    });
+    return done;
+  })) << "the axe became linen in its slot, the kit used once\n" << server.Log();
+  Within([&] {
+    u32 shown = 0;
+    FrameSendMessage(slotOf(LINEN), 70, nullptr, &shown);
+    EXPECT_EQ(shown, LINEN) << "the backpack shows the linen";
+  });
 }
 
 // The account storage against the game service: 100 gold deposited and 50

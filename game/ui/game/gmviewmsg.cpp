@@ -1523,7 +1523,7 @@ const Row s_rows[] = {
     {UI_MSG_ITEM_TAKEN, OnIconDropTaken, 2},
     {UI_MSG_ITEM_REMOVED, OnIconDropRemoved, 1},
     {UI_MSG_ITEM_PICKED_UP, OnItemPickedUp, 1},
-    {UI_MSG_ITEM_354, OnSalvage, 4},
+    {UI_MSG_ITEM_354, OnSalvage, 5},
     {UI_MSG_ITEM_355, OnSalvageClose, 0},
     {UI_MSG_ITEM_357, OnSalvageStart, 0},
     {UI_MSG_ITEM_358, OnSalvageStart, 0},

@@ -6,9 +6,11 @@
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/dialog/dlgmsg.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/ui/game/inventory/invequipment.h"
+#include "game/ui/game/templates/templates.h"
 #include "game/ui/game/inventory/inventory.h"
 #include "game/uimsg/uimsg.h"
 #include "tools/testing/qvtest.h"
@@ -328,6 +330,24 @@ TEST_F(InvTest, TheEquipmentPanelSendsNothingForTheItemAlreadyWorn) {
   Deliver(panel, FRAME_MSG_NOTIFY, &other);
   ASSERT_EQ(HeardMsgs().size(), 1u);
   EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{51, PLAYER}));
+}
+
+// The equipment templates' storage menu is an ordinary child of the panel
+// in its own place: the window around it keeps its keys (a modal menu took
+// the window's keys and pointer) and the panel's other children keep their
+// ids.
+TEST_F(InvTest, TheTemplatesMenuLeavesTheWindowItsInput) {
+  const u32 panel = FrameCreate(parent, 0x300, 7, &InvEquipmentProc, nullptr, nullptr);
+  FrameSendMessage(panel, INV_EQUIPMENT_MSG_SET_AGENT, FrameMsgValue(PLAYER), nullptr);
+  FrameSetFocus(parent);
+  EXPECT_EQ(FrameGetFocus(), parent) << "the window still takes its keys";
+  FrameSetFocus(0);
+  EXPECT_TRUE(FrameHasClass(FrameGetChild(panel, INV_EQUIPMENT_CHILD_SETS), &UiCtlBtnProc))
+      << "the equipment-set button keeps its id";
+  const u32 menu = FrameGetChild(panel, INV_EQUIPMENT_CHILD_SAVE_LOAD);
+  ASSERT_NE(menu, 0u) << "the menu in its place";
+  EXPECT_TRUE(FrameHasClass(menu, &TemplatesStorageMenuProc));
+  EXPECT_FALSE(FrameIsShown(menu)) << "hidden for a character that is not PvP-only";
 }
 
 }  // namespace inv_test
