@@ -3480,7 +3480,8 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
        {{ITEMMSG_GOLD_STORED_SUB, me, 500}, {ITEMMSG_GOLD_CARRIED_ADD, me, 500}}},
       {"gold made from nothing", {ITEMMSG_SEND_MOVE_GOLD, 900, 900}, {}},
       {"gold that wraps", {ITEMMSG_SEND_MOVE_GOLD, 0xFFFFFFFFu, 1001}, {}},
-      {"a request not served", {ITEMMSG_SEND_COMBINE, SRV_ITEM_STACK, SRV_ITEM_USABLE}, {}},
+      {"a request not served", {ITEMMSG_SEND_IDENTIFY, SRV_ITEM_STACK}, {}},
+      {"a combine without a kit", {ITEMMSG_SEND_COMBINE, SRV_ITEM_STACK, SRV_ITEM_USABLE}, {}},
       {"a dye outside character creation", {ITEMMSG_SEND_EQUIP_COLOR, SRV_EQUIP_CHEST, 5}, {}},
   };
   for (const Case& c : cases) {
@@ -3740,6 +3741,41 @@ TEST_F(SrvGame, TheDemoBagsComeAtEntryAndTakeWhatTheyMayHold) {
     EXPECT_EQ(ItemRows(ada), c.answer);
     EXPECT_FALSE(ada.Closed());
   }
+}
+
+// Combining: the kit gathers the stacks of the target's definition into it.
+// The iron taken from the auxiliary bag and the iron the axe salvages into
+// share one; the salvaged one goes into the first.
+TEST_F(SrvGame, TheCombiningKitGathersStacksOfOneDefinition) {
+  m_loop->Game().SetDemoItems(true);
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  constexpr u32 KIT = SRV_ITEM_COMBINE_KIT, IRON = SRV_ITEM_AUX_IRON, SALVAGED = SRV_ITEM_DEMO_END;
+  auto send = [&](std::vector<u32> request) {
+    ada.Take();
+    const u32 id = request[0];
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
+    Probe(ada);
+    return ItemRows(ada);
+  };
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}), Rows{}) << "iron still waits in the aux bag";
+  send({ITEMMSG_SEND_ACCEPT_ALL_AUX, SRV_BAG_AUX});
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}), Rows{}) << "no other iron yet";
+  send({ITEMMSG_SEND_TRANSFER, me, SRV_ITEM_SALVAGE_KIT, SRV_ITEM_SALVAGEABLE});
+  send({ITEMMSG_SEND_SALVAGE_CHOOSE, 0});
+  ASSERT_EQ(ada.Count(ITEMMSG_355), 1u) << "the axe salvaged into iron";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, SRV_ITEM_SALVAGE_KIT, IRON}), Rows{}) << "not a combining kit";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, KIT}), Rows{}) << "the kit on itself";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, 77}), Rows{}) << "a stack not the player's";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}),
+            (Rows{{ITEMMSG_ADD_REMOVE, 0, SALVAGED},
+                  {ITEMMSG_QUANTITY, IRON, 4},
+                  {ITEMMSG_ADD_REMOVE, 0, KIT}}))
+      << "the salvaged iron gathered in; the kit's only use";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}), Rows{}) << "the kit is gone";
 }
 
 // ---- parties, trades and the companion (srvsocial.h) ----

@@ -244,6 +244,7 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
       m.nameText = 3900 + element;
       m.code = SrvElementCode(element);
       m.quantity = 3;
+      m.defId = SRV_VENDOR_DEF_BASE + m.nameText;  // as salvage's materials of the element
     }
     SrvItem& rune = add(SRV_ITEM_RUNE, 0, 0, 0, SRV_BAG_BACKPACK,
                         SRV_DEMO_FIRST_SLOT + (SRV_ITEM_RUNE - SRV_ITEM_SALVAGE_KIT));
@@ -261,6 +262,9 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
       if (id == SRV_ITEM_SALVAGE_KIT)
         it.quantity = SRV_SALVAGE_KIT_USES;
     }
+    SrvItem& combine = add(SRV_ITEM_COMBINE_KIT, SRV_TYPE_TOOL, MODEL_STACK, 0, SRV_BAG_POUCH, 0);
+    combine.nameText = SRV_COMBINE_KIT_NAME_TEXT;
+    combine.code = (SRV_CODE_TOOL_KIND << 20) | (1u << 8);
     m_nextId = SRV_ITEM_DEMO_END;
   }
   m_weapon = SRV_ITEM_WEAPON;
@@ -1029,6 +1033,13 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
         return refuse(why);
       return true;
     }
+    case ITEMMSG_SEND_COMBINE: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const char* why = nullptr;
+      if (!Combine(m.value1, m.value2, send, &why))
+        return refuse(why);
+      return true;
+    }
     case ITEMMSG_SEND_ACCEPT_ALL_AUX: {
       const char* why = nullptr;
       if (!AcceptAux(GameMsgCopy<GameMsgWord>(msg).value, send, &why))
@@ -1266,6 +1277,56 @@ bool CSrvItems::AcceptAux(std::uint32_t bagId, const Send& send, const char** wh
     item->bag = bag;
     item->slot = slot;
     SendMove(*item, send);
+  }
+  return true;
+}
+
+// ---- combining ----
+
+bool CSrvItems::Combine(std::uint32_t kitId, std::uint32_t targetId, const Send& send,
+                        const char** why) {
+  auto kit = m_items.find(kitId);
+  auto target = m_items.find(targetId);
+  if (kit == m_items.end() || target == m_items.end() || !IsBasicBag(kit->second.bag) ||
+      !IsBasicBag(target->second.bag)) {
+    *why = "a kit or a stack not in the player's bags";
+    return false;
+  }
+  if (kit == target || ToolKind(kit->second) != 1) {
+    *why = "not a combining kit";
+    return false;
+  }
+  SrvItem& into = target->second;
+  const std::uint32_t def = into.defId ? into.defId : into.type * 100 + into.id;
+  std::vector<std::uint32_t> others;
+  for (const auto& [id, item] : m_items)
+    if (id != into.id && id != kitId && IsBasicBag(item.bag) &&
+        (item.defId ? item.defId : item.type * 100 + item.id) == def)
+      others.push_back(id);
+  if (others.empty() || into.quantity >= SRV_STACK_MAX) {
+    *why = "nothing to combine";
+    return false;
+  }
+  for (std::uint32_t id : others) {
+    if (into.quantity >= SRV_STACK_MAX)
+      break;
+    SrvItem& from = m_items[id];
+    const std::uint32_t moved = std::min(from.quantity, SRV_STACK_MAX - into.quantity);
+    into.quantity += moved;
+    if (moved < from.quantity) {
+      from.quantity -= moved;
+      SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, id, from.quantity});
+    } else {
+      m_items.erase(id);
+      SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, id});
+    }
+  }
+  SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, into.id, into.quantity});
+  if (kit->second.quantity > 1) {
+    SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, kitId, --kit->second.quantity});
+  } else {
+    m_items.erase(kit);
+    SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, kitId});
   }
   return true;
 }

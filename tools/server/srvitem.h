@@ -48,6 +48,7 @@ constexpr std::uint32_t SRV_BAG_AUX = 5;
 constexpr std::uint32_t SRV_BAG_MATERIAL = 6;
 constexpr std::uint32_t SRV_BAG_STORAGE_2 = 7, SRV_BAG_STORAGE_3 = 8;
 constexpr std::uint32_t SRV_BAG_AUX_SLOTS = 4;
+constexpr std::uint32_t SRV_STACK_MAX = 250;  // the most one stack holds
 
 // Gold limits (ours).
 constexpr std::uint32_t SRV_GOLD_CARRIED_MAX = 100000;
@@ -90,7 +91,8 @@ enum ESrvStarterItem : std::uint32_t {
 // kit in the backpack's slots 5 to 7: a salvage kit (tool kind 2, two
 // uses), an expert kit (tool kind 6) and a worn axe that salvages into iron
 // or linen, or gives up its sharpening rune; and a sharpening rune that
-// upgrades a sword (slot 8); iron and linen wait in the auxiliary bag.
+// upgrades a sword (slot 8); iron and linen wait in the auxiliary bag; a
+// combining kit lies in the pouch.
 enum ESrvDemoItem : std::uint32_t {
   SRV_ITEM_SALVAGE_KIT = SRV_ITEM_STARTER_END,
   SRV_ITEM_EXPERT_KIT,
@@ -98,12 +100,14 @@ enum ESrvDemoItem : std::uint32_t {
   SRV_ITEM_RUNE,  // a sharpening rune (type 8) for swords
   SRV_ITEM_AUX_IRON,   // iron (element 0) waiting in the auxiliary bag, slot 0
   SRV_ITEM_AUX_LINEN,  // linen (element 2), slot 1
+  SRV_ITEM_COMBINE_KIT,  // a combining kit (tool kind 1), the pouch's slot 0
   SRV_ITEM_DEMO_END,
 };
 constexpr std::uint32_t SRV_DEMO_FIRST_SLOT = 5;
 constexpr std::uint32_t SRV_SALVAGE_KIT_USES = 2;
 constexpr std::uint32_t SRV_DEMO_NAME_TEXT = 30120;  // + demo item - SRV_ITEM_SALVAGE_KIT
 constexpr std::uint32_t SRV_RUNE_NAME_TEXT = 30123;  // the rune a salvaged item gives up
+constexpr std::uint32_t SRV_COMBINE_KIT_NAME_TEXT = 30124;
 // An item salvage takes (data flag): it yields materials and its upgrade.
 constexpr std::uint32_t SRV_FLAG_SALVAGE = 0x10000;
 // The item type of tools (salvage kits), of upgrades, and the code word
@@ -366,6 +370,12 @@ class CSrvItems {
   // into the basic bags' free slots (330 each); refused, with nothing
   // moved, when they do not all fit.
   bool AcceptAux(std::uint32_t bagId, const Send& send, const char** why);
+  // Combining (106 {kit, stack}): a combining kit (tool kind 1) of the
+  // player's on a stack in a basic bag gathers the player's other stacks of
+  // its definition in the basic bags into it, up to SRV_STACK_MAX (312 for
+  // the stack, 312 or 348 for each one emptied); the kit loses a use.
+  // Refused when nothing would move.
+  bool Combine(std::uint32_t kit, std::uint32_t target, const Send& send, const char** why);
   // A book's pages: out (101) into a basic bag as a page item, and in
   // (100) from the page item; the book's row comes again with its mask.
   bool TakePage(std::uint32_t book, std::uint32_t page, std::uint32_t bagId, std::uint32_t slot,

@@ -4998,7 +4998,7 @@ TEST_F(WorldRoadTest, AKitSalvagesTheAxeIntoTheChosenMaterial) {
   if (HasFatalFailure())
     return;
   ASSERT_NE(AwaitGameView(server), 0u);
-  constexpr u32 KIT = 15, AXE = 17, LINEN = 21;  // the demo items, then the next new id
+  constexpr u32 KIT = 15, AXE = 17, LINEN = 22;  // the demo items, then the next new id
   constexpr u32 BACKPACK = 0, LINEN_ELEMENT = 2;
   ASSERT_TRUE(PumpLive([&] {
     bool ready = false;
