@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "game/char/charcli.h"
+#include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -109,6 +110,14 @@ TEST_F(InvGoldenTest, TheAllBagsWindowInContinuousMode) {
 TEST_F(InvGoldenTest, TheSalvageWindowWithTheComponentChosen) {
   if (IsSkipped())
     return;
+  // The sword is made by a formula and its component is known: the
+  // component is a choice of its own, showing the sword.
+  ASSERT_EQ(m_link.Send(ItemMsgGeneral{ITEMMSG_GENERAL, 70, 1070, 27, 0, 0, 1, 1, 0x80000, 10}), 1);
+  ItemMsgDetails details = ItemTest::Details(70, {}, 1);
+  std::memset(details.baseName, 0, sizeof details.baseName);
+  const std::u16string coded = TextEncode(NAMES[2]);
+  std::memcpy(details.baseName, coded.data(), coded.size() * 2);
+  ASSERT_EQ(m_link.Send(details), 1);
   InvSalvageCreate c = {70, {60, 62, 0}, 70, 63};
   const u32 window = Window(&InvSalvageProc, &c, u"Salvage", 0x41, 340, 320);
   ASSERT_TRUE(window);
@@ -137,6 +146,30 @@ TEST_F(InvGoldenTest, TheAccountStorageWithItsGold) {
   ASSERT_TRUE(window);
   FrameSetTitle(window, TextEncode(795));
   ExpectFrame(window, "inv_account");
+}
+
+TEST_F(InvGoldenTest, TheAccountStoragesMaterialPage) {
+  if (IsSkipped())
+    return;
+  // The material storage's page with seven iron in the iron slot, over the
+  // content's element table.
+  ConstTestLoad("element", uigolden::ReadContent("const/element.tsv"));
+  Bag(ITEM_BAG_FIFTH, 5, 120, 41);
+  ASSERT_EQ(m_link.Send(ItemTest::General(80, 11, 0, 10)), 1);
+  ItemMsgDetails iron = ItemTest::Details(80, {(592u << 20) | (0u << 8)}, 7);
+  ASSERT_EQ(m_link.Send(iron), 1);
+  ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, PLAYER, 80, 120, 0}), 1);
+  const u32 page = FrameCreate(root, 0x20, 72, &InvElementBagProc,
+                               reinterpret_cast<void*>(unsigned_ptr(5)), nullptr);
+  ASSERT_TRUE(page);
+  float dims[2] = {0, 0};
+  FrameMeasureMsg measure{};
+  measure.outDims = dims;
+  IFrame::Send(IFrame::FromId(page), FRAME_MSG_MEASURE, &measure, nullptr);
+  Place(page, 20, 20, dims[0], dims[1] + 40);
+  ExpectFrame(page, "inv_account_materials");
+  FrameDestroy(page);
+  ConstTablesReset();
 }
 
 TEST_F(InvGoldenTest, TheInventoryWithItsBagsBarAndAnOpenBag) {
