@@ -332,6 +332,34 @@ TEST_F(InvTest, TheEquipmentPanelSendsNothingForTheItemAlreadyWorn) {
   EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{51, PLAYER}));
 }
 
+// A hero's panel: the player's own controls (equipment sets, gold, cape,
+// costumes, visibility) hidden; its armour slots take nothing and its hands
+// stay usable; the character's panel shows them again and takes armour.
+TEST_F(InvTest, AHerosPanelHidesThePlayersControlsAndLocksItsArmour) {
+  constexpr u32 CHEST = 7;  // an item type worn on the chest
+  HeroJoins(0);
+  Item(61, 1, HERO_EQUIPMENT, 2, HERO, CHEST);
+  Item(62, 1, BACKPACK, 0, PLAYER, CHEST);
+  Item(63, 1, BACKPACK, 1, PLAYER, SWORD);
+  const u32 panel = FrameCreate(parent, 0x300, 7, &InvEquipmentProc, nullptr, nullptr);
+  const u32 hidden[] = {INV_EQUIPMENT_CHILD_SETS,          INV_EQUIPMENT_CHILD_GOLD,
+                        INV_EQUIPMENT_CHILD_CAPE,          INV_EQUIPMENT_CHILD_VIS_FIRST + 1,
+                        INV_EQUIPMENT_CHILD_VIS_FIRST + 2, INV_EQUIPMENT_CHILD_VIS_FIRST + 3,
+                        INV_EQUIPMENT_CHILD_SLOT_FIRST + 7, INV_EQUIPMENT_CHILD_SLOT_FIRST + 8};
+  for (u32 agent : {HERO, PLAYER}) {
+    SCOPED_TRACE(agent);
+    FrameSendMessage(panel, INV_EQUIPMENT_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
+    for (u32 child : hidden)
+      EXPECT_EQ(FrameIsShown(FrameGetChild(panel, child)), agent == PLAYER) << "child " << child;
+    const u32 chest = FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST + 2);
+    const u32 hand = FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST);
+    EXPECT_EQ(Over(chest, INV_DRAG_ITEM, 62), agent == HERO ? INV_ACCEPT_NONE : INV_ACCEPT_EQUIP);
+    EXPECT_EQ(Over(hand, INV_DRAG_ITEM, 63), INV_ACCEPT_EQUIP) << "the hands stay usable";
+    if (agent == HERO)
+      EXPECT_EQ(ItemOf(chest), 61u) << "the hero's own chest piece";
+  }
+}
+
 // The equipment templates' storage menu is an ordinary child of the panel
 // in its own place: the window around it keeps its keys (a modal menu took
 // the window's keys and pointer) and the panel's other children keep their

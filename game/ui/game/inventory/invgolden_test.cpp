@@ -3,11 +3,13 @@
 // rewrites them), with the item client on a channel-0 link: an open bag
 // with an offered item, the all-bags window in continuous mode, the salvage
 // window with the component chosen, the upgrade dialog, the account
-// storage with its gold buttons, and the inventory window of the character
-// with its roster, equipment panel, bags bar and trash.
+// storage with its gold buttons, the material storage page, and the
+// inventory window of the character (its roster, equipment panel, bags bar
+// and trash) and of a hero.
 #include <cstring>
 
 #include "game/char/charcli.h"
+#include "game/char/charint.h"
 #include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/param/param.h"
@@ -16,6 +18,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/inventory/invaccount.h"
+#include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/inventory/inventory.h"
 #include "game/ui/game/inventory/invsalvage.h"
 #include "game/ui/uigolden_util.h"
@@ -179,6 +182,36 @@ TEST_F(InvGoldenTest, TheInventoryWithItsBagsBarAndAnOpenBag) {
   const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
   ASSERT_TRUE(window);
   ExpectFrame(window, "inv_inventory");
+  FrameDestroy(window);
+  GmContextDestroy();
+}
+
+// The inventory window showing a hero: its inventory keyed by its agent, a
+// chest piece worn; the player's gold, cape, costumes and visibility
+// controls are hidden.
+TEST_F(InvGoldenTest, TheInventoryShowingAHero) {
+  if (IsSkipped())
+    return;
+  constexpr u32 HERO = 20, HERO_EQUIPMENT = 130;
+  CharMsgHeroActive hero{};
+  hero.id = CHARMSG_HERO_ACTIVE;
+  hero.hero = 1;
+  hero.agent = HERO;
+  hero.inventory = HERO;
+  ICharMsgDispatch(&hero, nullptr);
+  ASSERT_NE(CharCliHeroFindByAgent(HERO), nullptr);
+  ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, HERO, 1}), 1);
+  ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, HERO, ITEM_BAG_EQUIP, 21,
+                                         HERO_EQUIPMENT, 9, 0}),
+            1);
+  Item(90, 1, 0, 0, 7, NAMES[2]);
+  ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, HERO, 90, HERO_EQUIPMENT, 2}), 1);
+  GmContextCreate();
+  const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
+  ASSERT_TRUE(window);
+  FrameSendMessage(FrameGetChild(window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SET_AGENT,
+                   FrameMsgValue(HERO), nullptr);
+  ExpectFrame(window, "inv_inventory_hero");
   FrameDestroy(window);
   GmContextDestroy();
 }
