@@ -4948,6 +4948,40 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     return worn;
   })) << "the off-hand worn and shown by the panel\n" << server.Log();
 
+  // The weapon likewise: taken off onto the pouch's bar slot, then worn
+  // again by a double click in the pouch.
+  constexpr u32 WEAPON = 1;
+  Within([&] {
+    const u32 bar = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), POUCH);
+    EXPECT_EQ(drop(bar, INV_DRAG_ITEM, WEAPON), INV_ACCEPT_MOVE);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool off = false;
+    Within([&] { off = ItemCliGetItemBagSlot(WEAPON) == POUCH; });
+    return off;
+  })) << "the weapon in the pouch\n" << server.Log();
+  Within([&] {
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(POUCH), nullptr);
+    const u32 pouch = FrameGetChild(inventory, POUCH);
+    ASSERT_NE(pouch, 0u);
+    const u32 slot = FrameGetChild(pouch, ItemCliGetSlotInBag(WEAPON) + INV_BAG_CHILD_FIRST_SLOT);
+    ASSERT_EQ(slotItem(slot), WEAPON);
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool worn = false;
+    Within([&] {
+      const u32 panel = FrameGetChild(inventory, INV_CHILD_EQUIPMENT);
+      worn = ItemCliGetEquippedSlot(WEAPON) == 0 &&
+             slotItem(FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST)) == WEAPON;
+    });
+    return worn;
+  })) << "the weapon worn and shown by the panel\n" << server.Log();
+
   // The usable stack on the trash: nothing until the question is answered.
   Within([&] {
     const u32 trash = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), 5);
