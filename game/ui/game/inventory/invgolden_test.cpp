@@ -29,6 +29,7 @@ constexpr u32 PLAYER = 10;
 constexpr u32 BACKPACK = 1, POUCH = 2, SATCHEL = 3;
 constexpr u32 NAMES[4] = {30106, 30108, 30101, 30102};
 constexpr u32 PREF_CONTINUOUS = 87;
+constexpr u32 PREF_STORAGE_BAG_PAGE = 23;
 
 class InvGoldenTest : public uigolden::UiGoldenTest {
  protected:
@@ -154,24 +155,21 @@ TEST_F(InvGoldenTest, TheAccountStorageWithItsGold) {
 TEST_F(InvGoldenTest, TheAccountStoragesMaterialPage) {
   if (IsSkipped())
     return;
-  // The material storage's page with seven iron in the iron slot, over the
-  // content's element table.
+  // The storage window on its material page (the page last chosen): seven
+  // iron in the iron slot, over the content's element table.
   ConstTestLoad("element", uigolden::ReadContent("const/element.tsv"));
   Bag(ITEM_BAG_FIFTH, 5, 120, 41);
   ASSERT_EQ(m_link.Send(ItemTest::General(80, 11, 0, 10)), 1);
   ItemMsgDetails iron = ItemTest::Details(80, {(592u << 20) | (0u << 8)}, 7);
   ASSERT_EQ(m_link.Send(iron), 1);
   ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, PLAYER, 80, 120, 0}), 1);
-  const u32 page = FrameCreate(root, 0x20, 72, &InvElementBagProc,
-                               reinterpret_cast<void*>(unsigned_ptr(5)), nullptr);
-  ASSERT_TRUE(page);
-  float dims[2] = {0, 0};
-  FrameMeasureMsg measure{};
-  measure.outDims = dims;
-  IFrame::Send(IFrame::FromId(page), FRAME_MSG_MEASURE, &measure, nullptr);
-  Place(page, 20, 20, dims[0], dims[1] + 40);
-  ExpectFrame(page, "inv_account_materials");
-  FrameDestroy(page);
+  IPref::SetValue(PREF_STORAGE_BAG_PAGE, INV_ACCOUNT_MATERIAL_PAGE, false);
+  InvAccountCreate c = {0, 1, 0};
+  const u32 window = Window(&InvAccountProc, &c, u"InvAccount", 0x41, 460, 540);
+  ASSERT_TRUE(window);
+  FrameSetTitle(window, TextEncode(795));
+  ExpectFrame(window, "inv_account_materials");
+  FrameDestroy(window);
   ConstTablesReset();
 }
 
