@@ -1129,8 +1129,9 @@ bool CSrvItems::SalvageInto(SrvItem made, std::uint32_t replaces, const Send& se
                             const char** why) {
   auto item = m_items.find(m_salvage.item);
   auto kit = m_items.find(m_salvage.kit);
-  if (item == m_items.end() || kit == m_items.end()) {
-    *why = "the item or the kit is gone";
+  if (item == m_items.end() || kit == m_items.end() || !IsBasicBag(item->second.bag) ||
+      !IsBasicBag(kit->second.bag)) {
+    *why = "the item or the kit left the bags";
     return false;
   }
   const bool whole = item->second.quantity <= 1;
