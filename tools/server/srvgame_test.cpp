@@ -3701,7 +3701,8 @@ TEST_F(SrvGame, TheUpgradeOfferIsCheckedThenDeclinedOrAccepted) {
 
 // The demo bags: created at entry; the auxiliary bag's items taken into
 // the backpack's free slots; the material storage takes a material only in
-// its element's slot; the third storage pane takes items.
+// its element's slot, where stacks join; the third storage pane takes
+// items.
 TEST_F(SrvGame, TheDemoBagsComeAtEntryAndTakeWhatTheyMayHold) {
   m_loop->Game().SetDemoItems(true);
   CSrvTestClient& ada = Enter(m_ada, 0);
@@ -3732,6 +3733,10 @@ TEST_F(SrvGame, TheDemoBagsComeAtEntryAndTakeWhatTheyMayHold) {
       {"iron into its element's slot", {ITEMMSG_SEND_MOVE, IRON, SRV_BAG_MATERIAL, 0},
        {{ITEMMSG_MOVE, me, IRON, SRV_BAG_MATERIAL, 0}}},
       {"a material without element", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_MATERIAL, 1}, {}},
+      {"linen into its slot", {ITEMMSG_SEND_MOVE, LINEN, SRV_BAG_MATERIAL, 2},
+       {{ITEMMSG_MOVE, me, LINEN, SRV_BAG_MATERIAL, 2}}},
+      {"linen out again", {ITEMMSG_SEND_MOVE, LINEN, SRV_BAG_BACKPACK, 9},
+       {{ITEMMSG_MOVE, me, LINEN, SRV_BAG_BACKPACK, 9}}},
       {"past the material storage", {ITEMMSG_SEND_MOVE, LINEN, SRV_BAG_MATERIAL, SRV_ELEMENTS}, {}},
       {"into the third storage pane", {ITEMMSG_SEND_MOVE, LINEN, SRV_BAG_STORAGE_3, 0},
        {{ITEMMSG_MOVE, me, LINEN, SRV_BAG_STORAGE_3, 0}}},
@@ -3746,6 +3751,17 @@ TEST_F(SrvGame, TheDemoBagsComeAtEntryAndTakeWhatTheyMayHold) {
     EXPECT_EQ(ItemRows(ada), c.answer);
     EXPECT_FALSE(ada.Closed());
   }
+  // Iron salvaged from the axe joins the iron stored in its slot.
+  ada.Send(ItemMsgSendTransfer{ITEMMSG_SEND_TRANSFER, me, SRV_ITEM_SALVAGE_KIT,
+                               SRV_ITEM_SALVAGEABLE});
+  Probe(ada);
+  ada.Send(GameMsgWord{ITEMMSG_SEND_SALVAGE_CHOOSE, 0});
+  Probe(ada);
+  ada.Take();
+  ada.Send(ItemMsgSendMove{ITEMMSG_SEND_MOVE, SRV_ITEM_DEMO_END, SRV_BAG_MATERIAL, 0});
+  Probe(ada);
+  EXPECT_EQ(ItemRows(ada), (Rows{{ITEMMSG_ADD_REMOVE, 0, SRV_ITEM_DEMO_END},
+                                 {ITEMMSG_QUANTITY, IRON, 4}}));
 }
 
 // Combining: the kit gathers the stacks of the target's definition into it.

@@ -860,6 +860,21 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       auto it = m_items.find(m.item);
       if (it == m_items.end())
         return refuse("not an item of the player");
+      // A material onto the material storage's slot of its element that
+      // holds some already: the stacks join there (up to a stack's most).
+      if (m.bagId == SRV_BAG_MATERIAL && m_demo && it->second.bag != SRV_BAG_MATERIAL &&
+          SrvItemElement(it->second) == m.slot) {
+        if (const SrvItem* held = At(SRV_BAG_MATERIAL, m.slot)) {
+          SrvItem& into = m_items[held->id];
+          if (into.quantity + it->second.quantity > SRV_STACK_MAX)
+            return refuse("more than a stack holds");
+          into.quantity += it->second.quantity;
+          m_items.erase(it);
+          SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, m.item});
+          SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, into.id, into.quantity});
+          return true;
+        }
+      }
       const char* why = nullptr;
       if (!placeable(it->second, m.bagId, m.slot, &why))
         return refuse(why);
