@@ -389,6 +389,7 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   m_game.SetSeed(m_settings.gameSeed);
   m_game.SetNpcsStill(m_settings.npcsStill);
   m_game.SetStartGold(m_settings.startGold);
+  m_game.SetDemoItems(m_settings.demoItems);
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -1955,6 +1956,8 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->npcsStill = number_value != 0;
     } else if (isNumber && number_value <= 100000 && key == "StartGold") {
       s->startGold = static_cast<std::uint32_t>(number_value);
+    } else if (isNumber && number_value <= 1 && key == "DemoItems") {
+      s->demoItems = number_value != 0;
     } else if (key == "DemoAccountEmail") {
       s->demoEmail = value;
     } else if (key == "PlayerAccountEmail") {

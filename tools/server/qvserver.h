@@ -54,6 +54,9 @@ struct SrvSettings {
   // when it enters a map, for test runs that buy more than a new
   // character can.
   std::uint32_t startGold = 1000;
+  // DemoItems (0 or 1, off by default): characters also carry the
+  // inventory windows' demo items (salvage kits, an item to salvage).
+  bool demoItems = false;
   // The game service's clock in milliseconds (empty: the monotonic clock);
   // tests drive the service's timers with their own.
   std::function<std::uint64_t()> gameClock;

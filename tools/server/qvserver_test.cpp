@@ -230,6 +230,7 @@ TEST_F(SrvDemoAccount, TheTestSettingsAreOffUnlessSet) {
     const char* line;
     bool loads, testControl, npcsStill;
     std::uint64_t seed;
+    bool demoItems = false;
   };
   const Case cases[] = {
       {"", true, false, false, 0},
@@ -245,6 +246,9 @@ TEST_F(SrvDemoAccount, TheTestSettingsAreOffUnlessSet) {
       {"GameSeed = -1\n", false, false, false, 0},
       {"GameSeed = 18446744073709551616\n", false, false, false, 0},
       {"GameSeed = \n", false, false, false, 0},
+      {"DemoItems = 1\n", true, false, false, 0, true},
+      {"DemoItems = 0\n", true, false, false, 0, false},
+      {"DemoItems = 2\n", false, false, false, 0},
   };
   for (const Case& c : cases) {
     {
@@ -260,6 +264,7 @@ TEST_F(SrvDemoAccount, TheTestSettingsAreOffUnlessSet) {
     EXPECT_EQ(settings.npcsStill, c.npcsStill) << c.line;
     EXPECT_EQ(settings.gameSeed, c.seed) << c.line;
     EXPECT_EQ(settings.startGold, 1000u) << c.line;
+    EXPECT_EQ(settings.demoItems, c.demoItems) << c.line;
   }
   // The gold characters enter with: up to what a character carries.
   struct Gold {

@@ -2822,7 +2822,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
   }
   s->inst = inst;
   s->agent = agent;
-  s->items.Start(agent, s->profession, m_startGold, &s->look);
+  s->items.Start(agent, s->profession, m_startGold, &s->look, m_demoItems);
   // The preference blob the character left last time; one the store holds
   // beyond the row's bound (an edited file) is not sent.
   if (m_db->CharacterPrefs(s->hello.characterId, &s->prefs) &&

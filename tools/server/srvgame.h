@@ -311,6 +311,9 @@ class CSrvGame {
   // The gold a character carries on entering a map (setting StartGold;
   // SRV_GAME_START_GOLD by default, at most what a character carries).
   void SetStartGold(std::uint32_t gold);
+  // Demo items (setting DemoItems): when true, characters entering from now
+  // on carry the windows' demo items besides the starter kit.
+  void SetDemoItems(bool demo) { m_demoItems = demo; }
 
   // For tests: the sessions and instances alive.
   std::size_t SessionCount() const { return m_sessions.size(); }
@@ -341,6 +344,7 @@ class CSrvGame {
   std::uint64_t m_seed = 0;  // the generator's state
   bool m_npcsStill = false;
   std::uint32_t m_startGold = SRV_GAME_START_GOLD;
+  bool m_demoItems = false;
   std::map<std::uint32_t, std::u16string> m_companions;  // by mission
   std::vector<std::uint32_t> m_served;  // the missions with a scene, ascending
   CompanionWatch m_companionWatch;

@@ -3681,7 +3681,8 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
        {{ITEMMSG_GOLD_STORED_SUB, me, 500}, {ITEMMSG_GOLD_CARRIED_ADD, me, 500}}},
       {"gold made from nothing", {ITEMMSG_SEND_MOVE_GOLD, 900, 900}, {}},
       {"gold that wraps", {ITEMMSG_SEND_MOVE_GOLD, 0xFFFFFFFFu, 1001}, {}},
-      {"a request not served", {ITEMMSG_SEND_COMBINE, SRV_ITEM_STACK, SRV_ITEM_USABLE}, {}},
+      {"a request not served", {ITEMMSG_SEND_IDENTIFY, SRV_ITEM_STACK}, {}},
+      {"a combine without a kit", {ITEMMSG_SEND_COMBINE, SRV_ITEM_STACK, SRV_ITEM_USABLE}, {}},
       {"a dye outside character creation", {ITEMMSG_SEND_EQUIP_COLOR, SRV_EQUIP_CHEST, 5}, {}},
   };
   for (const Case& c : cases) {
@@ -3700,6 +3701,303 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
       EXPECT_EQ(part.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + SRV_ITEM_STACK));
     }
   }
+}
+
+// Salvage with the demo items: a kit on an item opens an offer of two
+// materials; each request is checked; the chosen material takes the item's
+// place and the kit loses a use; the rune instead; cancel drops the offer.
+TEST_F(SrvGame, SalvageOffersMaterialsAndTheChosenOneTakesTheItemsPlace) {
+  m_loop->Game().SetDemoItems(true);
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  // The kit came at entry (the setting's demo items): a tool of kind 2.
+  bool kitSeen = false;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_FULL && m.As<ItemMsgFull>().item == SRV_ITEM_SALVAGE_KIT) {
+      kitSeen = true;
+      EXPECT_EQ(m.As<ItemMsgFull>().type, SRV_TYPE_TOOL);
+      EXPECT_EQ(m.As<ItemMsgFull>().quantity, SRV_SALVAGE_KIT_USES);
+      EXPECT_EQ(m.As<ItemMsgFull>().codes[0], (SRV_CODE_TOOL_KIND << 20) | (2u << 8));
+    }
+  EXPECT_TRUE(kitSeen);
+  using Rows = std::vector<std::vector<u32>>;
+  constexpr u32 KIT = SRV_ITEM_SALVAGE_KIT, EXPERT = SRV_ITEM_EXPERT_KIT,
+                AXE = SRV_ITEM_SALVAGEABLE, IRON = SRV_SALVAGE_OFFER_FIRST,
+                LINEN = SRV_SALVAGE_OFFER_FIRST + 1;
+  const u32 axeSlot = SRV_DEMO_FIRST_SLOT + (AXE - KIT);
+  const std::vector<u32> offer = {ITEMMSG_354, 2, AXE, 3, IRON, LINEN, 0};
+  const std::vector<u32> dropOffer[2] = {{ITEMMSG_ADD_REMOVE, 0, IRON},
+                                         {ITEMMSG_ADD_REMOVE, 0, LINEN}};
+  const std::vector<u32> ended = {ITEMMSG_355};
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+    u32 records = 0;  // material records sent (353)
+  } cases[] = {
+      {"no session: a choice", {ITEMMSG_SEND_SALVAGE_CHOOSE, 0}, {}},
+      {"no session: done", {ITEMMSG_SEND_SALVAGE_DONE}, {}},
+      {"no session: start", {ITEMMSG_SEND_SALVAGE_START}, {}},
+      {"another's inventory", {ITEMMSG_SEND_TRANSFER, me + 1, KIT, AXE}, {}},
+      {"a kit not the player's", {ITEMMSG_SEND_TRANSFER, me, 77, AXE}, {}},
+      {"an item not the player's", {ITEMMSG_SEND_TRANSFER, me, KIT, 77}, {}},
+      {"not a kit", {ITEMMSG_SEND_TRANSFER, me, SRV_ITEM_STACK, AXE}, {}},
+      {"a kit on itself", {ITEMMSG_SEND_TRANSFER, me, KIT, KIT}, {}},
+      {"a worn item", {ITEMMSG_SEND_TRANSFER, me, KIT, SRV_ITEM_WEAPON}, {}},
+      {"an item without materials", {ITEMMSG_SEND_TRANSFER, me, KIT, SRV_ITEM_BOOK}, {}},
+      {"the kit on the axe", {ITEMMSG_SEND_TRANSFER, me, KIT, AXE}, {offer}, 2},
+      {"started again: the offer again", {ITEMMSG_SEND_SALVAGE_START}, {offer}, 2},
+      {"a material not offered", {ITEMMSG_SEND_SALVAGE_CHOOSE, 2}, {}},
+      {"an option past the three", {ITEMMSG_SEND_SALVAGE_CHOOSE, 7}, {}},
+      {"cancelled", {ITEMMSG_SEND_SALVAGE_CANCEL}, {dropOffer[0], dropOffer[1], ended}},
+      {"cancelled twice", {ITEMMSG_SEND_SALVAGE_CANCEL}, {}},
+      {"the expert kit on the axe", {ITEMMSG_SEND_TRANSFER, me, EXPERT, AXE},
+       {{ITEMMSG_354, 6, AXE, 3, IRON, LINEN, 0}}, 2},
+      {"the expert kit keeps no rune", {ITEMMSG_SEND_SALVAGE_DONE}, {}},
+      {"the axe into storage meanwhile", {ITEMMSG_SEND_MOVE, AXE, SRV_BAG_STORAGE, 0},
+       {{ITEMMSG_MOVE, me, AXE, SRV_BAG_STORAGE, 0}}},
+      {"a material for an item in storage", {ITEMMSG_SEND_SALVAGE_CHOOSE, 0}, {}},
+      {"the axe back", {ITEMMSG_SEND_MOVE, AXE, SRV_BAG_BACKPACK, axeSlot},
+       {{ITEMMSG_MOVE, me, AXE, SRV_BAG_BACKPACK, axeSlot}}},
+      {"the kit replaces the session", {ITEMMSG_SEND_TRANSFER, me, KIT, AXE},
+       {dropOffer[0], dropOffer[1], ended, offer}, 2},
+      {"linen chosen: the axe becomes linen",
+       {ITEMMSG_SEND_SALVAGE_CHOOSE, 1},
+       {{ITEMMSG_QUANTITY, KIT, 1},
+        {ITEMMSG_ADD_REMOVE, 0, AXE},
+        {ITEMMSG_PUT, me, SRV_ITEM_DEMO_END, SRV_BAG_BACKPACK, axeSlot},
+        {ITEMMSG_ADD_REMOVE, SRV_ITEM_DEMO_END, LINEN},
+        dropOffer[0],
+        ended},
+       1},
+      {"the axe is gone", {ITEMMSG_SEND_TRANSFER, me, KIT, AXE}, {}},
+      {"linen has nothing to salvage", {ITEMMSG_SEND_TRANSFER, me, KIT, SRV_ITEM_DEMO_END}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW), c.records);
+    EXPECT_FALSE(ada.Closed());
+    if (c.request[0] == ITEMMSG_SEND_SALVAGE_CHOOSE && c.records) {
+      // The linen is a material of its element, named as the element.
+      const auto linen = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+      EXPECT_EQ(linen.item, u32(SRV_ITEM_DEMO_END));
+      EXPECT_EQ(linen.type, 11u);
+      ASSERT_EQ(linen.codeCount, 1u);
+      EXPECT_EQ(linen.codes[0], SrvElementCode(2));
+      EXPECT_EQ(linen.baseName[0], char16_t(0x100 + 3902));
+    }
+  }
+}
+
+// The rune taken instead of a material takes the item's place; an item
+// without materials opens no offer.
+TEST_F(SrvGame, SalvagingTheRuneTakesTheItemsPlace) {
+  m_loop->Game().SetDemoItems(true);
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  const u32 slot = SRV_DEMO_FIRST_SLOT + (SRV_ITEM_SALVAGEABLE - SRV_ITEM_SALVAGE_KIT);
+  // The usable stack has no materials: no offer; then the axe's.
+  for (u32 use = 0; use < 2; ++use) {
+    ada.Take();
+    ada.Send(ItemMsgSendTransfer{ITEMMSG_SEND_TRANSFER, me, SRV_ITEM_SALVAGE_KIT,
+                                 use ? SRV_ITEM_SALVAGEABLE : SRV_ITEM_USABLE});
+    Probe(ada);
+    EXPECT_EQ(ada.Count(ITEMMSG_354), use) << use;
+  }
+  ada.Take();
+  ada.Send(GameMsgEmpty{ITEMMSG_SEND_SALVAGE_DONE});
+  Probe(ada);
+  const u32 rune = SRV_ITEM_DEMO_END;
+  EXPECT_EQ(ItemRows(ada),
+            (Rows{{ITEMMSG_QUANTITY, SRV_ITEM_SALVAGE_KIT, 1},
+                  {ITEMMSG_ADD_REMOVE, 0, SRV_ITEM_SALVAGEABLE},
+                  {ITEMMSG_PUT, me, rune, SRV_BAG_BACKPACK, slot},
+                  {ITEMMSG_ADD_REMOVE, rune, 0},
+                  {ITEMMSG_ADD_REMOVE, 0, SRV_SALVAGE_OFFER_FIRST},
+                  {ITEMMSG_ADD_REMOVE, 0, SRV_SALVAGE_OFFER_FIRST + 1},
+                  {ITEMMSG_355}}));
+  ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u);
+  const auto made = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+  EXPECT_EQ(made.type, SRV_TYPE_UPGRADE);
+  EXPECT_EQ(made.baseName[0], char16_t(0x100 + SRV_RUNE_NAME_TEXT));
+}
+
+// The upgrade offer with the demo rune and axe: each request checked; the
+// result shown as a record; declined, or accepted: the rune used and the
+// axe worth the rune more.
+TEST_F(SrvGame, TheUpgradeOfferIsCheckedThenDeclinedOrAccepted) {
+  m_loop->Game().SetDemoItems(true);
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  constexpr u32 AXE = SRV_ITEM_SALVAGEABLE, RUNE = SRV_ITEM_RUNE, OFFER = SRV_UPGRADE_OFFER;
+  const std::vector<u32> offered = {ITEMMSG_361, 0, OFFER, 3, 0, 0, 0};
+  const std::vector<u32> shown = {ITEMMSG_360, 0, RUNE};
+  const Rows declined = {{ITEMMSG_ADD_REMOVE, 0, OFFER}, {ITEMMSG_362}};
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+    u32 records = 0;  // result records sent (353)
+  } cases[] = {
+      {"no offer: an upgrade chosen", {ITEMMSG_SEND_APPLY_UPGRADE, 0, RUNE}, {}},
+      {"no offer: accepted", {ITEMMSG_SEND_UPGRADE_ACCEPT}, {}},
+      {"no offer: declined", {ITEMMSG_SEND_UPGRADE_DECLINE}, {}},
+      {"another's inventory", {ITEMMSG_SEND_GIVE_TO_AGENT, me + 1, AXE}, {}},
+      {"an item not the player's", {ITEMMSG_SEND_GIVE_TO_AGENT, me, 77}, {}},
+      {"an upgrade upgraded", {ITEMMSG_SEND_GIVE_TO_AGENT, me, RUNE}, {}},
+      {"a kit upgraded", {ITEMMSG_SEND_GIVE_TO_AGENT, me, SRV_ITEM_SALVAGE_KIT}, {}},
+      {"the axe offered", {ITEMMSG_SEND_GIVE_TO_AGENT, me, AXE}, {offered}},
+      {"accepted before an upgrade was chosen", {ITEMMSG_SEND_UPGRADE_ACCEPT}, {}},
+      {"a mode past 3", {ITEMMSG_SEND_APPLY_UPGRADE, 4, RUNE}, {}},
+      {"not an upgrade", {ITEMMSG_SEND_APPLY_UPGRADE, 0, SRV_ITEM_STACK}, {}},
+      {"an upgrade not the player's", {ITEMMSG_SEND_APPLY_UPGRADE, 0, 77}, {}},
+      {"the rune chosen", {ITEMMSG_SEND_APPLY_UPGRADE, 0, RUNE}, {shown}, 1},
+      {"declined", {ITEMMSG_SEND_UPGRADE_DECLINE}, declined},
+      {"declined twice", {ITEMMSG_SEND_UPGRADE_DECLINE}, {}},
+      {"offered again", {ITEMMSG_SEND_GIVE_TO_AGENT, me, AXE}, {offered}},
+      {"a second offer ends the first", {ITEMMSG_SEND_GIVE_TO_AGENT, me, AXE},
+       {{ITEMMSG_362}, offered}},
+      {"the rune chosen again", {ITEMMSG_SEND_APPLY_UPGRADE, 0, RUNE}, {shown}, 1},
+      {"accepted",
+       {ITEMMSG_SEND_UPGRADE_ACCEPT},
+       {{ITEMMSG_ADD_REMOVE, 0, RUNE}, {ITEMMSG_ADD_REMOVE, 0, OFFER}, {ITEMMSG_362}}},
+      {"the rune is gone", {ITEMMSG_SEND_GIVE_TO_AGENT, me, RUNE}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW), c.records);
+    if (c.records) {
+      const auto result = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+      EXPECT_EQ(result.item, OFFER);
+      EXPECT_EQ(result.type, 27u) << "the axe";
+      EXPECT_EQ(result.value, 30u) << "worth the rune more";
+    }
+    if (c.request[0] == ITEMMSG_SEND_UPGRADE_ACCEPT && !c.answer.empty()) {
+      // The axe comes again in full, worth the rune more.
+      ASSERT_EQ(ada.Count(ITEMMSG_FULL), 1u);
+      const auto axe = ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>();
+      EXPECT_EQ(axe.item, AXE);
+      EXPECT_EQ(axe.value, 30u);
+    }
+    EXPECT_FALSE(ada.Closed());
+  }
+}
+
+// The demo bags: created at entry; the auxiliary bag's items taken into
+// the backpack's free slots; the material storage takes a material only in
+// its element's slot, where stacks join; the third storage pane takes
+// items.
+TEST_F(SrvGame, TheDemoBagsComeAtEntryAndTakeWhatTheyMayHold) {
+  m_loop->Game().SetDemoItems(true);
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  std::vector<std::vector<u32>> bags;
+  for (const auto& row : ItemRows(ada))
+    if (row[0] == ITEMMSG_BAG_CREATE && row[4] >= SRV_BAG_AUX && row[4] <= SRV_BAG_STORAGE_3)
+      bags.push_back(row);
+  using Rows = std::vector<std::vector<u32>>;
+  EXPECT_EQ(bags, (Rows{{ITEMMSG_BAG_CREATE, me, 4, 8, SRV_BAG_STORAGE_2, SRV_BAG_STORAGE_SLOTS, 0},
+                        {ITEMMSG_BAG_CREATE, me, 4, 9, SRV_BAG_STORAGE_3, SRV_BAG_STORAGE_SLOTS, 0},
+                        {ITEMMSG_BAG_CREATE, me, 5, 5, SRV_BAG_MATERIAL, SRV_ELEMENTS, 0},
+                        {ITEMMSG_BAG_CREATE, me, 3, 6, SRV_BAG_AUX, SRV_BAG_AUX_SLOTS, 0}}));
+  constexpr u32 IRON = SRV_ITEM_AUX_IRON, LINEN = SRV_ITEM_AUX_LINEN;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+  } cases[] = {
+      {"a move into the auxiliary bag", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_AUX, 2}, {}},
+      {"another bag taken as the auxiliary", {ITEMMSG_SEND_ACCEPT_ALL_AUX, SRV_BAG_BACKPACK}, {}},
+      {"the auxiliary bag taken",
+       {ITEMMSG_SEND_ACCEPT_ALL_AUX, SRV_BAG_AUX},
+       {{ITEMMSG_MOVE, me, IRON, SRV_BAG_BACKPACK, 4}, {ITEMMSG_MOVE, me, LINEN, SRV_BAG_BACKPACK, 9}}},
+      {"taken twice", {ITEMMSG_SEND_ACCEPT_ALL_AUX, SRV_BAG_AUX}, {}},
+      {"iron into linen's slot", {ITEMMSG_SEND_MOVE, IRON, SRV_BAG_MATERIAL, 2}, {}},
+      {"iron into its element's slot", {ITEMMSG_SEND_MOVE, IRON, SRV_BAG_MATERIAL, 0},
+       {{ITEMMSG_MOVE, me, IRON, SRV_BAG_MATERIAL, 0}}},
+      {"a material without element", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_MATERIAL, 1}, {}},
+      {"linen into its slot", {ITEMMSG_SEND_MOVE, LINEN, SRV_BAG_MATERIAL, 2},
+       {{ITEMMSG_MOVE, me, LINEN, SRV_BAG_MATERIAL, 2}}},
+      {"linen out again", {ITEMMSG_SEND_MOVE, LINEN, SRV_BAG_BACKPACK, 9},
+       {{ITEMMSG_MOVE, me, LINEN, SRV_BAG_BACKPACK, 9}}},
+      {"past the material storage", {ITEMMSG_SEND_MOVE, LINEN, SRV_BAG_MATERIAL, SRV_ELEMENTS}, {}},
+      {"into the third storage pane", {ITEMMSG_SEND_MOVE, LINEN, SRV_BAG_STORAGE_3, 0},
+       {{ITEMMSG_MOVE, me, LINEN, SRV_BAG_STORAGE_3, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_FALSE(ada.Closed());
+  }
+  // Iron salvaged from the axe joins the iron stored in its slot.
+  ada.Send(ItemMsgSendTransfer{ITEMMSG_SEND_TRANSFER, me, SRV_ITEM_SALVAGE_KIT,
+                               SRV_ITEM_SALVAGEABLE});
+  Probe(ada);
+  ada.Send(GameMsgWord{ITEMMSG_SEND_SALVAGE_CHOOSE, 0});
+  Probe(ada);
+  ada.Take();
+  ada.Send(ItemMsgSendMove{ITEMMSG_SEND_MOVE, SRV_ITEM_DEMO_END, SRV_BAG_MATERIAL, 0});
+  Probe(ada);
+  EXPECT_EQ(ItemRows(ada), (Rows{{ITEMMSG_ADD_REMOVE, 0, SRV_ITEM_DEMO_END},
+                                 {ITEMMSG_QUANTITY, IRON, 4}}));
+}
+
+// Combining: the kit gathers the stacks of the target's definition into it.
+// The iron taken from the auxiliary bag and the iron the axe salvages into
+// share one; the salvaged one goes into the first.
+TEST_F(SrvGame, TheCombiningKitGathersStacksOfOneDefinition) {
+  m_loop->Game().SetDemoItems(true);
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  constexpr u32 KIT = SRV_ITEM_COMBINE_KIT, IRON = SRV_ITEM_AUX_IRON, SALVAGED = SRV_ITEM_DEMO_END;
+  auto send = [&](std::vector<u32> request) {
+    ada.Take();
+    const u32 id = request[0];
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
+    Probe(ada);
+    return ItemRows(ada);
+  };
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}), Rows{}) << "iron still waits in the aux bag";
+  send({ITEMMSG_SEND_ACCEPT_ALL_AUX, SRV_BAG_AUX});
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}), Rows{}) << "no other iron yet";
+  send({ITEMMSG_SEND_TRANSFER, me, SRV_ITEM_SALVAGE_KIT, SRV_ITEM_SALVAGEABLE});
+  send({ITEMMSG_SEND_SALVAGE_CHOOSE, 0});
+  ASSERT_EQ(ada.Count(ITEMMSG_355), 1u) << "the axe salvaged into iron";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, SRV_ITEM_SALVAGE_KIT, IRON}), Rows{}) << "not a combining kit";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, KIT}), Rows{}) << "the kit on itself";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, 77}), Rows{}) << "a stack not the player's";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}),
+            (Rows{{ITEMMSG_ADD_REMOVE, 0, SALVAGED},
+                  {ITEMMSG_QUANTITY, IRON, 4},
+                  {ITEMMSG_ADD_REMOVE, 0, KIT}}))
+      << "the salvaged iron gathered in; the kit's only use";
+  EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}), Rows{}) << "the kit is gone";
 }
 
 // ---- parties, trades and the companion (srvsocial.h) ----

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::uint32_t BAG_BASIC = 1, BAG_EQUIP = 2, BAG_STORAGE = 4;
 constexpr std::uint32_t STORAGE_BAG_SLOT = 7;
+constexpr std::uint32_t BAG_AUX = 3, BAG_MATERIAL = 5;
+constexpr std::uint32_t MATERIAL_BAG_SLOT = 5, AUX_BAG_SLOT = 6;
 constexpr std::uint32_t NO_EQUIP_SLOT = 9;
 constexpr std::uint32_t FLAG_COMPOSITE = 0x4;
 constexpr std::uint32_t FLAG_CUSTOM_COLOR = 0x20000000;
@@ -178,7 +180,7 @@ std::vector<SrvWorn> SrvStarterWear(std::uint32_t chapter, std::uint32_t profess
 }
 
 void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold,
-                      const CharacterSummary* look) {
+                      const CharacterSummary* look, bool demo) {
   m_agent = agent;
   m_profession = profession;
   m_items.clear();
@@ -236,6 +238,39 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
     it.code = (CODE_BOOK << 20) | b.book;
     it.code2 = (CODE_BOOK_PAGES << 20) | b.mask;
     it.nameText = b.nameText;
+  }
+  m_salvage = {};
+  m_upgrade = {};
+  m_demo = demo;
+  if (demo) {
+    for (std::uint32_t e = 0; e < 2; ++e) {
+      const std::uint32_t element = e ? 2 : 0;
+      SrvItem& m = add(SRV_ITEM_AUX_IRON + e, TYPE_MATERIAL, MODEL_STACK, 0, SRV_BAG_AUX, e);
+      m.nameText = 3900 + element;
+      m.code = SrvElementCode(element);
+      m.quantity = 3;
+      m.defId = SRV_VENDOR_DEF_BASE + m.nameText;  // as salvage's materials of the element
+    }
+    SrvItem& rune = add(SRV_ITEM_RUNE, 0, 0, 0, SRV_BAG_BACKPACK,
+                        SRV_DEMO_FIRST_SLOT + (SRV_ITEM_RUNE - SRV_ITEM_SALVAGE_KIT));
+    rune = SrvRune(SRV_ITEM_RUNE);
+    rune.bag = SRV_BAG_BACKPACK;
+    rune.slot = SRV_DEMO_FIRST_SLOT + (SRV_ITEM_RUNE - SRV_ITEM_SALVAGE_KIT);
+    for (std::uint32_t id = SRV_ITEM_SALVAGE_KIT; id < SRV_ITEM_RUNE; ++id) {
+      const bool kit = id != SRV_ITEM_SALVAGEABLE;
+      SrvItem& it = add(id, kit ? SRV_TYPE_TOOL : TYPE_SWORD, kit ? MODEL_STACK : MODEL_WEAPON,
+                        kit ? 0 : SRV_FLAG_SALVAGE, SRV_BAG_BACKPACK,
+                        SRV_DEMO_FIRST_SLOT + (id - SRV_ITEM_SALVAGE_KIT));
+      it.nameText = SRV_DEMO_NAME_TEXT + (id - SRV_ITEM_SALVAGE_KIT);
+      if (kit)
+        it.code = (SRV_CODE_TOOL_KIND << 20) | ((id == SRV_ITEM_SALVAGE_KIT ? 2u : 6u) << 8);
+      if (id == SRV_ITEM_SALVAGE_KIT)
+        it.quantity = SRV_SALVAGE_KIT_USES;
+    }
+    SrvItem& combine = add(SRV_ITEM_COMBINE_KIT, SRV_TYPE_TOOL, MODEL_STACK, 0, SRV_BAG_POUCH, 0);
+    combine.nameText = SRV_COMBINE_KIT_NAME_TEXT;
+    combine.code = (SRV_CODE_TOOL_KIND << 20) | (1u << 8);
+    m_nextId = SRV_ITEM_DEMO_END;
   }
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
@@ -448,6 +483,13 @@ std::uint32_t CSrvItems::BagSize(std::uint32_t bag) const {
       return SRV_BAG_EQUIPMENT_SLOTS;
     case SRV_BAG_STORAGE:
       return SRV_BAG_STORAGE_SLOTS;
+    case SRV_BAG_AUX:
+      return m_demo ? SRV_BAG_AUX_SLOTS : 0;
+    case SRV_BAG_MATERIAL:
+      return m_demo ? SRV_ELEMENTS : 0;
+    case SRV_BAG_STORAGE_2:
+    case SRV_BAG_STORAGE_3:
+      return m_demo ? SRV_BAG_STORAGE_SLOTS : 0;
     default:
       for (const SBag& b : m_bags)
         if (b.bagId == bag)
@@ -576,6 +618,16 @@ void CSrvItems::SendEntry(const Send& send) const {
                                  SRV_BAG_EQUIPMENT_SLOTS, 0});
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_STORAGE, STORAGE_BAG_SLOT,
                                  SRV_BAG_STORAGE, SRV_BAG_STORAGE_SLOTS, 0});
+  if (m_demo) {
+    SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_STORAGE, STORAGE_BAG_SLOT + 1,
+                                   SRV_BAG_STORAGE_2, SRV_BAG_STORAGE_SLOTS, 0});
+    SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_STORAGE, STORAGE_BAG_SLOT + 2,
+                                   SRV_BAG_STORAGE_3, SRV_BAG_STORAGE_SLOTS, 0});
+    SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_MATERIAL, MATERIAL_BAG_SLOT,
+                                   SRV_BAG_MATERIAL, SRV_ELEMENTS, 0});
+    SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_AUX, AUX_BAG_SLOT, SRV_BAG_AUX,
+                                   SRV_BAG_AUX_SLOTS, 0});
+  }
   for (const auto& [id, item] : m_items)
     SendFull(item, ITEMMSG_FULL, send);
   for (const SBag& b : m_bags)
@@ -794,6 +846,10 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       *why = "no such bag or slot";
     else if (bag == SRV_BAG_EQUIPMENT && EquipSlot(item.type) != slot)
       *why = "not the item's equipment slot";
+    else if (bag == SRV_BAG_MATERIAL && SrvItemElement(item) != slot)
+      *why = "not the material of that element";
+    else if (bag == SRV_BAG_AUX)
+      *why = "nothing goes into the auxiliary bag";
     else if (item.bag == bag && item.slot == slot)
       *why = "the item lies there already";
     else if (At(bag, slot))
@@ -834,6 +890,21 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       auto it = m_items.find(m.item);
       if (it == m_items.end())
         return refuse("not an item of the player");
+      // A material onto the material storage's slot of its element that
+      // holds some already: the stacks join there (up to a stack's most).
+      if (m.bagId == SRV_BAG_MATERIAL && m_demo && it->second.bag != SRV_BAG_MATERIAL &&
+          SrvItemElement(it->second) == m.slot) {
+        if (const SrvItem* held = At(SRV_BAG_MATERIAL, m.slot)) {
+          SrvItem& into = m_items[held->id];
+          if (into.quantity + it->second.quantity > SRV_STACK_MAX)
+            return refuse("more than a stack holds");
+          into.quantity += it->second.quantity;
+          m_items.erase(it);
+          SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, m.item});
+          SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, into.id, into.quantity});
+          return true;
+        }
+      }
       const char* why = nullptr;
       if (!placeable(it->second, m.bagId, m.slot, &why))
         return refuse(why);
@@ -1007,8 +1078,404 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
         return refuse(why);
       return true;
     }
+    case ITEMMSG_SEND_COMBINE: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const char* why = nullptr;
+      if (!Combine(m.value1, m.value2, send, &why))
+        return refuse(why);
+      return true;
+    }
+    case ITEMMSG_SEND_ACCEPT_ALL_AUX: {
+      const char* why = nullptr;
+      if (!AcceptAux(GameMsgCopy<GameMsgWord>(msg).value, send, &why))
+        return refuse(why);
+      return true;
+    }
+    case ITEMMSG_SEND_GIVE_TO_AGENT:
+    case ITEMMSG_SEND_APPLY_UPGRADE:
+    case ITEMMSG_SEND_UPGRADE_DECLINE:
+    case ITEMMSG_SEND_UPGRADE_ACCEPT: {
+      const char* why = nullptr;
+      if (!Upgrade(id, msg, send, &why))
+        return refuse(why);
+      return true;
+    }
+    case ITEMMSG_SEND_TRANSFER:
+    case ITEMMSG_SEND_SALVAGE_CANCEL:
+    case ITEMMSG_SEND_SALVAGE_START:
+    case ITEMMSG_SEND_SALVAGE_DONE:
+    case ITEMMSG_SEND_SALVAGE_CHOOSE: {
+      const char* why = nullptr;
+      if (!Salvage(id, msg, send, &why))
+        return refuse(why);
+      return true;
+    }
     default:
       return id >= ITEMMSG_SEND_USE && id <= ITEMMSG_SEND_133 ? refuse("not served") : false;
+  }
+}
+
+// ---- salvage ----
+
+namespace {
+
+// The materials every salvageable item yields, by option: iron and linen
+// (elements of the material storage).
+constexpr std::uint32_t SALVAGE_ELEMENTS[3] = {0, 2, SRV_NO_ELEMENT};
+constexpr std::uint32_t ELEMENT_NAME_TEXT = 3900;  // + element
+
+std::uint32_t ToolKind(const SrvItem& item) {
+  return item.type == SRV_TYPE_TOOL && (item.code >> 20) == SRV_CODE_TOOL_KIND
+             ? (item.code >> 8) & 0x3FF
+             : 0;
+}
+
+// The material record of an offer's option (a material of the element).
+SrvItem SalvageMaterial(std::uint32_t option, std::uint32_t element) {
+  SrvItem m;
+  m.id = SRV_SALVAGE_OFFER_FIRST + option;
+  m.type = TYPE_MATERIAL;
+  m.fileId = MODEL_STACK;
+  m.nameText = ELEMENT_NAME_TEXT + element;
+  m.value = 5;
+  m.code = SrvElementCode(element);
+  m.defId = SRV_VENDOR_DEF_BASE + m.nameText;  // materials of an element share it
+  return m;
+}
+
+}  // namespace
+
+void CSrvItems::SalvageOffer(const Send& send) const {
+  ItemMsgValueList offer{};
+  offer.id = ITEMMSG_354;
+  const SrvItem* kit = Find(m_salvage.kit);
+  offer.a = kit ? ToolKind(*kit) : 0;
+  offer.b = m_salvage.item;
+  offer.count = 3;
+  for (std::uint32_t o = 0; o < 3; ++o) {
+    if (!m_salvage.materials[o])
+      continue;
+    SendFull(SalvageMaterial(o, m_salvage.materials[o] - 1), ITEMMSG_FULL_NEW, send);
+    offer.values[o] = SRV_SALVAGE_OFFER_FIRST + o;
+  }
+  SendRow(send, offer);
+}
+
+void CSrvItems::SalvageEnd(const Send& send) {
+  // The records still held for the offer go.
+  for (std::uint32_t o = 0; o < 3; ++o)
+    if (m_salvage.materials[o])
+      SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, SRV_SALVAGE_OFFER_FIRST + o});
+  m_salvage = {};
+  SendRow(send, GameMsgEmpty{ITEMMSG_355});
+}
+
+bool CSrvItems::SalvageInto(SrvItem made, std::uint32_t replaces, const Send& send,
+                            const char** why) {
+  auto item = m_items.find(m_salvage.item);
+  auto kit = m_items.find(m_salvage.kit);
+  if (item == m_items.end() || kit == m_items.end() || !IsBasicBag(item->second.bag) ||
+      !IsBasicBag(kit->second.bag)) {
+    *why = "the item or the kit left the bags";
+    return false;
+  }
+  const bool whole = item->second.quantity <= 1;
+  if (!whole && !HasRoom()) {
+    *why = "no room for what the item gives";
+    return false;
+  }
+  if (m_nextId >= SRV_NEW_ITEM_LIMIT) {
+    *why = "no item ids left";
+    return false;
+  }
+  // The kit loses a use; its last goes with it.
+  if (kit->second.quantity > 1) {
+    SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, kit->first, --kit->second.quantity});
+  } else {
+    SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, kit->first});
+    m_items.erase(kit);
+  }
+  if (!whole) {
+    SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, item->first, --item->second.quantity});
+    return Take(made, replaces, send);
+  }
+  // The item goes and what it gave takes its place.
+  made.id = m_nextId++;
+  made.bag = item->second.bag;
+  made.slot = item->second.slot;
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, item->first});
+  m_items.erase(item);
+  m_items[made.id] = made;
+  SendFull(made, ITEMMSG_FULL_NEW, send);
+  SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, made.id, made.bag, made.slot});
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, made.id, replaces});
+  return true;
+}
+
+bool CSrvItems::Salvage(std::uint32_t id, const std::uint8_t* msg, const Send& send,
+                        const char** why) {
+  if (id == ITEMMSG_SEND_TRANSFER) {
+    const auto m = GameMsgCopy<ItemMsgSendTransfer>(msg);
+    const SrvItem* kit = Find(m.source);
+    const SrvItem* item = Find(m.target);
+    if (m.inventory != m_agent)
+      *why = "not the player's inventory";
+    else if (!kit || !item || !IsBasicBag(kit->bag) || !IsBasicBag(item->bag))
+      *why = "a kit or an item not in the player's bags";
+    else if (kit == item)
+      *why = "a kit on itself";
+    else if (ToolKind(*kit) != 2 && ToolKind(*kit) != 3 && ToolKind(*kit) != 6)
+      *why = "not a salvage kit";
+    else if (!(item->flags & SRV_FLAG_SALVAGE))
+      *why = "nothing to salvage from the item";
+    else {
+      if (m_salvage.open)
+        SalvageEnd(send);
+      m_salvage.open = true;
+      m_salvage.kit = kit->id;
+      m_salvage.item = item->id;
+      for (std::uint32_t o = 0; o < 3; ++o)
+        m_salvage.materials[o] = SALVAGE_ELEMENTS[o] == SRV_NO_ELEMENT ? 0 : SALVAGE_ELEMENTS[o] + 1;
+      SalvageOffer(send);
+      return true;
+    }
+    return false;
+  }
+  if (!m_salvage.open) {
+    *why = "no salvage in progress";
+    return false;
+  }
+  switch (id) {
+    case ITEMMSG_SEND_SALVAGE_START:
+      SalvageOffer(send);
+      return true;
+    case ITEMMSG_SEND_SALVAGE_CANCEL:
+      SalvageEnd(send);
+      return true;
+    case ITEMMSG_SEND_SALVAGE_CHOOSE: {
+      const std::uint32_t option = GameMsgCopy<GameMsgWord>(msg).value;
+      if (option >= 3 || !m_salvage.materials[option]) {
+        *why = "no such material offered";
+        return false;
+      }
+      SrvItem made = SalvageMaterial(option, m_salvage.materials[option] - 1);
+      const std::uint32_t record = made.id;
+      if (!SalvageInto(made, record, send, why))
+        return false;
+      // The chosen record is replaced; the others go.
+      m_salvage.materials[option] = 0;
+      SalvageEnd(send);
+      return true;
+    }
+    case ITEMMSG_SEND_SALVAGE_DONE: {
+      const SrvItem* kit = Find(m_salvage.kit);
+      if (kit && ToolKind(*kit) == 6) {
+        *why = "an expert kit keeps no rune";
+        return false;
+      }
+      const SrvItem rune = SrvRune(0);
+      const SrvItem* item = Find(m_salvage.item);
+      const bool more = item && item->quantity > 1;
+      const std::uint32_t salvaged = m_salvage.item, kitId = m_salvage.kit;
+      if (!SalvageInto(rune, 0, send, why))
+        return false;
+      SalvageEnd(send);
+      if (more && Find(kitId)) {
+        // The next of the stack: the client starts again (119).
+        m_salvage.open = true;
+        m_salvage.kit = kitId;
+        m_salvage.item = salvaged;
+        for (std::uint32_t o = 0; o < 3; ++o)
+          m_salvage.materials[o] =
+              SALVAGE_ELEMENTS[o] == SRV_NO_ELEMENT ? 0 : SALVAGE_ELEMENTS[o] + 1;
+        SendRow(send, GameMsgEmpty{ITEMMSG_357});
+      }
+      return true;
+    }
+    default:
+      *why = "not a salvage request";
+      return false;
+  }
+}
+
+// ---- the auxiliary bag ----
+
+bool CSrvItems::AcceptAux(std::uint32_t bagId, const Send& send, const char** why) {
+  if (!m_demo || bagId != SRV_BAG_AUX) {
+    *why = "not the player's auxiliary bag";
+    return false;
+  }
+  std::vector<SrvItem*> waiting;
+  for (auto& [id, item] : m_items)
+    if (item.bag == SRV_BAG_AUX)
+      waiting.push_back(&item);
+  if (waiting.empty()) {
+    *why = "nothing waits in the auxiliary bag";
+    return false;
+  }
+  if (FreeSlots() < waiting.size()) {
+    *why = "no room for everything waiting";
+    return false;
+  }
+  for (SrvItem* item : waiting) {
+    std::uint32_t bag = 0, slot = 0;
+    FreeSlot(&bag, &slot);
+    item->bag = bag;
+    item->slot = slot;
+    SendMove(*item, send);
+  }
+  return true;
+}
+
+// ---- combining ----
+
+bool CSrvItems::Combine(std::uint32_t kitId, std::uint32_t targetId, const Send& send,
+                        const char** why) {
+  auto kit = m_items.find(kitId);
+  auto target = m_items.find(targetId);
+  if (kit == m_items.end() || target == m_items.end() || !IsBasicBag(kit->second.bag) ||
+      !IsBasicBag(target->second.bag)) {
+    *why = "a kit or a stack not in the player's bags";
+    return false;
+  }
+  if (kit == target || ToolKind(kit->second) != 1) {
+    *why = "not a combining kit";
+    return false;
+  }
+  SrvItem& into = target->second;
+  const std::uint32_t def = into.defId ? into.defId : into.type * 100 + into.id;
+  std::vector<std::uint32_t> others;
+  for (const auto& [id, item] : m_items)
+    if (id != into.id && id != kitId && IsBasicBag(item.bag) &&
+        (item.defId ? item.defId : item.type * 100 + item.id) == def)
+      others.push_back(id);
+  if (others.empty() || into.quantity >= SRV_STACK_MAX) {
+    *why = "nothing to combine";
+    return false;
+  }
+  for (std::uint32_t id : others) {
+    if (into.quantity >= SRV_STACK_MAX)
+      break;
+    SrvItem& from = m_items[id];
+    const std::uint32_t moved = std::min(from.quantity, SRV_STACK_MAX - into.quantity);
+    into.quantity += moved;
+    if (moved < from.quantity) {
+      from.quantity -= moved;
+      SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, id, from.quantity});
+    } else {
+      m_items.erase(id);
+      SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, id});
+    }
+  }
+  SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, into.id, into.quantity});
+  if (kit->second.quantity > 1) {
+    SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, kitId, --kit->second.quantity});
+  } else {
+    m_items.erase(kit);
+    SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, kitId});
+  }
+  return true;
+}
+
+// ---- the upgrade offer ----
+
+SrvItem SrvRune(std::uint32_t id) {
+  SrvItem rune;
+  rune.id = id;
+  rune.type = SRV_TYPE_UPGRADE;
+  rune.fileId = MODEL_STACK;
+  rune.flags = SRV_RUNE_FLAGS;
+  rune.nameText = SRV_RUNE_NAME_TEXT;
+  rune.value = 20;
+  rune.code = (SRV_CODE_UPGRADE_FOR << 20) | (TYPE_SWORD << 8);
+  return rune;
+}
+
+void CSrvItems::UpgradeEnd(const Send& send) {
+  if (m_upgrade.offered)
+    SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, SRV_UPGRADE_OFFER});
+  m_upgrade = {};
+  SendRow(send, GameMsgEmpty{ITEMMSG_362});
+}
+
+bool CSrvItems::Upgrade(std::uint32_t id, const std::uint8_t* msg, const Send& send,
+                        const char** why) {
+  if (id == ITEMMSG_SEND_GIVE_TO_AGENT) {
+    const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+    const SrvItem* item = Find(m.value2);
+    if (m.value1 != m_agent) {
+      *why = "not the player's inventory";
+    } else if (!item || !(IsBasicBag(item->bag) || item->bag == SRV_BAG_EQUIPMENT)) {
+      *why = "not an item of the player's in a bag or worn";
+    } else if (item->type == SRV_TYPE_UPGRADE || item->type == TYPE_BAG ||
+               item->type == SRV_TYPE_TOOL) {
+      *why = "an item that takes no upgrade";
+    } else {
+      if (m_upgrade.open)
+        UpgradeEnd(send);
+      m_upgrade.open = true;
+      m_upgrade.item = item->id;
+      ItemMsgValueList offer{};
+      offer.id = ITEMMSG_361;
+      offer.b = SRV_UPGRADE_OFFER;
+      offer.count = 3;  // no further words: zeros
+      SendRow(send, offer);
+      return true;
+    }
+    return false;
+  }
+  if (!m_upgrade.open) {
+    *why = "no upgrade offered";
+    return false;
+  }
+  switch (id) {
+    case ITEMMSG_SEND_APPLY_UPGRADE: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const SrvItem* upgrade = Find(m.value2);
+      const SrvItem* item = Find(m_upgrade.item);
+      if (m.value1 > 3) {
+        *why = "no such upgrade mode";
+      } else if (!upgrade || upgrade->type != SRV_TYPE_UPGRADE || !IsBasicBag(upgrade->bag)) {
+        *why = "not an upgrade of the player's in a bag";
+      } else if (!item) {
+        *why = "the item is gone";
+      } else {
+        SrvItem result = *item;
+        result.id = SRV_UPGRADE_OFFER;
+        result.bag = result.slot = 0;
+        result.value = item->value + upgrade->value;
+        m_upgrade.upgrade = upgrade->id;
+        m_upgrade.offered = true;
+        SendFull(result, ITEMMSG_FULL_NEW, send);
+        SendRow(send, GameMsgTwoWords{ITEMMSG_360, m.value1, upgrade->id});
+        return true;
+      }
+      return false;
+    }
+    case ITEMMSG_SEND_UPGRADE_DECLINE:
+      UpgradeEnd(send);
+      return true;
+    case ITEMMSG_SEND_UPGRADE_ACCEPT: {
+      auto item = m_items.find(m_upgrade.item);
+      auto upgrade = m_items.find(m_upgrade.upgrade);
+      if (!m_upgrade.offered || item == m_items.end() || upgrade == m_items.end()) {
+        *why = "no upgrade chosen";
+        return false;
+      }
+      item->second.value += upgrade->second.value;
+      if (upgrade->second.quantity > 1) {
+        SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, upgrade->first, --upgrade->second.quantity});
+      } else {
+        SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, upgrade->first});
+        m_items.erase(upgrade);
+      }
+      SendFull(item->second, ITEMMSG_FULL, send);
+      UpgradeEnd(send);
+      return true;
+    }
+    default:
+      *why = "not an upgrade request";
+      return false;
   }
 }
 

@@ -41,6 +41,14 @@ constexpr std::uint32_t SRV_BAG_BACKPACK_SLOTS = 20;
 constexpr std::uint32_t SRV_BAG_POUCH_SLOTS = 10;
 constexpr std::uint32_t SRV_BAG_EQUIPMENT_SLOTS = 9;
 constexpr std::uint32_t SRV_BAG_STORAGE_SLOTS = 20;
+// The demo bags (setting DemoItems): the auxiliary bag (bag slot 6, items
+// waiting to be taken), the material storage (bag slot 5, slot e holds the
+// material of element e) and two more storage panes (bag slots 8 and 9).
+constexpr std::uint32_t SRV_BAG_AUX = 5;
+constexpr std::uint32_t SRV_BAG_MATERIAL = 6;
+constexpr std::uint32_t SRV_BAG_STORAGE_2 = 7, SRV_BAG_STORAGE_3 = 8;
+constexpr std::uint32_t SRV_BAG_AUX_SLOTS = 4;
+constexpr std::uint32_t SRV_STACK_MAX = 250;  // the most one stack holds
 
 // Gold limits (ours).
 constexpr std::uint32_t SRV_GOLD_CARRIED_MAX = 100000;
@@ -79,6 +87,32 @@ enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_TOME,  // a skill tome of the next profession's ordinary skills
   SRV_ITEM_STARTER_END,
 };
+// The windows' demo items (setting DemoItems), given besides the starter
+// kit in the backpack's slots 5 to 7: a salvage kit (tool kind 2, two
+// uses), an expert kit (tool kind 6) and a worn axe that salvages into iron
+// or linen, or gives up its sharpening rune; and a sharpening rune that
+// upgrades a sword (slot 8); iron and linen wait in the auxiliary bag; a
+// combining kit lies in the pouch.
+enum ESrvDemoItem : std::uint32_t {
+  SRV_ITEM_SALVAGE_KIT = SRV_ITEM_STARTER_END,
+  SRV_ITEM_EXPERT_KIT,
+  SRV_ITEM_SALVAGEABLE,
+  SRV_ITEM_RUNE,  // a sharpening rune (type 8) for swords
+  SRV_ITEM_AUX_IRON,   // iron (element 0) waiting in the auxiliary bag, slot 0
+  SRV_ITEM_AUX_LINEN,  // linen (element 2), slot 1
+  SRV_ITEM_COMBINE_KIT,  // a combining kit (tool kind 1), the pouch's slot 0
+  SRV_ITEM_DEMO_END,
+};
+constexpr std::uint32_t SRV_DEMO_FIRST_SLOT = 5;
+constexpr std::uint32_t SRV_SALVAGE_KIT_USES = 2;
+constexpr std::uint32_t SRV_DEMO_NAME_TEXT = 30120;  // + demo item - SRV_ITEM_SALVAGE_KIT
+constexpr std::uint32_t SRV_RUNE_NAME_TEXT = 30123;  // the rune a salvaged item gives up
+constexpr std::uint32_t SRV_COMBINE_KIT_NAME_TEXT = 30124;
+// An item salvage takes (data flag): it yields materials and its upgrade.
+constexpr std::uint32_t SRV_FLAG_SALVAGE = 0x10000;
+// The item type of tools (salvage kits), of upgrades, and the code word
+// modifier whose A field is a tool's kind.
+constexpr std::uint32_t SRV_TYPE_TOOL = 29, SRV_TYPE_UPGRADE = 8, SRV_CODE_TOOL_KIND = 606;
 constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item to the book: its name
 constexpr std::uint32_t SRV_ITEM_WORN_NAME_TEXT = 30111;  // + head, hands, feet (0 to 2)
 constexpr std::uint32_t SRV_ITEM_ID_LIMIT = 1u << 20;  // the item client's bound
@@ -96,7 +130,12 @@ constexpr std::uint32_t SRV_VENDOR_ITEM_FIRST = SRV_HERO_ITEM_FIRST - 64;
 // bag slots, in no bag; new items of an inventory take ids below them.
 constexpr std::uint32_t SRV_ITEM_BACKPACK_BAG = SRV_VENDOR_ITEM_FIRST - 2;
 constexpr std::uint32_t SRV_ITEM_POUCH_BAG = SRV_VENDOR_ITEM_FIRST - 1;
-constexpr std::uint32_t SRV_NEW_ITEM_LIMIT = SRV_ITEM_BACKPACK_BAG;
+// A salvage offer's three materials (records the client holds while the
+// salvage window is open) take the three ids below the bag items, an
+// upgrade's result the one below them.
+constexpr std::uint32_t SRV_SALVAGE_OFFER_FIRST = SRV_ITEM_BACKPACK_BAG - 3;
+constexpr std::uint32_t SRV_UPGRADE_OFFER = SRV_SALVAGE_OFFER_FIRST - 1;
+constexpr std::uint32_t SRV_NEW_ITEM_LIMIT = SRV_UPGRADE_OFFER;
 constexpr std::uint32_t SRV_BAG_ITEM_NAME_TEXT = 30115;  // + 0 backpack, + 1 pouch
 constexpr std::uint32_t SRV_USABLE_QUANTITY = 3;
 // The starter dye: its colour word (one colour, an item colour below 14),
@@ -205,8 +244,9 @@ class CSrvItems {
   // when `look` gives one) and the gold carried. The armour takes the
   // colours `look` (the character's summary, or null) stores for its
   // composite ids; without them the chest piece has its own colour.
+  // With `demo` the windows' demo items come too.
   void Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold,
-             const CharacterSummary* look = nullptr);
+             const CharacterSummary* look = nullptr, bool demo = false);
   // The rows at entry: the inventory, its bags, every item in full, each
   // put into its slot, the weapon set and the gold.
   void SendEntry(const Send& send) const;
@@ -347,16 +387,68 @@ class CSrvItems {
   };
   std::vector<SBag> m_bags;
   bool IsBasicBag(std::uint32_t bag) const;
+  bool m_demo = false;  // the demo bags exist
+  // The auxiliary bag taken (113 {its bag id}): every item waiting there
+  // into the basic bags' free slots (330 each); refused, with nothing
+  // moved, when they do not all fit.
+  bool AcceptAux(std::uint32_t bagId, const Send& send, const char** why);
+  // Combining (106 {kit, stack}): a combining kit (tool kind 1) of the
+  // player's on a stack in a basic bag gathers the player's other stacks of
+  // its definition in the basic bags into it, up to SRV_STACK_MAX (312 for
+  // the stack, 312 or 348 for each one emptied); the kit loses a use.
+  // Refused when nothing would move.
+  bool Combine(std::uint32_t kit, std::uint32_t target, const Send& send, const char** why);
   // A book's pages: out (101) into a basic bag as a page item, and in
   // (100) from the page item; the book's row comes again with its mask.
   bool TakePage(std::uint32_t book, std::uint32_t page, std::uint32_t bagId, std::uint32_t slot,
                 const Send& send, const char** why);
   bool PutPage(std::uint32_t book, std::uint32_t item, std::uint32_t page, const Send& send,
                const char** why);
+  // Salvage. 117 (a kit of the player's on an item of the player's in a
+  // basic bag, the inventory the player's own) opens a session and is
+  // answered with the offer: the materials as records (353) and 354 {the
+  // kit's kind, the item, the three material records}; a second 117
+  // replaces the session. 119 sends the offer again. 121 {option} takes
+  // that material: the kit loses a use, one of the item goes and the
+  // material takes its place (or the first free slot while the rest of a
+  // stack stays), the record named replaced (348). 120 takes the item's
+  // rune instead (not with a kind-6 kit). 118 drops the offer. Each ends
+  // the session with 355; after 120 with more of the stack left 357 asks
+  // the client to start again. Outside a session they are logged.
+  bool Salvage(std::uint32_t id, const std::uint8_t* msg, const Send& send, const char** why);
+  struct SSalvage {
+    bool open = false;
+    std::uint32_t kit = 0, item = 0;
+    std::uint32_t materials[3] = {};  // element + 1 of each offered record, 0 none
+  } m_salvage;
+  void SalvageOffer(const Send& send) const;
+  void SalvageEnd(const Send& send);
+  // The upgrade offer. 126 {inventory, item} (the player's own inventory,
+  // an item of the player's in a basic bag or worn, no upgrade, bag or
+  // tool) opens a session: 361 {0, the result record}. 125 {mode 0..3, an
+  // upgrade (type 8) of the player's in a basic bag}: the result record
+  // (353: the item with the upgrade's worth added) and 360 {mode, upgrade}.
+  // 128 accepts: the upgrade is used (312 or 348) and the item takes the
+  // result's worth (352); 127 declines. Each ends with 348 removing the
+  // record (when sent) and 362. A second 126 ends the first session.
+  bool Upgrade(std::uint32_t id, const std::uint8_t* msg, const Send& send, const char** why);
+  struct SUpgrade {
+    bool open = false, offered = false;
+    std::uint32_t item = 0, upgrade = 0;
+  } m_upgrade;
+  void UpgradeEnd(const Send& send);
+  // One of an item (or the item) replaced by `made`, at its place when it
+  // goes; `replaces` the record named in 348.
+  bool SalvageInto(SrvItem made, std::uint32_t replaces, const Send& send, const char** why);
   // The bag equip request (105): checked, then the bag made (325).
   bool EquipBag(std::uint32_t item, std::uint32_t slotPlusOne, const Send& send, const char** why);
 };
 
+// A sharpening rune (an upgrade, type 8, for swords: code word of modifier
+// 603 naming the item type) with the id.
+constexpr std::uint32_t SRV_RUNE_FLAGS = 0x10000;
+constexpr std::uint32_t SRV_CODE_UPGRADE_FOR = 603;
+SrvItem SrvRune(std::uint32_t id);
 // The item a demo chest drops, with the id `id`: one iron ingot, on the
 // ground (no bag).
 SrvItem SrvChestDrop(std::uint32_t id);

@@ -185,6 +185,7 @@
 #include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/gmgoldsplit.h"
 #include "game/ui/game/inventory/inventory.h"
+#include "game/ui/game/inventory/invsalvage.h"
 #include "game/ui/game/observe/obgame.h"
 #include "game/ui/game/pvpitem/pvpitem.h"
 #include "game/ui/game/pvpitem/pvpitemlist.h"
@@ -5183,6 +5184,40 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     return worn;
   })) << "the off-hand worn and shown by the panel\n" << server.Log();
 
+  // The weapon likewise: taken off onto the pouch's bar slot, then worn
+  // again by a double click in the pouch.
+  constexpr u32 WEAPON = 1;
+  Within([&] {
+    const u32 bar = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), POUCH);
+    EXPECT_EQ(drop(bar, INV_DRAG_ITEM, WEAPON), INV_ACCEPT_MOVE);
+  });
+  ASSERT_TRUE(PumpLive([&] {
+    bool off = false;
+    Within([&] { off = ItemCliGetItemBagSlot(WEAPON) == POUCH; });
+    return off;
+  })) << "the weapon in the pouch\n" << server.Log();
+  Within([&] {
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(POUCH), nullptr);
+    const u32 pouch = FrameGetChild(inventory, POUCH);
+    ASSERT_NE(pouch, 0u);
+    const u32 slot = FrameGetChild(pouch, ItemCliGetSlotInBag(WEAPON) + INV_BAG_CHILD_FIRST_SLOT);
+    ASSERT_EQ(slotItem(slot), WEAPON);
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool worn = false;
+    Within([&] {
+      const u32 panel = FrameGetChild(inventory, INV_CHILD_EQUIPMENT);
+      worn = ItemCliGetEquippedSlot(WEAPON) == 0 &&
+             slotItem(FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST)) == WEAPON;
+    });
+    return worn;
+  })) << "the weapon worn and shown by the panel\n" << server.Log();
+
   // The usable stack on the trash: nothing until the question is answered.
   Within([&] {
     const u32 trash = FrameGetChild(FrameGetChild(inventory, INV_CHILD_BAGS), 5);
@@ -5221,6 +5256,216 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     });
     return equipped;
   })) << "the satchel in bag slot 2\n" << server.Log();
+}
+
+// Salvage against the game service (its demo items): the kit double-clicked
+// in the backpack follows the pointer, dropped on the worn axe it asks the
+// service, whose offer opens the salvage window; linen chosen, the axe
+// becomes linen in its slot and the kit has one use left.
+TEST_F(WorldRoadTest, AKitSalvagesTheAxeIntoTheChosenMaterial) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nDemoItems = 1\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  constexpr u32 KIT = 15, AXE = 17, LINEN = 22;  // the demo items, then the next new id
+  constexpr u32 BACKPACK = 0, LINEN_ELEMENT = 2;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliValidate(KIT) && ItemCliValidate(AXE) &&
+              ItemCliIsDetailed(KIT);
+    });
+    return ready;
+  })) << server.Log();
+  const u32 view = GameView();
+  u32 inventory = 0, axeSlot = 0;
+  auto slotOf = [&](u32 item) {
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    return FrameGetChild(backpack, ItemCliGetSlotInBag(item) + INV_BAG_CHILD_FIRST_SLOT);
+  };
+  Within([&] {
+    inventory = GmViewShowDialog(view, DLG_INVENTORY, true, nullptr);
+    ASSERT_NE(inventory, 0u) << "the inventory window";
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    ASSERT_NE(FrameGetChild(inventory, BACKPACK), 0u) << "the backpack's bag";
+    axeSlot = ItemCliGetSlotInBag(AXE);
+    // The kit double-clicked starts its targeting drag.
+    const u32 kitSlot = slotOf(KIT);
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(kitSlot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+    // Dropped on the axe: accepted as a salvage.
+    u32 kit = KIT;
+    s32 accept = 0;
+    const u32 target = slotOf(AXE);
+    FrameDragMsg over{5, 5, INV_DRAG_USE_TOOL, &kit, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    EXPECT_EQ(accept, s32(INV_ACCEPT_TOOL));
+    FrameDragMsg d{5, 5, INV_DRAG_USE_TOOL, &kit, 0, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET, &d, nullptr);
+    FrameDragCancel();
+  });
+  if (HasFatalFailure())
+    return;
+  u32 window = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_SALVAGE); });
+    return window != 0;
+  })) << "the salvage window opens on the service's offer\n" << server.Log();
+  Within([&] {
+    // Two materials offered, iron selected first; linen chosen.
+    const u32 list = FrameGetChild(window, INV_SALVAGE_CHILD_LIST);
+    ASSERT_NE(list, 0u);
+    FrameNotify(list, CTL_FRAMELIST_NOTIFY_SELECTED, 1, 0);
+    FrameNotify(FrameGetChild(window, INV_SALVAGE_CHILD_SALVAGE), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool done = false;
+    Within([&] {
+      done = !ItemCliValidate(AXE) && ItemCliValidate(LINEN) && ItemCliIsDetailed(LINEN) &&
+             ItemCliGetItemBagSlot(LINEN) == BACKPACK && ItemCliGetSlotInBag(LINEN) == axeSlot &&
+             ItemCliGetElement(LINEN) == LINEN_ELEMENT && ItemCliGetQuantity(KIT) == 1 &&
+             !FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_SALVAGE);
+    });
+    return done;
+  })) << "the axe became linen in its slot, the kit used once\n" << server.Log();
+  Within([&] {
+    u32 shown = 0;
+    FrameSendMessage(slotOf(LINEN), 70, nullptr, &shown);
+    EXPECT_EQ(shown, LINEN) << "the backpack shows the linen";
+  });
+}
+
+// The upgrade offer against the game service (its demo items): the rune
+// double-clicked follows the pointer, dropped on the axe the game view asks
+// the service, whose result opens the upgrade dialog; accepted, the rune is
+// used and the axe is worth the rune more.
+TEST_F(WorldRoadTest, TheRuneDroppedOnTheAxeIsAppliedThroughTheUpgradeDialog) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nDemoItems = 1\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  constexpr u32 AXE = 17, RUNE = 18, BACKPACK = 0;
+  u32 worth = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliValidate(RUNE) && ItemCliIsDetailed(RUNE) &&
+              ItemCliValidate(AXE) && ItemCliIsDetailed(AXE);
+      if (ready)
+        worth = ItemCliGetData(AXE)->value + ItemCliGetData(RUNE)->value;
+    });
+    return ready;
+  })) << server.Log();
+  const u32 view = GameView();
+  Within([&] {
+    const u32 inventory = GmViewShowDialog(view, DLG_INVENTORY, true, nullptr);
+    ASSERT_NE(inventory, 0u) << "the inventory window";
+    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
+    const u32 backpack = FrameGetChild(inventory, BACKPACK);
+    ASSERT_NE(backpack, 0u) << "the backpack's bag";
+    auto slotOf = [&](u32 item) {
+      return FrameGetChild(backpack, ItemCliGetSlotInBag(item) + INV_BAG_CHILD_FIRST_SLOT);
+    };
+    FrameMouseMsg m{};
+    m.doubleClick = 1;
+    IFrame::Send(IFrame::FromId(slotOf(RUNE)), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+    u32 rune = RUNE;
+    s32 accept = 0;
+    const u32 target = slotOf(AXE);
+    FrameDragMsg over{5, 5, INV_DRAG_USE_UPGRADE, &rune, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    EXPECT_EQ(accept, s32(INV_ACCEPT_COMBINE)) << "the rune fits the axe";
+    FrameDragMsg d{5, 5, INV_DRAG_USE_UPGRADE, &rune, 0, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(target), FRAME_MSG_DRAG_TARGET, &d, nullptr);
+    FrameDragCancel();
+  });
+  if (HasFatalFailure())
+    return;
+  u32 dialog = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { dialog = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_INV_UPGRADE); });
+    return dialog != 0;
+  })) << "the upgrade dialog opens on the service's result\n" << server.Log();
+  Within([&] {
+    FrameNotify(FrameGetChild(dialog, 1), CTLBTN_NOTIFY_CLICK, 0, 0);  // accept
+  });
+  EXPECT_TRUE(PumpLive([&] {
+    bool done = false;
+    Within([&] {
+      done = !ItemCliValidate(RUNE) && ItemCliValidate(AXE) &&
+             ItemCliGetData(AXE)->value == worth &&
+             !FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_INV_UPGRADE);
+    });
+    return done;
+  })) << "the rune used, the axe worth it more\n" << server.Log();
+}
+
+// The auxiliary bag and the material storage against the game service (its
+// demo bags): the auxiliary window's button takes the waiting iron and
+// linen into the backpack and the window closes; iron dropped on the
+// storage window's material tab lands in its element's slot.
+TEST_F(WorldRoadTest, TheAuxiliaryBagIsTakenAndIronDroppedOnTheMaterialTab) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nDemoItems = 1\n");
+  PlayInto(server, u"Ivo Marsh");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(AwaitGameView(server), 0u);
+  constexpr u32 IRON = 19, LINEN = 20, BACKPACK = 0, AUX = 6, MATERIAL = 5, IRON_ELEMENT = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    bool ready = false;
+    Within([&] {
+      ready = ItemCliHasInventory() && ItemCliValidate(IRON) && ItemCliIsDetailed(IRON) &&
+              ItemCliValidate(LINEN) && ItemCliGetItemBagSlot(IRON) == AUX &&
+              ItemCliGetBagSize(MATERIAL) != 0;
+    });
+    return ready;
+  })) << server.Log();
+  const u32 view = GameView();
+  u32 aux = 0;
+  Within([&] {
+    aux = GmViewShowDialog(view, DLG_INV_AUXILIARY, true, nullptr);
+    ASSERT_NE(aux, 0u) << "the auxiliary window";
+    FrameNotify(FrameGetChild(aux, 0), CTLBTN_NOTIFY_CLICK, 0, 0);  // take them all
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool taken = false;
+    Within([&] {
+      taken = ItemCliGetItemBagSlot(IRON) == BACKPACK && ItemCliGetItemBagSlot(LINEN) == BACKPACK &&
+              !FrameIsValid(aux);
+    });
+    return taken;
+  })) << "both in the backpack, the window closed\n" << server.Log();
+  Within([&] {
+    InvAccountCreate create = {0, 1, 0};
+    const u32 window = GmViewShowDialog(view, DLG_INV_ACCOUNT, true, &create);
+    ASSERT_NE(window, 0u) << "the storage window";
+    const u32 tab = FrameGetChild(FrameGetChild(window, INV_ACCOUNT_CHILD_PAGES),
+                                  ~u32(INV_ACCOUNT_MATERIAL_PAGE));
+    ASSERT_NE(tab, 0u) << "the material tab";
+    u32 item = IRON;
+    s32 accept = -1;
+    FrameDragMsg over{0, 0, INV_DRAG_ITEM, &item, 0, &accept, 0, 0};
+    IFrame::Send(IFrame::FromId(tab), FRAME_MSG_DRAG_TARGET_OVER, &over, nullptr);
+    EXPECT_EQ(accept, INV_ACCEPT_TAKEN);
+    FrameDragMsg drop{0, 0, INV_DRAG_ITEM, &item, 0, nullptr, 0, 0};
+    IFrame::Send(IFrame::FromId(tab), FRAME_MSG_DRAG_TARGET, &drop, nullptr);
+  });
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(PumpLive([&] {
+    bool stored = false;
+    Within([&] {
+      stored = ItemCliGetItemBagSlot(IRON) == MATERIAL && ItemCliGetSlotInBag(IRON) == IRON_ELEMENT;
+    });
+    return stored;
+  })) << "the iron in the material storage's iron slot\n" << server.Log();
 }
 
 // The account storage against the game service: 100 gold deposited and 50

@@ -29,6 +29,7 @@
 #include "game/ui/game/gmskhelpers.h"
 #include "game/ui/game/gmposse.h"
 #include "game/ui/game/gmskbar.h"
+#include "game/ui/game/templates/templates.h"
 #include "game/uimsg/uimsg.h"
 
 // Named after the file: the library's files compile in batches.
@@ -645,6 +646,11 @@ class CDeckBuilder : public CtlInstance {
     if (const u32 list = FrameCreate(f, STYLE_CHILD, GM_DECK_CHILD_PROFESSION,
                                      &UiCtlDropListProc, nullptr, u"Profession"))
       FrameShow(list, !chapter5);
+    // The skill templates' storage menu, following the agent: an ordinary
+    // child (a modal one would take the window's input).
+    if (const u32 menu = TemplatesStorageMenuCreate(f, GM_DECK_CHILD_TEMPLATES, STYLE_CHILD, 0,
+                                                    ACCOUNT_TEMPLATE_TYPE_SKILL, u"SaveLoad"))
+      FrameShow(menu, !chapter5);
     if (const u32 label = FrameCreate(f, STYLE_CHILD, GM_DECK_CHILD_LABEL, &CtlTextProc,
                                       const_cast<char16_t*>(TextEncode(GM_DECK_TEXT_LABEL)),
                                       nullptr)) {
@@ -734,6 +740,8 @@ class CDeckBuilder : public CtlInstance {
       FrameSendMessage(attribs, GM_DECK_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
     if (const u32 skills = Child(GM_DECK_CHILD_SKILLS))
       FrameSendMessage(skills, GM_DECK_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
+    if (const u32 menu = Child(GM_DECK_CHILD_TEMPLATES))
+      FrameSendMessage(menu, TEMPLATES_MENU_MSG_AGENT, FrameMsgValue(agent), nullptr);
     RebuildProfessions();
     const u32 title =
         MissionCliIsMapChapter5() ? GM_DECK_TEXT_TITLE_CHAPTER5 : GM_DECK_TEXT_TITLE;
@@ -797,14 +805,24 @@ class CDeckBuilder : public CtlInstance {
     const u32 label = Child(GM_DECK_CHILD_LABEL);
     const u32 list = Child(GM_DECK_CHILD_PROFESSION);
     if (label && list && FrameIsShown(list)) {
-      float labelSize[2] = {0, 0}, listSize[2] = {0, 0};
+      // The row: the storage menu, 10 units on the label, 5 on the list.
+      float labelSize[2] = {0, 0}, listSize[2] = {0, 0}, menuSize[2] = {0, 0};
       const float avail[2] = {width, height};
       FrameMeasure(labelSize, label, avail);
       FrameMeasure(listSize, list, avail);
-      const float row = std::max(labelSize[1], listSize[1]);
-      const float labelPos[2] = {1, top - row + (row - labelSize[1]) / 2};
+      const u32 menu = Child(GM_DECK_CHILD_TEMPLATES);
+      if (menu && FrameIsShown(menu))
+        FrameMeasure(menuSize, menu, avail);
+      const float row = std::max({labelSize[1], listSize[1], menuSize[1]});
+      float x = 1;
+      if (menuSize[0] > 0) {
+        const float menuPos[2] = {x, top - row + (row - menuSize[1]) / 2};
+        FrameSetRect(menu, menuPos, menuSize);
+        x += menuSize[0] + 10;
+      }
+      const float labelPos[2] = {x, top - row + (row - labelSize[1]) / 2};
       FrameSetRect(label, labelPos, labelSize);
-      const float listX = 1 + labelSize[0] + 5;
+      const float listX = x + labelSize[0] + 5;
       const float listPos[2] = {listX, top - row + (row - listSize[1]) / 2};
       const float listDims[2] = {std::max(0.000001f, width - listX), listSize[1]};
       FrameSetRect(list, listPos, listDims);

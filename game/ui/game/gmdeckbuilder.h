@@ -25,6 +25,7 @@ constexpr u32 GM_DECK_CHILD_PROFESSION = 1;
 constexpr u32 GM_DECK_CHILD_LABEL = 3;
 constexpr u32 GM_DECK_CHILD_ROSTER = 4;  // the posse roster: whose skills show
 constexpr u32 GM_DECK_CHILD_SKILLS = 5;
+constexpr u32 GM_DECK_CHILD_TEMPLATES = 6;  // the skill templates' storage menu
 
 // Children of the skills pane.
 constexpr u32 GM_DECK_SKILLS_CHILD_TOGGLE = 0;

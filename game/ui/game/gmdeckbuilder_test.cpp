@@ -22,6 +22,8 @@
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/gmctltest_util.h"
+#include "game/ui/game/templates/templates.h"
+#include "game/ui/controls/uictldropmenu.h"
 #include "net/gamemsg/charmsg.h"
 
 namespace gmdeckbuilder_test {
@@ -252,6 +254,42 @@ TEST_F(DeckBuilderTest, TheWindowFillsThePoolAndOffersTheProfessions) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0][1], PLAYER);
   EXPECT_EQ(sent[0][2], 2u);
+}
+
+// The skill templates' storage menu is the window's child 6, an ordinary
+// child (the window keeps its keys), and asks for the dialogs of the agent
+// the window shows.
+std::vector<u32>& TemplatesAsked() {
+  static std::vector<u32> s;
+  return s;
+}
+u32 TemplatesListenerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_TEMPLATES_OPEN_LOAD && msg) {
+    const u32* w = static_cast<const u32*>(msg);
+    TemplatesAsked() = {w[0], w[1]};
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(DeckBuilderTest, TheTemplatesMenuFollowsTheAgentAndLeavesTheWindowItsInput) {
+  Professions(PLAYER, 1, 0, 0x6);
+  const u32 listener = FrameCreate(0, 0, 92, &TemplatesListenerProc, nullptr, nullptr);
+  FrameRegisterMessage(listener, UI_MSG_TEMPLATES_OPEN_LOAD);
+  m_dialog = FrameCreate(m_frame, 0, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
+  ASSERT_NE(m_dialog, 0u);
+  FrameSetFocus(m_dialog);
+  EXPECT_EQ(FrameGetFocus(), m_dialog) << "the window still takes its keys";
+  FrameSetFocus(0);
+  const u32 menu = FrameGetChild(m_dialog, GM_DECK_CHILD_TEMPLATES);
+  ASSERT_NE(menu, 0u);
+  EXPECT_TRUE(FrameHasClass(menu, &TemplatesStorageMenuProc));
+  EXPECT_TRUE(FrameIsShown(menu));
+  TemplatesAsked().clear();
+  FrameNotify(FrameGetChild(menu, TEMPLATES_MENU_CHILD_DROP), UI_DROP_MENU_NOTIFY_CHOSEN,
+              TEMPLATES_MENU_LOAD, 0);
+  EXPECT_EQ(TemplatesAsked(), (std::vector<u32>{ACCOUNT_TEMPLATE_TYPE_SKILL, PLAYER}));
+  FrameDestroy(listener);
 }
 
 TEST_F(DeckBuilderTest, TheToggleSwitchesBetweenThePoolAndTheSlotPage) {

@@ -19,6 +19,7 @@
 #include "game/cinematic/cinecli.h"
 #include "game/comm/commcli.h"
 #include "game/item/cli/itemcli.h"
+#include "game/ui/game/inventory/invsalvage.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/pref/pref.h"
@@ -1044,7 +1045,7 @@ void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
     FrameSendMessage(dialog, 76, const_cast<char16_t*>(TextEncode(26)), nullptr);
   };
   // The kit's kind is in its details, which the server may not have sent.
-  const u32 kit = State().salvage[0];
+  const u32 kit = State().salvage[1];
   if (ItemCliIsDetailed(kit) && ItemCliGetCode606(kit) == 3) {
     if (flags & 0x420000)
       confirm(CONTROL_SALVAGE_CONFIRM, 31618);
@@ -1056,9 +1057,12 @@ void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
     if (flags & 0x800000) {
       confirm(CONTROL_SALVAGE_START, 44178);
     } else {
-      u32 words[6] = {record.kind, record.item, record.words[0], record.words[1],
-                      State().salvage[0], State().salvage[1]};
-      GmViewShowDialog(frame, DLG_SALVAGE, true, words);
+      // The window names the offered item and lists its materials; the
+      // context is the target and the kit the inventory sent.
+      InvSalvageCreate create = {record.item,
+                                 {record.materials[0], record.materials[1], record.materials[2]},
+                                 State().salvage[0], State().salvage[1]};
+      GmViewShowDialog(frame, DLG_SALVAGE, true, &create);
     }
     return;
   }

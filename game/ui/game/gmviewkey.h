@@ -86,10 +86,11 @@ void GmViewHeroUseSkill(u32 heroSlot, u32 hotKey);
 void GmViewCompassCommand(u32 frame, u32 key);
 
 // ---- items ----
-// UI message 0x100000fb {kind, item, word, word}.
+// UI message 0x100000fb {kind, item, three material items}: the server's
+// salvage offer for the item a kit was used on (0: no material).
 struct GmSalvageRecord {
   u32 kind;
   u32 item;
-  u32 words[2];
+  u32 materials[3];
 };
 void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record);

@@ -27,6 +27,7 @@
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/gmwalk.h"
+#include "game/ui/game/inventory/invsalvage.h"
 #include "game/ui/game/camera/camtest_util.h"
 #include "game/ui/game/camera/gmcamera.h"
 #include "engine/gr/grtrans.h"
@@ -619,9 +620,17 @@ TEST_F(GmViewPartyTargetTest, TheWhisperKeyGivesTheChatThePlainName) {
   EXPECT_EQ(WhisperTargets(), std::vector<std::u16string>{second});
 }
 
+// The salvage window's create parameter as the game view gave it.
+InvSalvageCreate s_salvageCreate = {};
+u32 SalvageCaptureProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_CREATE && msg)
+    s_salvageCreate = **static_cast<const InvSalvageCreate* const*>(msg);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
   const GmFloatingDialog row = GmViewFloatingDialogs()[DLG_SALVAGE];
-  GmViewFloatingDialogs()[DLG_SALVAGE].proc = &TradeProc;
+  GmViewFloatingDialogs()[DLG_SALVAGE].proc = &SalvageCaptureProc;
   constexpr u32 ITEM = 30, KIT = 31;
   struct Case {
     const char* what;
@@ -665,13 +674,15 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
     const u32 code = (606u << 20) | ((c.kit3 ? 3u : 1u) << 8);
     if (c.kitDetailed)
       IItemApplyDetails(0, IItemFind(KIT), 1, 1, u"Kit", 3, 1, &code);
-    GmViewGetState()->salvage[0] = KIT;
+    // The context the inventory's tool drop broadcast: {target, kit}.
+    GmViewGetState()->salvage[0] = ITEM;
+    GmViewGetState()->salvage[1] = KIT;
     for (u32 child : {CONTROL_SALVAGE_START, CONTROL_SALVAGE_CONFIRM, dialog})
       if (const u32 open = FrameGetChild(view, child))
         FrameDestroy(open);
     QvLogCapture log;
-    GmSalvageRecord record = {};
-    record.item = ITEM;
+    GmSalvageRecord record = {7, ITEM, {41, 0, 43}};
+    s_salvageCreate = {};
     GmViewSalvageItem(view, record);
     std::vector<std::string> sent;
     for (const std::string& r : SentRequests(log))
@@ -680,11 +691,21 @@ TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
     EXPECT_EQ(sent, c.sent) << c.what;
     for (u32 child : {CONTROL_SALVAGE_START, CONTROL_SALVAGE_CONFIRM, dialog})
       EXPECT_EQ(FrameGetChild(view, child) != 0, child == c.child) << c.what << ", child " << child;
+    if (c.child == dialog) {
+      // The window names the offered item, lists the offer's three
+      // materials and keeps the target and the kit.
+      EXPECT_EQ(s_salvageCreate.named, ITEM) << c.what;
+      EXPECT_EQ(s_salvageCreate.options[0], 41u) << c.what;
+      EXPECT_EQ(s_salvageCreate.options[1], 0u) << c.what;
+      EXPECT_EQ(s_salvageCreate.options[2], 43u) << c.what;
+      EXPECT_EQ(s_salvageCreate.salvaged, ITEM) << c.what;
+      EXPECT_EQ(s_salvageCreate.tool, KIT) << c.what;
+    }
   }
   for (u32 id : {ITEM, KIT})
     if (ItemRec* rec = IItemFind(id))
       IItemDestroy(rec);
-  GmViewGetState()->salvage[0] = 0;
+  GmViewGetState()->salvage[0] = GmViewGetState()->salvage[1] = 0;
   GmViewFloatingDialogs()[DLG_SALVAGE] = row;
 }
 

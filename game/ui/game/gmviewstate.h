@@ -198,7 +198,7 @@ struct GmViewState {
   float pointer[2] = {};        // window fractions
   u32 screenSize[2] = {};       // 0 after destruction
   u32 upgrade[4] = {};          // item, upgrade component, target slot, fourth word
-  u32 salvage[2] = {};          // salvage kit item, salvage record
+  u32 salvage[2] = {};          // the salvaged item and the salvage kit (UI_MSG_SALVAGE)
   u32 vendorAgent = 0;
   u32 lastTradeTime = 0;        // millisecond clock; creation time - 60000
   float attackHint = 0.0f;      // +1 per attack order, -1 per second

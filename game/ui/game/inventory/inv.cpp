@@ -211,6 +211,14 @@ struct CInventory {
 
 }  // namespace inv_impl
 
+void InvBagsHotkeys(const u32* remap, u32 count, u32 out[INV_BARS]) {
+  for (u32 bar = 0; bar < INV_BARS; ++bar)
+    out[bar] = 0;
+  for (u32 i = 0; remap && i < count; ++i)
+    if (remap[i] >= INV_KEY_BAG_FIRST && remap[i] <= INV_KEY_BAG_LAST)
+      out[remap[i] - INV_KEY_BAG_FIRST] = i;
+}
+
 EInvBarDrop InvBagsDecideDrop(const InvBarItem& item, bool barOccupied) {
   if (item.bag) {
     if (item.bagSlot != INV_NO_BAG)
@@ -346,13 +354,11 @@ struct CBags {
   void UpdateHotkeys() {
     u32 remap[KEY_REMAP_COUNT] = {};
     FrameGetKeyRemap(KEY_REMAP_COUNT, remap);
-    u32 osKey[4] = {};
-    for (u32 i = 0; i < KEY_REMAP_COUNT; ++i)
-      if (remap[i] >= INV_KEY_BAG_FIRST && remap[i] <= INV_KEY_BAG_LAST)
-        osKey[remap[i] - INV_KEY_BAG_FIRST] = i;
+    u32 osKey[INV_BARS] = {};
+    InvBagsHotkeys(remap, KEY_REMAP_COUNT, osKey);
     for (u32 bar = 0; bar < INV_BARS; ++bar)
-      FrameSendMessage(FrameGetChild(frame, bar), INV_SLOT_MSG_HOTKEY,
-                       FrameMsgValue(bar < 4 ? osKey[bar] : 0), nullptr);
+      FrameSendMessage(FrameGetChild(frame, bar), INV_SLOT_MSG_HOTKEY, FrameMsgValue(osKey[bar]),
+                       nullptr);
   }
   void OnDrop(u32 bar, u32 item, u32 split) {
     if (!ItemCliValidate(item))

@@ -6,9 +6,11 @@
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/dialog/dlgmsg.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/ui/game/inventory/invequipment.h"
+#include "game/ui/game/templates/templates.h"
 #include "game/ui/game/inventory/inventory.h"
 #include "game/uimsg/uimsg.h"
 #include "tools/testing/qvtest.h"
@@ -31,9 +33,11 @@ std::vector<Heard>& HeardMsgs() {
 }
 u32 ListenerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId == UI_MSG_INV_MOVE_ITEM || hdr->msgId == UI_MSG_INV_EQUIP_ITEM ||
-      hdr->msgId == UI_MSG_INV_DYE_ITEM || hdr->msgId == UI_MSG_SALVAGE) {
+      hdr->msgId == UI_MSG_INV_DYE_ITEM || hdr->msgId == UI_MSG_SALVAGE ||
+      hdr->msgId == UI_MSG_INV_APPLY_ITEM) {
     const u32* w = static_cast<const u32*>(msg);
-    const u32 n = hdr->msgId == UI_MSG_INV_MOVE_ITEM ? 4 : 2;
+    const u32 n =
+        hdr->msgId == UI_MSG_INV_MOVE_ITEM || hdr->msgId == UI_MSG_INV_APPLY_ITEM ? 4 : 2;
     HeardMsgs().push_back({hdr->msgId, std::vector<u32>(w, w + n)});
     return 0;
   }
@@ -48,7 +52,8 @@ class InvTest : public GmCtlTest {
       return;
     parent = FrameCreate(0, 0, 400, &RecordingParentProc, nullptr, nullptr);
     listener = FrameCreate(0, 0, 401, &ListenerProc, nullptr, nullptr);
-    for (u32 m : {UI_MSG_INV_MOVE_ITEM, UI_MSG_INV_EQUIP_ITEM, UI_MSG_INV_DYE_ITEM, UI_MSG_SALVAGE})
+    for (u32 m : {UI_MSG_INV_MOVE_ITEM, UI_MSG_INV_EQUIP_ITEM, UI_MSG_INV_DYE_ITEM, UI_MSG_SALVAGE,
+                  UI_MSG_INV_APPLY_ITEM})
       FrameRegisterMessage(listener, m);
     ParamWords() = 2;
     InvSetSoundProc([](u32 file) { Sounds().push_back(file); });
@@ -134,6 +139,27 @@ TEST_F(InvTest, APressUnderThreeUnitsIsAClick) {
   EXPECT_TRUE(TakeNotices().empty()) << "an empty slot has nothing to double-click";
 }
 
+// An item taken out of its bag while it is dragged ends the drag: the
+// slot tells its parent the drag ended; another item's removal does not.
+TEST_F(InvTest, ADraggedItemTakenFromItsBagEndsTheDrag) {
+  const u32 slot = FrameCreate(parent, 0x300, 2, &InvSlotProc, nullptr, nullptr);
+  Item(50, 1, BACKPACK, 0);
+  Item(51, 1, BACKPACK, 1);
+  FrameSendMessage(slot, INV_SLOT_MSG_ITEM, FrameMsgValue(50), nullptr);
+  Press(slot, 10, 10);
+  FrameMouseMsg move{};
+  move.x = 20;
+  move.y = 20;
+  Deliver(slot, FRAME_MSG_MOUSE_MOVE, &move);
+  TakeNotices();
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_REMOVE, PLAYER, 51}), 1);
+  EXPECT_TRUE(TakeNotices().empty()) << "another item went";
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_REMOVE, PLAYER, 50}), 1);
+  const auto notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].id, INV_SLOT_NOTIFY_DRAG_END);
+}
+
 TEST_F(InvTest, DropsOnASlotAreToldOrRequested) {
   Item(50, 1, BACKPACK, 0, PLAYER, SWORD);
   Item(51, 3, BACKPACK, 1, PLAYER, MATERIAL);
@@ -180,6 +206,58 @@ TEST_F(InvTest, DropsOnASlotAreToldOrRequested) {
   ASSERT_EQ(HeardMsgs().size(), 1u);
   EXPECT_EQ(HeardMsgs()[0].msg, UI_MSG_INV_DYE_ITEM);
   EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{52, 50}));
+}
+
+// The drops of the other kinds: a bag item is told as a move, an upgrade
+// asks the game view to apply it, a salvage kit tells the game view and
+// asks the service, each with its sound; a drop answered 8 does nothing.
+TEST_F(InvTest, DropsOfEachKindTellOrRequestWithTheirSound) {
+  constexpr u32 TARGET = 51, BAG = 55, RUNE = 53, KIT = 54;
+  Item(TARGET, 1, BACKPACK, 1, PLAYER, MATERIAL);
+  Item(RUNE, 1, BACKPACK, 3, PLAYER, 8, 0x10000);
+  Item(KIT, 1, BACKPACK, 4, PLAYER, 29);
+  Item(BAG, 1, BACKPACK, 5, PLAYER, ITEM_TYPE_BAG);
+  const u32 slot = FrameCreate(parent, 0x300, 2, &InvSlotProc, nullptr, nullptr);
+  FrameSendMessage(slot, INV_SLOT_MSG_ITEM, FrameMsgValue(TARGET), nullptr);
+  FrameSendMessage(slot, INV_SLOT_MSG_FLAGS, FrameMsgValue(INV_SLOT_FLAG_MOVES | 0x3), nullptr);
+  struct Case {
+    const char* what;
+    u32 kind, dragged, modifiers;
+    std::vector<u32> notice;  // id and words, empty for none
+    std::vector<Heard> heard;
+    std::vector<std::vector<u32>> sent;
+    std::vector<u32> sounds;
+  } cases[] = {
+      {"a bag item", INV_DRAG_BAG_ITEM, BAG, 4, {INV_SLOT_NOTIFY_MOVE, BAG, 1}, {}, {}, {}},
+      {"an upgrade", INV_DRAG_USE_UPGRADE, RUNE, 0, {},
+       {{UI_MSG_INV_APPLY_ITEM, {0, 0, TARGET, RUNE}}}, {}, {144762}},
+      {"a salvage kit", INV_DRAG_USE_TOOL, KIT, 0, {}, {{UI_MSG_SALVAGE, {TARGET, KIT}}},
+       {{ITEMMSG_SEND_TRANSFER, PLAYER, KIT, TARGET}}, {91622}},
+      {"an upgrade on itself", INV_DRAG_USE_UPGRADE, TARGET, 0, {}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TakeNotices();
+    HeardMsgs().clear();
+    Sounds().clear();
+    Sent();
+    Drop(slot, c.kind, c.dragged, c.modifiers);
+    const auto notices = TakeNotices();
+    if (c.notice.empty()) {
+      EXPECT_TRUE(notices.empty());
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].id, c.notice[0]);
+      EXPECT_EQ(notices[0].words, std::vector<u32>(c.notice.begin() + 1, c.notice.end()));
+    }
+    ASSERT_EQ(HeardMsgs().size(), c.heard.size());
+    for (size_t i = 0; i < c.heard.size(); ++i) {
+      EXPECT_EQ(HeardMsgs()[i].msg, c.heard[i].msg);
+      EXPECT_EQ(HeardMsgs()[i].words, c.heard[i].words);
+    }
+    EXPECT_EQ(SentWords(), c.sent);
+    EXPECT_EQ(Sounds(), c.sounds);
+  }
 }
 
 TEST_F(InvTest, ABagFrameUsesMovesAndEquips) {
@@ -328,6 +406,52 @@ TEST_F(InvTest, TheEquipmentPanelSendsNothingForTheItemAlreadyWorn) {
   Deliver(panel, FRAME_MSG_NOTIFY, &other);
   ASSERT_EQ(HeardMsgs().size(), 1u);
   EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{51, PLAYER}));
+}
+
+// A hero's panel: the player's own controls (equipment sets, gold, cape,
+// costumes, visibility) hidden; its armour slots take nothing and its hands
+// stay usable; the character's panel shows them again and takes armour.
+TEST_F(InvTest, AHerosPanelHidesThePlayersControlsAndLocksItsArmour) {
+  constexpr u32 CHEST = 7;  // an item type worn on the chest
+  HeroJoins(0);
+  Item(61, 1, HERO_EQUIPMENT, 2, HERO, CHEST);
+  Item(62, 1, BACKPACK, 0, PLAYER, CHEST);
+  Item(63, 1, BACKPACK, 1, PLAYER, SWORD);
+  const u32 panel = FrameCreate(parent, 0x300, 7, &InvEquipmentProc, nullptr, nullptr);
+  const u32 hidden[] = {INV_EQUIPMENT_CHILD_SETS,          INV_EQUIPMENT_CHILD_GOLD,
+                        INV_EQUIPMENT_CHILD_CAPE,          INV_EQUIPMENT_CHILD_VIS_FIRST + 1,
+                        INV_EQUIPMENT_CHILD_VIS_FIRST + 2, INV_EQUIPMENT_CHILD_VIS_FIRST + 3,
+                        INV_EQUIPMENT_CHILD_SLOT_FIRST + 7, INV_EQUIPMENT_CHILD_SLOT_FIRST + 8};
+  for (u32 agent : {HERO, PLAYER}) {
+    SCOPED_TRACE(agent);
+    FrameSendMessage(panel, INV_EQUIPMENT_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
+    for (u32 child : hidden)
+      EXPECT_EQ(FrameIsShown(FrameGetChild(panel, child)), agent == PLAYER) << "child " << child;
+    const u32 chest = FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST + 2);
+    const u32 hand = FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST);
+    EXPECT_EQ(Over(chest, INV_DRAG_ITEM, 62), agent == HERO ? INV_ACCEPT_NONE : INV_ACCEPT_EQUIP);
+    EXPECT_EQ(Over(hand, INV_DRAG_ITEM, 63), INV_ACCEPT_EQUIP) << "the hands stay usable";
+    if (agent == HERO)
+      EXPECT_EQ(ItemOf(chest), 61u) << "the hero's own chest piece";
+  }
+}
+
+// The equipment templates' storage menu is an ordinary child of the panel
+// in its own place: the window around it keeps its keys (a modal menu took
+// the window's keys and pointer) and the panel's other children keep their
+// ids.
+TEST_F(InvTest, TheTemplatesMenuLeavesTheWindowItsInput) {
+  const u32 panel = FrameCreate(parent, 0x300, 7, &InvEquipmentProc, nullptr, nullptr);
+  FrameSendMessage(panel, INV_EQUIPMENT_MSG_SET_AGENT, FrameMsgValue(PLAYER), nullptr);
+  FrameSetFocus(parent);
+  EXPECT_EQ(FrameGetFocus(), parent) << "the window still takes its keys";
+  FrameSetFocus(0);
+  EXPECT_TRUE(FrameHasClass(FrameGetChild(panel, INV_EQUIPMENT_CHILD_SETS), &UiCtlBtnProc))
+      << "the equipment-set button keeps its id";
+  const u32 menu = FrameGetChild(panel, INV_EQUIPMENT_CHILD_SAVE_LOAD);
+  ASSERT_NE(menu, 0u) << "the menu in its place";
+  EXPECT_TRUE(FrameHasClass(menu, &TemplatesStorageMenuProc));
+  EXPECT_FALSE(FrameIsShown(menu)) << "hidden for a character that is not PvP-only";
 }
 
 }  // namespace inv_test

@@ -38,6 +38,7 @@ constexpr u32 TEXT_DEPOSIT_OK = 797, TEXT_DEPOSIT_PROMPT = 798;
 constexpr u32 TEXT_WITHDRAW_OK = 800, TEXT_WITHDRAW_PROMPT = 801;
 constexpr u32 PAGE_STYLE_NO_TITLE = 0x1000;
 constexpr u32 TAB_ART = 277149;
+constexpr float TAB_SIZE[2] = {43, 32};  // an icon tab, without borders
 constexpr u32 TAB_ICON_MATERIAL = 17;
 constexpr float HOVER_SECONDS = 0.5f;
 constexpr float LINE = 16;
@@ -315,8 +316,10 @@ u32 InvAccountPagesProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case CTL_PAGE_MSG_METRICS: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (auto* m = static_cast<CtlPageMetrics*>(param); m && m->tabClass)
+      if (auto* m = static_cast<CtlPageMetrics*>(param); m && m->tabClass) {
         m->tabClass = &InvAccountTabProc;
+        m->tabHeight = TAB_SIZE[1];  // the icon tabs' own height
+      }
       return result;
     }
     case FRAME_MSG_NOTIFY: {
@@ -368,11 +371,17 @@ u32 InvAccountTabProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_MEASURE: {
       auto* m = static_cast<FrameMeasureMsg*>(msg);
       if (m && m->outDims) {
-        m->outDims[0] = 43;
-        m->outDims[1] = 32;
+        m->outDims[0] = TAB_SIZE[0];
+        m->outDims[1] = TAB_SIZE[1];
       }
       return 0;
     }
+    case FRAME_MSG_GET_BORDERS:
+      // No borders: the icon takes the tab (a text tab's borders left it a
+      // few units).
+      if (auto* b = static_cast<float*>(param))
+        b[0] = b[1] = b[2] = b[3] = 0;
+      return 0;
     case FRAME_MSG_PAINT_DONE: {
       const u32 result = UiCtlTabBtnProc(hdr, msg, param);
       const auto* done = static_cast<const FramePaintDoneMsg*>(msg);

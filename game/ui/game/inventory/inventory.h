@@ -190,6 +190,10 @@ struct InvBarItem {
   u32 equipSlot;    // 9 when not worn
 };
 EInvBarDrop InvBagsDecideDrop(const InvBarItem& item, bool barOccupied);
+// The OS key each bar slot shows from the key remap table (OS key index ->
+// key command): the last index bound to key command 178 + bar for bars 0 to
+// 3, 0 for none; the fifth bar has no key command and shows none.
+void InvBagsHotkeys(const u32* remap, u32 count, u32 out[INV_BARS]);
 
 u32 InvFrameProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 InvBagsProc(const FrameMsgHeader* hdr, void* msg, void* param);

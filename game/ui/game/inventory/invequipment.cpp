@@ -23,6 +23,7 @@
 #include "game/ui/game/gmgold.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/inventory/inventory.h"
+#include "game/ui/game/templates/templates.h"
 #include "game/ui/uitip.h"
 #include "game/uimsg/uimsg.h"
 
@@ -30,7 +31,7 @@ namespace invequipment_impl {
 
 constexpr u32 CHILD_STYLES = 0x300;
 constexpr u32 BUTTON_STYLES = 0x20000 | CHILD_STYLES;
-constexpr u32 TEXT_SETS = 1160, TEXT_PVP = 50515;
+constexpr u32 TEXT_SETS = 1160, TEXT_PVP = 50515, TEXT_TEMPLATES_TIP = 54245;
 constexpr u32 TEXT_CAPE_ON = 804, TEXT_CAPE_OFF = 805;
 constexpr u32 SLOT_BACKGROUND_ITEM = 16;
 constexpr u32 CAPE_BACKGROUND_ON = 18, CAPE_BACKGROUND_OFF = 17;
@@ -109,6 +110,8 @@ struct CEquipment {
       RefreshSlot(s);
     FrameSendMessage(Child(INV_EQUIPMENT_CHILD_DOLL), AGENT_DOLL_MSG_SET_AGENT, FrameMsgValue(a),
                      nullptr);
+    if (const u32 menu = Child(INV_EQUIPMENT_CHILD_SAVE_LOAD))
+      FrameSendMessage(menu, TEMPLATES_MENU_MSG_AGENT, FrameMsgValue(a), nullptr);
   }
   void Create() {
     FrameSetMouseFlags(frame, 0, u32(-1));
@@ -136,11 +139,17 @@ struct CEquipment {
     for (u32 i = 0; i < INV_VISIBILITY_CONTROLS; ++i)
       FrameCreate(frame, CHILD_STYLES, INV_EQUIPMENT_CHILD_VIS_FIRST + i, &InvVisibilityStatusProc,
                   reinterpret_cast<void*>(unsigned_ptr(i)), VIS_NAMES[i]);
-    // The template storage menu takes this place; until it is wired in the
-    // button stays disabled.
-    const u32 saveLoad = FrameCreate(frame, BUTTON_STYLES, INV_EQUIPMENT_CHILD_SAVE_LOAD,
-                                     &UiCtlBtnProc, nullptr, u"SaveLoad");
-    FrameEnable(saveLoad, false);
+    // The equipment templates' storage menu, following the panel's agent:
+    // shown for a PvP-only character, kept hidden for others. It is an
+    // ordinary child: a modal style here would take every input from the
+    // windows around it.
+    if (const u32 menu = TemplatesStorageMenuCreate(
+            frame, INV_EQUIPMENT_CHILD_SAVE_LOAD, CharCliIsPvpCharacter() ? 0 : FRAME_STYLE_HIDDEN,
+            agent, ACCOUNT_TEMPLATE_TYPE_EQUIP, u"SaveLoad")) {
+      const std::u16string tip = TextEncode(TEXT_TEMPLATES_TIP);
+      FrameSetTooltip(menu, 0x1000, &UiTipTextProc, const_cast<char16_t*>(tip.c_str()),
+                      u32((tip.size() + 1) * sizeof(char16_t)));
+    }
     if (CharCliIsPvpCharacter() && MissionCliGetMap() == 0) {
       const u32 pvp = FrameCreate(frame, BUTTON_STYLES, INV_EQUIPMENT_CHILD_PVP, &UiCtlBtnProc,
                                   nullptr, u"PvpItem");

@@ -3,11 +3,14 @@
 // rewrites them), with the item client on a channel-0 link: an open bag
 // with an offered item, the all-bags window in continuous mode, the salvage
 // window with the component chosen, the upgrade dialog, the account
-// storage with its gold buttons, and the inventory window of the character
-// with its roster, equipment panel, bags bar and trash.
+// storage with its gold buttons, the material storage page, and the
+// inventory window of the character (its roster, equipment panel, bags bar
+// and trash) and of a hero.
 #include <cstring>
 
 #include "game/char/charcli.h"
+#include "game/char/charint.h"
+#include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -15,6 +18,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/inventory/invaccount.h"
+#include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/inventory/inventory.h"
 #include "game/ui/game/inventory/invsalvage.h"
 #include "game/ui/uigolden_util.h"
@@ -25,6 +29,7 @@ constexpr u32 PLAYER = 10;
 constexpr u32 BACKPACK = 1, POUCH = 2, SATCHEL = 3;
 constexpr u32 NAMES[4] = {30106, 30108, 30101, 30102};
 constexpr u32 PREF_CONTINUOUS = 87;
+constexpr u32 PREF_STORAGE_BAG_PAGE = 23;
 
 class InvGoldenTest : public uigolden::UiGoldenTest {
  protected:
@@ -109,6 +114,14 @@ TEST_F(InvGoldenTest, TheAllBagsWindowInContinuousMode) {
 TEST_F(InvGoldenTest, TheSalvageWindowWithTheComponentChosen) {
   if (IsSkipped())
     return;
+  // The sword is made by a formula and its component is known: the
+  // component is a choice of its own, showing the sword.
+  ASSERT_EQ(m_link.Send(ItemMsgGeneral{ITEMMSG_GENERAL, 70, 1070, 27, 0, 0, 1, 1, 0x80000, 10}), 1);
+  ItemMsgDetails details = ItemTest::Details(70, {}, 1);
+  std::memset(details.baseName, 0, sizeof details.baseName);
+  const std::u16string coded = TextEncode(NAMES[2]);
+  std::memcpy(details.baseName, coded.data(), coded.size() * 2);
+  ASSERT_EQ(m_link.Send(details), 1);
   InvSalvageCreate c = {70, {60, 62, 0}, 70, 63};
   const u32 window = Window(&InvSalvageProc, &c, u"Salvage", 0x41, 340, 320);
   ASSERT_TRUE(window);
@@ -139,6 +152,27 @@ TEST_F(InvGoldenTest, TheAccountStorageWithItsGold) {
   ExpectFrame(window, "inv_account");
 }
 
+TEST_F(InvGoldenTest, TheAccountStoragesMaterialPage) {
+  if (IsSkipped())
+    return;
+  // The storage window on its material page (the page last chosen): seven
+  // iron in the iron slot, over the content's element table.
+  ConstTestLoad("element", uigolden::ReadContent("const/element.tsv"));
+  Bag(ITEM_BAG_FIFTH, 5, 120, 41);
+  ASSERT_EQ(m_link.Send(ItemTest::General(80, 11, 0, 10)), 1);
+  ItemMsgDetails iron = ItemTest::Details(80, {(592u << 20) | (0u << 8)}, 7);
+  ASSERT_EQ(m_link.Send(iron), 1);
+  ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, PLAYER, 80, 120, 0}), 1);
+  IPref::SetValue(PREF_STORAGE_BAG_PAGE, INV_ACCOUNT_MATERIAL_PAGE, false);
+  InvAccountCreate c = {0, 1, 0};
+  const u32 window = Window(&InvAccountProc, &c, u"InvAccount", 0x41, 460, 540);
+  ASSERT_TRUE(window);
+  FrameSetTitle(window, TextEncode(795));
+  ExpectFrame(window, "inv_account_materials");
+  FrameDestroy(window);
+  ConstTablesReset();
+}
+
 TEST_F(InvGoldenTest, TheInventoryWithItsBagsBarAndAnOpenBag) {
   if (IsSkipped())
     return;
@@ -146,6 +180,36 @@ TEST_F(InvGoldenTest, TheInventoryWithItsBagsBarAndAnOpenBag) {
   const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
   ASSERT_TRUE(window);
   ExpectFrame(window, "inv_inventory");
+  FrameDestroy(window);
+  GmContextDestroy();
+}
+
+// The inventory window showing a hero: its inventory keyed by its agent, a
+// chest piece worn; the player's gold, cape, costumes and visibility
+// controls are hidden.
+TEST_F(InvGoldenTest, TheInventoryShowingAHero) {
+  if (IsSkipped())
+    return;
+  constexpr u32 HERO = 20, HERO_EQUIPMENT = 130;
+  CharMsgHeroActive hero{};
+  hero.id = CHARMSG_HERO_ACTIVE;
+  hero.hero = 1;
+  hero.agent = HERO;
+  hero.inventory = HERO;
+  ICharMsgDispatch(&hero, nullptr);
+  ASSERT_NE(CharCliHeroFindByAgent(HERO), nullptr);
+  ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, HERO, 1}), 1);
+  ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, HERO, ITEM_BAG_EQUIP, 21,
+                                         HERO_EQUIPMENT, 9, 0}),
+            1);
+  Item(90, 1, 0, 0, 7, NAMES[2]);
+  ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, HERO, 90, HERO_EQUIPMENT, 2}), 1);
+  GmContextCreate();
+  const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
+  ASSERT_TRUE(window);
+  FrameSendMessage(FrameGetChild(window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SET_AGENT,
+                   FrameMsgValue(HERO), nullptr);
+  ExpectFrame(window, "inv_inventory_hero");
   FrameDestroy(window);
   GmContextDestroy();
 }

@@ -293,6 +293,18 @@ TEST(InvBarRules, WhatADropOnTheBagsBarDoes) {
     EXPECT_EQ(InvBagsDecideDrop(c.item, c.occupied), c.drop) << c.what;
 }
 
+TEST(InvBarRules, TheBarsHotkeysAndNoneOnTheFifth) {
+  u32 remap[20] = {};
+  remap[5] = INV_KEY_BAG_FIRST;       // bag 0
+  remap[9] = INV_KEY_BAG_FIRST + 1;   // bag 1, then again: the last counts
+  remap[12] = INV_KEY_BAG_FIRST + 1;
+  remap[14] = INV_KEY_BAG_FIRST + 3;  // bag 3
+  remap[17] = INV_KEY_BAG_FIRST + 4;  // not a bag key: nothing for the fifth
+  u32 shown[INV_BARS] = {1, 1, 1, 1, 1};
+  InvBagsHotkeys(remap, 20, shown);
+  EXPECT_EQ(std::vector<u32>(shown, shown + INV_BARS), (std::vector<u32>{5, 12, 0, 14, 0}));
+}
+
 TEST(InvEquipmentRules, SlotLooksCapeAndVisibility) {
   EXPECT_EQ(InvEquipmentSlotFlags(0, 5, 1, false), INV_SLOT_FLAG_HAND);
   EXPECT_EQ(InvEquipmentSlotFlags(1, 5, 0, true), INV_SLOT_FLAG_HAND | INV_SLOT_FLAG_DISABLED)
