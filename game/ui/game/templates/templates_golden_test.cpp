@@ -100,7 +100,12 @@ class TemplatesGoldenTest : public uigolden::UiGoldenTest {
     ConstTestLoad("profession", uigolden::ReadContent("const/profession.tsv"));
     ConstSkillBuildTables();
     // A folder relative to the working one: the folder line shows the same
-    // path on every machine.
+    // path on every machine. The working folder is the test's own, as the
+    // tests of this program run at the same time.
+    m_cwd = fs::current_path();
+    m_work = fs::temp_directory_path() / ("qv_templates_golden." + std::to_string(getpid()));
+    fs::create_directories(m_work);
+    fs::current_path(m_work);
     m_root = "qv_templates_golden";
     fs::remove_all(m_root);
     IAccountTemplateSetUserFolder(m_root.u16string().c_str());
@@ -121,8 +126,10 @@ class TemplatesGoldenTest : public uigolden::UiGoldenTest {
     for (u32 type = 0; type < ACCOUNT_TEMPLATE_TYPES; ++type)
       AccountCliTemplateUnloadType(type);
     IAccountTemplateSetUserFolder(nullptr);
-    if (!m_root.empty())
-      fs::remove_all(m_root);
+    if (!m_work.empty()) {
+      fs::current_path(m_cwd);
+      fs::remove_all(m_work);
+    }
     IMissionGetState()->mapKind = MISSION_MAPS;
     ConstTablesReset();
     if (m_items.open)
@@ -171,6 +178,8 @@ class TemplatesGoldenTest : public uigolden::UiGoldenTest {
   }
   ItemTest::LinkedClient m_items;
   GameMsgTest::Link& m_link = m_items.link;
+  fs::path m_cwd;
+  fs::path m_work;
   fs::path m_root;
 };
 
