@@ -818,11 +818,12 @@ class CPtPlayer : public CtlInstance {
             FrameMeasure(dims, menu, avail);
             const float pos[2] = {0, l->height - dims[1]}, size[2] = {dims[0], dims[1]};
             FrameSetRect(menu, pos, size);
+            // The plate keeps the first line the stack gave it (positions
+            // are the parent's, from its bottom up), narrowed by the menu.
             const u32 plate = FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE);
-            float rect[4] = {0, 0, 0, 0};
-            FrameGetRect(rect, plate);
-            const float ppos[2] = {dims[0], rect[1]};
-            const float psize[2] = {l->width > dims[0] ? l->width - dims[0] : 0, rect[3] - rect[1]};
+            const float h = MeasureHeight(plate, l->width);
+            const float ppos[2] = {dims[0], l->height - h};
+            const float psize[2] = {l->width > dims[0] ? l->width - dims[0] : 0, h};
             FrameSetRect(plate, ppos, psize);
           }
         }
