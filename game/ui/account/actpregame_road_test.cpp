@@ -849,6 +849,13 @@ class WorldRoadTest : public PregameRoadTest {
     LogInAndPlay(name);
   }
 
+  // PlayInto, then the game view once it stands: 0 after a failure.
+  u32 PlayIntoGame(CQvServerProcess& server, const char16_t* name,
+                   std::optional<u32> lastMap = std::nullopt) {
+    PlayInto(server, name, lastMap);
+    return HasFatalFailure() ? 0 : AwaitGameView(server);
+  }
+
   // The client and interface standing, with a character of the demo account
   // stored (last played on lastMap when given) against a started server.
   void StartWithCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt) {
@@ -1042,6 +1049,17 @@ u32 ActRoadSelectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 // The agent standing at a scene's point (a whole-unit place), 0 when none.
+// The page of the vendor window's tabs at index (0 while the window or
+// the page is not there). Called within the client's context.
+u32 ActRoadVendorPage(u32 view, u32 index, u32 dialog = DLG_VENDOR) {
+  const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + dialog);
+  const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+  u32 page = 0;
+  if (pages)
+    FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(index), &page);
+  return page;
+}
+
 u32 ActRoadAgentAt(float x, float y) {
   for (u32 agent = 1; agent < 0x10000; ++agent) {
     if (!AgentExists(agent) || !AvValidate(agent))
@@ -1244,10 +1262,7 @@ std::u16string ActRoadWhisperAnswer(const NetPosted* answer) {
 // put; cleared, it goes the same way.
 TEST_F(WorldRoadTest, ThePartyFlagPlacedOnTheCompassComesBackAndMovesItsMarker) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Ena Marsh", 1);
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ena Marsh", 1), 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
@@ -1536,10 +1551,7 @@ TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
 // selection usable.
 TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Dara Quill", 1);
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Dara Quill", 1), 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
@@ -1599,10 +1611,7 @@ TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
 // marker, once the chest's state sequence reaches its event.
 TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Esme Hart", 1);
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Esme Hart", 1);
   ASSERT_NE(self, 0u);
   Within([] { EXPECT_EQ(MapGetMissionId(), 1u) << "the game map"; });
   SkipOpeningScene(server);
@@ -1684,10 +1693,7 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
 // pouch. Each is seen in the item client once the server's rows arrive.
 TEST_F(WorldRoadTest, ItemsSplitTakenOffUsedAndAHerosPieceTakenOff) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Ivo Marsh");
   ASSERT_NE(self, 0u);
   Within([] { EXPECT_EQ(MapGetMissionId(), 0u) << "the outpost"; });
   // The starter kit's worn off-hand, stack of 5 and usable stack of 3.
@@ -1973,10 +1979,7 @@ bool ActRoadServerStand(const std::string& log, float out[2]) {
 // the point under the pointer, where the service holds it again.
 TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ivo Marr");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Ivo Marr");
   ASSERT_NE(self, 0u);
   float due = 0;
   auto frames = [&](const std::function<bool()>& done, float limit = 15.0f) {
@@ -2456,10 +2459,7 @@ TEST_F(WorldRoadTest, TheMessagePanelShowsTheDemoAnnouncement) {
 // counts, and district 2 is entered as a map of its own.
 TEST_F(WorldRoadTest, TheDistrictChooserListsTheServersCountsAndDistrictTwoIsItsOwn) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Cora Vell"), 0u);
   u32 chooser = 0, list = 0;
   Within([&] {
     EXPECT_EQ(MissionCliGetDistrict(), 1) << "any district enters district 1";
@@ -2802,10 +2802,7 @@ TEST_F(WorldRoadTest, TheScreenshotKeyWritesTheNextFrame) {
 // in the chat log, the player's own words readable.
 TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Bram Holt"), 0u);
   // The player opens the chat window's typing line, types and presses
   // Enter: the line goes out on the local channel.
   const u32 view = GameView();
@@ -2846,10 +2843,7 @@ TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
 // game view's "Blurb" queue shows (with its sound, the pending flag gone).
 TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ivy Lark", 1);
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Ivy Lark", 1);
   ASSERT_NE(self, 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
@@ -2910,10 +2904,7 @@ TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
 // clock the server then sends fill the progress and status panels.
 TEST_F(WorldRoadTest, TheCutSceneOverlayAndTheMissionPanelsFollowTheServer) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Rue Marsh", 1);
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Rue Marsh", 1), 0u);
   u32 overlay = 0, skip = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
@@ -2963,10 +2954,7 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
   // The prowler stands still where the scene puts it, within reach of the
   // spawn.
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nNpcsStill = 1\n");
-  PlayInto(server, u"Fenn Ash", 1);
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Fenn Ash", 1);
   ASSERT_NE(self, 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
@@ -3064,10 +3052,7 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
 // accepting give the quest with one answer.
 TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Dara Quill", 1);
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Dara Quill", 1), 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
@@ -3117,10 +3102,7 @@ TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
 // answers with the hero's row.
 TEST_F(WorldRoadTest, AHeroJoinsAndItsCommanderSetsItsBehaviour) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Tam Holt");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Tam Holt");
   ASSERT_NE(self, 0u);
   const u32 view = GameView();
   Within([] { CharCliHeroAddToParty(1); });
@@ -3172,10 +3154,7 @@ TEST_F(WorldRoadTest, AHeroJoinsAndItsCommanderSetsItsBehaviour) {
 // game view's target frame shows it, tinted as a hostile.
 TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Bryn Dale", 1);
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Bryn Dale", 1);
   ASSERT_NE(self, 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
@@ -3215,10 +3194,7 @@ TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
 // reaches the game service, which logs it.
 TEST_F(WorldRoadTest, TheVoteWindowReportsTheCompanion) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Bram Holt"), 0u);
   const u32 view = GameView();
   u32 vote = 0;
   Within([&] {
@@ -3668,10 +3644,7 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
 // travels there, closes the map and the second outpost is entered.
 TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Cora Vell"), 0u);
   u32 view = 0;
   Within([&] {
     EXPECT_EQ(MissionCliGetMissionId(), 0u);
@@ -3712,10 +3685,7 @@ TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
   constexpr u32 DYE_WORD = 5;
   constexpr u32 UI_MSG_DYE = 0x10000190;
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Bram Holt"), 0u);
   const u32 view = GameView();
   ASSERT_TRUE(PumpLive([&] {
     bool ready = false;
@@ -3759,10 +3729,7 @@ TEST_F(WorldRoadTest, TheDyeWindowDyesTheChestPiece) {
 TEST_F(WorldRoadTest, TheSkillTomeTeachesTheChosenSkill) {
   constexpr u32 TOME = 14;  // the starter kit's tome (after the satchel)
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ilse Brandt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ilse Brandt"), 0u);
   const u32 view = GameView();
   ASSERT_TRUE(PumpLive([&] {
     bool ready = false;
@@ -3808,10 +3775,7 @@ TEST_F(WorldRoadTest, TheSkillTomeTeachesTheChosenSkill) {
 TEST_F(WorldRoadTest, TheStylistChangesTheHairStyle) {
   constexpr u32 UI_MSG_HAIR_STYLE = 0x10000043;
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Bram Holt"), 0u);
   const u32 view = GameView();
   auto style = [&] {
     u32 s = 0;
@@ -3848,10 +3812,7 @@ std::vector<u32> s_roadVendorSounds;
 // and the purchase sound plays; one of them is sold back for its value (25).
 TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Tove Marr");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
   s_roadVendorSounds.clear();
   Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
@@ -3872,11 +3833,8 @@ TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
       window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-      if (!pages)
-        return;
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &sell);
+      buy = ActRoadVendorPage(view, 0);
+      sell = ActRoadVendorPage(view, 1);
     });
     return buy && sell;
   })) << "the vendor window with its two tabs; " << server.Log();
@@ -3952,10 +3910,7 @@ TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
 // the bundle quoted at its value (3 an item) is sold back.
 TEST_F(WorldRoadTest, TheTraderQuotesABundleBoughtAndSoldBack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Tove Marr");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
   s_roadVendorSounds.clear();
   Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
@@ -3975,12 +3930,8 @@ TEST_F(WorldRoadTest, TheTraderQuotesABundleBoughtAndSoldBack) {
   u32 buy = 0, sell = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-      if (!pages)
-        return;
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &sell);
+      buy = ActRoadVendorPage(view, 0);
+      sell = ActRoadVendorPage(view, 1);
     });
     return buy && sell;
   })) << "the vendor window with the trader's two tabs; " << server.Log();
@@ -4051,10 +4002,7 @@ TEST_F(WorldRoadTest, TheTraderQuotesABundleBoughtAndSoldBack) {
 // it comes back owned and the list marks it so.
 TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Tove Marr");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
   s_roadVendorSounds.clear();
   Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
@@ -4078,10 +4026,7 @@ TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
   u32 page = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-      if (pages)
-        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+      page = ActRoadVendorPage(view, 0);
     });
     return page != 0;
   })) << "the trainer's page; " << server.Log();
@@ -4125,10 +4070,7 @@ TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
 // craft tab for formula 0's 100 gold and those materials.
 TEST_F(WorldRoadTest, TheSmithCraftsABladeFromMaterialsBought) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Tove Marr");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
   s_roadVendorSounds.clear();
   Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
@@ -4148,12 +4090,8 @@ TEST_F(WorldRoadTest, TheSmithCraftsABladeFromMaterialsBought) {
   u32 buy = 0, craft = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-      if (!pages)
-        return;
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &craft);
+      buy = ActRoadVendorPage(view, 0);
+      craft = ActRoadVendorPage(view, 1);
     });
     return buy && craft;
   })) << "the smith's buy and craft tabs; " << server.Log();
@@ -4217,10 +4155,7 @@ TEST_F(WorldRoadTest, TheSmithCraftsABladeFromMaterialsBought) {
 // count on his collect tab, and a reward is collected for them.
 TEST_F(WorldRoadTest, TheCollectorGivesARewardForThreePelts) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Tove Marr");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
   s_roadVendorSounds.clear();
   Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
@@ -4240,12 +4175,8 @@ TEST_F(WorldRoadTest, TheCollectorGivesARewardForThreePelts) {
   u32 buy = 0, collect = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-      if (!pages)
-        return;
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &collect);
+      buy = ActRoadVendorPage(view, 0);
+      collect = ActRoadVendorPage(view, 1);
     });
     return buy && collect;
   })) << "the collector's buy and collect tabs; " << server.Log();
@@ -4318,10 +4249,7 @@ std::u16string RoadDialogText(u32 page, u32 child) {
 // reason's text; no gold or item moves.
 TEST_F(WorldRoadTest, APurchaseRefusedForLackOfGoldShowsTheReason) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Tove Marr");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Tove Marr"), 0u);
   u32 trader = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] { trader = ActRoadAgentAt(6600.0f, 5300.0f); });
@@ -4332,10 +4260,7 @@ TEST_F(WorldRoadTest, APurchaseRefusedForLackOfGoldShowsTheReason) {
   u32 buy = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-      if (pages)
-        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &buy);
+      buy = ActRoadVendorPage(view, 0);
     });
     return buy != 0;
   })) << "the buy tab; " << server.Log();
@@ -4371,10 +4296,7 @@ TEST_F(WorldRoadTest, APurchaseRefusedForLackOfGoldShowsTheReason) {
 // account's unlock credits, leaving the points alone.
 TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Cora Vell"), 0u);
   u32 view = 0;
   Within([&] {
     view = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW);
@@ -4412,12 +4334,8 @@ TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
   u32 heroes = 0, skills = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
-      const u32 window = FrameGetChild(game, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-      if (!pages)
-        return;
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &heroes);
-      FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(2), &skills);
+      heroes = ActRoadVendorPage(game, 0);
+      skills = ActRoadVendorPage(game, 2);
     });
     return heroes && skills;
   })) << "the vendor's hero, item and skill tabs; " << server.Log();
@@ -4810,10 +4728,7 @@ TEST_F(WorldRoadTest, PartySearchFindsTheOthersAdvertisementAndJoinsIt) {
 // the character back to the saved points.
 TEST_F(WorldRoadTest, ASavedTemplateLoadedBringsTheBuildBack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ida Fenn");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Ida Fenn");
   ASSERT_NE(self, 0u);
   const u32 view = GameView();
   u32 second = 0, a = 0, b = 0;
@@ -4930,10 +4845,7 @@ TEST_F(WorldRoadTest, ASavedTemplateLoadedBringsTheBuildBack) {
 // page and the server's player record shows its tier.
 TEST_F(WorldRoadTest, TheAttributesWindowRaisesAndLowersAnAttributeAndDisplaysATitle) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Bram Holt"), 0u);
   const u32 view = GameView();
   u32 agent = 0, attribute = CHAR_ATTRIBUTES;
   ASSERT_TRUE(PumpLive([&] {
@@ -5027,10 +4939,7 @@ TEST_F(WorldRoadTest, TheAttributesWindowRaisesAndLowersAnAttributeAndDisplaysAT
 // plain list follow.
 TEST_F(WorldRoadTest, TheTournamentWindowViewsTheRunningTournamentsRounds) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Bram Holt"), 0u);
   const u32 view = GameView();
   ASSERT_TRUE(PumpLive([&] {
     u32 count = 0;
@@ -5094,10 +5003,7 @@ TEST_F(WorldRoadTest, TheTournamentWindowViewsTheRunningTournamentsRounds) {
 // satchel double-clicked is equipped into bag slot 2 and shows on the bar.
 TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Ivo Marsh");
   ASSERT_NE(self, 0u);
   constexpr u32 OFFHAND = 2, STACK = 6, USABLE = 8;
   constexpr u32 BACKPACK = 0, POUCH = 1;
@@ -5264,10 +5170,7 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
 // becomes linen in its slot and the kit has one use left.
 TEST_F(WorldRoadTest, AKitSalvagesTheAxeIntoTheChosenMaterial) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nDemoItems = 1\n");
-  PlayInto(server, u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ivo Marsh"), 0u);
   constexpr u32 KIT = 15, AXE = 17, LINEN = 22;  // the demo items, then the next new id
   constexpr u32 BACKPACK = 0, LINEN_ELEMENT = 2;
   ASSERT_TRUE(PumpLive([&] {
@@ -5345,10 +5248,7 @@ TEST_F(WorldRoadTest, AKitSalvagesTheAxeIntoTheChosenMaterial) {
 // used and the axe is worth the rune more.
 TEST_F(WorldRoadTest, TheRuneDroppedOnTheAxeIsAppliedThroughTheUpgradeDialog) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nDemoItems = 1\n");
-  PlayInto(server, u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ivo Marsh"), 0u);
   constexpr u32 AXE = 17, RUNE = 18, BACKPACK = 0;
   u32 worth = 0;
   ASSERT_TRUE(PumpLive([&] {
@@ -5411,10 +5311,7 @@ TEST_F(WorldRoadTest, TheRuneDroppedOnTheAxeIsAppliedThroughTheUpgradeDialog) {
 // storage window's material tab lands in its element's slot.
 TEST_F(WorldRoadTest, TheAuxiliaryBagIsTakenAndIronDroppedOnTheMaterialTab) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nDemoItems = 1\n");
-  PlayInto(server, u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ivo Marsh"), 0u);
   constexpr u32 IRON = 19, LINEN = 20, BACKPACK = 0, AUX = 6, MATERIAL = 5, IRON_ELEMENT = 0;
   ASSERT_TRUE(PumpLive([&] {
     bool ready = false;
@@ -5472,10 +5369,7 @@ TEST_F(WorldRoadTest, TheAuxiliaryBagIsTakenAndIronDroppedOnTheMaterialTab) {
 // withdrawn through the storage window's split dialogs.
 TEST_F(WorldRoadTest, TheStorageWindowDepositsAndWithdrawsGold) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ivo Marsh"), 0u);
   u32 carried = 0, stored = 0;
   ASSERT_TRUE(PumpLive([&] {
     bool ready = false;
@@ -5534,10 +5428,7 @@ TEST_F(WorldRoadTest, TheStorageWindowDepositsAndWithdrawsGold) {
 // the book's context.
 TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ivo Marsh"), 0u);
   constexpr u32 BOOK = 7;
   ASSERT_TRUE(PumpLive([&] {
     bool ready = false;
@@ -5592,10 +5483,7 @@ TEST_F(WorldRoadTest, UsingTheDemoBookOpensItsReader) {
 // put-in button of the missing page.
 TEST_F(WorldRoadTest, TheAlmanacTurnsToItsLastPageAndItsPageGoesOutAndBack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ivo Marsh"), 0u);
   // The service's id of the almanac: the first demo book below its bag items.
   constexpr u32 ALMANAC = 982907;
   constexpr u32 LAST_PAGE = 13, ALL_PAGES = 0x1FFF;
@@ -5842,10 +5730,7 @@ TEST_F(WorldRoadTest, APvpOnlyCharacterCreatesAnUpgradedItemAndWearsIt) {
 // server, and a switch to the second tab brings that category's list.
 TEST_F(WorldRoadTest, TheFeatBoardShowsTheServersListsByCategory) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Bram Holt");
   ASSERT_NE(self, 0u);
   const u32 view = GameView();
   u32 keeper = 0;
@@ -5894,10 +5779,7 @@ TEST_F(WorldRoadTest, TheFeatBoardShowsTheServersListsByCategory) {
 // chapter 2's blocks; a roll of chapter 2 scrolls and closes itself.
 TEST_F(WorldRoadTest, TheCreditsBrowseAndRoll) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Bram Holt");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Bram Holt"), 0u);
   const u32 view = GameView();
   Within([&] {
     FrameBroadcastMessage(UI_MSG_CREDITS_BROWSE, nullptr, nullptr);
@@ -6065,10 +5947,7 @@ TEST_F(WorldRoadTest, TwoPlayersTradeAnItemAndGoldThroughTheTradeWindow) {
 // skill on hot key 5.
 TEST_F(WorldRoadTest, ASkillFromTheDeckBuildersPoolDroppedOnItsBarChangesTheServersBar) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Ida Fenn");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Ida Fenn");
   ASSERT_NE(self, 0u);
   const u32 view = GameView();
   u32 moved = 0, slot = 0;
@@ -6246,10 +6125,7 @@ TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
 // put; cleared, it goes the same way.
 TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Wil Fenn");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Wil Fenn"), 0u);
   auto activeHero = [&] {
     u32 hero = 0;
     Within([&] {
@@ -6356,10 +6232,7 @@ TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap)
 // the placing window puts it on the bar.
 TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Wren Hale", 1);
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Wren Hale", 1);
   ASSERT_NE(self, 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
@@ -6528,10 +6401,7 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
 // service's answer.
 TEST_F(WorldRoadTest, TheWardensQuestInTheLogMadeActiveAndAbandonedInTheOutpost) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Quin Ashby", 1);
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Quin Ashby", 1), 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
@@ -6660,10 +6530,7 @@ TEST_F(WorldRoadTest, TheWardensQuestInTheLogMadeActiveAndAbandonedInTheOutpost)
 // sample every 2 s; the summary line shows the two teams.
 TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  PlayInto(server, u"Ivo Marsh", 1);
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ivo Marsh", 1), 0u);
   SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
@@ -6724,10 +6591,7 @@ TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
 // gets neither heading, confirmation nor accept button.
 TEST_F(WorldRoadTest, TheFactionRepresentativesPageShowsTheGuildsStanding) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  PlayInto(server, u"Hale Dusk", 3);
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Hale Dusk", 3), 0u);
   const u32 view = GameView();
   ASSERT_TRUE(PumpLive([&] {
     bool ready = false;
@@ -6745,10 +6609,7 @@ TEST_F(WorldRoadTest, TheFactionRepresentativesPageShowsTheGuildsStanding) {
   ASSERT_TRUE(PumpLive([&] {
     page = 0;
     Within([&] {
-      const u32 vendor = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR_NPC);
-      const u32 pages = vendor ? FrameGetChild(vendor, VN_FRAME_CHILD_PAGES) : 0;
-      if (pages)
-        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+      page = ActRoadVendorPage(view, 0, DLG_VENDOR_NPC);
       if (page && !FrameGetChild(page, VN_FACTION_CHILD_STATUS))
         page = 0;
     });
@@ -6781,10 +6642,7 @@ TEST_F(WorldRoadTest, TheFactionRepresentativesPageShowsTheGuildsStanding) {
 TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   // Gold enough for a guild service (10,000) besides the founding.
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nStartGold = 20000\n");
-  PlayInto(server, u"Gil Warden");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  const u32 self = PlayIntoGame(server, u"Gil Warden");
   ASSERT_NE(self, 0u);
   const u32 view = GameView();
   ASSERT_TRUE(PumpLive([&] {
@@ -6871,10 +6729,7 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   auto registration = [&] {
     page = 0;
     Within([&] {
-      const u32 vendor = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = vendor ? FrameGetChild(vendor, VN_FRAME_CHILD_PAGES) : 0;
-      if (pages)
-        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(0), &page);
+      page = ActRoadVendorPage(view, 0);
     });
     return page;
   };
@@ -6987,10 +6842,7 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   ASSERT_TRUE(PumpLive([&] {
     services = 0;
     Within([&] {
-      const u32 vendor = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      const u32 pages = vendor ? FrameGetChild(vendor, VN_FRAME_CHILD_PAGES) : 0;
-      if (pages)
-        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &services);
+      services = ActRoadVendorPage(view, 1);
       if (services && !FrameGetChild(services, VN_GUILD_ADD_SERVICE_CHILD_LIST))
         services = 0;
     });
