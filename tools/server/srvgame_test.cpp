@@ -251,6 +251,8 @@ const char* const BOOKS_TSV =
     "row\tbook\tbookType\tflags\ttitle\tillustration\tpages\n"
     "0\t0\t1\t0\t3910\t12296\t1;0;4;12296;2;1;4;12297\n";
 
+std::vector<std::vector<u32>> ItemRows(const CSrvTestClient& c, std::size_t from = 0);
+
 class SrvGame : public ::testing::Test {
  protected:
   struct Character {
@@ -366,6 +368,16 @@ class SrvGame : public ::testing::Test {
   void Probe(CSrvTestClient& c) {
     // A bare whisper designator: answered with a ring slot, heard by nobody.
     Say(c, u"\"");
+  }
+  // An item request of `c` (its id and words; the rest of the row zero),
+  // and the item rows it was answered with.
+  std::vector<std::vector<u32>> ItemRequest(CSrvTestClient& c, std::vector<u32> request) {
+    c.Take();
+    const u32 id = request.at(0);
+    request.resize(16, 0);
+    c.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
+    Probe(c);
+    return ItemRows(c);
   }
   // A chat line of `c`, and everything before it answered.
   void Say(CSrvTestClient& c, const std::u16string& line) {
@@ -3491,7 +3503,7 @@ TEST_F(SrvGame, MalformedAndOutOfRangeFieldsAreIgnored) {
 // ---- items and the account (srvitem.h) ----
 
 // The item rows of a client after `from`, as {id, words after the id}.
-std::vector<std::vector<u32>> ItemRows(const CSrvTestClient& c, std::size_t from = 0) {
+std::vector<std::vector<u32>> ItemRows(const CSrvTestClient& c, std::size_t from) {
   std::vector<std::vector<u32>> rows;
   for (std::size_t i = from; i < c.Msgs().size(); ++i) {
     const SrvTestMsg& m = c.Msgs()[i];
@@ -3687,12 +3699,7 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ItemRequest(ada, c.request), c.answer);
     EXPECT_FALSE(ada.Closed());
     if (c.request[0] == ITEMMSG_SEND_MOVE_QUANTITY && c.answer.size() == 2) {
       ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u) << "the part split off is a new item";
@@ -3776,12 +3783,7 @@ TEST_F(SrvGame, SalvageOffersMaterialsAndTheChosenOneTakesTheItemsPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ItemRequest(ada, c.request), c.answer);
     EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW), c.records);
     EXPECT_FALSE(ada.Closed());
     if (c.request[0] == ITEMMSG_SEND_SALVAGE_CHOOSE && c.records) {
@@ -3876,12 +3878,7 @@ TEST_F(SrvGame, TheUpgradeOfferIsCheckedThenDeclinedOrAccepted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ItemRequest(ada, c.request), c.answer);
     EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW), c.records);
     if (c.records) {
       const auto result = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
@@ -3944,12 +3941,7 @@ TEST_F(SrvGame, TheDemoBagsComeAtEntryAndTakeWhatTheyMayHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ItemRequest(ada, c.request), c.answer);
     EXPECT_FALSE(ada.Closed());
   }
   // Iron salvaged from the axe joins the iron stored in its slot.
@@ -3976,12 +3968,7 @@ TEST_F(SrvGame, TheCombiningKitGathersStacksOfOneDefinition) {
   using Rows = std::vector<std::vector<u32>>;
   constexpr u32 KIT = SRV_ITEM_COMBINE_KIT, IRON = SRV_ITEM_AUX_IRON, SALVAGED = SRV_ITEM_DEMO_END;
   auto send = [&](std::vector<u32> request) {
-    ada.Take();
-    const u32 id = request[0];
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
-    Probe(ada);
-    return ItemRows(ada);
+    return ItemRequest(ada, std::move(request));
   };
   EXPECT_EQ(send({ITEMMSG_SEND_COMBINE, KIT, IRON}), Rows{}) << "iron still waits in the aux bag";
   send({ITEMMSG_SEND_ACCEPT_ALL_AUX, SRV_BAG_AUX});
@@ -6192,12 +6179,7 @@ TEST_F(SrvGame, UsesDropsAndWornPiecesAreAnsweredWithTheItemRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ItemRequest(ada, c.request), c.answer);
     EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW), c.worldItems);
     EXPECT_EQ(AgentsOf(ada, AGENT_ADD).size(), c.worldItems) << "each lies on the ground";
     EXPECT_FALSE(ada.Closed());
@@ -6241,12 +6223,7 @@ TEST_F(SrvGame, TheSkillTomeOpensAndTeachesOneSkillItOffers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ItemRequest(ada, c.request), c.answer);
     const SrvTestMsg* owned = ada.Last(CHARMSG_SKILLS_OWNED);
     ASSERT_EQ(owned != nullptr, c.learned != 0);
     if (owned) {
@@ -6324,12 +6301,7 @@ TEST_F(SrvGame, TheSatchelIsEquippedIntoAFreeBagSlot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ItemRequest(ada, c.request), c.answer);
     EXPECT_FALSE(ada.Closed());
   }
 }
@@ -6343,12 +6315,7 @@ TEST_F(SrvGame, BookPagesComeOutAndGoBackIn) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   Probe(ada);
   const u32 book = SRV_ITEM_BOOK;
-  auto send = [&](std::vector<u32> request) {
-    ada.Take();
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(request[0]).bytes));
-    Probe(ada);
-  };
+  auto send = [&](std::vector<u32> request) { ItemRequest(ada, std::move(request)); };
   auto bookMask = [&]() -> int {
     const SrvTestMsg* row = ada.Last(ITEMMSG_FULL);
     if (!row || row->As<ItemMsgFull>().item != book)
@@ -6438,13 +6405,9 @@ TEST_F(SrvGame, DyeRequestsAreCheckedAndRecolourThePiece) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
     std::vector<u32> request = {ITEMMSG_SEND_DYE};
     request.insert(request.end(), c.request.begin(), c.request.end());
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(ITEMMSG_SEND_DYE).bytes));
-    Probe(ada);
-    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_EQ(ItemRequest(ada, request), c.answer);
     EXPECT_FALSE(ada.Closed());
     if (c.color) {
       ASSERT_EQ(ada.Count(ITEMMSG_FULL), 1u);
