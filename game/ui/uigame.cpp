@@ -554,9 +554,16 @@ void OnCharCreateNotify(u32 frame, const FrameNotifyRecord* n) {
       char16_t name[CHAR_CREATE_NAME_CHARS + 1] = {};
       std::memcpy(name, play->name, sizeof(play->name));
       MissionCliSetCharacterName(name);
+      const u32 summaryBytes = std::min(play->summaryBytes, CHAR_CREATE_SUMMARY_MAX);
+      // The account's list on this client came with the log-in and lacks
+      // the new character; it takes the character when the login service
+      // answers the store of its summary. Stored now, ahead of the travel
+      // request, the character is listed before its first map is entered,
+      // so the selection shows it when the player returns there without
+      // logging in again.
+      NetCliCreateCharacter(name, play->id, summaryBytes, play->summary);
       const u32 noGuildHall[4] = {0, 0, 0, 0};
-      EnterGame(frame, play->startMap, noGuildHall, 4,
-                std::min(play->summaryBytes, CHAR_CREATE_SUMMARY_MAX), play->summary);
+      EnterGame(frame, play->startMap, noGuildHall, 4, summaryBytes, play->summary);
       return;
     }
   }

@@ -900,6 +900,76 @@ class WorldRoadTest : public PregameRoadTest {
     return found && UiChSummaryParse(out, ByteGet32(record + 4), record + 64);
   }
 
+  // From the login of an account without characters through the type page
+  // and the creation's steps (chapter 1, profession 2, the rest as offered)
+  // to the new character named `name` in the world, the game view standing.
+  void CreateAndPlay(const CQvServerProcess& server, const char16_t* name) {
+    LogIn(PASSWORD16);
+    ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+      if (const u32 eula = Step(DLG_EULA))
+        Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, ConstEulaGet(1)->version, 0); });
+      return State() == UI_STATE_PREGAME_CHAR_CREATE_PREPARE;
+    })) << "the type page";
+    Within([&] {
+      const u32 page = FrameGetChild(Pregame(), UI_PREGAME_CHILD_TYPE);
+      FrameSendMessage(FrameGetChild(page, UI_CHAR_TYPE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                       nullptr);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_CHAR_CREATE; })) << server.Log();
+    u32 create = 0;
+    CrContext* context = nullptr;
+    Within([&] {
+      create = FrameGetChild(m_game, UI_STATE_CHILD_CHAR_CREATE);
+      Place(create, 0, 0, 1024, 768);
+      context = CharCreateGetContext(create);
+    });
+    ASSERT_TRUE(context);
+    // The context's paced requests run on the frames' update.
+    auto idle = [&] {
+      bool idle = false;
+      Within([&] {
+        FrameUpdateMsg msg = {0.016f, 0.016f, 1};
+        IFrame::Broadcast(FRAME_MSG_UPDATE, &msg, nullptr);
+        idle = !CrContextIsRequestPending(context);
+      });
+      return idle;
+    };
+    auto next = [&] {
+      FrameSendMessage(FrameGetChild(create, CHAR_CREATE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                       nullptr);
+    };
+    Within([&] {
+      CrContextSetChapter(context, 1);
+      next();
+    });
+    ASSERT_TRUE(PumpUntil(idle)) << server.Log();
+    Within([&] { CrContextRequestProfession(context, 2); });
+    ASSERT_TRUE(PumpUntil([&] {
+      u32 profession = 0;
+      Within([&] { profession = CrContextGetProfession(context); });
+      return idle() && profession == 2;
+    })) << server.Log();
+    Within([&] {
+      for (u32 step = 0; step < 4; ++step)
+        next();
+      ASSERT_EQ(CrContextGetState(context), CR_STATE_NAME);
+    });
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(PumpUntil(idle)) << server.Log();
+    Within([&] {
+      const u32 creator = FrameGetChild(FrameGetChild(create, CHAR_CREATE_CHILD_NAME), 1);
+      Type(FrameGetChild(creator, NAME_CREATOR_CHILD_EDIT), name);
+      const u32 button = FrameGetChild(create, CHAR_CREATE_CHILD_CREATE);
+      ASSERT_TRUE(FrameIsEnabled(button)) << "a valid name";
+      FrameSendMessage(button, CTLBTN_MSG_CLICK, nullptr, nullptr);
+    });
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(AwaitGameView(server), 0u);
+  }
+
   u32 GameView() {
     u32 id = 0;
     Within([&] { id = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW); });
@@ -2609,6 +2679,52 @@ TEST_F(WorldRoadTest, LogOutThroughTheStartMenu) {
     EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_GAME_ERROR));
     EXPECT_FALSE(FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT));
   });
+}
+
+// A character made in this session, back from the world through the
+// log-out question's Character Selection: the selection lists it (no
+// second log-in brings the account's list again), and stays up instead of
+// going on to the type page of an account without characters.
+TEST_F(WorldRoadTest, CharacterSelectionFromTheWorldListsTheCharacterJustMade) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  // The root's class of the log-out key and its part of leaving the game.
+  Within([&] {
+    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
+    FrameAddClass(m_parent, &RootLeaveProc, 0);
+    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
+  });
+  CreateAndPlay(server, u"Road Walker");
+  if (HasFatalFailure())
+    return;
+  u32 dialog = 0;
+  Within([&] {
+    // F12, the log-out key of the account's bindings.
+    const u32 f12[3] = {43, 0, 0};
+    IFrame::KeyDown(f12);
+    IFrame::KeyUp(f12);
+    dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
+  });
+  ASSERT_TRUE(dialog) << "the log-out question";
+  Within([&] {
+    FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_4), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  ASSERT_TRUE(PumpUntil([&] {
+    const u32 state = State();
+    return state == UI_STATE_PREGAME_CHAR_SELECT || state == UI_STATE_PREGAME_CHAR_CREATE_PREPARE;
+  })) << server.Log();
+  EXPECT_EQ(State(), UI_STATE_PREGAME_CHAR_SELECT) << "the selection, not the type page";
+  EXPECT_EQ(Scene(), std::vector<std::u16string>{u"Road Walker"});
 }
 
 // In the outpost the options key opens the options; the master volume and
