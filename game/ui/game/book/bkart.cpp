@@ -8,14 +8,15 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
-#include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grtexture.h"
+#include "game/ui/game/book/bkpriv.h"
 #include "game/ui/game/book/book.h"
 
 namespace bkart_impl {
@@ -231,11 +232,7 @@ u32 BookButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 64;
-        m->outDims[1] = 36;
-      }
-      return 0;
+      return bkpriv::MeasureFixed(msg, 64, 36);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -296,11 +293,7 @@ u32 BookSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 22;
-        m->outDims[1] = 22;
-      }
-      return 0;
+      return bkpriv::MeasureFixed(msg, 22, 22);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

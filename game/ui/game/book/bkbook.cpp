@@ -223,11 +223,7 @@ u32 BookSheetProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = BOOK_WIDTH;
-        m->outDims[1] = BOOK_HEIGHT;
-      }
-      return 0;
+      return MeasureFixed(msg, BOOK_WIDTH, BOOK_HEIGHT);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -353,11 +349,7 @@ u32 BookTurningProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = BOOK_WIDTH;
-        m->outDims[1] = BOOK_HEIGHT;
-      }
-      return 0;
+      return MeasureFixed(msg, BOOK_WIDTH, BOOK_HEIGHT);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -602,20 +594,13 @@ u32 BookCipherScrollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-        Place(FrameGetChild(f, C_MODEL), 0, 0, l->width / 2, l->height);
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, C_MODEL), 0, 0, width / 2, height);
         Tick(f, self, 0);
-      }
-      return result;
-    }
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 512;
-        m->outDims[1] = 490;
-      }
-      return 0;
+      return MeasureFixed(msg, 512, 490);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -724,17 +709,11 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 64;
-        m->outDims[1] = 64;
-      }
-      return 0;
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Place(FrameGetChild(f, 0), (l->width - 52) / 2, (l->height - 64) / 2, 52, 64);
-      return result;
-    }
+      return MeasureFixed(msg, 64, 64);
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, 0), (width - 52) / 2, (height - 64) / 2, 52, 64);
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -790,20 +769,16 @@ u32 BookCipherTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      const u32 caption = FrameGetChild(f, T_CAPTION);
-      c.Top(caption);
-      c.Top(FrameGetChild(f, T_DIVIDER));
-      c.y1 -= Line(caption);
-      c.BottomCentred(FrameGetChild(f, T_BUTTON), 0, false);
-      c.Rest(FrameGetChild(f, T_BODY));
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        const u32 caption = FrameGetChild(f, T_CAPTION);
+        c.Top(caption);
+        c.Top(FrameGetChild(f, T_DIVIDER));
+        c.y1 -= Line(caption);
+        c.BottomCentred(FrameGetChild(f, T_BUTTON), 0, false);
+        c.Rest(FrameGetChild(f, T_BODY));
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

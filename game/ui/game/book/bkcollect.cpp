@@ -148,24 +148,14 @@ u32 BookCollectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       *d->acceptWord = accept;
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Place(FrameGetChild(f, K_BACKGROUND), 0, 0, l->width, l->height);
-      const u32 grid = FrameGetChild(f, K_GRID);
-      float d[2];
-      Measure(grid, l->width, d);
-      Place(grid, (l->width - d[0]) / 2, (l->height - d[1]) / 2, d[0], d[1]);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, K_BACKGROUND), 0, 0, width, height);
+        const u32 grid = FrameGetChild(f, K_GRID);
+        PlaceCentred(grid, 0, 0, width, height);
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 256;
-        m->outDims[1] = 256;
-      }
-      return 0;
+      return MeasureFixed(msg, 256, 256);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -208,13 +198,12 @@ u32 BookCollectionGridProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return result;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+      return CtlMeasureWith(msg, [&](float, float, float* out) {
         float c[2];
         cell(c);
-        m->outDims[0] = 3 * c[0];
-        m->outDims[1] = float(BookGridRows(count())) * c[1];
-      }
-      return 0;
+        out[0] = 3 * c[0];
+        out[1] = float(BookGridRows(count())) * c[1];
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -317,24 +306,14 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         SetCursor(f, d->accept > 0 ? CURSOR_ACCEPT : CURSOR_REFUSE);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Place(FrameGetChild(f, P_FRAME), 0, 0, l->width, l->height);
-      const u32 picture = FrameGetChild(f, P_PICTURE);
-      float d[2];
-      Measure(picture, l->width, d);
-      Place(picture, (l->width - d[0]) / 2, (l->height - d[1]) / 2, d[0], d[1]);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, P_FRAME), 0, 0, width, height);
+        const u32 picture = FrameGetChild(f, P_PICTURE);
+        PlaceCentred(picture, 0, 0, width, height);
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 64;
-        m->outDims[1] = 64;
-      }
-      return 0;
+      return MeasureFixed(msg, 64, 64);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -370,18 +349,12 @@ u32 BookScrollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Place(FrameGetChild(f, Z_FACE), 0, 0, l->width, l->height);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, Z_FACE), 0, 0, width, height);
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 400;
-        m->outDims[1] = 500;
-      }
-      return 0;
+      return MeasureFixed(msg, 400, 500);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -419,12 +392,10 @@ u32 BookScrollFaceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Place(FrameGetChild(f, 0), 30, 80, l->width - 60, l->height - 160);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, 0), 30, 80, width - 60, height - 160);
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -162,11 +162,7 @@ u32 BookPageBackProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 256;
-        m->outDims[1] = 450;
-      }
-      return 0;
+      return MeasureFixed(msg, 256, 450);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -216,19 +212,16 @@ u32 BookPagePictureProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameInvalidateLayout(hdr->frameId);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Place(FrameGetChild(hdr->frameId, 0), 0, 0, l->width, l->height);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(hdr->frameId, 0), 0, 0, width, height);
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        const float avail[2] = {m->availWidth, m->availHeight};
+      return CtlMeasureWith(msg, [&](float availWidth, float availHeight, float* out) {
+        const float avail[2] = {availWidth, availHeight};
         if (const u32 image = FrameGetChild(hdr->frameId, 0))
-          FrameMeasure(m->outDims, image, avail);
-      }
-      return 0;
+          FrameMeasure(out, image, avail);
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -291,19 +284,15 @@ u32 BookLeftPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FrameNotify(f, BOOK_NOTIFY_USE, 0, 0);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      c.Top(FrameGetChild(f, L_HEADING));
-      c.Top(FrameGetChild(f, L_DIVIDER));
-      c.BottomCentred(FrameGetChild(f, L_USE), 100, false);
-      c.BottomCentred(FrameGetChild(f, L_TAKE), 100, true);
-      c.Centre(FrameGetChild(f, L_PICTURE));
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        c.Top(FrameGetChild(f, L_HEADING));
+        c.Top(FrameGetChild(f, L_DIVIDER));
+        c.BottomCentred(FrameGetChild(f, L_USE), 100, false);
+        c.BottomCentred(FrameGetChild(f, L_TAKE), 100, true);
+        c.Centre(FrameGetChild(f, L_PICTURE));
+      });
     case FRAME_MSG_PAINT: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       const auto* paint = static_cast<const FramePaintRecord*>(msg);
@@ -389,40 +378,36 @@ u32 BookRightPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FrameNotify(f, 6, self->page, 0);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      const u32 placeholder = FrameGetChild(f, R_PLACEHOLDER);
-      const float line = Line(FrameGetChild(f, R_NUMBER));
-      if (!Shown(placeholder)) {
-        c.Top(FrameGetChild(f, R_CAPTION));
-        c.Top(FrameGetChild(f, R_DIVIDER));
-        c.y1 -= line / 2;
-        c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
-        c.y0 += 32;
-        c.Rest(FrameGetChild(f, R_BODY));
-      } else {
-        c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
-        c.y1 -= 100;
-        c.TopCentred(placeholder);
-        c.y1 -= 20;
-        c.TopCentred(FrameGetChild(f, R_MISSING));
-        c.y1 -= 20;
-        const u32 put = FrameGetChild(f, R_PUT), note = FrameGetChild(f, R_CARRIED);
-        if (Shown(put) && Shown(note)) {
-          float b[2], n[2];
-          Measure(put, c.Width(), b);
-          Measure(note, c.Width(), n);
-          const float x = c.x0 + (c.Width() - (b[0] + 10 + n[0])) / 2;
-          Place(put, x, c.y1 - b[1], b[0], b[1]);
-          Place(note, x + b[0] + 10, c.y1 - b[1] + (b[1] - n[1]) / 2, n[0], n[1]);
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        const u32 placeholder = FrameGetChild(f, R_PLACEHOLDER);
+        const float line = Line(FrameGetChild(f, R_NUMBER));
+        if (!Shown(placeholder)) {
+          c.Top(FrameGetChild(f, R_CAPTION));
+          c.Top(FrameGetChild(f, R_DIVIDER));
+          c.y1 -= line / 2;
+          c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
+          c.y0 += 32;
+          c.Rest(FrameGetChild(f, R_BODY));
+        } else {
+          c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
+          c.y1 -= 100;
+          c.TopCentred(placeholder);
+          c.y1 -= 20;
+          c.TopCentred(FrameGetChild(f, R_MISSING));
+          c.y1 -= 20;
+          const u32 put = FrameGetChild(f, R_PUT), note = FrameGetChild(f, R_CARRIED);
+          if (Shown(put) && Shown(note)) {
+            float b[2], n[2];
+            Measure(put, c.Width(), b);
+            Measure(note, c.Width(), n);
+            const float x = c.x0 + (c.Width() - (b[0] + 10 + n[0])) / 2;
+            Place(put, x, c.y1 - b[1], b[0], b[1]);
+            Place(note, x + b[0] + 10, c.y1 - b[1] + (b[1] - n[1]) / 2, n[0], n[1]);
+          }
         }
-      }
-      return result;
-    }
+      });
     case FRAME_MSG_PAINT: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       const auto* paint = static_cast<const FramePaintRecord*>(msg);
@@ -461,16 +446,13 @@ u32 BookPageHostProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
+    case FRAME_MSG_LAYOUT:
       // A page is 256 x 450; a half of a turning leaf, narrower, lays its
       // page out in the leaf's width (the frame system cuts art at a frame's
       // edge, not text).
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        bkpriv::Place(FrameGetChild(f, 0), 0, 0, std::min(l->width, 256.0f),
-                      std::min(l->height, 450.0f));
-      return result;
-    }
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        bkpriv::Place(FrameGetChild(f, 0), 0, 0, std::min(width, 256.0f), std::min(height, 450.0f));
+      });
   }
   if (hdr->msgId >= FRAME_MSG_EX && hdr->msgId < BOOK_HOST_MSG_CHILD) {
     const u32 child = FrameGetChild(f, 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/rtl/file.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frametext.h"
 #include "game/ui/uiapi.h"
@@ -28,6 +29,21 @@ inline void Measure(u32 frame, float width, float out[2]) {
     return;
   const float avail[2] = {width, 0};
   FrameMeasure(out, frame, avail);
+}
+
+// Answers FRAME_MSG_MEASURE with a fixed size.
+inline u32 MeasureFixed(void* msg, float w, float h) {
+  return CtlMeasureWith(msg, [&](float, float, float* out) {
+    out[0] = w;
+    out[1] = h;
+  });
+}
+
+// The child at its measured size in the middle of the rectangle (x, y, w, h).
+inline void PlaceCentred(u32 child, float x, float y, float w, float h) {
+  float d[2];
+  Measure(child, w, d);
+  Place(child, x + (w - d[0]) / 2, y + (h - d[1]) / 2, d[0], d[1]);
 }
 
 inline bool Shown(u32 frame) {
@@ -75,11 +91,8 @@ struct Cursor {
   }
   // Centred in what remains.
   void Centre(u32 child) {
-    if (!Shown(child))
-      return;
-    float d[2];
-    Measure(child, Width(), d);
-    Place(child, x0 + (Width() - d[0]) / 2, y0 + (y1 - y0 - d[1]) / 2, d[0], d[1]);
+    if (Shown(child))
+      PlaceCentred(child, x0, y0, Width(), y1 - y0);
   }
   void Rest(u32 child) {
     if (Shown(child))

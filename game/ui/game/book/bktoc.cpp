@@ -172,30 +172,26 @@ u32 BookTocPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      const u32 heading = FrameGetChild(f, H_HEADING);
-      c.Top(heading);
-      c.Top(FrameGetChild(f, H_DIVIDER));
-      c.y1 -= Line(heading) / 2;
-      const u32 view = FrameGetChild(f, H_VIEW);
-      if (Shown(view)) {
-        c.y0 += 32;
-        c.Rest(view);
-        return result;
-      }
-      const u32 picture = FrameGetChild(f, H_PICTURE);
-      if (Shown(picture)) {
-        c.TopCentred(picture);
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        const u32 heading = FrameGetChild(f, H_HEADING);
+        c.Top(heading);
+        c.Top(FrameGetChild(f, H_DIVIDER));
         c.y1 -= Line(heading) / 2;
-      }
-      c.Top(FrameGetChild(f, H_TITLE));
-      return result;
-    }
+        const u32 view = FrameGetChild(f, H_VIEW);
+        if (Shown(view)) {
+          c.y0 += 32;
+          c.Rest(view);
+          return;
+        }
+        const u32 picture = FrameGetChild(f, H_PICTURE);
+        if (Shown(picture)) {
+          c.TopCentred(picture);
+          c.y1 -= Line(heading) / 2;
+        }
+        c.Top(FrameGetChild(f, H_TITLE));
+      });
     case FRAME_MSG_PAINT: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       const auto* paint = static_cast<const FramePaintRecord*>(msg);
@@ -465,33 +461,29 @@ u32 BookCipherContentsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      const u32 caption = FrameGetChild(f, C_CAPTION);
-      const float half = Line(caption) / 2;
-      c.Top(caption);
-      c.Top(FrameGetChild(f, C_DIVIDER));
-      c.y1 -= half;
-      c.TopCentred(FrameGetChild(f, C_SLOT));
-      c.y1 -= half;
-      c.y0 += 32;
-      c.x0 += 20;
-      c.x1 -= 10;
-      c.Top(FrameGetChild(f, C_CLUE));
-      c.y1 -= half;
-      if (const u32 heading = FrameGetChild(f, C_CLUE_HEADING); Shown(heading)) {
-        float d[2];
-        Measure(heading, c.Width(), d);
-        Place(heading, c.x0, c.y1 - d[1], d[0], d[1]);
-        c.y1 -= d[1] + half;
-      }
-      c.Rest(FrameGetChild(f, C_VIEW));
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        const u32 caption = FrameGetChild(f, C_CAPTION);
+        const float half = Line(caption) / 2;
+        c.Top(caption);
+        c.Top(FrameGetChild(f, C_DIVIDER));
+        c.y1 -= half;
+        c.TopCentred(FrameGetChild(f, C_SLOT));
+        c.y1 -= half;
+        c.y0 += 32;
+        c.x0 += 20;
+        c.x1 -= 10;
+        c.Top(FrameGetChild(f, C_CLUE));
+        c.y1 -= half;
+        if (const u32 heading = FrameGetChild(f, C_CLUE_HEADING); Shown(heading)) {
+          float d[2];
+          Measure(heading, c.Width(), d);
+          Place(heading, c.x0, c.y1 - d[1], d[0], d[1]);
+          c.y1 -= d[1] + half;
+        }
+        c.Rest(FrameGetChild(f, C_VIEW));
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
