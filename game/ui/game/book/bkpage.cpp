@@ -293,13 +293,8 @@ u32 BookLeftPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         c.BottomCentred(FrameGetChild(f, L_TAKE), 100, true);
         c.Centre(FrameGetChild(f, L_PICTURE));
       });
-    case FRAME_MSG_PAINT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0)
-        BookArtDrawCorner(f, true, paint->rect, paint->layer);
-      return result;
-    }
+    case FRAME_MSG_PAINT:
+      return PaintWithCorner(hdr, msg, param, true, true);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -408,13 +403,8 @@ u32 BookRightPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           }
         }
       });
-    case FRAME_MSG_PAINT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0 && self && !IsLastPage(self->page))
-        BookArtDrawCorner(f, false, paint->rect, paint->layer);
-      return result;
-    }
+    case FRAME_MSG_PAINT:
+      return PaintWithCorner(hdr, msg, param, false, self && !IsLastPage(self->page));
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -8,6 +8,7 @@
 #include "engine/controls/ctlinstance.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frametext.h"
+#include "game/ui/game/book/book.h"
 #include "game/ui/uiapi.h"
 
 namespace bkpriv {
@@ -99,6 +100,17 @@ struct Cursor {
       Place(child, x0, y0, Width(), y1 - y0);
   }
 };
+
+// A page's FRAME_MSG_PAINT: the page, then the corner curl on its left or
+// right edge when `curl`.
+inline u32 PaintWithCorner(const FrameMsgHeader* hdr, void* msg, void* param, bool left,
+                           bool curl) {
+  const u32 result = FrameCallBaseProc(hdr, msg, param);
+  const auto* paint = static_cast<const FramePaintRecord*>(msg);
+  if (paint && paint->word1 == 0 && curl)
+    BookArtDrawCorner(hdr->frameId, left, paint->rect, paint->layer);
+  return result;
+}
 
 inline void PlaySound(u32 fileId) {
   if (!fileId)

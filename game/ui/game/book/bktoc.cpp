@@ -192,13 +192,8 @@ u32 BookTocPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         }
         c.Top(FrameGetChild(f, H_TITLE));
       });
-    case FRAME_MSG_PAINT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0 && self && self->second == 1)
-        BookArtDrawCorner(f, false, paint->rect, paint->layer);
-      return result;
-    }
+    case FRAME_MSG_PAINT:
+      return PaintWithCorner(hdr, msg, param, false, self && self->second == 1);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
