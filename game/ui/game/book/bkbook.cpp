@@ -361,7 +361,6 @@ namespace bkbook_impl {
 enum CipherChild : u32 { C_CLOSE = 0, C_MODEL = 1, C_CONTENTS = 2, C_TEXT = 3, C_ROLLER = 4 };
 enum TextChild : u32 { T_BUTTON = 0, T_DIVIDER = 1, T_BODY = 2, T_CAPTION = 4 };
 constexpr u32 CIPHER_MODEL = 329762;
-constexpr u32 TEXT_TAKE_OUT = 69950;
 constexpr u32 ROLL_UP_ANIMATION = 0x30502BC2;
 
 struct Cipher {
@@ -729,32 +728,17 @@ u32 BookCipherTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       FrameSendMessage(f, 0x7FFFFF01, FrameMsgValue(1), nullptr);
-      CtlViewChild page = {0, &BookBodyProc, nullptr};
-      FrameCreate(f, 0x20100, T_BODY, &BookScrollViewProc, &page, nullptr);
-      FrameCreate(f, STYLES_RELAYOUT, T_CAPTION, &BookHeadingProc, nullptr, nullptr);
-      FrameCreate(f, 0x1100, T_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
-      if (const u32 b = FrameCreate(f, 0x20100, T_BUTTON, &UiCtlBtnProc,
-                                    const_cast<char16_t*>(TextEncode(TEXT_TAKE_OUT)), nullptr))
-        CtlBtnSetCodedText(b, TextEncode(TEXT_TAKE_OUT));
+      BodyView(f, T_BODY);
+      Text(f, T_CAPTION, &BookHeadingProc, 0);
+      Divider(f, T_DIVIDER);
+      Button(f, T_BUTTON, TEXT_TAKE_OUT);
       return result;
     }
     case 72: {
       BookPageInfo info;
       BookGetPageInfo(FrameMsgValueOf(msg), &info);
-      const u32 view = FrameGetChild(f, T_BODY);
-      const char16_t* body = info.texts[BOOK_TEXT_BODY];
-      if (view) {
-        if (body)
-          if (const u32 page = CtlViewGetPage(view))
-            CtlTextMlSetCodedText(page, body);
-        FrameShow(view, body != nullptr);
-      }
-      const char16_t* caption = BookPageGetCaption(info);
-      if (const u32 c = FrameGetChild(f, T_CAPTION)) {
-        if (caption)
-          CtlTextSetCodedText(c, caption);
-        FrameShow(c, caption != nullptr);
-      }
+      SetBody(FrameGetChild(f, T_BODY), info.texts[BOOK_TEXT_BODY], false);
+      SetText(FrameGetChild(f, T_CAPTION), BookPageGetCaption(info));
       FrameInvalidateLayout(f);
       return 0;
     }

@@ -365,21 +365,13 @@ u32 BookScrollFaceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      CtlViewChild page = {0, &BookBodyProc, nullptr};
-      FrameCreate(f, 0x20100, 0, &BookScrollViewProc, &page, nullptr);
+      BodyView(f, 0);
       return result;
     }
     case 72: {
       BookPageInfo info;
       BookGetPageInfo(FrameMsgValueOf(msg), &info);
-      const u32 view = FrameGetChild(f, 0);
-      const char16_t* body = info.texts[BOOK_TEXT_BODY];
-      if (view) {
-        if (body)
-          if (const u32 page = CtlViewGetPage(view))
-            CtlTextMlSetCodedText(page, body);
-        FrameShow(view, body != nullptr);
-      }
+      SetBody(FrameGetChild(f, 0), info.texts[BOOK_TEXT_BODY], false);
       return 0;
     }
     case FRAME_MSG_PAINT: {

@@ -34,12 +34,8 @@ constexpr u32 TEX_OP = 7, TEX_VALUE = 402, MATERIAL_FLAGS = 992;
 
 constexpr u32 TEXT_PAGE_NUMBER = 4;
 constexpr u32 TEXT_USE = 31437;
-constexpr u32 TEXT_TAKE_OUT = 69950;
 constexpr u32 TEXT_CARRIED = 69948;
 constexpr u32 TEXT_MISSING = 69949;
-constexpr u32 BUTTON_STYLES = 0x20100;
-constexpr u32 DIVIDER_STYLES = 0x1100;
-constexpr u32 VIEW_STYLES = 0x20100;
 constexpr u32 MAP_OUTPOST = 0;
 
 struct Back {
@@ -49,45 +45,6 @@ struct Back {
 
 void Set(u32 frame, u32 msg, u32 value) {
   FrameSendMessage(frame, msg, FrameMsgValue(value), nullptr);
-}
-
-u32 Button(u32 parent, u32 child, u32 text) {
-  const u32 b = FrameCreate(parent, BUTTON_STYLES, child, &UiCtlBtnProc,
-                            const_cast<char16_t*>(TextEncode(text)), nullptr);
-  if (b)
-    CtlBtnSetCodedText(b, TextEncode(text));
-  return b;
-}
-
-u32 Text(u32 parent, u32 child, FrameProc proc, u32 text) {
-  const u32 t = FrameCreate(parent, STYLES_RELAYOUT, child, proc, nullptr, nullptr);
-  if (t && text)
-    CtlTextSetCodedText(t, TextEncode(text));
-  return t;
-}
-
-void SetText(u32 frame, const char16_t* coded) {
-  if (!frame)
-    return;
-  if (coded)
-    CtlTextSetCodedText(frame, coded);
-  FrameShow(frame, coded != nullptr);
-}
-
-u32 BodyView(u32 parent, u32 child) {
-  CtlViewChild page = {0, &BookBodyProc, nullptr};
-  return FrameCreate(parent, VIEW_STYLES, child, &BookScrollViewProc, &page, nullptr);
-}
-
-void SetBody(u32 view, const char16_t* coded, bool toTop) {
-  if (!view)
-    return;
-  FrameShow(view, coded != nullptr);
-  if (const u32 page = CtlViewGetPage(view))
-    if (coded)
-      CtlTextMlSetCodedText(page, coded);
-  if (toTop)
-    CtlViewSetScrollPosV(view, 0);
 }
 
 // The left page: title, picture, take-out and use buttons.
@@ -239,7 +196,7 @@ u32 BookLeftPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return UiCtlObjectCreate<PageObject>(hdr, msg, param, [&](PageObject&) {
         Set(f, MSG_BACK_SIDE, 0);
         Text(f, L_HEADING, &BookHeadingProc, 0);
-        FrameCreate(f, DIVIDER_STYLES, L_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
+        Divider(f, L_DIVIDER);
         Button(f, L_USE, TEXT_USE);
         Button(f, L_TAKE, TEXT_TAKE_OUT);
         FrameCreate(f, 256, L_PICTURE, &BookPagePictureProc, nullptr, nullptr);
@@ -314,7 +271,7 @@ u32 BookRightPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         BodyView(f, R_BODY);
         if (const u32 caption = Text(f, R_CAPTION, &BookHeadingProc, 0))
           FrameSetTextStyle(caption, 13);
-        FrameCreate(f, DIVIDER_STYLES, R_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
+        Divider(f, R_DIVIDER);
         if (const u32 number = Text(f, R_NUMBER, &BookCaptionProc, 0))
           FrameSetTextStyle(number, 14);
         if (const u32 image = FrameCreate(f, 0, R_PLACEHOLDER, &CtlImgProc, nullptr, nullptr)) {

@@ -5,9 +5,16 @@
 #include <algorithm>
 
 #include "base/rtl/file.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlinstance.h"
+#include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/controls/ctlview.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frametext.h"
+#include "engine/text/text.h"
+#include "game/ui/controls/uictldivider.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/book/book.h"
 #include "game/ui/uiapi.h"
 
@@ -16,6 +23,10 @@ namespace bkpriv {
 constexpr u32 NO_TEXT = 100298;
 constexpr u32 STYLES_RELAYOUT = 0x100;  // a change of the child relays out its parent
 constexpr u32 TEXT_STYLE_HEADING = 13;
+constexpr u32 TEXT_TAKE_OUT = 69950;
+constexpr u32 BUTTON_STYLES = 0x20100;
+constexpr u32 DIVIDER_STYLES = 0x1100;
+constexpr u32 VIEW_STYLES = 0x20100;
 
 inline void Place(u32 frame, float x, float y, float w, float h) {
   if (!frame)
@@ -100,6 +111,57 @@ struct Cursor {
       Place(child, x0, y0, Width(), y1 - y0);
   }
 };
+
+// ---- the children of a page ----
+
+// A button labelled with a text id.
+inline u32 Button(u32 parent, u32 child, u32 text) {
+  const u32 b = FrameCreate(parent, BUTTON_STYLES, child, &UiCtlBtnProc,
+                            const_cast<char16_t*>(TextEncode(text)), nullptr);
+  if (b)
+    CtlBtnSetCodedText(b, TextEncode(text));
+  return b;
+}
+
+// A text line of one of the book's text classes, with a text id unless 0.
+inline u32 Text(u32 parent, u32 child, FrameProc proc, u32 text) {
+  const u32 t = FrameCreate(parent, STYLES_RELAYOUT, child, proc, nullptr, nullptr);
+  if (t && text)
+    CtlTextSetCodedText(t, TextEncode(text));
+  return t;
+}
+
+// A text line shown with a coded text, hidden without one.
+inline void SetText(u32 frame, const char16_t* coded) {
+  if (!frame)
+    return;
+  if (coded)
+    CtlTextSetCodedText(frame, coded);
+  FrameShow(frame, coded != nullptr);
+}
+
+inline u32 Divider(u32 parent, u32 child) {
+  return FrameCreate(parent, DIVIDER_STYLES, child, &UiCtlDividerProc, nullptr, nullptr);
+}
+
+// The scroll view of a page's body text.
+inline u32 BodyView(u32 parent, u32 child) {
+  CtlViewChild page = {0, &BookBodyProc, nullptr};
+  return FrameCreate(parent, VIEW_STYLES, child, &BookScrollViewProc, &page, nullptr);
+}
+
+// The body view shown with a coded text (back at its top when `toTop`),
+// hidden without one.
+inline void SetBody(u32 view, const char16_t* coded, bool toTop) {
+  if (!view)
+    return;
+  FrameShow(view, coded != nullptr);
+  if (const u32 page = CtlViewGetPage(view))
+    if (coded)
+      CtlTextMlSetCodedText(page, coded);
+  if (toTop)
+    CtlViewSetScrollPosV(view, 0);
+}
 
 // A page's FRAME_MSG_PAINT: the page, then the corner curl on its left or
 // right edge when `curl`.

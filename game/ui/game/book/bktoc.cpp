@@ -31,8 +31,6 @@ const char16_t* const LEADER =
     u" . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . .";
 constexpr u32 LINK_COLOUR = 0xFF054B50;
 constexpr u32 LINK_HOVER = 0xFF09828B;
-constexpr u32 VIEW_STYLES = 0x20100;
-constexpr u32 DIVIDER_STYLES = 0x1100;
 
 // Contents half children.
 enum HalfChild : u32 { H_DIVIDER = 0, H_PICTURE = 1, H_VIEW = 2, H_TITLE = 3, H_HEADING = 4 };
@@ -121,10 +119,8 @@ u32 BookTocPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<Half>(hdr, msg, param, [&](Half&) {
-        if (const u32 h = FrameCreate(f, STYLES_RELAYOUT, H_HEADING, &BookCaptionProc, nullptr,
-                                      nullptr))
-          CtlTextSetCodedText(h, TextEncode(TEXT_CONTENTS));
-        FrameCreate(f, DIVIDER_STYLES, H_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
+        Text(f, H_HEADING, &BookCaptionProc, TEXT_CONTENTS);
+        Divider(f, H_DIVIDER);
         ListView(f, H_VIEW);
         FrameCreate(f, 256, H_PICTURE, &BookPagePictureProc, nullptr, nullptr);
         FrameCreate(f, 0x24000, H_TITLE, &BookHeadingProc, nullptr, nullptr);
@@ -388,10 +384,8 @@ u32 BookCipherContentsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<Cipher>(hdr, msg, param, [&](Cipher&) {
         FrameSendMessage(f, 0x7FFFFF01, FrameMsgValue(1), nullptr);
-        if (const u32 h =
-                FrameCreate(f, STYLES_RELAYOUT, C_CAPTION, &BookCaptionProc, nullptr, nullptr))
-          CtlTextSetCodedText(h, TextEncode(TEXT_CONTENTS));
-        FrameCreate(f, DIVIDER_STYLES, C_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
+        Text(f, C_CAPTION, &BookCaptionProc, TEXT_CONTENTS);
+        Divider(f, C_DIVIDER);
         if (const u32 m = FrameCreate(f, STYLES_RELAYOUT, C_CLUE_HEADING, &BookBodyProc, nullptr,
                                       nullptr))
           CtlTextMlSetCodedText(m, TextEncode(TEXT_CLUE_HEADING));
