@@ -650,9 +650,7 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return 0;
       const u32 placed = AskSlotItem(f);
       const bool dimmed = !info.present && placed == u32(-1);
-      const BookPictureRecord r = {(info.def->flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u,
-                                   info.def->fileId, 0, dimmed ? 1u : 0u};
-      FrameSendMessage(FrameGetChild(f, 0), 70, const_cast<BookPictureRecord*>(&r), nullptr);
+      SendPagePicture(FrameGetChild(f, 0), *info.def, 0, dimmed);
       FrameSetOpacity(f, dimmed ? 0.5f : 1);
       return 0;
     }

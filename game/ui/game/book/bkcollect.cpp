@@ -235,9 +235,7 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       BookGetPageInfo(p, &info);
       const u32 picture = FrameGetChild(f, P_PICTURE);
       if (info.def && info.def->fileId) {
-        const BookPictureRecord r = {(info.def->flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u,
-                                     info.def->fileId, 0, info.present ? 0u : 1u};
-        FrameSendMessage(picture, 70, const_cast<BookPictureRecord*>(&r), nullptr);
+        SendPagePicture(picture, *info.def, 0, !info.present);
         FrameShow(picture, true);
       } else {
         FrameShow(picture, false);
@@ -282,11 +280,8 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         if (const u32 drag = FrameCreateDragFrame(0, &BookPagePictureProc, nullptr, size, hot)) {
           BookPageInfo info;
           BookGetPageInfo(self->page, &info);
-          if (info.def) {
-            const BookPictureRecord r = {(info.def->flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u,
-                                         info.def->fileId, 0, 0};
-            FrameSendMessage(drag, 70, const_cast<BookPictureRecord*>(&r), nullptr);
-          }
+          if (info.def)
+            SendPagePicture(drag, *info.def, 0, false);
         }
         const DragPage payload = {c->item, self->page - 1};
         FrameDragBegin(f, 0, 0, DRAG_PAGE, &payload, sizeof(payload));

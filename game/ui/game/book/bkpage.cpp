@@ -213,10 +213,8 @@ u32 BookLeftPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       SetText(FrameGetChild(f, L_HEADING), BookGetTitle());
       const u32 picture = FrameGetChild(f, L_PICTURE);
       if (info.present && info.def && info.def->fileId) {
-        const BookPictureRecord r = {(info.def->flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u,
-                                     info.def->fileId,
-                                     (info.def->flags & BOOK_PAGE_FLAG_ICON) ? 0u : 1u, 0};
-        FrameSendMessage(picture, 70, const_cast<BookPictureRecord*>(&r), nullptr);
+        SendPagePicture(picture, *info.def, (info.def->flags & BOOK_PAGE_FLAG_ICON) ? 0u : 1u,
+                        false);
         FrameShow(picture, true);
         Set(f, MSG_BACK_PLAIN, 0);
       } else {

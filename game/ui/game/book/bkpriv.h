@@ -13,6 +13,7 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
+#include "game/const/const.h"
 #include "game/ui/controls/uictldivider.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/book/book.h"
@@ -161,6 +162,15 @@ inline void SetBody(u32 view, const char16_t* coded, bool toTop) {
       CtlTextMlSetCodedText(page, coded);
   if (toTop)
     CtlViewSetScrollPosV(view, 0);
+}
+
+// A page's picture in a page picture frame (BookPagePictureProc): an
+// archive file, or a model's icon; layout 0 is the icon, 1 the
+// illustration.
+inline void SendPagePicture(u32 picture, const ConstBookPage& def, u32 layout, bool dimmed) {
+  const BookPictureRecord r = {(def.flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u, def.fileId, layout,
+                               dimmed ? 1u : 0u};
+  FrameSendMessage(picture, 70, const_cast<BookPictureRecord*>(&r), nullptr);
 }
 
 // A page's FRAME_MSG_PAINT: the page, then the corner curl on its left or
