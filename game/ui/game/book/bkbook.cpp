@@ -28,9 +28,6 @@ namespace bkbook_impl {
 using namespace bkpriv;
 
 constexpr u32 CURSOR_FILE = 134684;
-constexpr u32 CURSOR_ACCEPT = 9075, CURSOR_REFUSE = 8957;
-constexpr u32 DRAG_PAGE = 1, DRAG_ITEM = 5;
-constexpr s32 ACCEPT_MOVE = 3;
 
 enum BookChild : u32 { B_SHEET0 = 0, B_SHEET1 = 1, B_CLOSE = 2, B_CONTENTS = 3 };
 // Sheet children: the page halves, the page-edge strips, the contents halves.
@@ -47,13 +44,6 @@ struct Turning {
   BookTurn turn;
   BookSheet sheets[2] = {{1, BOOK_NO_PAGE}, {0, BOOK_NO_PAGE}};
 };
-
-void SetCursor(u32 frame, u32 fileId, u32 hx, u32 hy) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  const u32 hot[2] = {hx, hy};
-  FrameSetCursorFileEx(frame, name, hot);
-}
 
 u32 Host(u32 sheet, u32 child, FrameProc proc, bool hidden) {
   const u32 host = FrameCreate(sheet, hidden ? FRAME_STYLE_HIDDEN : 0, child, &BookPageHostProc,
@@ -256,7 +246,7 @@ u32 BookTurningProc(const FrameMsgHeader* hdr, void* msg, void* param) {
             FrameSetRect(button, pos, buttonSize);
             FrameSetLayer(button, 1);
           }
-        SetCursor(f, CURSOR_FILE, 7, 14);
+        SetFileCursor(f, CURSOR_FILE, 7, 14);
         FrameRegisterMessage(f, FRAME_MSG_TICK);
       });
     case FRAME_MSG_DESTROY:
@@ -609,20 +599,13 @@ u32 BookCipherScrollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 namespace bkbook_impl {
 
 struct Slot {
-  float press[2] = {0, 0};
-  u32 pressed = 0;
+  DragPress press;
 };
 
 u32 AskSlotItem(u32 slot) {
   u32 placed = u32(-1);
   FrameNotify(slot, 7, 0, reinterpret_cast<unsigned_ptr>(&placed));
   return placed;
-}
-
-void DragCursor(u32 frame, const FrameDragMsg* d) {
-  // As over the item slots: the carrying cursor where the drop is taken,
-  // the refused one elsewhere.
-  SetCursor(frame, d->accept > 0 ? CURSOR_ACCEPT : CURSOR_REFUSE, 0, 0);
 }
 
 }  // namespace bkbook_impl
@@ -666,21 +649,17 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_MOUSE_DOWN: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (m && m->button == 0 && AskSlotItem(f) != u32(-1)) {
-        self->press[0] = m->x;
-        self->press[1] = m->y;
-        self->pressed = 1;
-      }
+      if (m && m->button == 0 && AskSlotItem(f) != u32(-1))
+        self->press.Press(*m);
       break;
     }
     case FRAME_MSG_MOUSE_MOVE: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (!m || !self->pressed)
+      if (!m || !self->press.pressed)
         break;
-      const float dx = m->x - self->press[0], dy = m->y - self->press[1];
       const u32 placed = AskSlotItem(f);
-      if (dx * dx + dy * dy >= 9 && placed != u32(-1)) {
-        self->pressed = 0;
+      if (self->press.Away(*m) && placed != u32(-1)) {
+        self->press.pressed = 0;
         GmCtlItemImageCreate record = {10, 0, placed, 0};
         const float size[2] = {39, 48}, hot[2] = {19.5f, 24};
         FrameCreateDragFrame(0, &GmCtlItemImageProc, &record, size, hot);
@@ -689,7 +668,7 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_CLICK:
-      self->pressed = 0;
+      self->press.pressed = 0;
       break;
     case FRAME_MSG_DRAG_SOURCE: {
       const auto* d = static_cast<const FrameDragMsg*>(msg);
@@ -702,7 +681,7 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_DRAG_SOURCE_MOVE: {
       const auto* d = static_cast<const FrameDragMsg*>(msg);
       if (d && d->kind == DRAG_ITEM)
-        DragCursor(f, d);
+        DragCursor(f, *d);
       return 0;
     }
     case FRAME_MSG_MEASURE:

@@ -26,9 +26,6 @@ using namespace bkpriv;
 constexpr u32 ART_BACKGROUND = 332773;
 constexpr u32 ART_SLOT = 332775;
 constexpr u32 DLG_PARAM = 65;
-constexpr u32 DRAG_PAGE = 1, DRAG_ITEM = 5;
-constexpr s32 ACCEPT_MOVE = 3;
-constexpr u32 CURSOR_ACCEPT = 9075, CURSOR_REFUSE = 8957;
 
 enum CollectionChild : u32 { K_BACKGROUND = 0, K_GRID = 1 };
 enum SlotChild : u32 { P_FRAME = 0, P_PICTURE = 3 };
@@ -64,16 +61,8 @@ bool Present(u32 page) {
   return c && page >= 1 && page <= 32 && ((c->bookDef.pageMask >> (page - 1)) & 1);
 }
 
-void SetCursor(u32 frame, u32 fileId) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  const u32 hot[2] = {0, 0};
-  FrameSetCursorFileEx(frame, name, hot);
-}
-
 struct Slot {
-  float press[2] = {0, 0};
-  u32 pressed = 0;
+  DragPress press;
   u32 page = u32(-1);
 };
 
@@ -261,21 +250,17 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_MOUSE_DOWN: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (m && m->button == 0 && BookCollectionPageDraggable(self->page)) {
-        self->press[0] = m->x;
-        self->press[1] = m->y;
-        self->pressed = 1;
-      }
+      if (m && m->button == 0 && BookCollectionPageDraggable(self->page))
+        self->press.Press(*m);
       break;
     }
     case FRAME_MSG_MOUSE_MOVE: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (!m || !self->pressed)
+      if (!m || !self->press.pressed)
         break;
-      const float dx = m->x - self->press[0], dy = m->y - self->press[1];
       const BookContext* c = BookContextGet();
-      if (dx * dx + dy * dy >= 9 && c) {
-        self->pressed = 0;
+      if (self->press.Away(*m) && c) {
+        self->press.pressed = 0;
         const float size[2] = {64, 64}, hot[2] = {32, 32};
         if (const u32 drag = FrameCreateDragFrame(0, &BookPagePictureProc, nullptr, size, hot)) {
           BookPageInfo info;
@@ -289,7 +274,7 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_CLICK:
-      self->pressed = 0;
+      self->press.pressed = 0;
       break;
     case FRAME_MSG_DRAG_SOURCE:
       FrameDestroyDragFrame();
@@ -298,7 +283,7 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_DRAG_SOURCE_MOVE: {
       const auto* d = static_cast<const FrameDragMsg*>(msg);
       if (d)
-        SetCursor(f, d->accept > 0 ? CURSOR_ACCEPT : CURSOR_REFUSE);
+        DragCursor(f, *d);
       return 0;
     }
     case FRAME_MSG_LAYOUT:

@@ -28,6 +28,10 @@ constexpr u32 TEXT_TAKE_OUT = 69950;
 constexpr u32 BUTTON_STYLES = 0x20100;
 constexpr u32 DIVIDER_STYLES = 0x1100;
 constexpr u32 VIEW_STYLES = 0x20100;
+// Drags: a page out of the collection, an item of the player's.
+constexpr u32 DRAG_PAGE = 1, DRAG_ITEM = 5;
+constexpr s32 ACCEPT_MOVE = 3;
+constexpr u32 CURSOR_ACCEPT = 9075, CURSOR_REFUSE = 8957;
 
 inline void Place(u32 frame, float x, float y, float w, float h) {
   if (!frame)
@@ -183,6 +187,36 @@ inline u32 PaintWithCorner(const FrameMsgHeader* hdr, void* msg, void* param, bo
     BookArtDrawCorner(hdr->frameId, left, paint->rect, paint->layer);
   return result;
 }
+
+// ---- dragging ----
+
+inline void SetFileCursor(u32 frame, u32 fileId, u32 hx, u32 hy) {
+  char16_t name[FILE_ID_MAX_PATH];
+  FileIdToName(fileId, name);
+  const u32 hot[2] = {hx, hy};
+  FrameSetCursorFileEx(frame, name, hot);
+}
+
+// As over the item slots: the carrying cursor where the drop is taken, the
+// refused one elsewhere.
+inline void DragCursor(u32 frame, const FrameDragMsg& d) {
+  SetFileCursor(frame, d.accept > 0 ? CURSOR_ACCEPT : CURSOR_REFUSE, 0, 0);
+}
+
+// A left press that becomes a drag once the mouse is 3 pixels away.
+struct DragPress {
+  float at[2] = {0, 0};
+  u32 pressed = 0;
+  void Press(const FrameMouseMsg& m) {
+    at[0] = m.x;
+    at[1] = m.y;
+    pressed = 1;
+  }
+  bool Away(const FrameMouseMsg& m) const {
+    const float dx = m.x - at[0], dy = m.y - at[1];
+    return dx * dx + dy * dy >= 9;
+  }
+};
 
 inline void PlaySound(u32 fileId) {
   if (!fileId)
