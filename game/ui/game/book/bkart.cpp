@@ -92,10 +92,19 @@ HFrameImageList s_imgListClose = nullptr;
 HFrameImageList s_imgListToc = nullptr;
 HFrameImageList s_imgList = nullptr;
 
-HFrameImageList MakeList(u32 fileId, Coord2u cell, Coord2u art, u32 count) {
+// A button class's image list: made on FRAME_MSG_CLASS_INIT, freed on
+// FRAME_MSG_CLASS_SHUTDOWN.
+void MakeList(HFrameImageList& list, u32 fileId, Coord2u cell, Coord2u art, u32 count) {
+  ASSERTMSG(!list, "image list made twice");
+  if (list)
+    return;
   char16_t name[FILE_ID_MAX_PATH];
   FileIdToName(fileId, name);
-  return FrameImageListCreate(GR_FORMAT_ARGB_8888, TEX_OP, 0, cell, art, name, count);
+  list = FrameImageListCreate(GR_FORMAT_ARGB_8888, TEX_OP, 0, cell, art, name, count);
+}
+void FreeList(HFrameImageList& list) {
+  HandleCloseSafe(list);
+  list = nullptr;
 }
 
 u32 AutoState(u32 frame) {
@@ -205,17 +214,12 @@ u32 BookButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlBtnProc;
       return 0;
     case FRAME_MSG_CLASS_INIT:
-      ASSERTMSG(!s_imgListClose, "!s_imgListClose");
-      ASSERTMSG(!s_imgListToc, "!s_imgListToc");
-      if (!s_imgListClose)
-        s_imgListClose = MakeList(ART_CLOSE, Coord2u{64, 36}, Coord2u{64, 128}, 3);
-      if (!s_imgListToc)
-        s_imgListToc = MakeList(ART_CONTENTS, Coord2u{64, 36}, Coord2u{64, 128}, 3);
+      MakeList(s_imgListClose, ART_CLOSE, Coord2u{64, 36}, Coord2u{64, 128}, 3);
+      MakeList(s_imgListToc, ART_CONTENTS, Coord2u{64, 36}, Coord2u{64, 128}, 3);
       return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-      HandleCloseSafe(s_imgListClose);
-      HandleCloseSafe(s_imgListToc);
-      s_imgListClose = s_imgListToc = nullptr;
+      FreeList(s_imgListClose);
+      FreeList(s_imgListToc);
       return 0;
     case FRAME_MSG_ENABLE:
     case FRAME_MSG_MOUSE_OVER:
@@ -246,13 +250,10 @@ u32 BookSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlBtnProc;
       return 0;
     case FRAME_MSG_CLASS_INIT:
-      ASSERTMSG(!s_imgList, "!s_imgList");
-      if (!s_imgList)
-        s_imgList = MakeList(ART_SMALL, Coord2u{32, 32}, Coord2u{256, 64}, 15);
+      MakeList(s_imgList, ART_SMALL, Coord2u{32, 32}, Coord2u{256, 64}, 15);
       return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-      HandleCloseSafe(s_imgList);
-      s_imgList = nullptr;
+      FreeList(s_imgList);
       return 0;
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
@@ -313,13 +314,10 @@ u32 BookScrollBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlScrollProc;
       return 0;
     case FRAME_MSG_CLASS_INIT:
-      ASSERTMSG(!s_btnImage, "!s_btnImage");
-      if (!s_btnImage)
-        s_btnImage = MakeList(ART_SCROLL_ARROWS, Coord2u{16, 16}, Coord2u{64, 16}, 4);
+      MakeList(s_btnImage, ART_SCROLL_ARROWS, Coord2u{16, 16}, Coord2u{64, 16}, 4);
       return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-      HandleCloseSafe(s_btnImage);
-      s_btnImage = nullptr;
+      FreeList(s_btnImage);
       return 0;
     case FRAME_MSG_PAINT: {
       const auto* paint = static_cast<const FramePaintRecord*>(msg);
