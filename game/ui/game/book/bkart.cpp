@@ -125,9 +125,7 @@ u32 TextClass(FrameProc base, u32 style, bool noMouse, const FrameMsgHeader* hdr
               void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = base;
-      return 0;
+      return bkpriv::DeriveFrom(msg, base);
     case FRAME_MSG_CREATED: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       FrameSetTextStyle(hdr->frameId, style);
@@ -210,9 +208,7 @@ u32 BookButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace bkart_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlBtnProc;
-      return 0;
+      return bkpriv::DeriveFrom(msg, &CtlBtnProc);
     case FRAME_MSG_CLASS_INIT:
       MakeList(s_imgListClose, ART_CLOSE, Coord2u{64, 36}, Coord2u{64, 128}, 3);
       MakeList(s_imgListToc, ART_CONTENTS, Coord2u{64, 36}, Coord2u{64, 128}, 3);
@@ -246,9 +242,7 @@ u32 BookSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   auto* self = hdr->param ? reinterpret_cast<SmallButton*>(hdr->param[0]) : nullptr;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlBtnProc;
-      return 0;
+      return bkpriv::DeriveFrom(msg, &CtlBtnProc);
     case FRAME_MSG_CLASS_INIT:
       MakeList(s_imgList, ART_SMALL, Coord2u{32, 32}, Coord2u{256, 64}, 15);
       return 0;
@@ -310,9 +304,7 @@ u32 BookScrollBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace bkart_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlScrollProc;
-      return 0;
+      return bkpriv::DeriveFrom(msg, &CtlScrollProc);
     case FRAME_MSG_CLASS_INIT:
       MakeList(s_btnImage, ART_SCROLL_ARROWS, Coord2u{16, 16}, Coord2u{64, 16}, 4);
       return 0;
@@ -361,11 +353,8 @@ u32 BookScrollBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 BookScrollViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
-    if (msg)
-      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlViewProc;
-    return 0;
-  }
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO)
+    return bkpriv::DeriveFrom(msg, &CtlViewProc);
   if (hdr->msgId == CTL_VIEW_MSG_BAR_CLASS && param) {
     *static_cast<FrameProc*>(param) = &BookScrollBarProc;
     return 0;

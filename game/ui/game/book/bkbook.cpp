@@ -699,9 +699,7 @@ u32 BookCipherTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       FrameSendMessage(f, 0x7FFFFF01, FrameMsgValue(1), nullptr);

@@ -163,9 +163,7 @@ u32 BookCollectionGridProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   };
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlFrameListProc;
-      return 0;
+      return DeriveFrom(msg, &CtlFrameListProc);
     case 70: {
       // The list's own message 70 (empty) is taken by the rebuild.
       FrameDestroyChildren(f);

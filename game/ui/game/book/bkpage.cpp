@@ -189,9 +189,7 @@ u32 BookLeftPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<PageObject>(hdr, msg, param, [&](PageObject&) {
         Set(f, MSG_BACK_SIDE, 0);
@@ -260,9 +258,7 @@ u32 BookRightPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<PageObject>(hdr, msg, param, [&](PageObject&) {
         Set(f, MSG_BACK_SIDE, 1);

@@ -48,6 +48,13 @@ inline void Measure(u32 frame, float width, float out[2]) {
   FrameMeasure(out, frame, avail);
 }
 
+// Answers FRAME_MSG_GET_CLASS_INFO: the class derives from `base`.
+inline u32 DeriveFrom(void* msg, FrameProc base) {
+  if (msg)
+    *static_cast<FrameClassInfo*>(msg)->baseProc = base;
+  return 0;
+}
+
 // Answers FRAME_MSG_MEASURE with a fixed size.
 inline u32 MeasureFixed(void* msg, float w, float h) {
   return CtlMeasureWith(msg, [&](float, float, float* out) {

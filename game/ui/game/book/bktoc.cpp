@@ -114,9 +114,7 @@ u32 BookTocPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<Half>(hdr, msg, param, [&](Half&) {
         Text(f, H_HEADING, &BookCaptionProc, TEXT_CONTENTS);
@@ -378,9 +376,7 @@ u32 BookCipherContentsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<Cipher>(hdr, msg, param, [&](Cipher&) {
         FrameSendMessage(f, 0x7FFFFF01, FrameMsgValue(1), nullptr);
