@@ -123,6 +123,13 @@ void Place(u32 frame, float x, float y, float w, float h) {
   const float pos[2] = {x, y}, size[2] = {w > 0 ? w : 0, h > 0 ? h : 0};
   FrameSetRect(frame, pos, size);
 }
+// FRAME_MSG_MEASURE of a one-line row: as wide as offered, a line high.
+u32 MeasureLine(void* msg) {
+  return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
+    out[0] = availWidth;
+    out[1] = float(LINE_HEIGHT);
+  });
+}
 u32 PendingOf(u32 id) {
   return (PartyCliSearchIsJoinPending(id) ? PT_SEARCH_PENDING_JOIN : 0) |
          (PartyCliSearchIsInvitePending(id) ? PT_SEARCH_PENDING_INVITE : 0);
@@ -192,10 +199,7 @@ class CPtSearchParty : public CtlInstance {
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
-          out[0] = availWidth;
-          out[1] = float(LINE_HEIGHT);
-        });
+        return MeasureLine(msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -791,10 +795,7 @@ class CPtSearchMember : public CtlInstance {
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
-          out[0] = availWidth;
-          out[1] = float(LINE_HEIGHT);
-        });
+        return MeasureLine(msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -1057,10 +1058,7 @@ class CPtSearchDesc : public CtlInstance {
           Place(Edit(), w, 0, width - w, height);
         });
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
-          out[0] = availWidth;
-          out[1] = float(LINE_HEIGHT);
-        });
+        return MeasureLine(msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
