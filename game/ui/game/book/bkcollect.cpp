@@ -56,6 +56,13 @@ u32 Image(u32 parent, u32 child, u32 fileId, u32 value, const float size[2], con
   return image;
 }
 
+// The collection and its page slots: art over the whole frame, the child
+// centred on it.
+void PlaceOnBackground(u32 background, u32 child, float w, float h) {
+  Place(background, 0, 0, w, h);
+  PlaceCentred(child, 0, 0, w, h);
+}
+
 bool Present(u32 page) {
   const BookContext* c = BookContextGet();
   return c && page >= 1 && page <= 32 && ((c->bookDef.pageMask >> (page - 1)) & 1);
@@ -139,9 +146,7 @@ u32 BookCollectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_LAYOUT:
       return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
-        Place(FrameGetChild(f, K_BACKGROUND), 0, 0, width, height);
-        const u32 grid = FrameGetChild(f, K_GRID);
-        PlaceCentred(grid, 0, 0, width, height);
+        PlaceOnBackground(FrameGetChild(f, K_BACKGROUND), FrameGetChild(f, K_GRID), width, height);
       });
     case FRAME_MSG_MEASURE:
       return MeasureFixed(msg, 256, 256);
@@ -286,9 +291,7 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_LAYOUT:
       return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
-        Place(FrameGetChild(f, P_FRAME), 0, 0, width, height);
-        const u32 picture = FrameGetChild(f, P_PICTURE);
-        PlaceCentred(picture, 0, 0, width, height);
+        PlaceOnBackground(FrameGetChild(f, P_FRAME), FrameGetChild(f, P_PICTURE), width, height);
       });
     case FRAME_MSG_MEASURE:
       return MeasureFixed(msg, 64, 64);
