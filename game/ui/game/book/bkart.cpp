@@ -33,7 +33,6 @@ const ArtRow ART[BOOK_ART_FILES] = {
 constexpr u32 TEXTURE_FLAGS = 48;
 constexpr u32 TEX_OP = 7;
 constexpr u32 TEX_VALUE = 402;
-constexpr u32 MATERIAL_FLAGS = 992;
 // The page edges and the corner curl lie over the page they decorate, in
 // the same content layer: they sort after it.
 constexpr u32 OVER_PAGE = 1;
@@ -42,19 +41,6 @@ struct ArtManager {
   HGrMaterial materials[BOOK_ART_FILES] = {};
 };
 ArtManager* s_artManager = nullptr;
-
-HGrMaterial LoadMaterial(u32 fileId, u32 textureFlags, u32 sortOrder) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  HGrTexture texture = GrTextureCreateFromFile(name, textureFlags);
-  if (!texture)
-    return nullptr;
-  const u32 op = TEX_OP, value = TEX_VALUE;
-  HGrMaterial material =
-      GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, MATERIAL_FLAGS, sortOrder);
-  HandleClose(texture);
-  return material;
-}
 
 // The page edges: one mirror value per class, shared by its frames.
 u32 s_edgeMirror[2] = {0, 0};
@@ -151,8 +137,8 @@ void BookArtCreate(u32 bookType) {
   s_artManager = new ArtManager;
   for (u32 row = 0; row < BOOK_ART_FILES; ++row)
     if (bookType < 32 && (ART[row].types & (1u << bookType)))
-      s_artManager->materials[row] =
-          LoadMaterial(ART[row].fileId, TEXTURE_FLAGS, row >= BOOK_ART_EDGE_1 ? OVER_PAGE : 0);
+      s_artManager->materials[row] = bkpriv::LoadMaterial(ART[row].fileId, TEXTURE_FLAGS, TEX_VALUE,
+                                                          row >= BOOK_ART_EDGE_1 ? OVER_PAGE : 0);
 }
 
 void BookArtFree() {

@@ -31,23 +31,11 @@ enum CollectionChild : u32 { K_BACKGROUND = 0, K_GRID = 1 };
 enum SlotChild : u32 { P_FRAME = 0, P_PICTURE = 3 };
 enum ScrollChild : u32 { Z_CLOSE = 0, Z_FACE = 1 };
 
-HGrMaterial Material(u32 fileId, u32 value) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  HGrTexture texture = GrTextureCreateFromFile(name, 48);
-  if (!texture)
-    return nullptr;
-  const u32 op = 7;
-  HGrMaterial material = GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, 992, 0);
-  HandleClose(texture);
-  return material;
-}
-
 u32 Image(u32 parent, u32 child, u32 fileId, u32 value, const float size[2], const float uv[2]) {
   const u32 image = FrameCreate(parent, 0, child, &CtlImgProc, nullptr, nullptr);
   if (!image)
     return 0;
-  if (HGrMaterial material = Material(fileId, value)) {
+  if (HGrMaterial material = LoadMaterial(fileId, 48, value, 0)) {
     const float zero[2] = {0, 0};
     CtlImgSetArt(image, material, size, uv, zero);
     HandleClose(material);

@@ -30,7 +30,7 @@ constexpr u32 MSG_BACK_PLAIN = 0x7FFFFF00;
 constexpr u32 MSG_BACK_SIDE = 0x7FFFFF01;
 constexpr u32 SIDE_NONE = 2;
 constexpr u32 TEXTURE_FLAGS = 48, TEXTURE_FLAGS_DIMMED = 112;
-constexpr u32 TEX_OP = 7, TEX_VALUE = 402, MATERIAL_FLAGS = 992;
+constexpr u32 TEX_VALUE = 402;
 
 constexpr u32 TEXT_PAGE_NUMBER = 4;
 constexpr u32 TEXT_USE = 31437;
@@ -149,12 +149,7 @@ u32 BookPagePictureProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       if (texture && r->dimmed)
         GrTextureAdjustColor(texture, 0, 1, 0, 0.3f, 0.8f);
-      HGrMaterial material = nullptr;
-      if (texture) {
-        const u32 op = TEX_OP, value = TEX_VALUE;
-        material = GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, MATERIAL_FLAGS, 0);
-        HandleClose(texture);
-      }
+      HGrMaterial material = MaterialOf(texture, TEX_VALUE, 0);
       const float zero[2] = {0, 0};
       if (r->layout == 0) {
         const float size[2] = {64, 64}, uv[2] = {1, 1};

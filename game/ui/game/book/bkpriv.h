@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
@@ -12,6 +13,7 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frametext.h"
+#include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/ui/controls/uictldivider.h"
@@ -123,6 +125,27 @@ struct Cursor {
       Place(child, x0, y0, Width(), y1 - y0);
   }
 };
+
+// ---- art ----
+
+// A material of one texture blended in (operation 7) with `value`; takes
+// the texture's handle.
+inline HGrMaterial MaterialOf(HGrTexture texture, u32 value, u32 sortOrder) {
+  if (!texture)
+    return nullptr;
+  const u32 op = 7;
+  HGrMaterial material =
+      GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, 992, sortOrder);
+  HandleClose(texture);
+  return material;
+}
+
+// The same of an archive file's texture.
+inline HGrMaterial LoadMaterial(u32 fileId, u32 textureFlags, u32 value, u32 sortOrder) {
+  char16_t name[FILE_ID_MAX_PATH];
+  FileIdToName(fileId, name);
+  return MaterialOf(GrTextureCreateFromFile(name, textureFlags), value, sortOrder);
+}
 
 // ---- the children of a page ----
 
