@@ -1,5 +1,7 @@
 // Helpers the book reader's files share: placing and measuring children,
-// the layout cursor that takes strips off a rectangle, sounds by file id.
+// the layout cursor that takes strips off a rectangle, the answers to the
+// class, measure and paint messages its pages share, art materials, a
+// page's children and picture, dragging, sounds by file id.
 #pragma once
 
 #include <algorithm>
