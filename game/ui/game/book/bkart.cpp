@@ -8,14 +8,15 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
-#include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grtexture.h"
+#include "game/ui/game/book/bkpriv.h"
 #include "game/ui/game/book/book.h"
 
 namespace bkart_impl {
@@ -32,7 +33,6 @@ const ArtRow ART[BOOK_ART_FILES] = {
 constexpr u32 TEXTURE_FLAGS = 48;
 constexpr u32 TEX_OP = 7;
 constexpr u32 TEX_VALUE = 402;
-constexpr u32 MATERIAL_FLAGS = 992;
 // The page edges and the corner curl lie over the page they decorate, in
 // the same content layer: they sort after it.
 constexpr u32 OVER_PAGE = 1;
@@ -41,19 +41,6 @@ struct ArtManager {
   HGrMaterial materials[BOOK_ART_FILES] = {};
 };
 ArtManager* s_artManager = nullptr;
-
-HGrMaterial LoadMaterial(u32 fileId, u32 textureFlags, u32 sortOrder) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  HGrTexture texture = GrTextureCreateFromFile(name, textureFlags);
-  if (!texture)
-    return nullptr;
-  const u32 op = TEX_OP, value = TEX_VALUE;
-  HGrMaterial material =
-      GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, MATERIAL_FLAGS, sortOrder);
-  HandleClose(texture);
-  return material;
-}
 
 // The page edges: one mirror value per class, shared by its frames.
 u32 s_edgeMirror[2] = {0, 0};
@@ -91,10 +78,19 @@ HFrameImageList s_imgListClose = nullptr;
 HFrameImageList s_imgListToc = nullptr;
 HFrameImageList s_imgList = nullptr;
 
-HFrameImageList MakeList(u32 fileId, Coord2u cell, Coord2u art, u32 count) {
+// A button class's image list: made on FRAME_MSG_CLASS_INIT, freed on
+// FRAME_MSG_CLASS_SHUTDOWN.
+void MakeList(HFrameImageList& list, u32 fileId, Coord2u cell, Coord2u art, u32 count) {
+  ASSERTMSG(!list, "image list made twice");
+  if (list)
+    return;
   char16_t name[FILE_ID_MAX_PATH];
   FileIdToName(fileId, name);
-  return FrameImageListCreate(GR_FORMAT_ARGB_8888, TEX_OP, 0, cell, art, name, count);
+  list = FrameImageListCreate(GR_FORMAT_ARGB_8888, TEX_OP, 0, cell, art, name, count);
+}
+void FreeList(HFrameImageList& list) {
+  HandleCloseSafe(list);
+  list = nullptr;
 }
 
 u32 AutoState(u32 frame) {
@@ -115,9 +111,7 @@ u32 TextClass(FrameProc base, u32 style, bool noMouse, const FrameMsgHeader* hdr
               void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = base;
-      return 0;
+      return bkpriv::DeriveFrom(msg, base);
     case FRAME_MSG_CREATED: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       FrameSetTextStyle(hdr->frameId, style);
@@ -143,8 +137,8 @@ void BookArtCreate(u32 bookType) {
   s_artManager = new ArtManager;
   for (u32 row = 0; row < BOOK_ART_FILES; ++row)
     if (bookType < 32 && (ART[row].types & (1u << bookType)))
-      s_artManager->materials[row] =
-          LoadMaterial(ART[row].fileId, TEXTURE_FLAGS, row >= BOOK_ART_EDGE_1 ? OVER_PAGE : 0);
+      s_artManager->materials[row] = bkpriv::LoadMaterial(ART[row].fileId, TEXTURE_FLAGS, TEX_VALUE,
+                                                          row >= BOOK_ART_EDGE_1 ? OVER_PAGE : 0);
 }
 
 void BookArtFree() {
@@ -200,21 +194,14 @@ u32 BookButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace bkart_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlBtnProc;
-      return 0;
+      return bkpriv::DeriveFrom(msg, &CtlBtnProc);
     case FRAME_MSG_CLASS_INIT:
-      ASSERTMSG(!s_imgListClose, "!s_imgListClose");
-      ASSERTMSG(!s_imgListToc, "!s_imgListToc");
-      if (!s_imgListClose)
-        s_imgListClose = MakeList(ART_CLOSE, Coord2u{64, 36}, Coord2u{64, 128}, 3);
-      if (!s_imgListToc)
-        s_imgListToc = MakeList(ART_CONTENTS, Coord2u{64, 36}, Coord2u{64, 128}, 3);
+      MakeList(s_imgListClose, ART_CLOSE, Coord2u{64, 36}, Coord2u{64, 128}, 3);
+      MakeList(s_imgListToc, ART_CONTENTS, Coord2u{64, 36}, Coord2u{64, 128}, 3);
       return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-      HandleCloseSafe(s_imgListClose);
-      HandleCloseSafe(s_imgListToc);
-      s_imgListClose = s_imgListToc = nullptr;
+      FreeList(s_imgListClose);
+      FreeList(s_imgListToc);
       return 0;
     case FRAME_MSG_ENABLE:
     case FRAME_MSG_MOUSE_OVER:
@@ -231,11 +218,7 @@ u32 BookButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 64;
-        m->outDims[1] = 36;
-      }
-      return 0;
+      return bkpriv::MeasureFixed(msg, 64, 36);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -245,17 +228,12 @@ u32 BookSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   auto* self = hdr->param ? reinterpret_cast<SmallButton*>(hdr->param[0]) : nullptr;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlBtnProc;
-      return 0;
+      return bkpriv::DeriveFrom(msg, &CtlBtnProc);
     case FRAME_MSG_CLASS_INIT:
-      ASSERTMSG(!s_imgList, "!s_imgList");
-      if (!s_imgList)
-        s_imgList = MakeList(ART_SMALL, Coord2u{32, 32}, Coord2u{256, 64}, 15);
+      MakeList(s_imgList, ART_SMALL, Coord2u{32, 32}, Coord2u{256, 64}, 15);
       return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-      HandleCloseSafe(s_imgList);
-      s_imgList = nullptr;
+      FreeList(s_imgList);
       return 0;
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
@@ -296,11 +274,7 @@ u32 BookSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 22;
-        m->outDims[1] = 22;
-      }
-      return 0;
+      return bkpriv::MeasureFixed(msg, 22, 22);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -316,17 +290,12 @@ u32 BookScrollBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace bkart_impl;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlScrollProc;
-      return 0;
+      return bkpriv::DeriveFrom(msg, &CtlScrollProc);
     case FRAME_MSG_CLASS_INIT:
-      ASSERTMSG(!s_btnImage, "!s_btnImage");
-      if (!s_btnImage)
-        s_btnImage = MakeList(ART_SCROLL_ARROWS, Coord2u{16, 16}, Coord2u{64, 16}, 4);
+      MakeList(s_btnImage, ART_SCROLL_ARROWS, Coord2u{16, 16}, Coord2u{64, 16}, 4);
       return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-      HandleCloseSafe(s_btnImage);
-      s_btnImage = nullptr;
+      FreeList(s_btnImage);
       return 0;
     case FRAME_MSG_PAINT: {
       const auto* paint = static_cast<const FramePaintRecord*>(msg);
@@ -370,11 +339,8 @@ u32 BookScrollBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 BookScrollViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
-    if (msg)
-      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlViewProc;
-    return 0;
-  }
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO)
+    return bkpriv::DeriveFrom(msg, &CtlViewProc);
   if (hdr->msgId == CTL_VIEW_MSG_BAR_CLASS && param) {
     *static_cast<FrameProc*>(param) = &BookScrollBarProc;
     return 0;

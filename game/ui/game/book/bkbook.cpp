@@ -28,9 +28,6 @@ namespace bkbook_impl {
 using namespace bkpriv;
 
 constexpr u32 CURSOR_FILE = 134684;
-constexpr u32 CURSOR_ACCEPT = 9075, CURSOR_REFUSE = 8957;
-constexpr u32 DRAG_PAGE = 1, DRAG_ITEM = 5;
-constexpr s32 ACCEPT_MOVE = 3;
 
 enum BookChild : u32 { B_SHEET0 = 0, B_SHEET1 = 1, B_CLOSE = 2, B_CONTENTS = 3 };
 // Sheet children: the page halves, the page-edge strips, the contents halves.
@@ -47,13 +44,6 @@ struct Turning {
   BookTurn turn;
   BookSheet sheets[2] = {{1, BOOK_NO_PAGE}, {0, BOOK_NO_PAGE}};
 };
-
-void SetCursor(u32 frame, u32 fileId, u32 hx, u32 hy) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  const u32 hot[2] = {hx, hy};
-  FrameSetCursorFileEx(frame, name, hot);
-}
 
 u32 Host(u32 sheet, u32 child, FrameProc proc, bool hidden) {
   const u32 host = FrameCreate(sheet, hidden ? FRAME_STYLE_HIDDEN : 0, child, &BookPageHostProc,
@@ -223,11 +213,7 @@ u32 BookSheetProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = BOOK_WIDTH;
-        m->outDims[1] = BOOK_HEIGHT;
-      }
-      return 0;
+      return MeasureFixed(msg, BOOK_WIDTH, BOOK_HEIGHT);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -260,7 +246,7 @@ u32 BookTurningProc(const FrameMsgHeader* hdr, void* msg, void* param) {
             FrameSetRect(button, pos, buttonSize);
             FrameSetLayer(button, 1);
           }
-        SetCursor(f, CURSOR_FILE, 7, 14);
+        SetFileCursor(f, CURSOR_FILE, 7, 14);
         FrameRegisterMessage(f, FRAME_MSG_TICK);
       });
     case FRAME_MSG_DESTROY:
@@ -353,11 +339,7 @@ u32 BookTurningProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = BOOK_WIDTH;
-        m->outDims[1] = BOOK_HEIGHT;
-      }
-      return 0;
+      return MeasureFixed(msg, BOOK_WIDTH, BOOK_HEIGHT);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -369,7 +351,6 @@ namespace bkbook_impl {
 enum CipherChild : u32 { C_CLOSE = 0, C_MODEL = 1, C_CONTENTS = 2, C_TEXT = 3, C_ROLLER = 4 };
 enum TextChild : u32 { T_BUTTON = 0, T_DIVIDER = 1, T_BODY = 2, T_CAPTION = 4 };
 constexpr u32 CIPHER_MODEL = 329762;
-constexpr u32 TEXT_TAKE_OUT = 69950;
 constexpr u32 ROLL_UP_ANIMATION = 0x30502BC2;
 
 struct Cipher {
@@ -602,20 +583,13 @@ u32 BookCipherScrollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-        Place(FrameGetChild(f, C_MODEL), 0, 0, l->width / 2, l->height);
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, C_MODEL), 0, 0, width / 2, height);
         Tick(f, self, 0);
-      }
-      return result;
-    }
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 512;
-        m->outDims[1] = 490;
-      }
-      return 0;
+      return MeasureFixed(msg, 512, 490);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -625,20 +599,13 @@ u32 BookCipherScrollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 namespace bkbook_impl {
 
 struct Slot {
-  float press[2] = {0, 0};
-  u32 pressed = 0;
+  DragPress press;
 };
 
 u32 AskSlotItem(u32 slot) {
   u32 placed = u32(-1);
   FrameNotify(slot, 7, 0, reinterpret_cast<unsigned_ptr>(&placed));
   return placed;
-}
-
-void DragCursor(u32 frame, const FrameDragMsg* d) {
-  // As over the item slots: the carrying cursor where the drop is taken,
-  // the refused one elsewhere.
-  SetCursor(frame, d->accept > 0 ? CURSOR_ACCEPT : CURSOR_REFUSE, 0, 0);
 }
 
 }  // namespace bkbook_impl
@@ -666,9 +633,7 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return 0;
       const u32 placed = AskSlotItem(f);
       const bool dimmed = !info.present && placed == u32(-1);
-      const BookPictureRecord r = {(info.def->flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u,
-                                   info.def->fileId, 0, dimmed ? 1u : 0u};
-      FrameSendMessage(FrameGetChild(f, 0), 70, const_cast<BookPictureRecord*>(&r), nullptr);
+      SendPagePicture(FrameGetChild(f, 0), *info.def, 0, dimmed);
       FrameSetOpacity(f, dimmed ? 0.5f : 1);
       return 0;
     }
@@ -684,21 +649,17 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_MOUSE_DOWN: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (m && m->button == 0 && AskSlotItem(f) != u32(-1)) {
-        self->press[0] = m->x;
-        self->press[1] = m->y;
-        self->pressed = 1;
-      }
+      if (m && m->button == 0 && AskSlotItem(f) != u32(-1))
+        self->press.Press(*m);
       break;
     }
     case FRAME_MSG_MOUSE_MOVE: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (!m || !self->pressed)
+      if (!m || !self->press.pressed)
         break;
-      const float dx = m->x - self->press[0], dy = m->y - self->press[1];
       const u32 placed = AskSlotItem(f);
-      if (dx * dx + dy * dy >= 9 && placed != u32(-1)) {
-        self->pressed = 0;
+      if (self->press.Away(*m) && placed != u32(-1)) {
+        self->press.pressed = 0;
         GmCtlItemImageCreate record = {10, 0, placed, 0};
         const float size[2] = {39, 48}, hot[2] = {19.5f, 24};
         FrameCreateDragFrame(0, &GmCtlItemImageProc, &record, size, hot);
@@ -707,7 +668,7 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_CLICK:
-      self->pressed = 0;
+      self->press.pressed = 0;
       break;
     case FRAME_MSG_DRAG_SOURCE: {
       const auto* d = static_cast<const FrameDragMsg*>(msg);
@@ -720,21 +681,15 @@ u32 BookCipherSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_DRAG_SOURCE_MOVE: {
       const auto* d = static_cast<const FrameDragMsg*>(msg);
       if (d && d->kind == DRAG_ITEM)
-        DragCursor(f, d);
+        DragCursor(f, *d);
       return 0;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 64;
-        m->outDims[1] = 64;
-      }
-      return 0;
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Place(FrameGetChild(f, 0), (l->width - 52) / 2, (l->height - 64) / 2, 52, 64);
-      return result;
-    }
+      return MeasureFixed(msg, 64, 64);
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, 0), (width - 52) / 2, (height - 64) / 2, 52, 64);
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -744,38 +699,21 @@ u32 BookCipherTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       FrameSendMessage(f, 0x7FFFFF01, FrameMsgValue(1), nullptr);
-      CtlViewChild page = {0, &BookBodyProc, nullptr};
-      FrameCreate(f, 0x20100, T_BODY, &BookScrollViewProc, &page, nullptr);
-      FrameCreate(f, STYLES_RELAYOUT, T_CAPTION, &BookHeadingProc, nullptr, nullptr);
-      FrameCreate(f, 0x1100, T_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
-      if (const u32 b = FrameCreate(f, 0x20100, T_BUTTON, &UiCtlBtnProc,
-                                    const_cast<char16_t*>(TextEncode(TEXT_TAKE_OUT)), nullptr))
-        CtlBtnSetCodedText(b, TextEncode(TEXT_TAKE_OUT));
+      BodyView(f, T_BODY);
+      Text(f, T_CAPTION, &BookHeadingProc, 0);
+      Divider(f, T_DIVIDER);
+      Button(f, T_BUTTON, TEXT_TAKE_OUT);
       return result;
     }
     case 72: {
       BookPageInfo info;
       BookGetPageInfo(FrameMsgValueOf(msg), &info);
-      const u32 view = FrameGetChild(f, T_BODY);
-      const char16_t* body = info.texts[BOOK_TEXT_BODY];
-      if (view) {
-        if (body)
-          if (const u32 page = CtlViewGetPage(view))
-            CtlTextMlSetCodedText(page, body);
-        FrameShow(view, body != nullptr);
-      }
-      const char16_t* caption = BookPageGetCaption(info);
-      if (const u32 c = FrameGetChild(f, T_CAPTION)) {
-        if (caption)
-          CtlTextSetCodedText(c, caption);
-        FrameShow(c, caption != nullptr);
-      }
+      SetBody(FrameGetChild(f, T_BODY), info.texts[BOOK_TEXT_BODY], false);
+      SetText(FrameGetChild(f, T_CAPTION), BookPageGetCaption(info));
       FrameInvalidateLayout(f);
       return 0;
     }
@@ -790,20 +728,16 @@ u32 BookCipherTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      const u32 caption = FrameGetChild(f, T_CAPTION);
-      c.Top(caption);
-      c.Top(FrameGetChild(f, T_DIVIDER));
-      c.y1 -= Line(caption);
-      c.BottomCentred(FrameGetChild(f, T_BUTTON), 0, false);
-      c.Rest(FrameGetChild(f, T_BODY));
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        const u32 caption = FrameGetChild(f, T_CAPTION);
+        c.Top(caption);
+        c.Top(FrameGetChild(f, T_DIVIDER));
+        c.y1 -= Line(caption);
+        c.BottomCentred(FrameGetChild(f, T_BUTTON), 0, false);
+        c.Rest(FrameGetChild(f, T_BODY));
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -26,31 +26,16 @@ using namespace bkpriv;
 constexpr u32 ART_BACKGROUND = 332773;
 constexpr u32 ART_SLOT = 332775;
 constexpr u32 DLG_PARAM = 65;
-constexpr u32 DRAG_PAGE = 1, DRAG_ITEM = 5;
-constexpr s32 ACCEPT_MOVE = 3;
-constexpr u32 CURSOR_ACCEPT = 9075, CURSOR_REFUSE = 8957;
 
 enum CollectionChild : u32 { K_BACKGROUND = 0, K_GRID = 1 };
 enum SlotChild : u32 { P_FRAME = 0, P_PICTURE = 3 };
 enum ScrollChild : u32 { Z_CLOSE = 0, Z_FACE = 1 };
 
-HGrMaterial Material(u32 fileId, u32 value) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  HGrTexture texture = GrTextureCreateFromFile(name, 48);
-  if (!texture)
-    return nullptr;
-  const u32 op = 7;
-  HGrMaterial material = GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, 992, 0);
-  HandleClose(texture);
-  return material;
-}
-
 u32 Image(u32 parent, u32 child, u32 fileId, u32 value, const float size[2], const float uv[2]) {
   const u32 image = FrameCreate(parent, 0, child, &CtlImgProc, nullptr, nullptr);
   if (!image)
     return 0;
-  if (HGrMaterial material = Material(fileId, value)) {
+  if (HGrMaterial material = LoadMaterial(fileId, 48, value, 0)) {
     const float zero[2] = {0, 0};
     CtlImgSetArt(image, material, size, uv, zero);
     HandleClose(material);
@@ -59,21 +44,20 @@ u32 Image(u32 parent, u32 child, u32 fileId, u32 value, const float size[2], con
   return image;
 }
 
+// The collection and its page slots: art over the whole frame, the child
+// centred on it.
+void PlaceOnBackground(u32 background, u32 child, float w, float h) {
+  Place(background, 0, 0, w, h);
+  PlaceCentred(child, 0, 0, w, h);
+}
+
 bool Present(u32 page) {
   const BookContext* c = BookContextGet();
   return c && page >= 1 && page <= 32 && ((c->bookDef.pageMask >> (page - 1)) & 1);
 }
 
-void SetCursor(u32 frame, u32 fileId) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  const u32 hot[2] = {0, 0};
-  FrameSetCursorFileEx(frame, name, hot);
-}
-
 struct Slot {
-  float press[2] = {0, 0};
-  u32 pressed = 0;
+  DragPress press;
   u32 page = u32(-1);
 };
 
@@ -148,24 +132,12 @@ u32 BookCollectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       *d->acceptWord = accept;
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Place(FrameGetChild(f, K_BACKGROUND), 0, 0, l->width, l->height);
-      const u32 grid = FrameGetChild(f, K_GRID);
-      float d[2];
-      Measure(grid, l->width, d);
-      Place(grid, (l->width - d[0]) / 2, (l->height - d[1]) / 2, d[0], d[1]);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        PlaceOnBackground(FrameGetChild(f, K_BACKGROUND), FrameGetChild(f, K_GRID), width, height);
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 256;
-        m->outDims[1] = 256;
-      }
-      return 0;
+      return MeasureFixed(msg, 256, 256);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -184,9 +156,7 @@ u32 BookCollectionGridProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   };
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlFrameListProc;
-      return 0;
+      return DeriveFrom(msg, &CtlFrameListProc);
     case 70: {
       // The list's own message 70 (empty) is taken by the rebuild.
       FrameDestroyChildren(f);
@@ -208,13 +178,12 @@ u32 BookCollectionGridProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return result;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+      return CtlMeasureWith(msg, [&](float, float, float* out) {
         float c[2];
         cell(c);
-        m->outDims[0] = 3 * c[0];
-        m->outDims[1] = float(BookGridRows(count())) * c[1];
-      }
-      return 0;
+        out[0] = 3 * c[0];
+        out[1] = float(BookGridRows(count())) * c[1];
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -246,9 +215,7 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       BookGetPageInfo(p, &info);
       const u32 picture = FrameGetChild(f, P_PICTURE);
       if (info.def && info.def->fileId) {
-        const BookPictureRecord r = {(info.def->flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u,
-                                     info.def->fileId, 0, info.present ? 0u : 1u};
-        FrameSendMessage(picture, 70, const_cast<BookPictureRecord*>(&r), nullptr);
+        SendPagePicture(picture, *info.def, 0, !info.present);
         FrameShow(picture, true);
       } else {
         FrameShow(picture, false);
@@ -274,30 +241,23 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_MOUSE_DOWN: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (m && m->button == 0 && BookCollectionPageDraggable(self->page)) {
-        self->press[0] = m->x;
-        self->press[1] = m->y;
-        self->pressed = 1;
-      }
+      if (m && m->button == 0 && BookCollectionPageDraggable(self->page))
+        self->press.Press(*m);
       break;
     }
     case FRAME_MSG_MOUSE_MOVE: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (!m || !self->pressed)
+      if (!m || !self->press.pressed)
         break;
-      const float dx = m->x - self->press[0], dy = m->y - self->press[1];
       const BookContext* c = BookContextGet();
-      if (dx * dx + dy * dy >= 9 && c) {
-        self->pressed = 0;
+      if (self->press.Away(*m) && c) {
+        self->press.pressed = 0;
         const float size[2] = {64, 64}, hot[2] = {32, 32};
         if (const u32 drag = FrameCreateDragFrame(0, &BookPagePictureProc, nullptr, size, hot)) {
           BookPageInfo info;
           BookGetPageInfo(self->page, &info);
-          if (info.def) {
-            const BookPictureRecord r = {(info.def->flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u,
-                                         info.def->fileId, 0, 0};
-            FrameSendMessage(drag, 70, const_cast<BookPictureRecord*>(&r), nullptr);
-          }
+          if (info.def)
+            SendPagePicture(drag, *info.def, 0, false);
         }
         const DragPage payload = {c->item, self->page - 1};
         FrameDragBegin(f, 0, 0, DRAG_PAGE, &payload, sizeof(payload));
@@ -305,7 +265,7 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_CLICK:
-      self->pressed = 0;
+      self->press.pressed = 0;
       break;
     case FRAME_MSG_DRAG_SOURCE:
       FrameDestroyDragFrame();
@@ -314,27 +274,15 @@ u32 BookCollectionSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_DRAG_SOURCE_MOVE: {
       const auto* d = static_cast<const FrameDragMsg*>(msg);
       if (d)
-        SetCursor(f, d->accept > 0 ? CURSOR_ACCEPT : CURSOR_REFUSE);
+        DragCursor(f, *d);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Place(FrameGetChild(f, P_FRAME), 0, 0, l->width, l->height);
-      const u32 picture = FrameGetChild(f, P_PICTURE);
-      float d[2];
-      Measure(picture, l->width, d);
-      Place(picture, (l->width - d[0]) / 2, (l->height - d[1]) / 2, d[0], d[1]);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        PlaceOnBackground(FrameGetChild(f, P_FRAME), FrameGetChild(f, P_PICTURE), width, height);
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 64;
-        m->outDims[1] = 64;
-      }
-      return 0;
+      return MeasureFixed(msg, 64, 64);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -370,18 +318,12 @@ u32 BookScrollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Place(FrameGetChild(f, Z_FACE), 0, 0, l->width, l->height);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, Z_FACE), 0, 0, width, height);
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 400;
-        m->outDims[1] = 500;
-      }
-      return 0;
+      return MeasureFixed(msg, 400, 500);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -392,21 +334,13 @@ u32 BookScrollFaceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      CtlViewChild page = {0, &BookBodyProc, nullptr};
-      FrameCreate(f, 0x20100, 0, &BookScrollViewProc, &page, nullptr);
+      BodyView(f, 0);
       return result;
     }
     case 72: {
       BookPageInfo info;
       BookGetPageInfo(FrameMsgValueOf(msg), &info);
-      const u32 view = FrameGetChild(f, 0);
-      const char16_t* body = info.texts[BOOK_TEXT_BODY];
-      if (view) {
-        if (body)
-          if (const u32 page = CtlViewGetPage(view))
-            CtlTextMlSetCodedText(page, body);
-        FrameShow(view, body != nullptr);
-      }
+      SetBody(FrameGetChild(f, 0), info.texts[BOOK_TEXT_BODY], false);
       return 0;
     }
     case FRAME_MSG_PAINT: {
@@ -419,12 +353,10 @@ u32 BookScrollFaceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Place(FrameGetChild(f, 0), 30, 80, l->width - 60, l->height - 160);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(f, 0), 30, 80, width - 60, height - 160);
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

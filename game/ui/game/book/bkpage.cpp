@@ -30,16 +30,12 @@ constexpr u32 MSG_BACK_PLAIN = 0x7FFFFF00;
 constexpr u32 MSG_BACK_SIDE = 0x7FFFFF01;
 constexpr u32 SIDE_NONE = 2;
 constexpr u32 TEXTURE_FLAGS = 48, TEXTURE_FLAGS_DIMMED = 112;
-constexpr u32 TEX_OP = 7, TEX_VALUE = 402, MATERIAL_FLAGS = 992;
+constexpr u32 TEX_VALUE = 402;
 
 constexpr u32 TEXT_PAGE_NUMBER = 4;
 constexpr u32 TEXT_USE = 31437;
-constexpr u32 TEXT_TAKE_OUT = 69950;
 constexpr u32 TEXT_CARRIED = 69948;
 constexpr u32 TEXT_MISSING = 69949;
-constexpr u32 BUTTON_STYLES = 0x20100;
-constexpr u32 DIVIDER_STYLES = 0x1100;
-constexpr u32 VIEW_STYLES = 0x20100;
 constexpr u32 MAP_OUTPOST = 0;
 
 struct Back {
@@ -49,45 +45,6 @@ struct Back {
 
 void Set(u32 frame, u32 msg, u32 value) {
   FrameSendMessage(frame, msg, FrameMsgValue(value), nullptr);
-}
-
-u32 Button(u32 parent, u32 child, u32 text) {
-  const u32 b = FrameCreate(parent, BUTTON_STYLES, child, &UiCtlBtnProc,
-                            const_cast<char16_t*>(TextEncode(text)), nullptr);
-  if (b)
-    CtlBtnSetCodedText(b, TextEncode(text));
-  return b;
-}
-
-u32 Text(u32 parent, u32 child, FrameProc proc, u32 text) {
-  const u32 t = FrameCreate(parent, STYLES_RELAYOUT, child, proc, nullptr, nullptr);
-  if (t && text)
-    CtlTextSetCodedText(t, TextEncode(text));
-  return t;
-}
-
-void SetText(u32 frame, const char16_t* coded) {
-  if (!frame)
-    return;
-  if (coded)
-    CtlTextSetCodedText(frame, coded);
-  FrameShow(frame, coded != nullptr);
-}
-
-u32 BodyView(u32 parent, u32 child) {
-  CtlViewChild page = {0, &BookBodyProc, nullptr};
-  return FrameCreate(parent, VIEW_STYLES, child, &BookScrollViewProc, &page, nullptr);
-}
-
-void SetBody(u32 view, const char16_t* coded, bool toTop) {
-  if (!view)
-    return;
-  FrameShow(view, coded != nullptr);
-  if (const u32 page = CtlViewGetPage(view))
-    if (coded)
-      CtlTextMlSetCodedText(page, coded);
-  if (toTop)
-    CtlViewSetScrollPosV(view, 0);
 }
 
 // The left page: title, picture, take-out and use buttons.
@@ -162,11 +119,7 @@ u32 BookPageBackProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     }
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = 256;
-        m->outDims[1] = 450;
-      }
-      return 0;
+      return MeasureFixed(msg, 256, 450);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -196,12 +149,7 @@ u32 BookPagePictureProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       if (texture && r->dimmed)
         GrTextureAdjustColor(texture, 0, 1, 0, 0.3f, 0.8f);
-      HGrMaterial material = nullptr;
-      if (texture) {
-        const u32 op = TEX_OP, value = TEX_VALUE;
-        material = GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, MATERIAL_FLAGS, 0);
-        HandleClose(texture);
-      }
+      HGrMaterial material = MaterialOf(texture, TEX_VALUE, 0);
       const float zero[2] = {0, 0};
       if (r->layout == 0) {
         const float size[2] = {64, 64}, uv[2] = {1, 1};
@@ -216,19 +164,16 @@ u32 BookPagePictureProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameInvalidateLayout(hdr->frameId);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Place(FrameGetChild(hdr->frameId, 0), 0, 0, l->width, l->height);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Place(FrameGetChild(hdr->frameId, 0), 0, 0, width, height);
+      });
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        const float avail[2] = {m->availWidth, m->availHeight};
+      return CtlMeasureWith(msg, [&](float availWidth, float availHeight, float* out) {
+        const float avail[2] = {availWidth, availHeight};
         if (const u32 image = FrameGetChild(hdr->frameId, 0))
-          FrameMeasure(m->outDims, image, avail);
-      }
-      return 0;
+          FrameMeasure(out, image, avail);
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -239,14 +184,12 @@ u32 BookLeftPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<PageObject>(hdr, msg, param, [&](PageObject&) {
         Set(f, MSG_BACK_SIDE, 0);
         Text(f, L_HEADING, &BookHeadingProc, 0);
-        FrameCreate(f, DIVIDER_STYLES, L_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
+        Divider(f, L_DIVIDER);
         Button(f, L_USE, TEXT_USE);
         Button(f, L_TAKE, TEXT_TAKE_OUT);
         FrameCreate(f, 256, L_PICTURE, &BookPagePictureProc, nullptr, nullptr);
@@ -263,10 +206,8 @@ u32 BookLeftPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       SetText(FrameGetChild(f, L_HEADING), BookGetTitle());
       const u32 picture = FrameGetChild(f, L_PICTURE);
       if (info.present && info.def && info.def->fileId) {
-        const BookPictureRecord r = {(info.def->flags & BOOK_PAGE_FLAG_MODEL) ? 0u : 1u,
-                                     info.def->fileId,
-                                     (info.def->flags & BOOK_PAGE_FLAG_ICON) ? 0u : 1u, 0};
-        FrameSendMessage(picture, 70, const_cast<BookPictureRecord*>(&r), nullptr);
+        SendPagePicture(picture, *info.def, (info.def->flags & BOOK_PAGE_FLAG_ICON) ? 0u : 1u,
+                        false);
         FrameShow(picture, true);
         Set(f, MSG_BACK_PLAIN, 0);
       } else {
@@ -291,26 +232,17 @@ u32 BookLeftPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FrameNotify(f, BOOK_NOTIFY_USE, 0, 0);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      c.Top(FrameGetChild(f, L_HEADING));
-      c.Top(FrameGetChild(f, L_DIVIDER));
-      c.BottomCentred(FrameGetChild(f, L_USE), 100, false);
-      c.BottomCentred(FrameGetChild(f, L_TAKE), 100, true);
-      c.Centre(FrameGetChild(f, L_PICTURE));
-      return result;
-    }
-    case FRAME_MSG_PAINT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0)
-        BookArtDrawCorner(f, true, paint->rect, paint->layer);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        c.Top(FrameGetChild(f, L_HEADING));
+        c.Top(FrameGetChild(f, L_DIVIDER));
+        c.BottomCentred(FrameGetChild(f, L_USE), 100, false);
+        c.BottomCentred(FrameGetChild(f, L_TAKE), 100, true);
+        c.Centre(FrameGetChild(f, L_PICTURE));
+      });
+    case FRAME_MSG_PAINT:
+      return PaintWithCorner(hdr, msg, param, true, true);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -321,16 +253,14 @@ u32 BookRightPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<PageObject>(hdr, msg, param, [&](PageObject&) {
         Set(f, MSG_BACK_SIDE, 1);
         BodyView(f, R_BODY);
         if (const u32 caption = Text(f, R_CAPTION, &BookHeadingProc, 0))
           FrameSetTextStyle(caption, 13);
-        FrameCreate(f, DIVIDER_STYLES, R_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
+        Divider(f, R_DIVIDER);
         if (const u32 number = Text(f, R_NUMBER, &BookCaptionProc, 0))
           FrameSetTextStyle(number, 14);
         if (const u32 image = FrameCreate(f, 0, R_PLACEHOLDER, &CtlImgProc, nullptr, nullptr)) {
@@ -389,47 +319,38 @@ u32 BookRightPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FrameNotify(f, 6, self->page, 0);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      const u32 placeholder = FrameGetChild(f, R_PLACEHOLDER);
-      const float line = Line(FrameGetChild(f, R_NUMBER));
-      if (!Shown(placeholder)) {
-        c.Top(FrameGetChild(f, R_CAPTION));
-        c.Top(FrameGetChild(f, R_DIVIDER));
-        c.y1 -= line / 2;
-        c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
-        c.y0 += 32;
-        c.Rest(FrameGetChild(f, R_BODY));
-      } else {
-        c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
-        c.y1 -= 100;
-        c.TopCentred(placeholder);
-        c.y1 -= 20;
-        c.TopCentred(FrameGetChild(f, R_MISSING));
-        c.y1 -= 20;
-        const u32 put = FrameGetChild(f, R_PUT), note = FrameGetChild(f, R_CARRIED);
-        if (Shown(put) && Shown(note)) {
-          float b[2], n[2];
-          Measure(put, c.Width(), b);
-          Measure(note, c.Width(), n);
-          const float x = c.x0 + (c.Width() - (b[0] + 10 + n[0])) / 2;
-          Place(put, x, c.y1 - b[1], b[0], b[1]);
-          Place(note, x + b[0] + 10, c.y1 - b[1] + (b[1] - n[1]) / 2, n[0], n[1]);
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        const u32 placeholder = FrameGetChild(f, R_PLACEHOLDER);
+        const float line = Line(FrameGetChild(f, R_NUMBER));
+        if (!Shown(placeholder)) {
+          c.Top(FrameGetChild(f, R_CAPTION));
+          c.Top(FrameGetChild(f, R_DIVIDER));
+          c.y1 -= line / 2;
+          c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
+          c.y0 += 32;
+          c.Rest(FrameGetChild(f, R_BODY));
+        } else {
+          c.BottomCentred(FrameGetChild(f, R_NUMBER), 0, false);
+          c.y1 -= 100;
+          c.TopCentred(placeholder);
+          c.y1 -= 20;
+          c.TopCentred(FrameGetChild(f, R_MISSING));
+          c.y1 -= 20;
+          const u32 put = FrameGetChild(f, R_PUT), note = FrameGetChild(f, R_CARRIED);
+          if (Shown(put) && Shown(note)) {
+            float b[2], n[2];
+            Measure(put, c.Width(), b);
+            Measure(note, c.Width(), n);
+            const float x = c.x0 + (c.Width() - (b[0] + 10 + n[0])) / 2;
+            Place(put, x, c.y1 - b[1], b[0], b[1]);
+            Place(note, x + b[0] + 10, c.y1 - b[1] + (b[1] - n[1]) / 2, n[0], n[1]);
+          }
         }
-      }
-      return result;
-    }
-    case FRAME_MSG_PAINT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0 && self && !IsLastPage(self->page))
-        BookArtDrawCorner(f, false, paint->rect, paint->layer);
-      return result;
-    }
+      });
+    case FRAME_MSG_PAINT:
+      return PaintWithCorner(hdr, msg, param, false, self && !IsLastPage(self->page));
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -461,16 +382,13 @@ u32 BookPageHostProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
+    case FRAME_MSG_LAYOUT:
       // A page is 256 x 450; a half of a turning leaf, narrower, lays its
       // page out in the leaf's width (the frame system cuts art at a frame's
       // edge, not text).
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        bkpriv::Place(FrameGetChild(f, 0), 0, 0, std::min(l->width, 256.0f),
-                      std::min(l->height, 450.0f));
-      return result;
-    }
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        bkpriv::Place(FrameGetChild(f, 0), 0, 0, std::min(width, 256.0f), std::min(height, 450.0f));
+      });
   }
   if (hdr->msgId >= FRAME_MSG_EX && hdr->msgId < BOOK_HOST_MSG_CHILD) {
     const u32 child = FrameGetChild(f, 0);

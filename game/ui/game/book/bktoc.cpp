@@ -31,8 +31,6 @@ const char16_t* const LEADER =
     u" . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . .";
 constexpr u32 LINK_COLOUR = 0xFF054B50;
 constexpr u32 LINK_HOVER = 0xFF09828B;
-constexpr u32 VIEW_STYLES = 0x20100;
-constexpr u32 DIVIDER_STYLES = 0x1100;
 
 // Contents half children.
 enum HalfChild : u32 { H_DIVIDER = 0, H_PICTURE = 1, H_VIEW = 2, H_TITLE = 3, H_HEADING = 4 };
@@ -116,15 +114,11 @@ u32 BookTocPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<Half>(hdr, msg, param, [&](Half&) {
-        if (const u32 h = FrameCreate(f, STYLES_RELAYOUT, H_HEADING, &BookCaptionProc, nullptr,
-                                      nullptr))
-          CtlTextSetCodedText(h, TextEncode(TEXT_CONTENTS));
-        FrameCreate(f, DIVIDER_STYLES, H_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
+        Text(f, H_HEADING, &BookCaptionProc, TEXT_CONTENTS);
+        Divider(f, H_DIVIDER);
         ListView(f, H_VIEW);
         FrameCreate(f, 256, H_PICTURE, &BookPagePictureProc, nullptr, nullptr);
         FrameCreate(f, 0x24000, H_TITLE, &BookHeadingProc, nullptr, nullptr);
@@ -172,37 +166,28 @@ u32 BookTocPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      const u32 heading = FrameGetChild(f, H_HEADING);
-      c.Top(heading);
-      c.Top(FrameGetChild(f, H_DIVIDER));
-      c.y1 -= Line(heading) / 2;
-      const u32 view = FrameGetChild(f, H_VIEW);
-      if (Shown(view)) {
-        c.y0 += 32;
-        c.Rest(view);
-        return result;
-      }
-      const u32 picture = FrameGetChild(f, H_PICTURE);
-      if (Shown(picture)) {
-        c.TopCentred(picture);
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        const u32 heading = FrameGetChild(f, H_HEADING);
+        c.Top(heading);
+        c.Top(FrameGetChild(f, H_DIVIDER));
         c.y1 -= Line(heading) / 2;
-      }
-      c.Top(FrameGetChild(f, H_TITLE));
-      return result;
-    }
-    case FRAME_MSG_PAINT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0 && self && self->second == 1)
-        BookArtDrawCorner(f, false, paint->rect, paint->layer);
-      return result;
-    }
+        const u32 view = FrameGetChild(f, H_VIEW);
+        if (Shown(view)) {
+          c.y0 += 32;
+          c.Rest(view);
+          return;
+        }
+        const u32 picture = FrameGetChild(f, H_PICTURE);
+        if (Shown(picture)) {
+          c.TopCentred(picture);
+          c.y1 -= Line(heading) / 2;
+        }
+        c.Top(FrameGetChild(f, H_TITLE));
+      });
+    case FRAME_MSG_PAINT:
+      return PaintWithCorner(hdr, msg, param, false, self && self->second == 1);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -391,16 +376,12 @@ u32 BookCipherContentsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 f = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (msg)
-        *static_cast<FrameClassInfo*>(msg)->baseProc = &BookPageBackProc;
-      return 0;
+      return DeriveFrom(msg, &BookPageBackProc);
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<Cipher>(hdr, msg, param, [&](Cipher&) {
         FrameSendMessage(f, 0x7FFFFF01, FrameMsgValue(1), nullptr);
-        if (const u32 h =
-                FrameCreate(f, STYLES_RELAYOUT, C_CAPTION, &BookCaptionProc, nullptr, nullptr))
-          CtlTextSetCodedText(h, TextEncode(TEXT_CONTENTS));
-        FrameCreate(f, DIVIDER_STYLES, C_DIVIDER, &UiCtlDividerProc, nullptr, nullptr);
+        Text(f, C_CAPTION, &BookCaptionProc, TEXT_CONTENTS);
+        Divider(f, C_DIVIDER);
         if (const u32 m = FrameCreate(f, STYLES_RELAYOUT, C_CLUE_HEADING, &BookBodyProc, nullptr,
                                       nullptr))
           CtlTextMlSetCodedText(m, TextEncode(TEXT_CLUE_HEADING));
@@ -465,33 +446,29 @@ u32 BookCipherContentsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      Cursor c = {0, 0, l->width, l->height};
-      const u32 caption = FrameGetChild(f, C_CAPTION);
-      const float half = Line(caption) / 2;
-      c.Top(caption);
-      c.Top(FrameGetChild(f, C_DIVIDER));
-      c.y1 -= half;
-      c.TopCentred(FrameGetChild(f, C_SLOT));
-      c.y1 -= half;
-      c.y0 += 32;
-      c.x0 += 20;
-      c.x1 -= 10;
-      c.Top(FrameGetChild(f, C_CLUE));
-      c.y1 -= half;
-      if (const u32 heading = FrameGetChild(f, C_CLUE_HEADING); Shown(heading)) {
-        float d[2];
-        Measure(heading, c.Width(), d);
-        Place(heading, c.x0, c.y1 - d[1], d[0], d[1]);
-        c.y1 -= d[1] + half;
-      }
-      c.Rest(FrameGetChild(f, C_VIEW));
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        Cursor c = {0, 0, width, height};
+        const u32 caption = FrameGetChild(f, C_CAPTION);
+        const float half = Line(caption) / 2;
+        c.Top(caption);
+        c.Top(FrameGetChild(f, C_DIVIDER));
+        c.y1 -= half;
+        c.TopCentred(FrameGetChild(f, C_SLOT));
+        c.y1 -= half;
+        c.y0 += 32;
+        c.x0 += 20;
+        c.x1 -= 10;
+        c.Top(FrameGetChild(f, C_CLUE));
+        c.y1 -= half;
+        if (const u32 heading = FrameGetChild(f, C_CLUE_HEADING); Shown(heading)) {
+          float d[2];
+          Measure(heading, c.Width(), d);
+          Place(heading, c.x0, c.y1 - d[1], d[0], d[1]);
+          c.y1 -= d[1] + half;
+        }
+        c.Rest(FrameGetChild(f, C_VIEW));
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

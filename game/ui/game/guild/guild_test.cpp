@@ -239,19 +239,22 @@ class GuildTest : public GmCtlTest {
   static u32 Page(u32 roster) {
     return CtlViewGetPageOf(FrameGetChild(roster, GUILD_ROSTER_CHILD_MEMBERS));
   }
-  static u32 CtlViewGetPageOf(u32 list) {
+  static u32 CtlViewGetPageOf(u32 list) { return ViewPage(FrameGetChild(list, GUILD_LIST_CHILD_VIEW)); }
+  // The page a scroll view scrolls (its message 0x7FFFFFFC answers it).
+  static u32 ViewPage(u32 view) {
     u32 page = 0;
-    FrameSendMessage(FrameGetChild(list, GUILD_LIST_CHILD_VIEW), 0x7FFFFFFC, nullptr, &page);
+    FrameSendMessage(view, 0x7FFFFFFC, nullptr, &page);
     return page;
   }
-  static std::vector<u32> Categories(u32 roster) {
+  // The child ids of a frame in order.
+  static std::vector<u32> ChildIds(u32 parent) {
     std::vector<u32> out;
-    const u32 page = Page(roster);
-    for (u32 c = FrameGetRelative(page, FRAME_RELATION_FIRST_CHILD, 0); c;
-         c = FrameGetRelative(page, FRAME_RELATION_NEXT_SIBLING, c))
+    for (u32 c = FrameGetRelative(parent, FRAME_RELATION_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(parent, FRAME_RELATION_NEXT_SIBLING, c))
       out.push_back(FrameGetChildId(c));
     return out;
   }
+  static std::vector<u32> Categories(u32 roster) { return ChildIds(Page(roster)); }
   static u32 Category(u32 roster, u32 rank) {
     return CtlFrameListGetItemFrameId(Page(roster), rank);
   }
@@ -609,8 +612,7 @@ TEST_F(GuildTest, APendingAcceptBlocksEveryAcceptButNotOtherDeclines) {
   const u32 incoming = FrameGetChild(window, GUILD_CHILD_CONTENT);
   const u32 list = FrameGetChild(incoming, GUILD_INCOMING_CHILD_MEMBER);
   ASSERT_NE(list, 0u);
-  u32 page = 0;
-  FrameSendMessage(FrameGetChild(list, GUILD_INVLIST_CHILD_LIST), 0x7FFFFFFC, nullptr, &page);
+  const u32 page = ViewPage(FrameGetChild(list, GUILD_INVLIST_CHILD_LIST));
   const u32 first = FrameGetRelative(page, FRAME_RELATION_FIRST_CHILD, 0);
   ASSERT_NE(first, 0u);
   const u32 second = FrameGetRelative(page, FRAME_RELATION_NEXT_SIBLING, first);
@@ -666,8 +668,7 @@ TEST_F(GuildTest, TheMessageOfTheDayIsEditedByOfficersAndNewestEventsComeFirst) 
   EXPECT_EQ(std::u16string(typed), u"theirs") << "the stored message again";
   // History: newest first.
   const u32 history = FrameGetChild(status, GUILD_STATUS_CHILD_HISTORY);
-  u32 page = 0;
-  FrameSendMessage(FrameGetChild(history, GUILD_HISTORY_CHILD_LIST), 0x7FFFFFFC, nullptr, &page);
+  const u32 page = ViewPage(FrameGetChild(history, GUILD_HISTORY_CHILD_LIST));
   const u32 top = FrameGetRelative(page, FRAME_RELATION_FIRST_CHILD, 0);
   ASSERT_NE(top, 0u);
   TArray<char16_t> text;
@@ -693,8 +694,7 @@ TEST_F(GuildTest, TheRegistrationPageFoundsAGuildOnceItsConditionsHold) {
   const u32 accept = FrameGetChild(page, VN_GUILD_REGISTER_CHILD_ACCEPT);
   ASSERT_NE(accept, 0u);
   EXPECT_FALSE(FrameIsEnabled(accept)) << "no name yet";
-  u32 names = 0;
-  FrameSendMessage(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NAMES), 0x7FFFFFFC, nullptr, &names);
+  const u32 names = ViewPage(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_NAMES));
   auto type = [&](u32 creator, const char16_t* text) {
     const u32 edit = FrameGetChild(FrameGetChild(names, creator), NAME_CREATOR_CHILD_EDIT);
     CtlEditSetText(edit, text);
@@ -853,13 +853,8 @@ TEST_F(GuildTest, ABoughtServiceIsMarkedOwnedAndNamedInTheChat) {
   // Offered: 1, 2 and 9; the guild owns 9.
   VnTransaction offer{VN_SERVICE_GUILD_ADD_SERVICE, 7, 0, 1, 0x206, 0x200, nullptr, 0, nullptr};
   const u32 page = Make(&VnGuildAddServiceProc, &offer, 420, 500);
-  u32 list = 0;
-  FrameSendMessage(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_LIST), 0x7FFFFFFC, nullptr, &list);
-  std::vector<u32> codes;
-  for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
-       c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
-    codes.push_back(FrameGetChildId(c));
-  EXPECT_EQ(codes, (std::vector<u32>{1, 2, 9}));
+  const u32 list = ViewPage(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_LIST));
+  EXPECT_EQ(ChildIds(list), (std::vector<u32>{1, 2, 9}));
   const u32 owned = CtlFrameListGetItemFrameId(list, 9);
   EXPECT_TRUE(FrameIsShown(FrameGetChild(owned, VN_GUILD_SERVICE_CHILD_OWNED)));
   const u32 buy = FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_BUY);
@@ -1109,8 +1104,7 @@ TEST_F(GuildTest, NoServicesOfferedLeaveAnEmptyListAndNoReason) {
   ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, 60000}), 1);
   VnTransaction offer{VN_SERVICE_GUILD_ADD_SERVICE, 7, 0, 1, 0, 0, nullptr, 0, nullptr};
   const u32 page = Make(&VnGuildAddServiceProc, &offer, 420, 500);
-  u32 list = 0;
-  FrameSendMessage(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_LIST), 0x7FFFFFFC, nullptr, &list);
+  const u32 list = ViewPage(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_LIST));
   EXPECT_EQ(FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0), 0u);
   EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_BUY)));
   const VnGuildBuyState state = VnGuildServiceBuyState(VN_GUILD_SERVICES, false, false, 60000);

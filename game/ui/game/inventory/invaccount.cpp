@@ -12,6 +12,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
@@ -259,21 +260,17 @@ u32 InvAccountProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      float m[4] = {0, 0, l->width, l->height};
-      const u32 flags = FRAME_MARGINS_TOP | FRAME_MARGINS_CENTRE | FRAME_MARGINS_CONSUME_Y;
-      FrameMarginsPlaceChild(self->Child(INV_ACCOUNT_CHILD_GOLD), flags, m, nullptr);
-      m[3] -= LINE / 2;
-      FrameMarginsPlaceChild(self->Child(INV_ACCOUNT_CHILD_DEPOSIT), flags, m, nullptr);
-      FrameMarginsPlaceChild(self->Child(INV_ACCOUNT_CHILD_WITHDRAW), flags, m, nullptr);
-      m[3] -= LINE;
-      FrameMarginsPlaceChild(self->Child(INV_ACCOUNT_CHILD_PAGES), flags, m, nullptr);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        float m[4] = {0, 0, width, height};
+        const u32 flags = FRAME_MARGINS_TOP | FRAME_MARGINS_CENTRE | FRAME_MARGINS_CONSUME_Y;
+        FrameMarginsPlaceChild(self->Child(INV_ACCOUNT_CHILD_GOLD), flags, m, nullptr);
+        m[3] -= LINE / 2;
+        FrameMarginsPlaceChild(self->Child(INV_ACCOUNT_CHILD_DEPOSIT), flags, m, nullptr);
+        FrameMarginsPlaceChild(self->Child(INV_ACCOUNT_CHILD_WITHDRAW), flags, m, nullptr);
+        m[3] -= LINE;
+        FrameMarginsPlaceChild(self->Child(INV_ACCOUNT_CHILD_PAGES), flags, m, nullptr);
+      });
     case FRAME_MSG_MEASURE: {
       auto* mm = static_cast<FrameMeasureMsg*>(msg);
       if (!mm || !mm->outDims)
@@ -553,18 +550,14 @@ u32 InvElementBagProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      const float size[2] = {60, 16};
-      for (u32 i = 0; i < self->shown.size(); ++i) {
-        const float pos[2] = {4 + 70 * float(i % 3), l->height - 20 - 20 * float(i / 3)};
-        FrameSetRect(self->SlotOf(self->shown[i]), pos, size);
-      }
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float, float height) {
+        const float size[2] = {60, 16};
+        for (u32 i = 0; i < self->shown.size(); ++i) {
+          const float pos[2] = {4 + 70 * float(i % 3), height - 20 - 20 * float(i / 3)};
+          FrameSetRect(self->SlotOf(self->shown[i]), pos, size);
+        }
+      });
     case FRAME_MSG_PAINT_DONE: {
       const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
       if (done && (done->invalidLayers & 0x20)) {
@@ -669,14 +662,11 @@ u32 InvElementSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameClearContent(self->frame);
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-        const float pos[2] = {0, -3}, size[2] = {l->width > 23 ? l->width - 23 : 0, l->height};
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        const float pos[2] = {0, -3}, size[2] = {width > 23 ? width - 23 : 0, height};
         FrameSetRect(FrameGetChild(self->frame, 1), pos, size);
-      }
-      return result;
-    }
+      });
     case FRAME_MSG_PAINT_DONE: {
       const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
       if (done && (done->invalidLayers & (1u << 8))) {

@@ -9,6 +9,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/frame/framecontent.h"
 #include "engine/gr/grtexmod.h"
 #include "engine/gr/grtexture.h"
@@ -285,22 +286,18 @@ u32 InvBagProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       m->outDims[1] = g.height;
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      const InvBagGeometry g = InvBagMeasure(hdr->styles, l->width, u32(self->slotItem.size()),
-                                             SlotsBelow(self->bagSlot));
-      const float size[2] = {SLOT_W, SLOT_H};
-      for (u32 i = 0; i < self->slotItem.size(); ++i) {
-        float pos[2];
-        InvBagSlotPos(hdr->styles, g, l->height, i, pos);
-        if (const u32 slot = self->Slot(i))
-          FrameSetRect(slot, pos, size);
-      }
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        const InvBagGeometry g = InvBagMeasure(hdr->styles, width, u32(self->slotItem.size()),
+                                               SlotsBelow(self->bagSlot));
+        const float size[2] = {SLOT_W, SLOT_H};
+        for (u32 i = 0; i < self->slotItem.size(); ++i) {
+          float pos[2];
+          InvBagSlotPos(hdr->styles, g, height, i, pos);
+          if (const u32 slot = self->Slot(i))
+            FrameSetRect(slot, pos, size);
+        }
+      });
     case INV_BAG_MSG_DROP: {
       const auto* r = static_cast<const InvMoveRecord*>(msg);
       if (r)
@@ -435,24 +432,21 @@ u32 InvAggregateProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      const bool continuous = PrefGetFlag(PREF_CONTINUOUS) != 0;
-      float margins[4] = {0, 0, l->width, l->height};
-      for (u32 b = 0; b < 4; ++b) {
-        const u32 bag = FrameGetChild(self->frame, b);
-        if (!bag)
-          continue;
-        FrameMarginsPlaceChild(bag, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y,
-                               margins, nullptr);
-        if (!continuous)
-          margins[3] -= 4;
-      }
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        const bool continuous = PrefGetFlag(PREF_CONTINUOUS) != 0;
+        float margins[4] = {0, 0, width, height};
+        for (u32 b = 0; b < 4; ++b) {
+          const u32 bag = FrameGetChild(self->frame, b);
+          if (!bag)
+            continue;
+          FrameMarginsPlaceChild(bag,
+                                 FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y,
+                                 margins, nullptr);
+          if (!continuous)
+            margins[3] -= 4;
+        }
+      });
     case FRAME_MSG_MEASURE: {
       auto* m = static_cast<FrameMeasureMsg*>(msg);
       if (!m || !m->outDims)
@@ -542,20 +536,16 @@ u32 InvAuxiliaryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (!self)
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      const float size[2] = {SLOT_W, SLOT_H};
-      for (u32 i = 0; i < self->items.size(); ++i) {
-        const float pos[2] = {COLUMN * float(i % AUX_COLUMNS),
-                              l->height - SLOT_H - ROW * float(i / AUX_COLUMNS)};
-        if (const u32 slot = FrameGetChild(self->frame, i + 1))
-          FrameSetRect(slot, pos, size);
-      }
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float, float height) {
+        const float size[2] = {SLOT_W, SLOT_H};
+        for (u32 i = 0; i < self->items.size(); ++i) {
+          const float pos[2] = {COLUMN * float(i % AUX_COLUMNS),
+                                height - SLOT_H - ROW * float(i / AUX_COLUMNS)};
+          if (const u32 slot = FrameGetChild(self->frame, i + 1))
+            FrameSetRect(slot, pos, size);
+        }
+      });
     case FRAME_MSG_MEASURE: {
       auto* m = static_cast<FrameMeasureMsg*>(msg);
       if (!m || !m->outDims)

@@ -9,6 +9,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/dialog/dlgmsg.h"
@@ -242,35 +243,32 @@ u32 InvSalvageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         self->Close();
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      float m[4] = {0, 0, l->width, l->height};
-      FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_PROMPT),
-                             FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y,
-                             m, nullptr);
-      m[3] -= HALF_LINE;
-      FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_CANCEL),
-                             FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_X, m,
-                             nullptr);
-      FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_SALVAGE),
-                             FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT, m, nullptr);
-      m[0] = 0;
-      m[2] = l->width;
-      m[1] += 28 + HALF_LINE;
-      if (const u32 odds = self->Child(INV_SALVAGE_CHILD_ODDS))
-        FrameMarginsPlaceChild(odds, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_FILL_WIDTH |
-                                         FRAME_MARGINS_CONSUME_Y, m, nullptr);
-      if (FrameIsShown(self->Child(INV_SALVAGE_CHILD_IMAGE)))
-        FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_IMAGE),
-                               FRAME_MARGINS_BOTTOM | FRAME_MARGINS_LEFT, m, nullptr);
-      FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_LIST),
-                             FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_FILL_HEIGHT,
-                             m, nullptr);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        float m[4] = {0, 0, width, height};
+        FrameMarginsPlaceChild(
+            self->Child(INV_SALVAGE_CHILD_PROMPT),
+            FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y, m, nullptr);
+        m[3] -= HALF_LINE;
+        FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_CANCEL),
+                               FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_X,
+                               m, nullptr);
+        FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_SALVAGE),
+                               FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT, m, nullptr);
+        m[0] = 0;
+        m[2] = width;
+        m[1] += 28 + HALF_LINE;
+        if (const u32 odds = self->Child(INV_SALVAGE_CHILD_ODDS))
+          FrameMarginsPlaceChild(
+              odds, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y, m,
+              nullptr);
+        if (FrameIsShown(self->Child(INV_SALVAGE_CHILD_IMAGE)))
+          FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_IMAGE),
+                                 FRAME_MARGINS_BOTTOM | FRAME_MARGINS_LEFT, m, nullptr);
+        FrameMarginsPlaceChild(
+            self->Child(INV_SALVAGE_CHILD_LIST),
+            FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_FILL_HEIGHT, m, nullptr);
+      });
     case FRAME_MSG_MEASURE: {
       auto* mm = static_cast<FrameMeasureMsg*>(msg);
       if (!mm || !mm->outDims)
@@ -319,22 +317,18 @@ u32 InvSalvageOptionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return result;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      const float size[2] = {INV_SLOT_WIDTH, INV_SLOT_HEIGHT};
-      const float pos[2] = {0, l->height - INV_SLOT_HEIGHT};
-      FrameSetRect(FrameGetChild(hdr->frameId, 0), pos, size);
-      float m[4] = {INV_SLOT_WIDTH + HALF_LINE, 0, l->width, l->height};
-      FrameMarginsPlaceChild(FrameGetChild(hdr->frameId, 2),
-                             FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y,
-                             m, nullptr);
-      if (const u32 desc = FrameGetChild(hdr->frameId, 1))
-        FrameMarginsPlaceChild(desc, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, m, nullptr);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        const float size[2] = {INV_SLOT_WIDTH, INV_SLOT_HEIGHT};
+        const float pos[2] = {0, height - INV_SLOT_HEIGHT};
+        FrameSetRect(FrameGetChild(hdr->frameId, 0), pos, size);
+        float m[4] = {INV_SLOT_WIDTH + HALF_LINE, 0, width, height};
+        FrameMarginsPlaceChild(
+            FrameGetChild(hdr->frameId, 2),
+            FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y, m, nullptr);
+        if (const u32 desc = FrameGetChild(hdr->frameId, 1))
+          FrameMarginsPlaceChild(desc, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, m, nullptr);
+      });
     case FRAME_MSG_MEASURE: {
       auto* m = static_cast<FrameMeasureMsg*>(msg);
       if (!m || !m->outDims)
@@ -416,35 +410,31 @@ u32 InvUpgradeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (!l)
-        return result;
-      const u32 f = self->frame;
-      float m[4] = {HALF_LINE, HALF_LINE, l->width, l->height - HALF_LINE};
-      FrameMarginsPlaceChild(FrameGetChild(f, 2),
-                             FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y,
-                             m, nullptr);
-      m[3] -= HALF_LINE;
-      float b[4] = {m[0], m[1], m[2], m[3]};
-      FrameMarginsPlaceChild(FrameGetChild(f, 0),
-                             FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_X, b,
-                             nullptr);
-      FrameMarginsPlaceChild(FrameGetChild(f, 1), FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT, b,
-                             nullptr);
-      const float size[2] = {52, 64};
-      const float pos[2] = {m[0], m[3] - 64};
-      FrameSetRect(FrameGetChild(f, 4), pos, size);
-      float r[4] = {m[0] + 52 + HALF_LINE, m[1], m[2], m[3]};
-      FrameMarginsPlaceChild(FrameGetChild(f, 5),
-                             FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y,
-                             r, nullptr);
-      r[3] -= HALF_LINE;
-      FrameMarginsPlaceChild(FrameGetChild(f, 3), FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, r,
-                             nullptr);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+        const u32 f = self->frame;
+        float m[4] = {HALF_LINE, HALF_LINE, width, height - HALF_LINE};
+        FrameMarginsPlaceChild(
+            FrameGetChild(f, 2),
+            FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y, m, nullptr);
+        m[3] -= HALF_LINE;
+        float b[4] = {m[0], m[1], m[2], m[3]};
+        FrameMarginsPlaceChild(FrameGetChild(f, 0),
+                               FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_X,
+                               b, nullptr);
+        FrameMarginsPlaceChild(FrameGetChild(f, 1), FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT, b,
+                               nullptr);
+        const float size[2] = {52, 64};
+        const float pos[2] = {m[0], m[3] - 64};
+        FrameSetRect(FrameGetChild(f, 4), pos, size);
+        float r[4] = {m[0] + 52 + HALF_LINE, m[1], m[2], m[3]};
+        FrameMarginsPlaceChild(
+            FrameGetChild(f, 5),
+            FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y, r, nullptr);
+        r[3] -= HALF_LINE;
+        FrameMarginsPlaceChild(FrameGetChild(f, 3), FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, r,
+                               nullptr);
+      });
     case FRAME_MSG_MEASURE: {
       auto* mm = static_cast<FrameMeasureMsg*>(msg);
       if (mm && mm->outDims) {

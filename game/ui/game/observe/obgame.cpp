@@ -186,12 +186,10 @@ u32 EntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameNotify(frame, 8, FrameGetChildId(frame), 0);
       return 0;
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = m->availWidth;
-        m->outDims[1] =
-            float(FrameGetChild(frame, ENTRY_CHILD_EVENT) ? ENTRY_EVENT_HEIGHT : ENTRY_HEIGHT);
-      }
-      return 0;
+      return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+        out[0] = availWidth;
+        out[1] = float(FrameGetChild(frame, ENTRY_CHILD_EVENT) ? ENTRY_EVENT_HEIGHT : ENTRY_HEIGHT);
+      });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -267,11 +265,10 @@ class CObGameCard : public CtlInstance {
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = float(OB_CARD_HEIGHT);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = float(OB_CARD_HEIGHT);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -395,27 +392,24 @@ class CObGameList : public CtlInstance {
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
           OnNotify(*n);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           // The card at the bottom while it takes at most half the height.
           const u32 card = FrameGetChild(m_frameId, OB_LIST_CHILD_CARD);
           float dims[2] = {0, 0};
-          const float avail[2] = {l->width, 0};
+          const float avail[2] = {width, 0};
           FrameMeasure(dims, card, avail);
-          const bool room = l->height / 2 >= dims[1];
+          const bool room = height / 2 >= dims[1];
           FrameShow(card, room);
           if (room)
-            Place(card, 0, 0, l->width, dims[1]);
-          float t = l->height;
+            Place(card, 0, 0, width, dims[1]);
+          float t = height;
           for (u32 f : Stacked()) {
-            const float h = Height(f, l->width);
-            Place(f, 0, t - h, l->width, h);
+            const float h = Height(f, width);
+            Place(f, 0, t - h, width, h);
             t -= h;
           }
-        }
-        return result;
-      }
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -560,12 +554,11 @@ class CObGameList : public CtlInstance {
         }
         return FrameCallBaseProc(hdr, msg, param);
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = Height(FrameGetChild(frame, OB_CATEGORY_CHILD_HEADER), m->availWidth) +
-                          Height(FrameGetChild(frame, OB_CATEGORY_CHILD_GAMES), m->availWidth);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = Height(FrameGetChild(frame, OB_CATEGORY_CHILD_HEADER), availWidth) +
+                   Height(FrameGetChild(frame, OB_CATEGORY_CHILD_GAMES), availWidth);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -634,12 +627,8 @@ class CObGameSelect : public CtlInstance {
             n && FrameGetParent(n->frameId) == m_frameId)
           OnNotify(*n);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

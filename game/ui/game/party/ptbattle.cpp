@@ -141,20 +141,16 @@ class CPtBattleEntry : public CtlInstance {
       case FRAME_MSG_MOUSE_DOWN:
         FrameNotify(m_frameId, 7, m_key, 0);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          Place(FrameGetChild(m_frameId, 1), 0, 0, l->width, l->height);
-          Layout(l->width, l->height, true);
-        }
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+          Place(FrameGetChild(m_frameId, 1), 0, 0, width, height);
+          Layout(width, height, true);
+        });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = Layout(m->availWidth, 0, false);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = Layout(availWidth, 0, false);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -302,12 +298,8 @@ class CPtBattleGuide : public CtlInstance {
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
           OnNotify(*n);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

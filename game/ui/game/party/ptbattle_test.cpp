@@ -45,14 +45,7 @@ class PtBattleTest : public PtPartyTest {
     ASSERT_EQ(Send(m), 1);
   }
   u32 Guide() { return Make(0, &PtBattleGuideProc); }
-  static std::vector<u32> Listed(u32 guide) {
-    std::vector<u32> out;
-    const u32 list = FrameGetChild(guide, PT_BATTLE_CHILD_LIST);
-    for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
-         c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
-      out.push_back(FrameGetChildId(c));
-    return out;
-  }
+  static std::vector<u32> Listed(u32 guide) { return Codes(guide, PT_BATTLE_CHILD_LIST); }
   static void Choose(u32 guide, u32 key) {
     const u32 row = CtlFrameListGetItemFrameId(FrameGetChild(guide, PT_BATTLE_CHILD_LIST), key);
     ASSERT_NE(row, 0u) << key;

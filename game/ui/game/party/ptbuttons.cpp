@@ -347,11 +347,10 @@ class CPtSearchFlagBtn : public CtlInstance {
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = float(FLAG_BUTTON_SIZE);
-          m->outDims[1] = float(FLAG_BUTTON_SIZE);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float, float, float* out) {
+          out[0] = float(FLAG_BUTTON_SIZE);
+          out[1] = float(FLAG_BUTTON_SIZE);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -383,9 +382,8 @@ class CPtSearchFlagPanel : public CtlInstance {
       case UI_MSG_PARTY_SEARCH_FLAG:
         Refresh();
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           float x = 0;
           for (u32 child : {PT_SEARCH_FLAG_CHILD_OFF, PT_SEARCH_FLAG_CHILD_ON,
                             PT_SEARCH_FLAG_CHILD_CAPTION}) {
@@ -393,15 +391,13 @@ class CPtSearchFlagPanel : public CtlInstance {
             if (!f)
               continue;
             float dims[2] = {0, 0};
-            const float avail[2] = {l->width - x, l->height};
+            const float avail[2] = {width - x, height};
             FrameMeasure(dims, f, avail);
-            const float pos[2] = {x, (l->height - dims[1]) / 2}, size[2] = {dims[0], dims[1]};
+            const float pos[2] = {x, (height - dims[1]) / 2}, size[2] = {dims[0], dims[1]};
             FrameSetRect(f, pos, size);
             x += dims[0];
           }
-        }
-        return result;
-      }
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -458,11 +454,10 @@ class CPtInviteBtn : public CtlInstance {
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = float(INVITE_BUTTON_SIZE);
-          m->outDims[1] = float(INVITE_BUTTON_SIZE);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float, float, float* out) {
+          out[0] = float(INVITE_BUTTON_SIZE);
+          out[1] = float(INVITE_BUTTON_SIZE);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -502,15 +497,11 @@ class CPtJoin : public CtlInstance {
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
           OnNotify(*n);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
         // The buttons under the invitations' roster.
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           float h = 0;
           for (u32 child : {PT_JOIN_CHILD_DECLINE, PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_VIEW}) {
             // The view measures nothing itself: its roster's height counts.
@@ -518,14 +509,13 @@ class CPtJoin : public CtlInstance {
             if (!f || !FrameIsShown(f))
               continue;
             float dims[2] = {0, 0};
-            const float avail[2] = {m->availWidth, 0};
+            const float avail[2] = {availWidth, 0};
             FrameMeasure(dims, f, avail);
             h += dims[1];
           }
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = h;
-        }
-        return 0;
+          out[0] = availWidth;
+          out[1] = h;
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -624,11 +614,10 @@ class CPtCommanderBtn : public CtlInstance {
         }
         break;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = float(COMMANDER_SIZE);
-          m->outDims[1] = float(COMMANDER_SIZE);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float, float, float* out) {
+          out[0] = float(COMMANDER_SIZE);
+          out[1] = float(COMMANDER_SIZE);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -681,11 +670,10 @@ class CPtReadyCheck : public CtlInstance {
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = float(READY_SIZE);
-          m->outDims[1] = float(READY_SIZE);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float, float, float* out) {
+          out[0] = float(READY_SIZE);
+          out[1] = float(READY_SIZE);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -715,11 +703,10 @@ class CPtReadyItemIcon : public CtlInstance {
                    m_value == PT_READY_ITEM_READY ? READY_CELL_YES : READY_CELL_NO, paint->layer);
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = float(READY_ITEM_SIZE);
-          m->outDims[1] = float(READY_ITEM_SIZE);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float, float, float* out) {
+          out[0] = float(READY_ITEM_SIZE);
+          out[1] = float(READY_ITEM_SIZE);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -779,11 +766,10 @@ class CPtAssistBtn : public CtlInstance {
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = float(ASSIST_WIDTH);
-          m->outDims[1] = float(ASSIST_HEIGHT);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float, float, float* out) {
+          out[0] = float(ASSIST_WIDTH);
+          out[1] = float(ASSIST_HEIGHT);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

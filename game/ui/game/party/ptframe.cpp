@@ -160,19 +160,13 @@ class CPtInvite : public CtlInstance {
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
           OnNotify(*n);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] =
-              MeasuredHeight(m_roster, m->availWidth) + float(INVITE_GAP) + RowHeight(m->availWidth);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = MeasuredHeight(m_roster, availWidth) + float(INVITE_GAP) + RowHeight(availWidth);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -452,18 +446,13 @@ class CPtFormation : public CtlInstance {
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
           OnNotify(*n);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = Height(m->availWidth);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = Height(availWidth);
+        });
     }
     if (PtIsPartyMessage(id)) {
       UpdateEnter();

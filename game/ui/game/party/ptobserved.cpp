@@ -52,16 +52,12 @@ class CPtObservedParties : public CtlInstance {
         if (param)
           *static_cast<std::vector<u32>*>(param) = m_parties;
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           const float want = float(m_parties.size() * PT_OBSERVED_COLUMN_WIDTH);
-          const float width = m->availWidth > 0 && m->availWidth < want ? m->availWidth : want;
+          const float width = availWidth > 0 && availWidth < want ? availWidth : want;
           float tallest = 0;
           for (u32 c = FrameGetRelative(m_frameId, FRAME_RELATION_FIRST_CHILD, 0); c;
                c = FrameGetRelative(m_frameId, FRAME_RELATION_NEXT_SIBLING, c))
@@ -69,10 +65,9 @@ class CPtObservedParties : public CtlInstance {
               const float h = Height(c, width);
               tallest = h > tallest ? h : tallest;
             }
-          m->outDims[0] = width;
-          m->outDims[1] = tallest;
-        }
-        return 0;
+          out[0] = width;
+          out[1] = tallest;
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -166,18 +161,16 @@ class CPtObservedHud : public CtlInstance {
         }
         return result;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           if (const u32 strip = FrameGetChild(m_frameId, PT_OBSERVED_HUD_CHILD_STRIP)) {
             float dims[2] = {0, 0};
-            const float avail[2] = {l->width, l->height};
+            const float avail[2] = {width, height};
             FrameMeasure(dims, strip, avail);
-            const float pos[2] = {m_left ? 0 : l->width - dims[0], m_lower ? 0 : l->height - dims[1]};
+            const float pos[2] = {m_left ? 0 : width - dims[0], m_lower ? 0 : height - dims[1]};
             FrameSetRect(strip, pos, dims);
           }
-        return result;
-      }
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

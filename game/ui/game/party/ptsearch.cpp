@@ -123,6 +123,13 @@ void Place(u32 frame, float x, float y, float w, float h) {
   const float pos[2] = {x, y}, size[2] = {w > 0 ? w : 0, h > 0 ? h : 0};
   FrameSetRect(frame, pos, size);
 }
+// FRAME_MSG_MEASURE of a one-line row: as wide as offered, a line high.
+u32 MeasureLine(void* msg) {
+  return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
+    out[0] = availWidth;
+    out[1] = float(LINE_HEIGHT);
+  });
+}
 u32 PendingOf(u32 id) {
   return (PartyCliSearchIsJoinPending(id) ? PT_SEARCH_PENDING_JOIN : 0) |
          (PartyCliSearchIsInvitePending(id) ? PT_SEARCH_PENDING_INVITE : 0);
@@ -189,18 +196,10 @@ class CPtSearchParty : public CtlInstance {
       case FRAME_MSG_MOUSE_DOWN:
         FrameNotify(m_frameId, 7, m_id, 0);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = float(LINE_HEIGHT);
-        }
-        return 0;
+        return MeasureLine(msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -381,22 +380,18 @@ class CPtSearchCategory : public CtlInstance {
         if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
           OnNotify(*n);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          const float hh = MeasuredHeight(Header(), l->width);
-          Place(Header(), 0, l->height - hh, l->width, hh);
-          Place(List(), 0, 0, l->width, l->height - hh);
-        }
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+          const float hh = MeasuredHeight(Header(), width);
+          Place(Header(), 0, height - hh, width, hh);
+          Place(List(), 0, 0, width, height - hh);
+        });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = MeasuredHeight(Header(), m->availWidth) +
-                          (FrameIsShown(List()) ? float(LINE_HEIGHT) * float(m_unfiltered) : 0);
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = MeasuredHeight(Header(), availWidth) +
+                   (FrameIsShown(List()) ? float(LINE_HEIGHT) * float(m_unfiltered) : 0);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -605,27 +600,23 @@ class CPtSearchPartyList : public CtlInstance {
             FrameNotify(m_frameId, PT_SEARCH_LIST_NOTIFY_DOUBLE, n->value, 0);
         }
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          float y = l->height;
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+          float y = height;
           for (u32 child : Stacked()) {
-            const float h = MeasuredHeight(child, l->width);
-            Place(child, 0, y - h, l->width, h);
+            const float h = MeasuredHeight(child, width);
+            Place(child, 0, y - h, width, h);
             y -= h;
           }
-        }
-        return result;
-      }
+        });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           float h = 0;
           for (u32 child : Stacked())
-            h += MeasuredHeight(child, m->availWidth);
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = h;
-        }
-        return 0;
+            h += MeasuredHeight(child, availWidth);
+          out[0] = availWidth;
+          out[1] = h;
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -660,11 +651,10 @@ class CPtSearchPartyList : public CtlInstance {
         }
         return FrameCallBaseProc(hdr, msg, param);
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = MeasuredHeight(FrameGetChild(frame, 1), m->availWidth) + 6;
-        }
-        return 0;
+        return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = MeasuredHeight(FrameGetChild(frame, 1), availWidth) + 6;
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -802,18 +792,10 @@ class CPtSearchMember : public CtlInstance {
         FrameNotify(m_frameId, m && m->doubleClick ? 8 : 7, m_key, 0);
         return 0;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = float(LINE_HEIGHT);
-        }
-        return 0;
+        return MeasureLine(msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -942,15 +924,12 @@ class CPtSearchMembers : public CtlInstance {
             FrameNotify(m_frameId, PT_SEARCH_LIST_NOTIFY_DOUBLE, inner->value, 0);
         }
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           const u32 list = FrameGetChild(m_frameId, PT_SEARCH_MEMBERS_CHILD_LIST);
-          const float h = MeasuredHeight(list, l->width);
-          Place(list, 0, l->height - h, l->width, h);
-        }
-        return result;
-      }
+          const float h = MeasuredHeight(list, width);
+          Place(list, 0, height - h, width, h);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -1072,21 +1051,14 @@ class CPtSearchDesc : public CtlInstance {
             FrameNotify(m_frameId, 7, Type(), 0);
         }
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           const float w = float(TYPE_LIST_WIDTH);
-          Place(FrameGetChild(m_frameId, PT_SEARCH_DESC_CHILD_TYPES), 0, 0, w, l->height);
-          Place(Edit(), w, 0, l->width - w, l->height);
-        }
-        return result;
-      }
+          Place(FrameGetChild(m_frameId, PT_SEARCH_DESC_CHILD_TYPES), 0, 0, w, height);
+          Place(Edit(), w, 0, width - w, height);
+        });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = float(LINE_HEIGHT);
-        }
-        return 0;
+        return MeasureLine(msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -1235,12 +1207,8 @@ class CPtSearch : public CtlInstance {
             n && FrameGetParent(n->frameId) == m_frameId)
           OnNotify(*n);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Layout(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
     }
     if (PtIsPartyMessage(id)) {
       SendCount();

@@ -83,12 +83,7 @@ class PtSearchTest : public PtPartyTest {
     return FrameGetChild(page, PT_SEARCH_PARTIES_CHILD_CATEGORY + type);
   }
   static std::vector<u32> Order(u32 category) {
-    std::vector<u32> out;
-    const u32 list = FrameGetChild(category, PT_SEARCH_CATEGORY_CHILD_LIST);
-    for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
-         c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
-      out.push_back(FrameGetChildId(c));
-    return out;
+    return Codes(category, PT_SEARCH_CATEGORY_CHILD_LIST);
   }
   static u32 Counted(u32 category, u32 msg) {
     u32 n = 0;
@@ -298,14 +293,7 @@ class PtSearchMembersTest : public PtSearchTest {
     Henchman(51);
     CharCliMapLoaded(CHAR_MAP_OUTPOST);
   }
-  static std::vector<u32> Lines(u32 page) {
-    std::vector<u32> out;
-    const u32 list = FrameGetChild(page, PT_SEARCH_MEMBERS_CHILD_LIST);
-    for (u32 c = FrameGetRelative(list, FRAME_RELATION_FIRST_CHILD, 0); c;
-         c = FrameGetRelative(list, FRAME_RELATION_NEXT_SIBLING, c))
-      out.push_back(FrameGetChildId(c));
-    return out;
-  }
+  static std::vector<u32> Lines(u32 page) { return Codes(page, PT_SEARCH_MEMBERS_CHILD_LIST); }
   static u32 Line(u32 page, u32 key) {
     return CtlFrameListGetItemFrameId(FrameGetChild(page, PT_SEARCH_MEMBERS_CHILD_LIST), key);
   }
