@@ -399,11 +399,7 @@ void Open(u32 scroll, Cipher* c, bool chooseHost) {
 }
 
 bool Matches(u32 item) {
-  const BookContext* ctx = BookContextGet();
-  const u32 page = BookFindPageForItem(item);
-  if (!ctx || page == u32(-1))
-    return false;
-  return !((ctx->bookDef.pageMask >> (page - 1)) & 1);
+  return BookPageMissing(BookFindPageForItem(item));
 }
 
 void Tick(u32 scroll, Cipher* c, float dt) {

@@ -51,10 +51,6 @@ void PlaceOnBackground(u32 background, u32 child, float w, float h) {
   PlaceCentred(child, 0, 0, w, h);
 }
 
-bool Present(u32 page) {
-  const BookContext* c = BookContextGet();
-  return c && page >= 1 && page <= 32 && ((c->bookDef.pageMask >> (page - 1)) & 1);
-}
 
 struct Slot {
   DragPress press;
@@ -126,7 +122,7 @@ u32 BookCollectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       s32 accept = 0;
       if (d->kind == DRAG_ITEM && d->data) {
         const u32 page = BookFindPageForItem(*static_cast<const u32*>(d->data));
-        if (page != u32(-1) && !Present(page))
+        if (BookPageMissing(page))
           accept = ACCEPT_MOVE;
       }
       *d->acceptWord = accept;

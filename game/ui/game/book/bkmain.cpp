@@ -87,6 +87,15 @@ u32 BookGetPageItem(u32 page) {
   return 0;
 }
 
+bool BookPagePresent(u32 page) {
+  const BookContext* c = bkmain_impl::s_context.get();
+  return c && page >= 1 && page <= 32 && ((c->bookDef.pageMask >> (page - 1)) & 1);
+}
+
+bool BookPageMissing(u32 page) {
+  return bkmain_impl::s_context && page >= 1 && page <= 32 && !BookPagePresent(page);
+}
+
 void BookGetPageInfo(u32 page, BookPageInfo* out) {
   *out = {};
   out->page = page;
@@ -97,7 +106,7 @@ void BookGetPageInfo(u32 page, BookPageInfo* out) {
     out->present = c->bookDef.pageCount != 0;
     return;
   }
-  out->present = page <= 32 && (c->bookDef.pageMask >> (page - 1)) & 1;
+  out->present = BookPagePresent(page);
   out->held = BookGetPageItem(page);
   ItemCliGetBookPage(c->item, page - 1, out->texts);
   out->def = bkmain_impl::PageDef(page);

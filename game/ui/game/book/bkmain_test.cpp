@@ -154,6 +154,25 @@ TEST_F(BookTest, ABookWithoutPagesHasOnlyItsContents) {
   EXPECT_EQ(s_shows, 1u);
 }
 
+// Only pages 1 to 32 fit the item's mask: any other page number (the
+// contents' 0, one past the 32nd a long book could name) is neither bound
+// nor missing, so it is never put in.
+TEST_F(BookTest, OnlyPagesTheMaskHoldsArePresentOrMissing) {
+  EXPECT_FALSE(BookPageMissing(2)) << "no book open";
+  const u32 window = Window();
+  Open(window, BOOK_ITEM);
+  ASSERT_TRUE(BookContextGet());
+  const struct {
+    u32 page;
+    bool present, missing;
+  } cases[] = {{0, false, false}, {1, true, false}, {2, false, true},
+               {32, false, true}, {33, false, false}, {u32(-1), false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(BookPagePresent(c.page), c.present) << "page " << c.page;
+    EXPECT_EQ(BookPageMissing(c.page), c.missing) << "page " << c.page;
+  }
+}
+
 TEST_F(BookTest, PagesGoOutAndInThroughTheItemClient) {
   const u32 window = Window();
   Open(window, BOOK_ITEM);

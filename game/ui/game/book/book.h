@@ -50,6 +50,12 @@ BookContext* BookContextGet();
 // Whether the page mask fits the page count: at most one bit a page and
 // none beyond the last page.
 bool BookPageMaskFits(u32 pageMask, u32 pageCount);
+// Whether page p (1 to 32; any other is not) is bound in the context's
+// book.
+bool BookPagePresent(u32 page);
+// Whether page p can go into the context's book: one its mask can hold
+// (1 to 32) and not bound yet.
+bool BookPageMissing(u32 page);
 // Whether page p may be taken out or put in: not the table of contents and
 // inside the book.
 bool BookPageValid(u32 page, u32 pageCount);
