@@ -11,6 +11,7 @@
 #include "engine/gr/grimage.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtexmod.h"
+#include "engine/model/mdlbloat.h"
 #include "engine/model/mdlinfo.h"
 #include "engine/model/mdltex.h"
 #include "game/composite/compositeint.h"
@@ -487,7 +488,9 @@ void LoadUiTextureFile(const char16_t* name, HGrTexture* texture, u32 textureFla
   u8 stream = 0;
   const u32 fileId = ExtractArchiveFileId(name, &stream);
   if (fileId) {
-    if (!FileIdExists(nullptr, fileId, 1))
+    // A model whose picture was never unpacked (a file of the installed
+    // archive rather than one downloaded) gets it from its stored form.
+    if (!FileIdExists(nullptr, fileId, 1) && !IMdlDecompUnpackUiImpostor(fileId))
       return;
     char16_t streamName[FILE_ID_MAX_PATH];
     if (texture) {

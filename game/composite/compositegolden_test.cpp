@@ -113,6 +113,56 @@ TEST_F(CompositeGoldenTest, PlayerWithDyedArmour) {
   ExpectGolden(armour, w, h, "composite_blit1");
 }
 
+// The armour's interface picture, carried in its stored model file (a
+// container with pictures whose streams were never unpacked): undyed as it
+// is, and dyed where its mask (the left half) is opaque.
+TEST_F(CompositeGoldenTest, ItemPicturesUndyedAndDyedThroughTheirMask) {
+  auto dxt5 = [](const std::vector<u8>& dds) {
+    // Block-compressed with their mip chains, as the content writes
+    // pictures.
+    u8** bits = nullptr;
+    GrPixelFormat format{};
+    Coord2u dims{};
+    u32 levels = 0;
+    EXPECT_TRUE(GrImageRead(u32(dds.size()), dds.data(), &bits, nullptr, &format, &dims, &levels));
+    const u32 all = GrImageCalcLevelCount(dims);
+    GrImageGenerateMips(bits, nullptr, format, dims, levels, 0, 0.0f);
+    u8** dxt = GrImageAlloc(GR_FORMAT_DXT5, dims, all, nullptr);
+    GrImageConvert(dxt, nullptr, GR_FORMAT_DXT5, bits, nullptr, format, dims, all, 0);
+    TArray<u8> data;
+    GrImageWrite(data, u"a.dds", dxt, nullptr, GR_FORMAT_DXT5, dims, 0);
+    GrImageFree(dxt);
+    GrImageFree(bits);
+    return std::vector<u8>(data.begin(), data.end());
+  };
+  const std::vector<u8> picture = Gradient(64, 64, 0xC0C0C0, 0x404040);
+  const std::vector<MdlChunk> pictures = {{4003, picture}, {4010, dxt5(MaskImage(64))}};
+  Store(GEOMETRY + ARMOUR, MdlWriteContainer(5, pictures));
+  struct Case {
+    const char* name;
+    u32 flags;
+    u16 color;
+  };
+  const Case cases[] = {
+      {"item_picture_plain", ITEM_FLAG_COMPOSITE | ITEM_FLAG_CUSTOM_COLOR, 0},
+      {"item_picture_dyed", ITEM_FLAG_COMPOSITE | ITEM_FLAG_CUSTOM_COLOR, 0x2345},
+  };
+  u32 item = 900;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddItem(++item, ARMOUR, 4, c.flags, c.color, 1);
+    HGrTexture texture = CompositeLoadItemUiTexture(item);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(FileIdExists(nullptr, GEOMETRY + ARMOUR, 1)) << "the picture, unpacked";
+    EXPECT_TRUE(FileIdExists(nullptr, GEOMETRY + ARMOUR, 12)) << "its mask";
+    u32 w = 0, h = 0;
+    const std::vector<u32> pixels = ReadBack(texture, &w, &h);
+    EXPECT_EQ(w, 64u);
+    ExpectGolden(pixels, w, h, c.name);
+    HandleClose(texture);
+  }
+}
+
 TEST_F(CompositeGoldenTest, Tabards) {
   ConstTestLoad("guild",
                 "row\temblemFile\tpatternBase\tpatternDetail\tshapeFile\n"

@@ -140,6 +140,21 @@ class UiGoldenTest : public CtlGoldenTest {
       }
       TextSetLanguageFiles(language, STRING_FILES, pointers.data());
     }
+    // A model of the content (content/models/<name>) as the content builder
+    // writes it, with the pictures it carries.
+    void StoreModel(u32 fileId, const std::string& name) {
+      std::string error;
+      std::vector<u8> bytes;
+      std::vector<u32> textures;
+      const auto read = [](const std::string& path, std::string* text) {
+        *text = ReadContent("models/" + path);
+        return !text->empty();
+      };
+      ASSERT_TRUE(ContentBuildModel(ReadContent("models/" + name), name, &bytes, &textures, &error,
+                                    read))
+          << error;
+      Store(fileId, bytes);
+    }
     std::map<u32, std::vector<std::u16string>> extraNames;
     std::map<u32, std::vector<const char16_t*>> extraPointers;
     void Store(u32 fileId, const std::vector<u8>& bytes) {

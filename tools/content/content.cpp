@@ -384,8 +384,13 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
     return true;
   }
   if (f.kind == "model") {
+    // A model's pictures are texture recipes beside it.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    auto read = [&](const std::string& file, std::string* out) {
+      return ReadSource(folder + "/" + file, out) == SourceRead::OK;
+    };
     std::vector<u32> textures;
-    if (!ContentBuildModel(text, name, &f.data, &textures, error))
+    if (!ContentBuildModel(text, name, &f.data, &textures, error, read))
       return false;
     for (u32 id : textures)
       if (std::find(f.needs.begin(), f.needs.end(), id) == f.needs.end())

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -299,6 +300,24 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
        "content/s.syn:3: rate must come before the first voice"},
       {"sound voices past the voice time", HEAD + "sound 600 s.syn\n", LONG_VOICES.c_str(),
        "s.syn", "content/s.syn:12: the voices last more than 1200 s together"},
+      {"model picture whose recipe is missing", HEAD + "model 400 m.mdl\n",
+       "picture none.tex\nmaterial 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n", "m.mdl",
+       "content/m.mdl:1: cannot read the recipe none.tex"},
+      {"model picture outside the folder", HEAD + "model 400 m.mdl\n",
+       "picture ../p.tex\nmaterial 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n", "m.mdl",
+       "content/m.mdl:1: cannot read the recipe ../p.tex"},
+      {"model picture of another size", HEAD + "model 400 m.mdl\n",
+       "picture small.tex\nmaterial 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n", "m.mdl",
+       "content/m.mdl:1: picture small.tex is not 64 x 64"},
+      {"model picture recipe broken", HEAD + "model 400 m.mdl\n",
+       "picture broken.tex\nmaterial 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n", "m.mdl",
+       "content/broken.tex:2: fill needs one colour"},
+      {"model picture twice", HEAD + "model 400 m.mdl\n",
+       "picture p.tex\npicture p.tex\nmaterial 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n",
+       "m.mdl", "content/m.mdl:2: picture given twice"},
+      {"model mask without a picture", HEAD + "model 400 m.mdl\n",
+       "mask p.tex\nmaterial 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n", "m.mdl",
+       "content/m.mdl:1: a mask needs the picture before it"},
       {"model walkable layer backwards", HEAD + "model 400 m.mdl\n",
        "material 9\nbox 0 0 0 0 1 1 1\nwalk 10 0 0 10 4\nsequence 1 0 100\n", "m.mdl",
        "content/m.mdl:3: walk needs a rectangle x0 y0 x1 y1 (lower corner first) and a height"},
@@ -343,10 +362,85 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
       Put(it->second.first, it->second.second);
     Put("ground.tex", "size 4 4\nfill 808080\n");
     Put("prop.mdl", "material 301\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n");
+    // The pictures the model rows name.
+    Put("p.tex", "size 64 64\nfill 808080\n");
+    Put("small.tex", "size 32 32\nfill 808080\n");
+    Put("broken.tex", "size 64 64\nfill\n");
     ContentSet set;
     std::string error;
     EXPECT_FALSE(ContentBuildSet(Options(), &set, &error));
     EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+  }
+}
+
+// ---- Model pictures --------------------------------------------------------------
+
+// The chunks of a model file: its container type and each chunk's bytes.
+bool ReadContainer(const std::vector<u8>& file, u8* type, std::map<u32, std::vector<u8>>* chunks) {
+  if (file.size() < 5 || std::string(file.begin(), file.begin() + 4) != "ffvk")
+    return false;
+  *type = file[4];
+  for (size_t at = 5; at + 8 <= file.size();) {
+    u32 id = 0, size = 0;
+    std::memcpy(&id, &file[at], 4);
+    std::memcpy(&size, &file[at + 4], 4);
+    if (at + 8 + size > file.size())
+      return false;
+    (*chunks)[id].assign(file.begin() + long(at + 8), file.begin() + long(at + 8 + size));
+    at += 8 + size;
+  }
+  return true;
+}
+
+// A model shown in the interface carries its picture and dye mask, the
+// recipes beside its source written as textures: a container with pictures
+// (type 5, chunks 4003 and 4010); one without stays a plain model (type 2).
+TEST(ContentModel, PicturesRideInTheModelFile) {
+  const std::map<std::string, std::string> recipes = {
+      {"pictures/p.tex", "size 64 64\nfill 00000000\nrect 8 8 40 48 ff806040\n"},
+      {"pictures/m.tex", "size 64 64\nfill 00000000\nrect 8 8 20 48 ffffffff\n"}};
+  const auto read = [&](const std::string& path, std::string* text) {
+    auto it = recipes.find(path);
+    if (it == recipes.end())
+      return false;
+    *text = it->second;
+    return true;
+  };
+  const std::string body = "material 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n";
+  struct Case {
+    const char* what;
+    std::string source;
+    u8 type;
+    std::vector<std::string> pictures;  // the recipes of chunks 4003 and 4010
+  };
+  const Case cases[] = {
+      {"no picture", body, 2, {}},
+      {"a picture", "picture pictures/p.tex\n" + body, 5, {"pictures/p.tex"}},
+      {"a picture and its mask", "picture pictures/p.tex\nmask pictures/m.tex\n" + body, 5,
+       {"pictures/p.tex", "pictures/m.tex"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<u8> file;
+    std::vector<u32> textures;
+    std::string error;
+    ASSERT_TRUE(ContentBuildModel(c.source, "content/models/m.mdl", &file, &textures, &error, read))
+        << error;
+    u8 type = 0;
+    std::map<u32, std::vector<u8>> chunks;
+    ASSERT_TRUE(ReadContainer(file, &type, &chunks));
+    EXPECT_EQ(type, c.type);
+    EXPECT_TRUE(chunks.count(3000) && chunks.count(3001)) << "the model itself";
+    const u32 ids[2] = {4003, 4010};
+    for (size_t i = 0; i < 2; ++i) {
+      if (i >= c.pictures.size()) {
+        EXPECT_FALSE(chunks.count(ids[i])) << ids[i];
+        continue;
+      }
+      std::vector<u8> texture;
+      ASSERT_TRUE(ContentBuildTexture(recipes.at(c.pictures[i]), c.pictures[i], &texture, &error));
+      EXPECT_EQ(chunks[ids[i]], texture) << ids[i];
+    }
   }
 }
 

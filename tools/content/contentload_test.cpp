@@ -52,7 +52,9 @@
 #include "game/cinematic/cinescript.h"
 #include "tools/content/contentsrc.h"
 #include "tools/content/contenttest_util.h"
+#include "tools/server/srvitem.h"
 #include "tools/server/srvscene.h"
+#include "net/gamemsg/itemmsg.h"
 #include "tools/font/fontbuild.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
@@ -1013,6 +1015,66 @@ TEST_F(ContentLoad, DemoCharactersAreComposited) {
     HandleClose(c);
   CompositeShutdown();
   CompositeSetItemDataSource(nullptr);
+  CompositeDataClear();
+  ConstTablesReset();
+}
+
+// Every item the game service hands out shows a picture of its own: the
+// starter kits of every profession with the windows' demo items, the wares
+// of merchants and crafters, the chest's drop, a salvaged rune, and the PvP
+// items and unlocks of the constant tables. Each names a model (or a
+// composite item whose geometry is one) whose stored file carries its
+// picture, which the interface's loader unpacks, so none falls back to the
+// missing picture.
+TEST_F(ContentLoad, EveryDemoItemHasAPictureOfItsOwn) {
+  for (const ListedFile* file : OfKind("table")) {
+    const std::vector<u8>& bytes = m_data.at(file->baseId);
+    ConstTableLoad(file->baseId - CONST_TABLE_FILE_BASE, bytes.data(), u32(bytes.size()));
+  }
+  ASSERT_TRUE(CompositeDataLoad());
+  struct Shown {
+    u32 file, flags;
+    std::string what;
+  };
+  std::vector<Shown> items;
+  const CSrvItems::Send collect = [&](u32 bytes, const void* msg) {
+    u32 id = 0;
+    std::memcpy(&id, msg, 4);
+    if ((id == ITEMMSG_FULL || id == ITEMMSG_FULL_NEW) && bytes >= sizeof(ItemMsgFull)) {
+      ItemMsgFull m;
+      std::memcpy(&m, msg, sizeof m);
+      items.push_back({m.fileId, m.flags, "item " + std::to_string(m.item)});
+    }
+  };
+  for (u32 profession = 1; profession <= 10; ++profession) {
+    CSrvItems kit;
+    kit.Start(1, profession, 100, nullptr, true);
+    kit.SendEntry(collect);
+  }
+  for (const SrvItem& it : {SrvVendorItem(1, 30106, 50), SrvCraftItem(2, 30101, 0),
+                            SrvChestDrop(3), SrvRune(4)})
+    items.push_back({it.fileId, it.flags, "ware " + std::to_string(it.id)});
+  for (u32 i = 1; i < ITEM_PVP_ITEM_COUNT; ++i)
+    if (const u32* row = ConstItemPvpGetItem(i); row && row[6])
+      items.push_back({row[6], row[5], "PvP item " + std::to_string(i)});
+  for (u32 i = 1; i < ITEM_PVP_UNLOCKS; ++i)
+    if (const u32* row = ConstItemPvpGetUnlock(i); row && row[0])
+      items.push_back({row[0], row[3], "unlock " + std::to_string(i)});
+  ASSERT_GT(items.size(), 20u);
+  QvLogCapture log;
+  for (const Shown& item : items) {
+    SCOPED_TRACE(item.what + " of file " + std::to_string(item.file));
+    const u32 model =
+        item.flags & ITEM_FLAG_COMPOSITE ? CompositeGetGeometry(item.file) : item.file;
+    ASSERT_NE(model, 0u);
+    HGrTexture picture = CompositeLoadUiTexture(item.file, item.flags);
+    ASSERT_NE(picture, nullptr);
+    HandleClose(picture);
+    EXPECT_TRUE(FileIdExists(nullptr, model, 1)) << "the picture, unpacked";
+    for (const std::string& line : log.Take())
+      ADD_FAILURE() << line;
+  }
+  CompositeShutdown();
   CompositeDataClear();
   ConstTablesReset();
 }

@@ -1,6 +1,7 @@
 // Model sources: materials, solids on bones, and the sequences and keys that
 // move the bones. Written as a stripped model file (geometry 3000, skeleton
-// 3001, texture paths 3003), which the game's bloat step expands.
+// 3001, texture paths 3003), which the game's bloat step expands; a model
+// shown in the interface (an item's) carries its picture too.
 //
 //   material <texture base id>            a one-stage lit material; solids after it use it
 //   bones <n>                             1..64 bones (1 when absent): bone 0 is the
@@ -32,6 +33,15 @@
 //                                         the map's path build makes a plane of; the
 //                                         layers are numbered 0.. in their order
 //
+//   picture <texture recipe>              the model's picture in the interface (an
+//                                         item's icon): a 64 x 64 texture recipe, its
+//                                         path from the model source's folder; the
+//                                         file becomes a model with pictures
+//                                         (container type 5, chunk 4003)
+//   mask <texture recipe>                 the picture's dye mask (chunk 4010): where
+//                                         its alpha is opaque an item's dye colours
+//                                         the picture; needs a picture
+//
 // Times are milliseconds here; the model file counts in its own units
 // (MODEL_UNITS_PER_SECOND), so they are written 100 times larger.
 // A bone's keys of one kind are sorted by time; a track needs two keys at
@@ -54,6 +64,10 @@
 namespace {
 
 constexpr u32 MAX_BONES = 64;
+// Container types: a model, and a model with interface pictures.
+constexpr u8 MODEL_CONTAINER = 2, MODEL_CONTAINER_PICTURES = 5;
+constexpr u32 MODEL_PICTURE_CHUNK = 4003, MODEL_MASK_CHUNK = 4010;
+constexpr u32 MODEL_PICTURE_SIZE = 64;
 // Stage flags of the model file: modulate by an argument, which is the
 // diffuse (lit) colour.
 constexpr u16 STAGE_MODULATE = 0x2;
@@ -153,8 +167,13 @@ void ToWorldAxes(MdlStrippedGeosetOut* g) {
 }  // namespace
 
 bool ContentBuildModel(const std::string& text, const std::string& name, std::vector<u8>* out,
-                       std::vector<u32>* textures, std::string* error) {
+                       std::vector<u32>* textures, std::string* error,
+                       const ContentReadFn& read) {
   textures->clear();
+  // The interface pictures: chunk 4003 the picture, 4010 its mask.
+  std::map<u32, std::vector<u8>> pictures;
+  const std::string folder =
+      name.rfind('/') == std::string::npos ? std::string() : name.substr(0, name.rfind('/') + 1);
   MdlStrippedGeometryOut geometry;
   MdlStrippedSkeletonOut skeleton;
   std::vector<std::u16string> paths;
@@ -315,6 +334,30 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       k.time *= UNITS_PER_MS;
       k.line = line.number;
       (op == "position" ? positions : rotations)[b].push_back(k);
+    } else if (op == "picture" || op == "mask") {
+      const u32 chunk = op == "picture" ? MODEL_PICTURE_CHUNK : MODEL_MASK_CHUNK;
+      if (args != 1)
+        return fail(op + " needs the path of a texture recipe");
+      if (pictures.count(chunk))
+        return fail(op + " given twice");
+      if (chunk == MODEL_MASK_CHUNK && !pictures.count(MODEL_PICTURE_CHUNK))
+        return fail("a mask needs the picture before it");
+      const std::string& path = line.words[1];
+      std::string recipe;
+      if (path.find("..") != std::string::npos || path[0] == '/' || !read ||
+          !read(path, &recipe))
+        return fail("cannot read the recipe " + path);
+      const std::string recipeName = folder + path;
+      u32 w = 0, h = 0;
+      std::vector<u32> pixels;
+      if (!ContentPaintTexture(recipe, recipeName, &w, &h, &pixels, error))
+        return false;
+      if (w != MODEL_PICTURE_SIZE || h != MODEL_PICTURE_SIZE)
+        return fail(op + " " + path + " is not 64 x 64");
+      // Block-compressed with its mip chain, as the item's dye is blended
+      // into it through the mask.
+      if (!ContentBuildTexture(recipe, recipeName, &pictures[chunk], error))
+        return false;
     } else if (op == "walk") {
       float v[5];
       if (args != 5 || !floats(1, 5, v) || !(v[0] < v[2]) || !(v[1] < v[3]) || v[4] < 0)
@@ -403,6 +446,8 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
   if (!outline.empty())
     chunks.push_back({3002, MdlWriteCollisionRecords(outline)});
   chunks.push_back({3003, MdlWriteStrippedStrings(paths)});
-  *out = MdlWriteContainer(2, chunks);
+  for (auto& [id, bytes] : pictures)
+    chunks.push_back({id, std::move(bytes)});
+  *out = MdlWriteContainer(pictures.empty() ? MODEL_CONTAINER : MODEL_CONTAINER_PICTURES, chunks);
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,13 +44,18 @@ bool ContentBuildArt(const std::string& text, const std::string& name, std::vect
 bool ContentPaintTexture(const std::string& text, const std::string& name, u32* width, u32* height,
                          std::vector<u32>* pixels, std::string* error);
 
-// A model source to a stripped model file; *textures gets the base ids of
-// the textures it names, in order.
 // Composite data (archive file 13290); `needs` gets the files it names.
 bool ContentBuildComposite(const std::string& text, const std::string& name, std::vector<u8>* out,
                            std::vector<u32>* needs, std::string* error);
+// Reads a source named by its path from the folder of the source that names
+// it (a model's picture); false when it cannot be read.
+using ContentReadFn = std::function<bool(const std::string& path, std::string* text)>;
+// A model source to a stripped model file; *textures gets the base ids of
+// the textures it names, in order. `read` reads the recipes of its
+// pictures (a source without pictures needs none).
 bool ContentBuildModel(const std::string& text, const std::string& name, std::vector<u8>* out,
-                       std::vector<u32>* textures, std::string* error);
+                       std::vector<u32>* textures, std::string* error,
+                       const ContentReadFn& read = nullptr);
 
 // A card mesh source ("groups N", then "v x y z group nx ny nz u v" and
 // "t a b c" lines) to the mesh file: "QCM1", u32 vertex count, u32 index

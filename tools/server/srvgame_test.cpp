@@ -5412,7 +5412,7 @@ TEST_F(SrvGameCreate, EachPreviewTakesTheOldKitOffAndPutsTheProfessionsOn) {
   EXPECT_EQ(ItemRows(c)[1], (std::vector<u32>{ITEMMSG_BAG_CREATE, PREVIEW, 2, 21,
                                               SRV_BAG_EQUIPMENT, SRV_BAG_EQUIPMENT_SLOTS, 0}));
   using Files = std::map<u32, u32>;  // equipment slot -> file
-  const Files demo1 = {{0, 20482}, {1, 20483}, {2, 9}, {3, 11}};
+  const Files demo1 = {{0, 20490}, {1, 20491}, {2, 9}, {3, 11}};
   struct Case {
     const char* what;
     u32 chapter, profession;
@@ -5423,9 +5423,9 @@ TEST_F(SrvGameCreate, EachPreviewTakesTheOldKitOffAndPutsTheProfessionsOn) {
       {"no such chapter", 4, 1, {}},
       {"a profession of chapter 2 in chapter 1", 1, 7, {}},
       {"profession 1: the demo's pieces", 1, 1, demo1},
-      {"profession 2 in its own pieces", 1, 2, {{0, 20482}, {1, 20483}, {2, 10}, {3, 12}}},
+      {"profession 2 in its own pieces", 1, 2, {{0, 20490}, {1, 20491}, {2, 10}, {3, 12}}},
       {"the starter table's pieces, hands and head too",
-       1, 3, {{0, 20482}, {1, 20483}, {2, 20}, {6, 22}, {4, 24}}},
+       1, 3, {{0, 20490}, {1, 20491}, {2, 20}, {6, 22}, {4, 24}}},
       {"chapter 2's own profession", 2, 7, demo1},
       {"a PvP-only character: chapter 0, any profession", 0, 9, demo1},
   };

@@ -52,12 +52,12 @@ constexpr SArmour STARTER_ARMOUR[] = {{SRV_EQUIP_CHEST, TYPE_CHEST},
 constexpr std::uint32_t LOOK_SLOTS[] = {SRV_EQUIP_HEAD, SRV_EQUIP_CHEST, SRV_EQUIP_HANDS,
                                         SRV_EQUIP_LEGS, SRV_EQUIP_FEET};
 constexpr std::uint32_t LOOK_OWN_COLOR = 43;  // a colour of its own without a variant
-// The demo's files: two stand-in models for the weapon and the shield (the
-// content has no weapon models), the iron ingot of the stacks and the
-// chest's drop, the composite ids of the armour pieces of professions 1 and
-// 2 (chest 9 and 10, legs 11 and 12) and the costume robe.
-constexpr std::uint32_t MODEL_WEAPON = 20482, MODEL_SHIELD = 20483, MODEL_STACK = 20489,
-                        MODEL_BOOK = 20482;
+// The demo's files: the models of the sword, the shield and the books, the
+// iron ingot of the stacks and the chest's drop, the composite ids of the
+// armour pieces of professions 1 and 2 (chest 9 and 10, legs 11 and 12) and
+// the costume robe.
+constexpr std::uint32_t MODEL_WEAPON = 20490, MODEL_SHIELD = 20491, MODEL_STACK = 20489,
+                        MODEL_BOOK = 20492;
 constexpr std::uint32_t COMPOSITE_CHEST = 9, COMPOSITE_LEGS = 11, COMPOSITE_COSTUME = 2801;
 constexpr std::uint32_t CHEST_DYE = 0x2345;  // the chest piece's own colour
 // Account rows: feature key 0 (character slots), both heroes, skills.

@@ -27,7 +27,13 @@ constexpr u32 EQUIP_MASK_HANDS = 3;
 constexpr u32 TEX_OP_BLEND = 7;
 constexpr float HIGHLIGHT_RATE = 2.0f;  // per second
 constexpr float GLYPH_SIZE = 24;
+// Content layers, drawn in this order: within one layer quads of the same
+// depth may come in any order, so each picture over another has a layer of
+// its own (7 is the caret's).
 constexpr u32 LAYER_SLOT = 4;
+constexpr u32 LAYER_OFF_HAND = 5;
+constexpr u32 LAYER_WEAPON = 6;
+constexpr u32 LAYER_RIM = 8;
 
 struct Bar {
   u32 frameId = 0;
@@ -170,7 +176,7 @@ void SetActive(Slot* s, bool active) {
   }
 }
 
-void AddIcon(u32 frame, const float rect[4], u32 item) {
+void AddIcon(u32 frame, const float rect[4], u32 item, u32 layer) {
   HGrTexture texture = UiIconGetItemImage(item);
   if (!texture)
     return;
@@ -181,7 +187,7 @@ void AddIcon(u32 frame, const float rect[4], u32 item) {
   if (!material)
     return;
   const float uv[2] = {0, 0}, uvDims[2] = {0.8125f, 1};
-  FrameAddModelContent(frame, rect, material, uv, uvDims, LAYER_SLOT, nullptr);
+  FrameAddModelContent(frame, rect, material, uv, uvDims, layer, nullptr);
   HandleClose(material);
 }
 
@@ -202,11 +208,11 @@ void Draw(Slot* s, float w, float h) {
   const float inset = full * 0.125f;
   const float icon[4] = {rect[0] + inset, rect[1] + inset, rect[2] - inset, rect[3] - inset};
   if (s->items[1])
-    AddIcon(f, icon, s->items[1]);
+    AddIcon(f, icon, s->items[1], LAYER_OFF_HAND);
   if (s->items[0])
-    AddIcon(f, icon, s->items[0]);
+    AddIcon(f, icon, s->items[0], LAYER_WEAPON);
   HGrModel rim = nullptr;
-  FrameAddArtContent(f, rect, art, Coord2u{128, 64}, rimPos, half, TEX_OP_BLEND, 0, LAYER_SLOT,
+  FrameAddArtContent(f, rect, art, Coord2u{128, 64}, rimPos, half, TEX_OP_BLEND, 0, LAYER_RIM,
                      &rim);
   if (rim) {
     GrModelSetAlpha(rim, u8(std::clamp((s->k - WEAPON_SLOT_INACTIVE) * 4 * 255, 0.0f, 255.0f)));
@@ -223,7 +229,7 @@ void Draw(Slot* s, float w, float h) {
                         (float(cell / 5) + 0.0390625f) * cellSide};
   const float size[2] = {0.1875f * 128, 0.1875f * 128};
   FrameAddArtContent(f, glyph, keyArt, Coord2u{128, 128}, pos, size, TEX_OP_BLEND, 0,
-                     LAYER_SLOT, nullptr);
+                     LAYER_RIM, nullptr);
 }
 
 }  // namespace gmweaponbar_impl

@@ -11,6 +11,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avtest_util.h"
 #include "game/char/charint.h"
+#include "game/item/cli/itemtest_util.h"
 #include "game/const/consttest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -78,6 +79,39 @@ TEST_F(HudGoldenTest, WeaponBarWithTheActiveSet) {
   EXPECT_FLOAT_EQ(GmWeaponSlotHighlight(FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + 2)), 1.0f);
   EXPECT_FLOAT_EQ(GmWeaponSlotHighlight(FrameGetChild(bar, WEAPON_SLOT_CHILD_FIRST + 0)), 0.75f);
   ExpectFrame(bar, "weapon_bar");
+}
+
+// The player's sword and shield in the second set: the slot shows the
+// shield's picture under the sword's, as their models carry them.
+TEST_F(HudGoldenTest, WeaponBarShowsTheItemsOfEachSet) {
+  if (IsSkipped())
+    return;
+  constexpr u32 PLAYER = 1, SWORD = 1, SHIELD = 2;
+  constexpr u32 SWORD_FILE = 20490, SHIELD_FILE = 20491;
+  content.StoreModel(SWORD_FILE, "sword.mdl");
+  content.StoreModel(SHIELD_FILE, "shield.mdl");
+  ItemTest::LinkedClient items;
+  items.Open();
+  GameMsgTest::Link& link = items.link;
+  ASSERT_EQ(link.Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, PLAYER, 0}), 1);
+  ASSERT_EQ(link.Send(ItemMsgGeneral{ITEMMSG_GENERAL, SWORD, SWORD_FILE, 27, 0, 0, 0, 0,
+                                     0x2000000, 10}),
+            1);
+  ASSERT_EQ(link.Send(ItemMsgGeneral{ITEMMSG_GENERAL, SHIELD, SHIELD_FILE, 24, 0, 0, 0, 0, 0, 10}),
+            1);
+  ASSERT_EQ(link.Send(ItemMsgWeaponSet{ITEMMSG_WEAPON_SET, PLAYER, 0, SWORD, SHIELD}), 1);
+  const u32 bar = Make(&GmWeaponBarProc, 100, 100, 208, 52);
+  for (int i = 0; i < 10; ++i)
+    FrameTick(50);
+  u32 shown[2] = {};
+  ItemCliGetWeaponSetItems(0, shown);
+  EXPECT_EQ(shown[0], SWORD);
+  EXPECT_EQ(shown[1], SHIELD);
+  ExpectFrame(bar, "weapon_bar_items");
+  FrameDestroy(m_window);
+  m_window = 0;
+  UiIconShutdown();
+  items.Close();
 }
 
 TEST_F(HudGoldenTest, DamageMonitorWithTwoEntries) {

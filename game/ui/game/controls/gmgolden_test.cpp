@@ -308,6 +308,78 @@ TEST_F(GmDollGoldenTest, TheDemoCharacterFramedWhole) {
 
 }  // namespace gmdoll_golden
 
+#include "game/item/cli/itemcli.h"
+#include "game/ui/game/controls/gmctlitemimage.h"
+#include "net/gamemsg/itemmsg.h"
+
+namespace gmitemimage_golden {
+
+// Item images of the demo's items over the built content, as the game
+// service describes them (its files, kinds, flags and colours), in the real
+// frame system: each shows the picture its model carries.
+class GmItemImageContentTest : public gmdoll_golden::GmDollGoldenTest {
+ protected:
+  void SetUp() override {
+    gmdoll_golden::GmDollGoldenTest::SetUp();
+    if (IsSkipped() || !m_started)
+      return;
+    m_items.Open();
+    ASSERT_NE(ItemTest::s_conn, nullptr);
+  }
+  void TearDown() override {
+    for (u32 f : m_images)
+      if (FrameIsValid(f))
+        FrameDestroy(f);
+    UiIconShutdown();
+    m_items.Close();
+    gmdoll_golden::GmDollGoldenTest::TearDown();
+  }
+  void Item(u32 item, u32 file, u32 type, u32 flags, u32 color, u32 quantity) {
+    const ItemMsgGeneral general = {ITEMMSG_GENERAL, item, file, type, 0, color, 0, 0, flags, 10};
+    ASSERT_EQ(m_items.link.Send(general), 1);
+    ASSERT_EQ(m_items.link.Send(ItemTest::Details(item, {}, quantity)), 1);
+  }
+  void Image(u32 item, float x) {
+    const GmCtlItemImageCreate create = {GM_CTL_ITEM_FLAG_STACK, 0, item, 0};
+    const u32 f = FrameCreate(desk, 0, u32(m_images.size()) + 1, &GmCtlItemImageProc,
+                              const_cast<GmCtlItemImageCreate*>(&create), nullptr);
+    Place(f, x, 4, 36, 45);
+    m_images.push_back(f);
+  }
+  ItemTest::LinkedClient m_items;
+  std::vector<u32> m_images;
+};
+
+TEST_F(GmItemImageContentTest, TheDemosItemsShowTheirPictures) {
+  if (IsSkipped() || !m_started)
+    return;
+  constexpr u32 COMPOSITE = ITEM_FLAG_COMPOSITE, OWN_COLOUR = ITEM_FLAG_CUSTOM_COLOR;
+  struct Shown {
+    u32 file, type, flags, color, quantity;
+  };
+  // The sword, the shield, the dyed chest armour, the leg armour, the
+  // costume robe, the book and a stack of five iron ingots.
+  const Shown shown[] = {{20490, 27, 0x2000000, 0, 1},
+                         {20491, 24, 0, 0, 1},
+                         {9, 4, COMPOSITE | OWN_COLOUR, 0x2345, 1},
+                         {11, 19, COMPOSITE, 0, 1},
+                         {2801, 44, COMPOSITE, 0, 1},
+                         {20492, 43, 0, 0, 1},
+                         {20489, 11, 0, 0, 5}};
+  u32 item = 0;
+  for (const Shown& s : shown) {
+    ++item;
+    Item(item, s.file, s.type, s.flags, s.color, s.quantity);
+    Image(item, 2 + 40 * float(item - 1));
+  }
+  Settle(2 * GR_TEXTURE_RETRY_FRAMES + 8);
+  for (u32 f : m_images)
+    EXPECT_EQ(FrameGetChild(f, 0), 0u) << "every model is in the archive: nothing to wait for";
+  ExpectPicture("item_images_demo", 284, 58);
+}
+
+}  // namespace gmitemimage_golden
+
 #include "base/rtl/time.h"
 #include "engine/gr/grdevice.h"
 #include "game/ui/game/controls/gmctlskimage.h"
