@@ -41,8 +41,9 @@ TEST(ActMotdFlags, TokensByPrefixInAnyCase) {
   for (const Case& c : cases) {
     u32 flags = 99;
     EXPECT_EQ(ActMotdParseFlags(c.value, &flags), c.ok) << ::testing::PrintToString(c.value);
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(flags, c.flags) << ::testing::PrintToString(c.value);
+    }
   }
 }
 

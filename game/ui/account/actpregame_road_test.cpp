@@ -667,6 +667,15 @@ class WorldRoadTest : public PregameRoadTest {
     if (!m_dir.empty())
       std::filesystem::remove_all(m_dir);
   }
+  // The client against the local server: the game started on the work
+  // folder's archive and the server's hello in.
+  void Connect() {
+    StartClient(u"127.0.0.1");
+    StartGame();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  }
   void StartGame() {
     Within([this] {
       const std::string path = m_dir + "/Qv.dat";
@@ -859,11 +868,9 @@ class WorldRoadTest : public PregameRoadTest {
   // The client and interface standing, with a character of the demo account
   // stored (last played on lastMap when given) against a started server.
   void StartWithCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt) {
-    StartClient(u"127.0.0.1");
-    StartGame();
+    Connect();
     if (HasFatalFailure())
       return;
-    ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
     StoreCharacter(name, lastMap);
     if (HasFatalFailure())
       return;
@@ -900,10 +907,11 @@ class WorldRoadTest : public PregameRoadTest {
     return found && UiChSummaryParse(out, ByteGet32(record + 4), record + 64);
   }
 
-  // From the login of an account without characters through the type page
-  // and the creation's steps (chapter 1, profession 2, the rest as offered)
-  // to the new character named `name` in the world, the game view standing.
-  void CreateAndPlay(const CQvServerProcess& server, const char16_t* name) {
+  // From the login of an account without characters, its user agreement
+  // accepted, through the type page (it comes at once) to the creation's
+  // first page: the creation frame, placed on the whole screen, and its
+  // context.
+  void OpenCreation(const CQvServerProcess& server, u32* create, CrContext** context) {
     LogIn(PASSWORD16);
     ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
     ASSERT_TRUE(PumpUntil([&] {
@@ -917,14 +925,23 @@ class WorldRoadTest : public PregameRoadTest {
                        nullptr);
     });
     ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_CHAR_CREATE; })) << server.Log();
+    Within([&] {
+      *create = FrameGetChild(m_game, UI_STATE_CHILD_CHAR_CREATE);
+      Place(*create, 0, 0, 1024, 768);
+      *context = CharCreateGetContext(*create);
+    });
+    ASSERT_TRUE(*context);
+  }
+
+  // From the login of an account without characters through the type page
+  // and the creation's steps (chapter 1, profession 2, the rest as offered)
+  // to the new character named `name` in the world, the game view standing.
+  void CreateAndPlay(const CQvServerProcess& server, const char16_t* name) {
     u32 create = 0;
     CrContext* context = nullptr;
-    Within([&] {
-      create = FrameGetChild(m_game, UI_STATE_CHILD_CHAR_CREATE);
-      Place(create, 0, 0, 1024, 768);
-      context = CharCreateGetContext(create);
-    });
-    ASSERT_TRUE(context);
+    OpenCreation(server, &create, &context);
+    if (HasFatalFailure())
+      return;
     // The context's paced requests run on the frames' update.
     auto idle = [&] {
       bool idle = false;
@@ -1523,11 +1540,9 @@ TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
   ASSERT_TRUE(server.Start());
   // The account's second character is played: the selection asks the login
   // service to play it, which finds the whisperer by it.
-  StartClient(u"127.0.0.1");
-  StartGame();
+  Connect();
   if (HasFatalFailure())
     return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   StoreCharacter(u"Ada Lamp");
   StoreCharacter(u"Ena Brook");
   if (HasFatalFailure())
@@ -2158,11 +2173,9 @@ TEST_F(WorldRoadTest, TheLoginRecordCarriesTheTicketAndTheNamedCharacter) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
+  Connect();
   if (HasFatalFailure())
     return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   StoreCharacter(u"Cora Vell");
   if (HasFatalFailure())
     return;
@@ -2290,11 +2303,9 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.AddAccount("other@example.org", PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
+  Connect();
   if (HasFatalFailure())
     return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   // The name another account's character holds.
   StoreCharacter(u"Cora Vell", std::nullopt, u"other@example.org");
   if (HasFatalFailure())
@@ -2302,28 +2313,12 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
   StartInterface();
   if (HasFatalFailure())
     return;
-  LogIn(PASSWORD16);
-  ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
   // No character: the type page comes at once.
-  ASSERT_TRUE(PumpUntil([&] {
-    if (const u32 eula = Step(DLG_EULA))
-      Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, ConstEulaGet(1)->version, 0); });
-    return State() == UI_STATE_PREGAME_CHAR_CREATE_PREPARE;
-  })) << "the type page";
-  Within([&] {
-    const u32 page = FrameGetChild(Pregame(), UI_PREGAME_CHILD_TYPE);
-    FrameSendMessage(FrameGetChild(page, UI_CHAR_TYPE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
-                     nullptr);
-  });
-  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_CHAR_CREATE; })) << server.Log();
   u32 create = 0;
   CrContext* context = nullptr;
-  Within([&] {
-    create = FrameGetChild(m_game, UI_STATE_CHILD_CHAR_CREATE);
-    Place(create, 0, 0, 1024, 768);
-    context = CharCreateGetContext(create);
-  });
-  ASSERT_TRUE(context);
+  OpenCreation(server, &create, &context);
+  if (HasFatalFailure())
+    return;
   // The frames' update runs the context's paced requests, as each drawn
   // frame broadcasts it.
   auto update = [&] {
@@ -2489,11 +2484,9 @@ TEST_F(WorldRoadTest, TheMessagePanelShowsTheDemoAnnouncement) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
+  Connect();
   if (HasFatalFailure())
     return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   StartInterface();
   if (HasFatalFailure())
     return;
@@ -2689,11 +2682,9 @@ TEST_F(WorldRoadTest, CharacterSelectionFromTheWorldListsTheCharacterJustMade) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
+  Connect();
   if (HasFatalFailure())
     return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   StartInterface();
   if (HasFatalFailure())
     return;
@@ -5757,11 +5748,9 @@ TEST_F(WorldRoadTest, APvpOnlyCharacterCreatesAnUpgradedItemAndWearsIt) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
+  Connect();
   if (HasFatalFailure())
     return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   // A PvP-only character of profession 1 in the store.
   Within([&] { NetCliLogin(EMAIL16, PASSWORD16, u""); });
   const NetPosted* login = Await(NET_EVENT_LOGIN);
@@ -5918,8 +5907,6 @@ TEST_F(WorldRoadTest, TheCreditsBrowseAndRoll) {
     return position > 0;
   })) << "the roll moves";
 }
-
-}  // namespace
 
 // Two players trade through the trade window: the client asks the headless
 // player (qvplayer, "Road Trader") to trade, puts its costume robe in and
@@ -6117,11 +6104,9 @@ TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.AddAccount("ada@example.org", PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
+  Connect();
   if (HasFatalFailure())
     return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   StoreCharacter(u"Ada Lamp", std::nullopt, u"ada@example.org");
   StoreCharacter(u"Hale Brook");
   if (HasFatalFailure())
@@ -6696,8 +6681,9 @@ TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
   Within([&] {
     const u32 summary = FrameGetChild(view, CONTROL_SCORE_SUMMARY);
     EXPECT_NE(summary, 0u) << "the match's summary line";
-    if (summary)
+    if (summary) {
       EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_B), 0u);
+    }
   });
 }
 
@@ -7081,3 +7067,5 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
     return shown;
   })) << server.Log();
 }
+
+}  // namespace
