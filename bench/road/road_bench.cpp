@@ -83,6 +83,7 @@
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
+#include "game/ui/uiapi.h"
 #include "game/ui/uicontext.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/netcli.h"
@@ -447,38 +448,6 @@ void SetEnglishTexts() {
   FrameSetLanguage(0, 0);
 }
 
-// The interface's fonts and text styles from the constant tables, as the
-// interface's start registers them.
-void RegisterFonts() {
-  const ConstFontRange* ranges = ConstFontGetDefaultStyle();
-  FrameFontRange frameRanges[CONST_FONT_FILES];
-  for (u32 i = 0; i < CONST_FONT_FILES; ++i)
-    frameRanges[i] = {ranges[i].first, ranges[i].last};
-  for (u32 row = 0; row < CONST_FONTS; ++row) {
-    const ConstFontData* font = ConstFontGet(row);
-    char16_t names[CONST_FONT_FILES][3];
-    const char16_t* pointers[CONST_FONT_FILES];
-    bool any = false;
-    for (u32 i = 0; i < CONST_FONT_FILES; ++i) {
-      names[i][0] = 0;
-      if (font->files[i]) {
-        FileIdToName(font->files[i], names[i]);
-        any = any || FileIdExists(nullptr, font->files[i], 0);
-      }
-      pointers[i] = names[i];
-    }
-    if (any)
-      FrameRegisterFont(font->set, font->size, font->number, font->fontFlags,
-                        Coord2u{font->extents[0], font->extents[1]}, CONST_FONT_FILES, pointers,
-                        frameRanges);
-  }
-  for (u32 style = 0; style < CONST_TEXT_STYLES; ++style) {
-    const ConstTextStyleData* row = ConstTextStyleGet(style);
-    const u32 colour = 0xFF000000u | (u32(row->blue) << 16) | (u32(row->green) << 8) | row->red;
-    FrameRegisterTextStyle(style, row->font, row->effectFlags, colour, nullptr);
-  }
-}
-
 // Where character n stands: rings around the spawn point.
 void AgentHome(u32 n, float out[2]) {
   const float angle = 6.2831853f * float(n) / kAgents;
@@ -809,7 +778,7 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads, Camera camera
       // The interface as its start makes it: the frame system, the
       // language's texts, the fonts and the form file.
       FrameInitialize(kWidth, kHeight);
-      RegisterFonts();
+      UiRegisterFonts();
       char16_t forms[3];
       FileIdToName(kFormFile, forms);
       FrameLoadFormFile(forms);

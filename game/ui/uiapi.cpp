@@ -394,11 +394,7 @@ u32 UiChooseStartLanguages() {
   return text;
 }
 
-namespace {
-
-// The interface fonts and text styles. A row none of whose files the
-// archive holds is refused with a log line: its text would draw nothing.
-void RegisterFonts() {
+void UiRegisterFonts() {
   const ConstFontRange* ranges = ConstFontGetDefaultStyle();
   FrameFontRange frameRanges[CONST_FONT_FILES];
   for (u32 i = 0; i < CONST_FONT_FILES; ++i)
@@ -434,6 +430,8 @@ void RegisterFonts() {
     FrameRegisterTextStyle(style, row->font, row->effectFlags, colour, nullptr);
   }
 }
+
+namespace {
 
 void LoadForms() {
   char16_t name[3];
@@ -562,7 +560,7 @@ bool UiInitialize(const UiStartRecord& record) {
   SetBoth(nullptr, GR_METRIC_TEXTURE_LOD, record.textureLod);
   ModelImpostorsCreate();
   ModelEffectsSetFiles(FILE_EFFECTS, nullptr);
-  RegisterFonts();
+  UiRegisterFonts();
   LoadForms();
   return true;
 }

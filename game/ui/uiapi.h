@@ -153,6 +153,11 @@ void UiShutdown();
 // language to value preference 11.
 u32 UiChooseStartLanguages();
 
+// The interface fonts and text styles from the constant tables (part of
+// UiInitialize). A row none of whose files the archive holds is refused
+// with a log line: its text would draw nothing.
+void UiRegisterFonts();
+
 // The device and its display mode: creates the default back end's device,
 // sets its metrics from the preferences and picks full screen or a window
 // (with its fallback chain of full-screen modes). False, with the device
