@@ -396,8 +396,11 @@ class CChooser : public UiCtlInstance {
     float dims[2] = {LIST_WIDTH, 0};
     const float avail[2] = {m->width, m->height};
     FrameMeasure(dims, list, avail);
-    const float width = FrameTestStyles(m_frame, UI_DISTRICT_STYLE_FULL_WIDTH) ? m->width
-                                                                                  : dims[0];
+    // Measured within the chooser: a long district name never reaches
+    // past the chooser's edge (off the screen in the HUD's corner).
+    const float width = FrameTestStyles(m_frame, UI_DISTRICT_STYLE_FULL_WIDTH)
+                            ? m->width
+                            : std::min(dims[0], m->width);
     const float pos[2] = {0, 0};
     const float size[2] = {width, m->height};
     FrameSetRect(list, pos, size);

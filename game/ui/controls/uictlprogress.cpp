@@ -468,9 +468,20 @@ void StatBuild(StatBar* s, u32 styles, const CtlProgressPaint* r) {
   if ((r->layerMask & MASK_PREVIOUS) && s->fade > 0)
     StatFill(s, b, r, s->previousSource, 5, 1 - UiCtlProgressSmoothFall(s->fade, STAT_FADE));
   if (r->layerMask & MASK_LABEL) {
-    const float inset = (styles & UI_CTL_PROGRESS_STAT_STYLE_BORDERLESS) ? 2.0f : 7.0f;
-    const float grow[4] = {-inset, -inset, inset, inset};
-    AddFrameArt(s->frameId, r->contentRect, grow, ART_ACTION_FRAME, 6);
+    if (styles & UI_CTL_PROGRESS_STAT_STYLE_BORDERLESS) {
+      // No borders to draw in: the rim lies along the bar's own edges, so
+      // the frame's clip keeps it (the empty part of the bar shows as an
+      // outlined track).
+      constexpr float RIM = 2;
+      const float* c = r->contentRect;
+      const float inner[4] = {c[0] + RIM, c[1] + RIM, c[2] - RIM, c[3] - RIM};
+      const float grow[4] = {-RIM, -RIM, RIM, RIM};
+      AddFrameArt(s->frameId, inner, grow, ART_ACTION_FRAME, 6);
+    } else {
+      const float inset = 7.0f;
+      const float grow[4] = {-inset, -inset, inset, inset};
+      AddFrameArt(s->frameId, r->contentRect, grow, ART_ACTION_FRAME, 6);
+    }
   }
   if (r->layerMask & MASK_FRAME)
     AddLabel(s->frameId, r);

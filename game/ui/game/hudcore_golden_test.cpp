@@ -20,7 +20,11 @@
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmcoreaction.h"
 #include "game/ui/game/gmdmgmonitor.h"
+#include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmweaponbar.h"
+#include "game/ui/game/gmxpbar.h"
+#include "game/ui/uidistrict.h"
+#include "game/ui/uidistrictcounts.h"
 #include "game/ui/uigolden_util.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
@@ -188,6 +192,63 @@ TEST_F(HudGoldenTest, CoreActionMenuOfAGadget) {
     AgentRegisterDef(kind, nullptr);
   IAgentWorldReset();
   *ICharGetState() = CharState{};
+}
+
+// The game view's HUD rows on a player's 640 x 480 screen in an outpost of
+// district 1, placed by the view's form: the skill bar with the experience
+// bar under it and the level on the bar, the district chooser under the
+// compass's corner. Nothing of them lies in the
+// bottom left corner, where the chat's state button and edit line are.
+class HudScreenTest : public HudGoldenTest {
+ protected:
+  HudScreenTest() {
+    m_width = 640;
+    m_height = 480;
+  }
+};
+
+TEST_F(HudScreenTest, TheBottomRowsOfAnOutpost) {
+  if (IsSkipped())
+    return;
+  ConstTestLoad("xp", "row\texperience\n0\t0\n1\t600\n2\t1400\n");
+  static const DistrictCountsNet net = {[] { return true; }, [](u32, u32, u32) {}};
+  DistrictCountsSetNetForTests(&net);
+  DistrictCountsCreate();
+  for (GameMsgTwoWords stat : {GameMsgTwoWords{CHARMSG_CHAR_VALUE, 9, 1},
+                               GameMsgTwoWords{CHARMSG_CHAR_VALUE, 0, 240}})
+    ICharMsgDispatch(&stat, nullptr);
+  // The interface covers the screen, as the program's root does.
+  float screen[2];
+  FrameGetScreenDims(screen);
+  const float origin[2] = {0, 0};
+  FrameSetRect(root, origin, screen);
+  // As the state frame makes the game view: no place of its own.
+  const u32 view = FrameCreate(game, 0x80, 6, &FrameBaseProc, nullptr, nullptr);
+  FrameCreate(view, 0xe000, 101, &GmSkillBarProc, nullptr, u"SkillBar");
+  const u32 xp = FrameCreate(view, 0, 79, &GmLevelProgressProc, nullptr, u"LevelProgress");
+  const u32 district = FrameCreate(view, 0x2000, 76, &UiCtlDistrictProc, nullptr, u"District");
+  UiDistrict here = {1, 2, 0, 1};
+  FrameSendMessage(district, UI_DISTRICT_MSG_SET, &here, nullptr);
+  FrameSetForm(view, u"GmView");
+  m_window = view;
+  for (int i = 0; i < 3; ++i)
+    Settle();
+  // The experience bar lies under the skill bar, the chooser in the upper
+  // right (frame y grows upward).
+  float skills[4], bar[4], chooser[4];
+  FrameGetRect(skills, FrameGetChild(view, 101));
+  FrameGetRect(bar, xp);
+  FrameGetRect(chooser, district);
+  EXPECT_LE(bar[3], skills[1]) << "under the skill bar";
+  EXPECT_FLOAT_EQ(bar[0], skills[0]) << "as wide as the skill bar's row";
+  EXPECT_FLOAT_EQ(bar[2], skills[2]) << "as wide as the skill bar's row";
+  EXPECT_GT(chooser[1], screen[1] / 2) << "in the upper half";
+  EXPECT_GT(chooser[0], screen[0] / 2) << "on the right";
+  ExpectPicture("hud_outpost_640", m_width, m_height);
+  FrameDestroy(view);
+  m_window = 0;
+  DistrictCountsDestroy();
+  DistrictCountsSetNetForTests(nullptr);
 }
 
 }  // namespace hudcore_golden

@@ -115,10 +115,13 @@ struct CInventory {
       SelectBag(stored - 1);
     }
   }
+  // The widest pane. The separator takes whatever width it is offered
+  // (any offer, none included), so it only stretches across the panes:
+  // counted, it made the window as wide as the screen.
   float MeasureWidth() const {
     float width = 0;
     const float big[2] = {100000, 100000};
-    for (u32 c : {INV_CHILD_BAGS, INV_CHILD_EQUIPMENT, INV_CHILD_SEPARATOR}) {
+    for (u32 c : {INV_CHILD_BAGS, INV_CHILD_EQUIPMENT}) {
       float out[2] = {};
       if (const u32 child = FrameGetChild(frame, c))
         FrameMeasure(out, child, big);
@@ -142,7 +145,8 @@ struct CInventory {
         FrameMarginsPlaceChild(f, flags, margins, nullptr);
       else
         margins[3] -= size[1];
-      widest = std::max(widest, size[0]);
+      // A child placed within the margins takes no more than their width.
+      widest = std::max(widest, std::min(size[0], avail[0]));
       used += size[1];
     };
     auto gap = [&](float g) {

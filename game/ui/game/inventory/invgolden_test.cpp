@@ -30,6 +30,7 @@ constexpr u32 BACKPACK = 1, POUCH = 2, SATCHEL = 3;
 constexpr u32 NAMES[4] = {30106, 30108, 30101, 30102};
 constexpr u32 PREF_CONTINUOUS = 87;
 constexpr u32 PREF_STORAGE_BAG_PAGE = 23;
+constexpr u32 PREF_INVENTORY_BAG = 12;  // the open bag slot plus one
 
 class InvGoldenTest : public uigolden::UiGoldenTest {
  protected:
@@ -180,6 +181,49 @@ TEST_F(InvGoldenTest, TheInventoryWithItsBagsBarAndAnOpenBag) {
   const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
   ASSERT_TRUE(window);
   ExpectFrame(window, "inv_inventory");
+  FrameDestroy(window);
+  GmContextDestroy();
+}
+
+// The window as the game view shows it, measured from its panes (no size
+// of its own): with a bag open it stays as wide as its panes and is only
+// as much taller as the bag's rows and gap need, never as wide or tall as
+// the screen.
+TEST_F(InvGoldenTest, TheInventoryGrowsOnlyByTheOpenBag) {
+  if (IsSkipped())
+    return;
+  // A bag of five slots in bag slot 3, its bag item carried in the backpack.
+  constexpr u32 BAG_ITEM = 80, BAG = 120, BAG_SLOT = 3;
+  Item(BAG_ITEM, 1, BACKPACK, 19, ITEM_TYPE_BAG, NAMES[0]);
+  ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, ITEM_BAG_BASIC, BAG_SLOT,
+                                         BAG, 5, BAG_ITEM}),
+            1);
+  // The bag kept open from the last time (the window writes no
+  // preference in this picture).
+  IPref::SetValue(PREF_INVENTORY_BAG, BAG_SLOT + 1, false);
+  GmContextCreate();
+  const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
+  ASSERT_TRUE(window);
+  FrameSetWidth(window, 0);
+  FrameSetHeight(window, 0);
+  Settle();
+  const u32 bag = FrameGetChild(window, BAG_SLOT);
+  ASSERT_TRUE(bag);
+  float open[4], bagRect[4], screen[2];
+  FrameGetRect(open, window);
+  FrameGetRect(bagRect, bag);
+  FrameGetScreenDims(screen);
+  EXPECT_LT(open[2] - open[0], screen[0] / 2) << "as wide as its panes";
+  EXPECT_LT(open[3] - open[1], screen[1]);
+  ExpectFrame(window, "inv_inventory_bag_open");
+  FrameSendMessage(window, INV_MSG_TOGGLE, FrameMsgValue(BAG_SLOT), nullptr);
+  Settle();
+  ASSERT_FALSE(FrameGetChild(window, BAG_SLOT));
+  float closed[4];
+  FrameGetRect(closed, window);
+  EXPECT_FLOAT_EQ(open[2] - open[0], closed[2] - closed[0]) << "the bag is narrower than the panes";
+  EXPECT_NEAR((open[3] - open[1]) - (closed[3] - closed[1]), bagRect[3] - bagRect[1] + 8, 1)
+      << "taller by the bag and its gap";
   FrameDestroy(window);
   GmContextDestroy();
 }
