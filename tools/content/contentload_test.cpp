@@ -87,6 +87,33 @@ class ContentLoad : public GrArchiveTest {
     PropContextDestroy(m_context);
     GrArchiveTest::TearDown();
   }
+  // The listed map's source, read with the listing's kinds.
+  void ReadMapSource(ContentMapSource* source) const {
+    ASSERT_NE(m_manifest.map, 0u) << "the manifest names no map";
+    const ListedFile* listed = nullptr;
+    std::map<u32, std::string> kinds;
+    for (const ListedFile& f : m_manifest.files) {
+      kinds[f.baseId] = f.kind;
+      if (f.baseId == m_manifest.map)
+        listed = &f;
+    }
+    ASSERT_NE(listed, nullptr);
+    ASSERT_EQ(listed->kind, "map");
+    std::ifstream in(std::string(QV_CONTENT_DIR) + "/" + listed->source);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    ASSERT_TRUE(ContentParseMap(text.str(), listed->source, kinds, source, &error)) << error;
+  }
+  // Loads every constant table of the archive.
+  void LoadTables() const {
+    for (const ListedFile* file : OfKind("table")) {
+      const std::vector<u8>& bytes = m_data.at(file->baseId);
+      ASSERT_TRUE(ConstTableLoad(file->baseId - CONST_TABLE_FILE_BASE, bytes.data(),
+                                 u32(bytes.size())))
+          << file->source;
+    }
+  }
   std::vector<const ListedFile*> OfKind(const char* kind) const {
     std::vector<const ListedFile*> out;
     for (const ListedFile& f : m_manifest.files)
@@ -382,6 +409,95 @@ TEST_F(ContentLoad, ConstantTablesLoadAndTheirTextsExist) {
     EXPECT_EQ(ConstCharGetAppearanceRange(7, race, profession, 1),
               ConstCharGetSkinColorCount(profession)) << profession;
   }
+  ConstTablesReset();
+}
+
+// Every world with a map: its chunks, parchment and satellite pictures are
+// textures of the archive at the sizes the map view takes (chunks 512 x 512
+// map pixels, satellite pictures an eighth of the chunks' map pixels), and
+// it holds its missions: each mission placed on the world is in its list,
+// its location and rectangles lie on the world, the location on the
+// mission's own rectangle, and a rectangle of a mission on the built map is
+// that map's size in map pixels (96 world units each), so the player and
+// the explored blocks land where the picture shows the place.
+TEST_F(ContentLoad, EveryWorldMapHasItsArtAndHoldsItsMissions) {
+  ContentMapSource map;
+  ReadMapSource(&map);
+  LoadTables();
+  if (HasFatalFailure())
+    return;
+  const u32 mapPixels = u32(map.Side()) / 96;
+  std::map<u32, std::string> kinds;
+  for (const ListedFile& f : m_manifest.files)
+    kinds[f.baseId] = f.kind;
+  auto expectPicture = [&](u32 file, u32 side, const std::string& what) {
+    SCOPED_TRACE(what + " " + std::to_string(file));
+    ASSERT_EQ(kinds[file], "texture");
+    const std::vector<u8>& bytes = m_data.at(file);
+    ImgFileInfo info;
+    ASSERT_TRUE(ImgFileProbe(bytes.data(), u32(bytes.size()), &info));
+    EXPECT_EQ(info.dims.x, side);
+    EXPECT_EQ(info.dims.y, side);
+  };
+  auto isZero = [](const s32* r) { return !r[0] && !r[1] && !r[2] && !r[3]; };
+  std::vector<u32> worlds;
+  for (u32 world = 0; world < WORLDS; ++world) {
+    const ConstWorldData* w = ConstWorldGetData(world);
+    if (!w || !w->chunksX)
+      continue;
+    SCOPED_TRACE("world " + std::to_string(world));
+    worlds.push_back(world);
+    EXPECT_EQ(w->x1 - w->x0, s32(w->chunksX * 512));
+    EXPECT_EQ(w->y1 - w->y0, s32(w->chunksY * 512));
+    for (u32 y = 0; y < w->chunksY; ++y)
+      for (u32 x = 0; x < w->chunksX; ++x)
+        expectPicture(ConstWorldMapGetChunkFile(world, x, y), 512, "chunk");
+    for (u32 y = 0; y < w->parchmentY; ++y)
+      for (u32 x = 0; x < w->parchmentX; ++x)
+        EXPECT_EQ(kinds[ConstWorldMapGetParchmentFile(world, x, y)], "texture") << "parchment";
+    ASSERT_GT(w->satelliteX, 0u);
+    for (u32 y = 0; y < w->satelliteY; ++y)
+      for (u32 x = 0; x < w->satelliteX; ++x)
+        expectPicture(ConstWorldMapGetSatelliteFile(world, x, y),
+                      w->chunksX * 512 / 8 / w->satelliteX, "satellite");
+
+    u32 count = 0;
+    const u32* listed = ConstWorldGetMissions(world, &count);
+    const std::set<u32> missions(listed, listed + count);
+    auto onWorld = [&](float x, float y) {
+      return x >= float(w->x0) && x <= float(w->x1) && y >= float(w->y0) && y <= float(w->y1);
+    };
+    for (u32 mission = 0; mission < MISSIONS; ++mission) {
+      const ConstMissionData* m = ConstMissionGetData(mission);
+      const bool hasPoint = m->mapX || m->mapY;
+      if (m->world != world || (!hasPoint && isZero(m->outpostRect) && isZero(m->gameRect)))
+        continue;
+      SCOPED_TRACE("mission " + std::to_string(mission));
+      EXPECT_TRUE(missions.count(mission)) << "placed on the world but not in its list";
+      bool pointOnOwnRect = !hasPoint;
+      bool hasRect = false;
+      for (const s32* r : {m->outpostRect, m->gameRect}) {
+        if (isZero(r))
+          continue;
+        hasRect = true;
+        EXPECT_TRUE(onWorld(float(r[0]), float(r[1])) && onWorld(float(r[2]), float(r[3])))
+            << r[0] << ", " << r[1] << " - " << r[2] << ", " << r[3];
+        if (m->mapFile == m_manifest.map) {
+          EXPECT_EQ(u32(r[2] - r[0]), mapPixels) << "the map's width in map pixels";
+          EXPECT_EQ(u32(r[3] - r[1]), mapPixels) << "the map's height in map pixels";
+        }
+        pointOnOwnRect = pointOnOwnRect || (float(m->mapX) >= float(r[0]) &&
+                                            float(m->mapX) <= float(r[2]) &&
+                                            float(m->mapY) >= float(r[1]) &&
+                                            float(m->mapY) <= float(r[3]));
+      }
+      if (hasPoint) {
+        EXPECT_TRUE(onWorld(float(m->mapX), float(m->mapY))) << m->mapX << ", " << m->mapY;
+        EXPECT_TRUE(!hasRect || pointOnOwnRect) << "the location lies off the mission's rectangle";
+      }
+    }
+  }
+  EXPECT_EQ(worlds, (std::vector<u32>{0, 1, 2}));
   ConstTablesReset();
 }
 
@@ -754,21 +870,9 @@ class ContentMap : public ContentLoad {
     ContentLoad::SetUp();
     if (HasFatalFailure())
       return;
-    ASSERT_NE(m_manifest.map, 0u) << "the manifest names no map";
-    const ListedFile* listed = nullptr;
-    std::map<u32, std::string> kinds;
-    for (const ListedFile& f : m_manifest.files) {
-      kinds[f.baseId] = f.kind;
-      if (f.baseId == m_manifest.map)
-        listed = &f;
-    }
-    ASSERT_NE(listed, nullptr);
-    ASSERT_EQ(listed->kind, "map");
-    std::ifstream in(std::string(QV_CONTENT_DIR) + "/" + listed->source);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    ASSERT_TRUE(ContentParseMap(text.str(), listed->source, kinds, &m_source, &error)) << error;
+    ReadMapSource(&m_source);
+    if (HasFatalFailure())
+      return;
     for (const ListedFile* f : OfKind("tile")) {
       std::vector<u8> converted;
       const std::vector<u8>& plain = m_data.at(f->baseId);

@@ -3661,9 +3661,10 @@ u32 ActRoadExploredProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 // The demo outpost's map: the game service's markers (the trader's, the
 // way out's, always shown) reach the map window opened by start-menu item
-// 9; the explored grid of the world map arrives on entry (world 0: 384 x
-// 384 blocks, the spawn's block (98, 98)), and walking west across the
-// block's edge (x 6144) makes the service send the row, which the client
+// 9; the explored grid of the world map arrives on entry (world 0: 32 x
+// 32 blocks, the spawn's block (16, 16): the valley map lies at map
+// pixels (448, 448)), and walking west across the block's edge (x 6144,
+// map pixel 512) makes the service send the row, which the client
 // announces with UI_MSG_MAP_EXPLORED and the window's layers take.
 TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
@@ -3686,7 +3687,7 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
     bool on = false;
     Within([&] {
       const GmMapExploreGrid grid = GmMapGetExploreGrid();
-      on = grid.across == 384 && GmMapIsExplored(grid, bx, by);
+      on = grid.across == 32 && GmMapIsExplored(grid, bx, by);
     });
     return on;
   };
@@ -3696,9 +3697,9 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
       MapMarker m;
       both = CharCliMarkerGet(2, &m) && CharCliMarkerGet(3, &m);
     });
-    return both && explored(98, 98);
+    return both && explored(16, 16);
   })) << "the markers and the explored grid\n" << server.Log();
-  EXPECT_FALSE(explored(97, 98));
+  EXPECT_FALSE(explored(15, 16));
   // The trader's marker plain, the way out's always shown in a team colour.
   Within([&] {
     MapMarker m;
@@ -3741,7 +3742,7 @@ TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
   // them, until the block beside comes in.
   const u32 before = s_roadExplored;
   Within([] { CharCliMoveToPoint({5950.0f, 5400.0f, 0, 0}); });
-  EXPECT_TRUE(PumpFrames([&] { return explored(97, 98); })) << "the block west of the spawn\n" << server.Log();
+  EXPECT_TRUE(PumpFrames([&] { return explored(15, 16); })) << "the block west of the spawn\n" << server.Log();
   EXPECT_GT(s_roadExplored, before) << "announced to the windows";
   Within([&] { EXPECT_NE(GmMapWindowOf(window), nullptr) << "the window stays open"; });
 }

@@ -310,7 +310,7 @@ TEST_F(GmMapViewTest, ARevealRebuildsTheChunksAroundThePlayer) {
   EXPECT_EQ(view->BuiltChunkCount(), 2u);
 }
 
-TEST_F(GmMapViewTest, TheContentsWorldOneShowsItsFourChunks) {
+TEST_F(GmMapViewTest, TheContentsWorldsShowTheirFourChunks) {
   ConstTablesReset();
   const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
   ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
@@ -318,19 +318,23 @@ TEST_F(GmMapViewTest, TheContentsWorldOneShowsItsFourChunks) {
                        if (f.kind == "table")
                          ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
                                         u32(data.size()));
-                       else if ((f.baseId >= 12303 && f.baseId <= 12308) || f.baseId == 52024 ||
+                       else if ((f.baseId >= 12303 && f.baseId <= 12314) || f.baseId == 52024 ||
                                 f.baseId == 72168)
                          Store(f.baseId, data);
                      });
-  view = std::make_unique<CMapView>(1, 0);
-  view->SetChunkRect({0, 0, 1024, 1024});
-  view->SetRenderRect({0, 0, 1024, 1024});
-  io.RunAll();
-  UpdateTimes(4);
-  EXPECT_EQ(view->ChunkCount(), 4u);
-  EXPECT_EQ(view->BuiltChunkCount(), 4u);
-  EXPECT_NE(view->ParchmentModel(), nullptr);
-  EXPECT_NE(view->SatelliteModel(), nullptr);
+  // World 0, the valley's region, and world 1: 2 x 2 chunks each.
+  for (u32 world : {0u, 1u}) {
+    SCOPED_TRACE(world);
+    view = std::make_unique<CMapView>(world, 0);
+    view->SetChunkRect({0, 0, 1024, 1024});
+    view->SetRenderRect({0, 0, 1024, 1024});
+    io.RunAll();
+    UpdateTimes(4);
+    EXPECT_EQ(view->ChunkCount(), 4u);
+    EXPECT_EQ(view->BuiltChunkCount(), 4u);
+    EXPECT_NE(view->ParchmentModel(), nullptr);
+    EXPECT_NE(view->SatelliteModel(), nullptr);
+  }
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ constexpr float TAG_REACH_X = 200, TAG_REACH_Y = 100;
 constexpr float BUTTON_MIN_WIDTH = 120;
 constexpr u32 UI_MSG_FIRST = 0x10000000, UI_MSG_LAST = 0x1000ffff;
 constexpr u32 PLAYER_TEX_OP = 7;
-constexpr u32 PLAYER_MATERIAL_FLAGS = 1225;
+// The player's image: material flags 1225 without 0x8, which would turn
+// the image's colour writes off (it would draw nothing).
+constexpr u32 PLAYER_MATERIAL_FLAGS = 1225 & ~0x8u;
 
 float Infinite() { return std::numeric_limits<float>::infinity(); }
 
@@ -174,7 +176,10 @@ void CMapWorld::Create() {
     char16_t name[3];
     FileIdToName(GMMAP_WORLD_PLAYER_FILE, name);
     if (HGrTexture texture = GrTextureCreateFromFile(name, 0)) {
-      const u32 texOp = PLAYER_TEX_OP, layerFlags = 0x12;
+      // The layer reads the texture transform that turns the image, and
+      // clamps the texture (0x180) so the turned image's corners show its
+      // clear edge, not the arrow again.
+      const u32 texOp = PLAYER_TEX_OP, layerFlags = 0x12 | 0x180 | GR_TEXFLAG_TRANSFORM;
       HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr,
                                               PLAYER_MATERIAL_FLAGS, 0);
       const float size[2] = {GMMAP_WORLD_PLAYER_SIZE, GMMAP_WORLD_PLAYER_SIZE};
@@ -423,9 +428,11 @@ void CMapWorld::PlacePlayer() {
   const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1]);
   if (len > 0) {
     const float c = dir[1] / len, s = dir[0] / len;
-    // About the texture's centre.
-    CtlImgTransform t{0, {{c, -s, 0, 0.5f - 0.5f * c + 0.5f * s},
-                          {s, c, 0, 0.5f - 0.5f * s - 0.5f * c},
+    // About the texture's centre: the image's point (s, -c) from its
+    // centre (texture v grows downwards) shows the texture's top, where
+    // the arrow points.
+    CtlImgTransform t{0, {{c, s, 0, 0.5f - 0.5f * c - 0.5f * s},
+                          {-s, c, 0, 0.5f + 0.5f * s - 0.5f * c},
                           {0, 0, 1, 0}}};
     CtlImgTransforms ts{1, &t};
     FrameSendMessage(image, CTLIMG_MSG_SET_TRANSFORMS, &ts, nullptr);
