@@ -52,7 +52,8 @@ void CreateChildren(CVnItem* e, u32 styles) {
   const GmCtlItemImageCreate image = {2, 0, 0, 0};
   PassPresses(FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_IMAGE, &GmCtlItemImageProc,
                           const_cast<GmCtlItemImageCreate*>(&image), u"ImgItem"));
-  if (const u32 name = PassPresses(FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_NAME,
+  const u32 nameStyles = CHILD_STYLES | (e->OneLineName() ? CTL_TEXTML_STYLE_SINGLE_LINE : 0);
+  if (const u32 name = PassPresses(FrameCreate(e->m_frame, nameStyles, VN_ITEM_CHILD_NAME,
                                                &CtlTextMlProc, nullptr, u"TxtName"))) {
     if (styles & VN_ITEM_STYLE_DETAIL)
       FrameSetTextStyle(name, TEXT_STYLE_DETAIL);
