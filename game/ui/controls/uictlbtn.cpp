@@ -20,6 +20,9 @@ HFrameImageList s_btnCheckImageList = nullptr;
 
 constexpr u32 ART_CHECK = 134699;
 constexpr u32 ART_HOVER = 134700;
+// The hover glow is translucent: blended over the face, not replacing it.
+constexpr u32 HOVER_TEX_OP = 7;
+constexpr u32 HOVER_TEX_VALUE = 18;
 constexpr u32 LABEL_COLOR = 0xFFFFFFFF;
 constexpr u32 LABEL_COLOR_GREY = 0xFFA0A0A0;
 constexpr u32 LABEL_FLAGS = 0x40;
@@ -51,8 +54,8 @@ void PaintFace(const FrameMsgHeader* hdr, const FramePaintRecord* paint) {
     FileIdToName(ART_HOVER, art);
     const float pos[2] = {0, 0};
     const float size[2] = {32, 32};
-    FrameAddArtContent(hdr->frameId, paint->rect, art, Coord2u{32, 32}, pos, size, 0, 0,
-                       paint->layer, nullptr);
+    FrameAddArtContent(hdr->frameId, paint->rect, art, Coord2u{32, 32}, pos, size, HOVER_TEX_OP,
+                       HOVER_TEX_VALUE, paint->layer, nullptr);
   }
 }
 

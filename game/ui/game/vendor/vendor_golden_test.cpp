@@ -4,13 +4,15 @@
 // buy tab with an item chosen in the detail panel, then the sell tab; the
 // trader, collector, crafter (with its element tooltip) and trainer pages; the unlock item page
 // with the account's credits and a group header; the unlock hero page with its model (from the
-// built content).
+// built content); the sell tab with names wider than a row and the mouse on Sell, lit and off.
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
+#include "engine/event/event.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grtexture.h"
 #include "game/account/cli/accountint.h"
@@ -111,6 +113,61 @@ TEST_F(VnGoldenTest, BuyAndSellTabs) {
   FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_SHOW_PAGE,
                    FrameMsgValue(1), nullptr);
   ExpectFrame(window, "vendor_sell");
+}
+
+// The sell tab with names a row cannot hold on one line (the robe's, and
+// the chronicle's priced for sale) and the mouse resting on Sell: lit (its
+// glow laid over the face, the label still read) while the robe is chosen;
+// the worthless chronicle chosen turns Sell off, and off it is not lit.
+TEST_F(VnGoldenTest, SellRowsOfLongNamesAndSellUnderTheMouse) {
+  if (IsSkipped())
+    return;
+  constexpr u32 ROBE = 30105, CHRONICLE = 30107;
+  const u32 names[2] = {ROBE, CHRONICLE};
+  for (u32 i = 0; i < 2; ++i) {
+    const u32 item = 70 + i;
+    ASSERT_EQ(m_link.Send(ItemTest::General(item, 11, 0x80000, i ? 0 : 10)), 1);
+    ItemMsgDetails details = ItemTest::Details(item, {}, 1 + 2 * i);
+    std::memset(details.baseName, 0, sizeof details.baseName);
+    const std::u16string name = TextEncode(names[i]);
+    std::memcpy(details.baseName, name.data(), name.size() * 2);
+    ASSERT_EQ(m_link.Send(details), 1);
+    ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, PLAYER, item, BACKPACK, 3 + i}), 1);
+  }
+  ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_PRICE, 71, 40}), 1);
+  const u32 window = Window();
+  ASSERT_TRUE(window);
+  const u32 pages = FrameGetChild(window, VN_FRAME_CHILD_PAGES);
+  FrameSendMessage(pages, CTL_PAGE_MSG_SHOW_PAGE, FrameMsgValue(1), nullptr);
+  u32 page = 0;
+  FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(1), &page);
+  ASSERT_TRUE(page);
+  const auto pick = [&](u32 item) {
+    u32 entry = 0;
+    FrameSendMessage(FrameGetChild(page, VN_SELL_CHILD_INVENTORY), VN_INVENTORY_MSG_ENTRY,
+                     FrameMsgValue(item), &entry);
+    ASSERT_TRUE(entry) << item;
+    FrameNotify(entry, VN_ITEM_NOTIFY_PRESS, 0, 0);
+  };
+  pick(70);
+  const u32 sell = FrameGetChild(page, VN_SELL_CHILD_BTN_SELL);
+  ASSERT_TRUE(FrameIsEnabled(sell));
+  Settle();
+  float rect[4], dims[2];
+  FrameGetRect(rect, sell);
+  FrameGetScreenDims(dims);
+  const float at[2] = {(rect[0] + rect[2]) / 2 / dims[0], (rect[1] + rect[3]) / 2 / dims[1]};
+  u32 move[6] = {};
+  std::memcpy(&move[2], &at[0], 4);
+  std::memcpy(&move[3], &at[1], 4);
+  IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+  ASSERT_TRUE(FrameIsMouseOver(sell));
+  ExpectFrame(window, "vendor_sell_long_names");
+  pick(71);
+  EXPECT_FALSE(FrameIsEnabled(sell));
+  Settle();
+  EXPECT_FALSE(FrameIsMouseOver(sell)) << "an off button takes no hover";
+  ExpectFrame(window, "vendor_sell_off_under_the_mouse");
 }
 
 // A window of one service over the fixture's items.

@@ -24,6 +24,7 @@ namespace vnitem_impl {
 constexpr u32 CHILD_STYLES = 0x300;
 constexpr u32 DESC_STYLES = 0x20000;
 constexpr u32 TEXT_STYLE_DETAIL = 7;
+constexpr u32 NAME_TEXT_FLAGS = 16;  // the name drawn with its shadow
 constexpr u32 NAME_FLAGS = 77;
 constexpr u32 NAME_FLAGS_QUANTITY = 79;
 constexpr u32 PREF_FLAGS = 93;
@@ -52,8 +53,10 @@ void CreateChildren(CVnItem* e, u32 styles) {
   const GmCtlItemImageCreate image = {2, 0, 0, 0};
   PassPresses(FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_IMAGE, &GmCtlItemImageProc,
                           const_cast<GmCtlItemImageCreate*>(&image), u"ImgItem"));
-  if (const u32 name = PassPresses(FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_NAME,
+  const u32 nameStyles = CHILD_STYLES | (e->OneLineName() ? CTL_TEXTML_STYLE_SINGLE_LINE : 0);
+  if (const u32 name = PassPresses(FrameCreate(e->m_frame, nameStyles, VN_ITEM_CHILD_NAME,
                                                &CtlTextMlProc, nullptr, u"TxtName"))) {
+    FrameSendMessage(name, CTL_TEXTML_MSG_SET_TEXT_FLAGS, FrameMsgValue(NAME_TEXT_FLAGS), nullptr);
     if (styles & VN_ITEM_STYLE_DETAIL)
       FrameSetTextStyle(name, TEXT_STYLE_DETAIL);
   }

@@ -13,6 +13,9 @@ class CVnItem {
   // Rebuilds what the entry shows; the flag marks a new item.
   virtual void Refresh(bool newItem);
   virtual void SetTooltip();
+  // Whether the name is kept to its first line, cut at the entry's width
+  // (a row whose name shares its height with a line under it).
+  virtual bool OneLineName() const { return false; }
 
   void SetItem(u32 item);
   void UpdateImageFlags();

@@ -53,6 +53,10 @@ u32 ShownGold(u32 item, u32 quantity) {
 
 class CVnSellItem : public CVnItem {
  public:
+  // A row's name has one line above the stack's quantity: a name wider than
+  // the row would wrap on to the quantity.
+  bool OneLineName() const override { return !IsDetail(); }
+
   void Refresh(bool newItem) override {
     CVnItem::Refresh(newItem);
     if (!m_item || !ItemCliValidate(m_item))
