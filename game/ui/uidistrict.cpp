@@ -72,7 +72,8 @@ u32 UiDistrictRegionOf(s32 territory) {
     case 6:
       return 1;
     default:
-      ASSERTMSG(false, "No valid case for switch variable '\"\"'");
+      // A territory the server named that has no region: callers show
+      // nothing for it.
       return UI_DISTRICT_REGIONS;
   }
 }

@@ -45,7 +45,8 @@ s32 UiDistrictItemLanguage(u32 item);
 u32 UiDistrictItemKind(u32 item);
 u32 UiDistrictItemNumber(u32 item);
 
-// The region group of a territory (-2 and 0 to 6; others assert, answer 6).
+// The region group of a territory (-2 and 0 to 6; any other, as a server may
+// name, answers UI_DISTRICT_REGIONS).
 u32 UiDistrictRegionOf(s32 territory);
 // The language a territory's districts use: its own for 1, 3, 4, 5 and 6,
 // else the one given.

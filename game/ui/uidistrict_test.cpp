@@ -157,7 +157,10 @@ TEST(UiDistrictLists, NumbersAndTheTerritoryOfASelection) {
   const s32 regions[][2] = {{-2, 5}, {0, 0}, {1, 3}, {2, 4}, {3, 3}, {4, 3}, {5, 2}, {6, 1}};
   for (const auto& r : regions)
     EXPECT_EQ(UiDistrictRegionOf(r[0]), u32(r[1])) << r[0];
-  EXPECT_ASSERT(UiDistrictRegionOf(7), "No valid case for switch variable '\"\"'");
+  // Territories a server may name that have no region: no region (the
+  // chooser then labels its entry without one).
+  for (const s32 t : {7, -1, -3, 255})
+    EXPECT_EQ(UiDistrictRegionOf(t), UI_DISTRICT_REGIONS) << t;
 }
 
 // What the selection dialog answers for its three lists: the territory of
