@@ -1,9 +1,9 @@
 // Golden pictures of the shared game controls over the content's words,
 // art and forms on the headless software device (testdata/,
 // QV_GPU_WRITE_GOLDEN=1 rewrites them), with the item client on a channel-0
-// link holding the player's inventory: a gold display and a gold edit, the
-// gold and item split dialogs, and two trade carts of four items, one
-// being dragged out, the other disabled.
+// link holding the player's inventory: gold displays (one on the panel
+// art) and a gold edit, the gold and item split dialogs, and two trade
+// carts of four items, one being dragged out, the other disabled.
 #include "engine/controls/ctledit.h"
 #include "game/agent/agent.h"
 #include "game/item/cli/itemtest_util.h"
@@ -66,7 +66,10 @@ class GmCtlGoldenTest : public uigolden::UiGoldenTest {
 TEST_F(GmCtlGoldenTest, GoldDisplayAndEdit) {
   if (IsSkipped())
     return;
+  // On the panel art, as the equipment panel shows it: the coins' corners
+  // let the panel through.
   const u32 large = FrameCreate(desk, GM_GOLD_STYLE_LEFT, 70, &GmGoldProc, nullptr, nullptr);
+  FrameAddClass(large, &UiCtlPanelProc, 0);
   FrameSendMessage(large, GM_GOLD_MSG_SET_AMOUNT, FrameMsgValue(1234567), nullptr);
   Place(large, 8, 64, 200, 24);
   const u32 small = FrameCreate(desk, GM_GOLD_STYLE_ALWAYS_PLATINUM, 71, &GmGoldProc, nullptr, nullptr);

@@ -27,6 +27,10 @@ constexpr float ICON_MAX = 32;
 constexpr float PLATINUM_GAP = 4;
 constexpr float DRAG_SIZE = 32;
 constexpr u32 ICON_LAYER = 5;
+// The coins are round: their art's see-through corners are blended over
+// whatever lies behind (a panel, a list row), not drawn as black squares.
+constexpr u32 COINS_TEX_OP = 7;
+constexpr u32 COINS_TEX_VALUE = 18;
 
 HFrameImageList s_coins = nullptr;
 u32 s_coinRefs = 0;
@@ -301,8 +305,8 @@ HFrameImageList GmGoldCoinsAddRef() {
   if (!s_coinRefs++) {
     char16_t art[FILE_ID_MAX_PATH];
     FileIdToName(GM_GOLD_ART_COINS, art);
-    s_coins = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{32, 32}, Coord2u{64, 32},
-                                   art, 2);
+    s_coins = FrameImageListCreate(GR_FORMAT_ARGB_8888, COINS_TEX_OP, COINS_TEX_VALUE,
+                                   Coord2u{32, 32}, Coord2u{64, 32}, art, 2);
   }
   return s_coins;
 }
