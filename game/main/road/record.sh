@@ -69,6 +69,21 @@ road_first_start "$root" "$build" "$build/content/Qv.dat" "$run" "$work/first.ou
 step() { sleep "$(echo "$pace * $1" | bc -l)"; }
 mark() { xdotool key Pause; step 0.5; echo "record: mark $1"; }
 click() { xdotool mousemove "$1" "$2" click 1; step "${3:-1}"; }
+# The camera turned by the mouse: the right button held at the screen's
+# centre while the mouse moves 40 steps of $1 pixels sideways, each a
+# frame or two apart (the client at 20 frames a second), so that no frame
+# takes two steps at once.
+look() {
+  xdotool mousemove 320 240 mousedown 3
+  step 0.3
+  for _ in $(seq 40); do
+    xdotool mousemove_relative -- "$1" 0
+    sleep 0.12
+  done
+  step 0.3
+  xdotool mouseup 3
+  step 1
+}
 # A press held for a moment (list buttons take the release a frame later).
 press() { xdotool mousemove "$1" "$2" mousedown 1; sleep 0.15; xdotool mouseup 1; step "${3:-1}"; }
 
@@ -139,30 +154,24 @@ if [ "$road" = valley ]; then
   press 85 140 4.5
   mark cut-scene
   click 604 465 3
-  # The quest giver: the party window closed, a turn to the right, a click
-  # on the warden at the right edge opens his dialogue; "I will" takes the
-  # quest, the window's X closes it.
+  # The quest giver: the party window closed, the camera turned to the
+  # warden, a click on him opens his dialogue; "I will" takes the quest,
+  # the window's X closes it.
   click 155 12 0.5
-  xdotool keydown d
-  step 1.4
-  xdotool keyup d
-  step 1
-  click 630 300 1.5
+  look 20
+  look 17
+  look 10
+  click 452 262 1.5
   mark quest-giver
   press 100 325 1.5
   click 293 193 0.8
-  # The fight: turned towards the prowler, a double click attacks it, the
-  # second skill is used on it; it dies and the quest completes (the
-  # reward's capture window, cancelled).
-  xdotool keydown a
-  step 0.65
-  xdotool keyup a
-  step 0.3
-  xdotool keydown d
-  step 0.35
-  xdotool keyup d
-  step 1
-  xdotool mousemove 215 127 click --repeat 2 --delay 120 1
+  # The fight: the camera turned back towards the prowler, a double click
+  # attacks it, the second skill is used on it; it dies and the quest
+  # completes (the reward's capture window, cancelled).
+  step 2
+  look -10
+  look -17
+  xdotool mousemove 508 122 click --repeat 2 --delay 120 1
   step 3
   click 233 393 2
   xdotool mousemove 320 440
@@ -172,7 +181,7 @@ if [ "$road" = valley ]; then
   mark quest-done
   press 272 453 1
   # The chest: a double click opens its dialogue; Take, then its X.
-  xdotool mousemove 380 202 click --repeat 2 --delay 120 1
+  xdotool mousemove 594 232 click --repeat 2 --delay 120 1
   step 2.5
   mark chest
   press 60 266 1
@@ -194,14 +203,12 @@ if [ "$road" = valley ]; then
 fi
 if [ "$road" = outpost ]; then
   mark outpost
-  # The merchant, behind the spawn on the right: a turn, a click on her
-  # opens her window. The lantern oil bought, then the iron ingots sold.
-  xdotool mousemove 320 200
-  xdotool keydown d
-  step 1.2
-  xdotool keyup d
-  step 0.8
-  click 225 195 4
+  # The merchant, behind the spawn on the right: the camera turned with
+  # the right button held (a turn by the mouse's path, not by time, so
+  # every recording sees her in the same place), a click on her opens her
+  # window. The lantern oil bought, then the iron ingots sold.
+  look 20
+  click 415 200 4
   press 90 230 1.2           # Wren's Lantern Oil
   press 278 444 2            # Buy
   mark merchant
@@ -210,6 +217,7 @@ if [ "$road" = outpost ]; then
   press 278 444 2            # Sell
   mark sold
   press 350 444 1            # Done
+  look -20                   # the camera back: the second player in view
   xdotool mousemove 500 300
   # A line in the chat, which the second player answers; a whisper to the
   # companion Wren (the whisper tab's name, then its message).
