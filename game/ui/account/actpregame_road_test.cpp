@@ -2716,6 +2716,10 @@ TEST_F(WorldRoadTest, CharacterSelectionFromTheWorldListsTheCharacterJustMade) {
   })) << server.Log();
   EXPECT_EQ(State(), UI_STATE_PREGAME_CHAR_SELECT) << "the selection, not the type page";
   EXPECT_EQ(Scene(), std::vector<std::u16string>{u"Road Walker"});
+  // Its summary, sent again on the way out of the world, keeps its level.
+  UiChSummary listed;
+  ASSERT_TRUE(ListedSummary(u"Road Walker", &listed));
+  EXPECT_EQ(listed.level, 1u);
 }
 
 // In the outpost the options key opens the options; the master volume and

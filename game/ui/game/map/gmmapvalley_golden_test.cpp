@@ -23,6 +23,7 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/game/camera/gmcamstate.h"
 #include "game/ui/game/map/gmmapworld.h"
+#include "game/ui/game/map/gmmapworldgolden_util.h"
 #include "game/ui/uigolden_util.h"
 
 namespace gmmapvalley_golden_test {
@@ -37,7 +38,7 @@ class PlacedView : public AvTest::CTestView {
   PlacedView(u32 agent, float x, float y) : CTestView(agent, 0x80000) { m_position = {x, y, 0}; }
 };
 
-class GmMapValleyGoldenTest : public uigolden::UiGoldenTest {
+class GmMapValleyGoldenTest : public GmMapWorldGoldenBase {
  protected:
   void SetUp() override {
     uigolden::UiGoldenTest::SetUp();
@@ -125,33 +126,9 @@ class GmMapValleyGoldenTest : public uigolden::UiGoldenTest {
     IPref::ResetForTests();
     ParamReset();
   }
-  // The world map over the whole screen, as the game view opens it for
-  // world 0.
-  CMapWorld* Open() {
-    float screen[2];
-    FrameGetScreenDims(screen);
-    map = FrameCreate(game, 0xA0, 133, &GmMapWorldProc, nullptr, nullptr);
-    const float pos[2] = {0, 0};
-    FrameSetRect(map, pos, screen);
-    FrameLayoutPass();
-    return GmMapWorldOf(map);
-  }
-  // Streams the chunks in view (one a tick), lets the texture files load
-  // and the chunks fade in.
-  void Run(CMapWorld* w) {
-    for (int i = 0; i < 120; ++i) {
-      w->Tick(0.05f);
-      content.Finish();
-      FrameLayoutPass();
-      IFrame::SysDrawFrame(0.05f);
-      GrDeviceEndFrame(device);
-    }
-    Settle();
-  }
   bool started = false;
   bool m_agents = false;
   MapContext* m_map = nullptr;
-  u32 map = 0;
 };
 
 TEST_F(GmMapValleyGoldenTest, TheValleysRegionAroundThePlayerAtTheOutpost) {

@@ -23,6 +23,7 @@
 #include "game/ui/game/map/gmmaptag.h"
 #include "game/ui/game/map/gmmapworld.h"
 #include "game/ui/uidistrictcounts.h"
+#include "game/ui/game/map/gmmapworldgolden_util.h"
 #include "game/ui/uigolden_util.h"
 
 namespace gmmapworld_golden_test {
@@ -46,7 +47,7 @@ const char* const kMissions =
     "7\t1\t1\t0x10000\t0\t0\t200\t200\t0\t0\t0\t0\t877\t2403\t2413\t0\n";
 const char* const kChapters = "row\tportMission\n0\t4\n1\t7\n2\t877\n3\t877\n4\t877\n5\t877\n";
 
-class GmMapWorldGoldenTest : public uigolden::UiGoldenTest {
+class GmMapWorldGoldenTest : public GmMapWorldGoldenBase {
  protected:
   void SetUp() override {
     uigolden::UiGoldenTest::SetUp();
@@ -127,35 +128,11 @@ class GmMapWorldGoldenTest : public uigolden::UiGoldenTest {
     IPref::ResetForTests();
     ParamReset();
   }
-  CMapWorld* Open() {
-    float screen[2];
-    FrameGetScreenDims(screen);
-    map = FrameCreate(game, 0xA0, 133, &GmMapWorldProc, reinterpret_cast<void*>(unsigned_ptr(2)),
-                      nullptr);
-    const float pos[2] = {0, 0};
-    FrameSetRect(map, pos, screen);
-    FrameLayoutPass();
-    return GmMapWorldOf(map);
-  }
-  // Streams the chunks in view (one a tick), lets the texture files load
-  // (one large file every few frames, between frames) and the chunks fade
-  // in.
-  void Run(CMapWorld* w) {
-    for (int i = 0; i < 120; ++i) {
-      w->Tick(0.05f);
-      content.Finish();
-      FrameLayoutPass();
-      IFrame::SysDrawFrame(0.05f);
-      GrDeviceEndFrame(device);
-    }
-    Settle();
-  }
   bool started = false;
-  u32 map = 0;
 };
 
 TEST_F(GmMapWorldGoldenTest, OverviewAndDetailWithTagsFrontierAndQuestMarker) {
-  CMapWorld* w = Open();
+  CMapWorld* w = Open(reinterpret_cast<void*>(unsigned_ptr(2)));
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->State(), GMMAP_WORLD_OVERVIEW);
   Run(w);
@@ -172,7 +149,7 @@ TEST_F(GmMapWorldGoldenTest, OverviewAndDetailWithTagsFrontierAndQuestMarker) {
 }
 
 TEST_F(GmMapWorldGoldenTest, InfoPanelOfAPortWithItsWedge) {
-  CMapWorld* w = Open();
+  CMapWorld* w = Open(reinterpret_cast<void*>(unsigned_ptr(2)));
   ASSERT_NE(w, nullptr);
   // Zoomed in south east of the outpost, which lies up and left.
   const GmMapPoint at = w->MapToFrame({1330, 1420});
