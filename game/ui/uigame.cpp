@@ -223,7 +223,10 @@ void SendCharacterSummary(u32 mission, u32 mapParam) {
           guildHall[i] = ByteGet32(hall + 4 * i);
     }
   }
-  u32 secondary = 0, level = 0;
+  // Before the character stands on the map (an outpost's entry comes
+  // first) its level and second profession are the last summary's: a
+  // summary sent then must not lose them.
+  u32 secondary = s_lastSummary.record.secondaryProfession, level = s_lastSummary.record.level;
   const u32 agent = AvGetControlledAgent();
   if (agent && AvValidate(agent)) {
     u32 primary = 0;
