@@ -41,6 +41,10 @@ constexpr u32 BAR_STYLES = 0x300;
 constexpr u32 BAR_SKIN = 4;
 constexpr u32 BAR_MOUSE_FLAGS = 17;
 constexpr u32 ACCOUNT_VIEW_STYLES = 0x20000;
+// The account page's view sizes the page by its measure, which reads the
+// page's children: a child that changes size (its words decoded frames
+// after the window opened) measures the page again.
+constexpr u32 ACCOUNT_CHILD_STYLES = 0x300;
 constexpr u32 LIST_STYLES = 0x4300;
 constexpr u32 STAT_EXPERIENCE = 0;
 constexpr u32 STAT_LEVEL = 9;
@@ -208,14 +212,14 @@ class CAccountStats : public UiCtlInstance {
 class CAccountPage : public UiCtlInstance {
  public:
   void OnCreate(void*) override {
-    if (const u32 note = FrameCreate(m_frame, CHILD_STYLES, ATTRIB_ACCOUNT_CHILD_TEXT,
+    if (const u32 note = FrameCreate(m_frame, ACCOUNT_CHILD_STYLES, ATTRIB_ACCOUNT_CHILD_TEXT,
                                      &CtlTextMlProc, nullptr, nullptr))
       CtlTextMlSetCodedText(note, TextEncode(TEXT_ACCOUNT_NOTE));
-    FrameCreate(m_frame, CHILD_STYLES, ATTRIB_ACCOUNT_CHILD_NAME, &CtlTextMlProc, nullptr, nullptr);
+    FrameCreate(m_frame, ACCOUNT_CHILD_STYLES, ATTRIB_ACCOUNT_CHILD_NAME, &CtlTextMlProc, nullptr, nullptr);
     const CharAccountHead* head = CharCliGetContextHead();
     ShowName(head ? head->name : nullptr);
     u32 k = 1;
-    FrameCreate(m_frame, CHILD_STYLES, ATTRIB_ACCOUNT_CHILD_STATS, &AttribAccountStatsProc, &k,
+    FrameCreate(m_frame, ACCOUNT_CHILD_STYLES, ATTRIB_ACCOUNT_CHILD_STATS, &AttribAccountStatsProc, &k,
                 nullptr);
     for (u32 id : {UI_MSG_ACCOUNT_RECORD_SET, UI_MSG_ACCOUNT_RECORD_CHANGED, UI_MSG_ACCOUNT_NOTE_A,
                    UI_MSG_ACCOUNT_NOTE_B, UI_MSG_ACCOUNT_NOTE_C})

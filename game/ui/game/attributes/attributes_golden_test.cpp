@@ -121,6 +121,17 @@ TEST_F(AttribGoldenTest, TheWindowOnEachPage) {
   ExpectFrame(m_window, "attributes_account");
 }
 
+// The account page laid out before its words have arrived (a busy machine
+// decodes them frames later) widens to the window once they come.
+TEST_F(AttribGoldenTest, TheAccountPageLaidOutBeforeItsWordsArrive) {
+  if (IsSkipped())
+    return;
+  AttribFrameSetLastPage(ATTRIB_PAGE_ACCOUNT);
+  ASSERT_NE(Window(), 0u);
+  FrameLayoutPass();
+  ExpectFrame(m_window, "attributes_account");
+}
+
 TEST_F(AttribGoldenTest, TheAttributeList) {
   if (IsSkipped())
     return;
