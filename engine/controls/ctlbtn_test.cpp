@@ -135,6 +135,7 @@ TEST_F(CtlBtnTest, TheLabelsUnderscoreBindsItsAccelerator) {
 }
 
 TEST_F(CtlBtnTest, ACodedLabelBindsOnceDecoded) {
+  FilesStillToCome();
   u32 b = FrameCreate(parent, 0, 1, &CtlBtnProc, const_cast<char16_t*>(Coded(1).c_str()),
                       nullptr);
   PressKey(72);

@@ -190,6 +190,7 @@ TEST_F(CtlListTest, ScrollBarPagesMoveByVisibleRowsPlusAndMinusOne) {
 }
 
 TEST_F(CtlListTest, TheHeaderRowIsNeverSelectedFoundOrDeleted) {
+  FilesStillToCome();
   const std::u16string names[2] = {Coded(1), Coded(2)};
   CtlListItem header[2] = {};
   for (u32 c = 0; c < 2; ++c) {

@@ -102,11 +102,24 @@ class CtlTextFixture : public TextTest::CTextTest {
     CTextTest::TearDown();
   }
   virtual TextStrFileStrings Strings() { return {{1, {u"Hello"}}, {2, {u"Bye"}}}; }
-  // Lets the string files load and the decodes arrive.
+  // Takes the string files away until Finish: they are still to come, as
+  // from a download, and decodes wait for them (a file on this machine is
+  // read at once, and its texts arrive before the decode returns).
+  void FilesStillToCome() {
+    for (const std::u16string& name : m_names[0])
+      m_io.m_disk.erase(name);
+    m_filesToCome = true;
+  }
+  // Lets the string files arrive and load and the decodes deliver.
   void Finish() {
+    if (m_filesToCome) {
+      Put(0, Strings());
+      m_filesToCome = false;
+    }
     for (int i = 0; i < 4; ++i)
       Settle(200);
   }
+  bool m_filesToCome = false;
   static std::u16string Coded(u32 stringId) {
     const char16_t* coded = TextEncode(stringId);
     return coded ? std::u16string(coded) : std::u16string();

@@ -59,6 +59,7 @@ TEST_F(CtlTextTest, WithoutATextItShowsNothingAndMeasuresEmpty) {
 }
 
 TEST_F(CtlTextTest, ACodedTextShowsOnceDecodedAndNotifies) {
+  FilesStillToCome();
   const std::u16string coded = Coded(1);
   u32 f = MakeText(coded.c_str());
   EXPECT_EQ(Shown(f), u"");
@@ -72,6 +73,7 @@ TEST_F(CtlTextTest, ACodedTextShowsOnceDecodedAndNotifies) {
 }
 
 TEST_F(CtlTextTest, OnlyTheLastCodedTextSetWhileDecodingArrives) {
+  FilesStillToCome();
   const std::u16string first = Coded(1), second = Coded(2);
   u32 f = MakeText(first.c_str());
   CtlTextSetCodedText(f, second.c_str());

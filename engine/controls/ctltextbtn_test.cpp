@@ -97,6 +97,7 @@ TEST_F(CtlTextBtnTest, KeysAndMessage70Activate) {
 }
 
 TEST_F(CtlTextBtnTest, TextsColoursAndHover) {
+  FilesStillToCome();
   u32 f = MakeButton(0);
   CtlTextBtnSetText(f, u"A longer link text", 8);
   EXPECT_EQ(Text(f), u"A longer");

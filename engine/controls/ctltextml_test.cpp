@@ -377,6 +377,7 @@ TEST_F(CtlTextMlTest, TheOwnerMayEditTheDecodedText) {
 }
 
 TEST_F(CtlTextMlTest, DestroyedByItsOwnDecodeNotification) {
+  FilesStillToCome();
   Handlers()[FRAME_MSG_NOTIFY] = [](const FrameMsgHeader*, void* msg, void*) {
     const auto* n = static_cast<const FrameNotifyRecord*>(msg);
     if (n->notifyId >= FRAME_NOTIFY_EX)

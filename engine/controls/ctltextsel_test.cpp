@@ -152,6 +152,7 @@ TEST_F(CtlTextSelTest, LosingTheRightToBeSelectedIsReported) {
 }
 
 TEST_F(CtlTextSelTest, ACodedTextReadsEmptyUntilDecoded) {
+  FilesStillToCome();
   const std::u16string coded = Coded(2);
   u32 f = MakeItem(0, coded.c_str());
   EXPECT_EQ(Text(f), u"");

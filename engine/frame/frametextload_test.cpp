@@ -31,7 +31,6 @@ class FrameTextLoadTest : public TextTest::CTextTest {
     // The frame system lives on the interactive context, with the text engine.
     m_context->notInteractive = 0;
     UseLanguage(0);
-    Put(0, {{1, {u"Hello"}}, {2, {u"Bye"}}});
     Messages().clear();
     Handlers().clear();
     Handlers()[FRAME_MSG_TEXT_READY] = [this](const FrameMsgHeader* hdr, void* msg, void*) {
@@ -46,11 +45,17 @@ class FrameTextLoadTest : public TextTest::CTextTest {
     FrameShutdown();
     CTextTest::TearDown();
   }
-  // Lets the string files load and the decodes deliver.
+  // Lets the string files arrive (until then they are still to come, as
+  // from a download, and decodes wait for them) and the decodes deliver.
   void Finish() {
+    if (!m_filesThere) {
+      Put(0, {{1, {u"Hello"}}, {2, {u"Bye"}}});
+      m_filesThere = true;
+    }
     for (int i = 0; i < 4; ++i)
       Settle(200);
   }
+  bool m_filesThere = false;
   static std::u16string Coded(u32 stringId) {
     const char16_t* coded = TextEncode(stringId);
     return coded ? std::u16string(coded) : std::u16string();

@@ -120,8 +120,12 @@ void Poll(TextContext* context, TextFileSlot* slot, u32 elapsed) {
   }
   if (!slot->file && !(slot->file = FileOpen(slot->name, FILE_OPEN_READ, nullptr)))
     return;
-  if (!FileIsReady(slot->file))
-    return;
+  // A string file that is on this machine is read now, waiting for the
+  // read: its strings reach the texts that asked for them at once (as
+  // those of a cached file do), before the frame lays out, however busy
+  // the disk or the machine is. Texts arriving frames later would leave
+  // windows laid out for the empty text, and a replay would draw what the
+  // disk's timing says rather than what the recorded frames do.
   bool valid = ReadFile(cache, slot);
   HandleClose(slot->file);
   slot->file = nullptr;

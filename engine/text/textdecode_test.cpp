@@ -122,11 +122,20 @@ TEST_F(TextDecoding, MissingFilesAreRetriedUntilTheyArrive) {
   EXPECT_TRUE(m_results.results.empty());
   Put(0, {{20, {u"Late"}}});
   Settle(200);
-  EXPECT_TRUE(m_results.results.empty()) << "the file is read after it is ready";
-  Settle(200);
-  ASSERT_EQ(m_results.results.size(), 2u);
+  ASSERT_EQ(m_results.results.size(), 2u) << "read at the first look once it is there";
   EXPECT_EQ(m_results.results[0].first, 2u) << "the later request first";
   EXPECT_EQ(m_results.results[1].second, u"Late");
+}
+
+// A string file on this machine is read at its first look, waiting for the
+// read, so a text arrives before its decode returns (as a cached one does)
+// however long the read takes: never frames later, after windows have laid
+// out for the empty text.
+TEST_F(TextDecoding, AFileOnThisMachineIsReadAtOnce) {
+  Put(0, {{33, {u"At once"}}});
+  TextDecode(TextEncode(33), Collect, 4);
+  ASSERT_EQ(m_results.results.size(), 1u);
+  EXPECT_EQ(m_results.results[0].second, u"At once");
 }
 
 std::vector<u32> s_downloads;
