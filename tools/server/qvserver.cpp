@@ -1067,7 +1067,9 @@ void CServer::SendAccount(SrvConn* c, std::uint32_t transId, std::uint32_t eulaV
   GcMsgAccount m{};
   m.id = GCAUTH_RECV_ACCOUNT;
   m.transId = transId;
-  m.homeTerritory = 1;
+  // Every account's home is America (territory 0): English districts and
+  // name rules, and no other territory's rating notice.
+  m.homeTerritory = 0;
   m.byteValue = eulaVersion & 0xFF;  // the agreement version accepted last
   std::memcpy(m.ticket, ticket, 16);
   std::memcpy(m.characterId, characterId, 16);

@@ -261,6 +261,12 @@ TEST_F(SrvLogin, MovesRemovalsAndRenamesChangeTheStoredRow) {
 
 TEST_F(SrvLogin, TheLogInBringsTheListAndFriendsSeeTheStatus) {
   LogIn(m_ada, u"Ada One", 1);
+  // The account's home is America (territory 0): English districts and
+  // names, never another territory's rating notice or name modes.
+  const SrvTestMsg* account = m_ada.client->Last(GCAUTH_RECV_ACCOUNT);
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(account->As<GcMsgAccount>().homeTerritory, 0u);
+
   ASSERT_EQ(AddFriend(m_ada, 2, u"Bo Two", 1), 0u);
   m_ada.client.reset();
   for (int i = 0; i < 4; ++i)
