@@ -221,6 +221,43 @@ void Destroy(const FrameMsgHeader* hdr) {
   *hdr->param = 0;
 }
 
+// Invalidate bits 0-1: the fills; bit 2: the label.
+void ClearParts(u32 frameId, u32 parts) {
+  u32 layers = 0;
+  if (parts & 0x3)
+    layers |= MASK_FILL | MASK_PREVIOUS;
+  if (parts & 0x4)
+    layers |= MASK_LABEL;
+  if (layers)
+    FrameClearContentLayers(frameId, layers);
+}
+
+// What the skins answer alike, after each has answered its own messages: the
+// engine bar is their base class, the skin's object T lives in the class data
+// word, a bar measures a line high, and an invalidate drops the layers of the
+// parts it names. Everything else goes on to the engine bar.
+template <class T>
+u32 SkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlProgressProc;
+      return 0;
+    case FRAME_MSG_CREATE:
+      Create<T>(hdr);
+      break;
+    case FRAME_MSG_DESTROY:
+      Destroy<T>(hdr);
+      break;
+    case FRAME_MSG_MEASURE:
+      Measure(hdr->frameId, msg);
+      return 0;
+    case CTL_PROGRESS_MSG_REDRAW:
+      ClearParts(hdr->frameId, FrameMsgValueOf(msg));
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 // ---------------------------------------------------------------------------
 // Action bar
 
@@ -309,17 +346,6 @@ void ActionPulse(ActionBar* a, u32 pulse) {
   a->pulseValue = 0;
   FrameClearContentLayers(a->frameId, MASK_TOP);
   ActionUpdateTick(a);
-}
-
-// Invalidate bits 0-1: the fills; bit 2: the label.
-void ClearParts(u32 frameId, u32 parts) {
-  u32 layers = 0;
-  if (parts & 0x3)
-    layers |= MASK_FILL | MASK_PREVIOUS;
-  if (parts & 0x4)
-    layers |= MASK_LABEL;
-  if (layers)
-    FrameClearContentLayers(frameId, layers);
 }
 
 // ---------------------------------------------------------------------------
@@ -579,20 +605,8 @@ void UiCtlProgressAddRateArrows(u32 frameId, u32 layer, const float bounds[4], s
 
 u32 UiCtlProgressActionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
-    case FRAME_MSG_GET_CLASS_INFO:
-      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlProgressProc;
-      return 0;
-    case FRAME_MSG_CREATE:
-      Create<ActionBar>(hdr);
-      break;
-    case FRAME_MSG_DESTROY:
-      Destroy<ActionBar>(hdr);
-      break;
     case FRAME_MSG_GET_BORDERS:
       SetBorders(param, 4, 2, 4, 2);
-      return 0;
-    case FRAME_MSG_MEASURE:
-      Measure(hdr->frameId, msg);
       return 0;
     case FRAME_MSG_OPACITY:
       if (ActionBar* a = Object<ActionBar>(hdr); a && msg) {
@@ -608,9 +622,6 @@ u32 UiCtlProgressActionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (ActionBar* a = Object<ActionBar>(hdr))
         ActionBuild(a, static_cast<const CtlProgressPaint*>(msg));
       return 0;
-    case CTL_PROGRESS_MSG_REDRAW:
-      ClearParts(hdr->frameId, FrameMsgValueOf(msg));
-      return 0;
     case UI_CTL_PROGRESS_ACTION_MSG_PULSE_0:
     case UI_CTL_PROGRESS_ACTION_MSG_PULSE_1:
       if (ActionBar* a = Object<ActionBar>(hdr))
@@ -621,26 +632,18 @@ u32 UiCtlProgressActionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         ActionSetSkin(a, FrameMsgValueOf(msg));
       return 0;
   }
-  return FrameCallBaseProc(hdr, msg, param);
+  return SkinProc<ActionBar>(hdr, msg, param);
 }
 
 u32 UiCtlProgressColorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
-    case FRAME_MSG_GET_CLASS_INFO:
-      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlProgressProc;
-      return 0;
     case FRAME_MSG_CREATE:
+      // The colour bar ticks all its life: a fade may start at any time.
       Create<ColourBar>(hdr);
       FrameRegisterMessage(hdr->frameId, FRAME_MSG_TICK);
-      break;
-    case FRAME_MSG_DESTROY:
-      Destroy<ColourBar>(hdr);
-      break;
+      return FrameCallBaseProc(hdr, msg, param);
     case FRAME_MSG_GET_BORDERS:
       SetBorders(param, 2, 2, 2, 2);
-      return 0;
-    case FRAME_MSG_MEASURE:
-      Measure(hdr->frameId, msg);
       return 0;
     case FRAME_MSG_TICK:
       if (ColourBar* c = Object<ColourBar>(hdr)) {
@@ -658,9 +661,6 @@ u32 UiCtlProgressColorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case CTL_PROGRESS_MSG_DRAW:
       if (ColourBar* c = Object<ColourBar>(hdr))
         ColourBuild(c, static_cast<const CtlProgressPaint*>(msg));
-      return 0;
-    case CTL_PROGRESS_MSG_REDRAW:
-      ClearParts(hdr->frameId, FrameMsgValueOf(msg));
       return 0;
     case UI_CTL_PROGRESS_COLOR_MSG_BORDER:
     case UI_CTL_PROGRESS_COLOR_MSG_FILL: {
@@ -681,20 +681,11 @@ u32 UiCtlProgressColorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
   }
-  return FrameCallBaseProc(hdr, msg, param);
+  return SkinProc<ColourBar>(hdr, msg, param);
 }
 
 u32 UiCtlProgressThinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
-    case FRAME_MSG_GET_CLASS_INFO:
-      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlProgressProc;
-      return 0;
-    case FRAME_MSG_CREATE:
-      Create<ThinBar>(hdr);
-      break;
-    case FRAME_MSG_DESTROY:
-      Destroy<ThinBar>(hdr);
-      break;
     case FRAME_MSG_GET_BORDERS:
       SetBorders(param, 0, 0, 0, 0);
       return 0;
@@ -718,9 +709,6 @@ u32 UiCtlProgressThinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (ThinBar* t = Object<ThinBar>(hdr))
         ThinBuild(t, static_cast<const CtlProgressPaint*>(msg));
       return 0;
-    case CTL_PROGRESS_MSG_REDRAW:
-      ClearParts(hdr->frameId, FrameMsgValueOf(msg));
-      return 0;
     case UI_CTL_PROGRESS_THIN_MSG_FLASH:
       if (ThinBar* t = Object<ThinBar>(hdr)) {
         t->flash = 1;
@@ -735,28 +723,16 @@ u32 UiCtlProgressThinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
   }
-  return FrameCallBaseProc(hdr, msg, param);
+  return SkinProc<ThinBar>(hdr, msg, param);
 }
 
 u32 UiCtlProgressStatProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
-    case FRAME_MSG_GET_CLASS_INFO:
-      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlProgressProc;
-      return 0;
-    case FRAME_MSG_CREATE:
-      Create<StatBar>(hdr);
-      break;
-    case FRAME_MSG_DESTROY:
-      Destroy<StatBar>(hdr);
-      break;
     case FRAME_MSG_GET_BORDERS:
       if (hdr->styles & UI_CTL_PROGRESS_STAT_STYLE_BORDERLESS)
         SetBorders(param, 0, 0, 0, 0);
       else
         SetBorders(param, 2, 2, 2, 2);
-      return 0;
-    case FRAME_MSG_MEASURE:
-      Measure(hdr->frameId, msg);
       return 0;
     case FRAME_MSG_TICK:
       if (StatBar* s = Object<StatBar>(hdr)) {
@@ -769,9 +745,6 @@ u32 UiCtlProgressStatProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case CTL_PROGRESS_MSG_DRAW:
       if (StatBar* s = Object<StatBar>(hdr))
         StatBuild(s, hdr->styles, static_cast<const CtlProgressPaint*>(msg));
-      return 0;
-    case CTL_PROGRESS_MSG_REDRAW:
-      ClearParts(hdr->frameId, FrameMsgValueOf(msg));
       return 0;
     case UI_CTL_PROGRESS_STAT_MSG_STATE_0:
     case UI_CTL_PROGRESS_STAT_MSG_STATE_1:
@@ -814,5 +787,5 @@ u32 UiCtlProgressStatProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
   }
-  return FrameCallBaseProc(hdr, msg, param);
+  return SkinProc<StatBar>(hdr, msg, param);
 }
