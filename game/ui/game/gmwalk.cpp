@@ -333,6 +333,49 @@ void Keyboard(u32 now, float elapsed, u32 agent, const float pos[2], float facin
   w.lastTurn = t;
 }
 
+// The movements that come in opposed pairs, each key with its opposite:
+// holding one lets go of the other, and letting go of one hands the movement
+// back to the other while its key is still down.
+struct OpposedKey {
+  u32 key;
+  u32 GmWalkState::*held;
+  u32 oppositeKey;
+  u32 GmWalkState::*opposite;
+};
+constexpr OpposedKey OPPOSED_KEYS[] = {
+    {GMWALK_KEY_FORWARD, &GmWalkState::forward, GMWALK_KEY_BACKWARD, &GmWalkState::backward},
+    {GMWALK_KEY_BACKWARD, &GmWalkState::backward, GMWALK_KEY_FORWARD, &GmWalkState::forward},
+    {GMWALK_KEY_STRAFE_MINUS, &GmWalkState::strafeMinus, GMWALK_KEY_STRAFE_PLUS,
+     &GmWalkState::strafePlus},
+    {GMWALK_KEY_STRAFE_PLUS, &GmWalkState::strafePlus, GMWALK_KEY_STRAFE_MINUS,
+     &GmWalkState::strafeMinus},
+    {GMWALK_KEY_TURN_PLUS, &GmWalkState::turnPlus, GMWALK_KEY_TURN_MINUS, &GmWalkState::turnMinus},
+    {GMWALK_KEY_TURN_MINUS, &GmWalkState::turnMinus, GMWALK_KEY_TURN_PLUS, &GmWalkState::turnPlus},
+};
+
+const OpposedKey* FindOpposedKey(u32 key) {
+  for (const OpposedKey& o : OPPOSED_KEYS)
+    if (o.key == key)
+      return &o;
+  return nullptr;
+}
+
+void HoldOpposedKey(u32 key) {
+  const OpposedKey* o = FindOpposedKey(key);
+  if (!o)
+    return;
+  s_walk.*o->held = 1;
+  s_walk.*o->opposite = 0;
+}
+
+void ReleaseOpposedKey(u32 key) {
+  const OpposedKey* o = FindOpposedKey(key);
+  if (!o)
+    return;
+  s_walk.*o->held = 0;
+  s_walk.*o->opposite = GmWalkIsActionKeyDown(o->oppositeKey);
+}
+
 }  // namespace gmwalk_impl
 
 // ---- state ------------------------------------------------------------------------
@@ -438,20 +481,10 @@ void GmWalkKeyDown(u32 keyAction, u32* handled) {
       }
       break;
     case GMWALK_KEY_STRAFE_MINUS:
-      w.strafeMinus = 1;
-      w.strafePlus = 0;
-      break;
     case GMWALK_KEY_STRAFE_PLUS:
-      w.strafePlus = 1;
-      w.strafeMinus = 0;
-      break;
     case GMWALK_KEY_TURN_PLUS:
-      w.turnPlus = 1;
-      w.turnMinus = 0;
-      break;
     case GMWALK_KEY_TURN_MINUS:
-      w.turnMinus = 1;
-      w.turnPlus = 0;
+      HoldOpposedKey(keyAction);
       break;
     case GMWALK_KEY_ABOUT_FACE:
       GmWalkAboutFace();
@@ -469,32 +502,15 @@ void GmWalkKeyDown(u32 keyAction, u32* handled) {
 
 void GmWalkKeyUp(u32 keyAction, u32* handled) {
   using namespace gmwalk_impl;
-  GmWalkState& w = s_walk;
   *handled = 1;
   switch (keyAction) {
     case GMWALK_KEY_FORWARD:
-      w.forward = 0;
-      w.backward = GmWalkIsActionKeyDown(GMWALK_KEY_BACKWARD);
-      break;
     case GMWALK_KEY_BACKWARD:
-      w.backward = 0;
-      w.forward = GmWalkIsActionKeyDown(GMWALK_KEY_FORWARD);
-      break;
     case GMWALK_KEY_STRAFE_MINUS:
-      w.strafeMinus = 0;
-      w.strafePlus = GmWalkIsActionKeyDown(GMWALK_KEY_STRAFE_PLUS);
-      break;
     case GMWALK_KEY_STRAFE_PLUS:
-      w.strafePlus = 0;
-      w.strafeMinus = GmWalkIsActionKeyDown(GMWALK_KEY_STRAFE_MINUS);
-      break;
     case GMWALK_KEY_TURN_PLUS:
-      w.turnPlus = 0;
-      w.turnMinus = GmWalkIsActionKeyDown(GMWALK_KEY_TURN_MINUS);
-      break;
     case GMWALK_KEY_TURN_MINUS:
-      w.turnMinus = 0;
-      w.turnPlus = GmWalkIsActionKeyDown(GMWALK_KEY_TURN_PLUS);
+      ReleaseOpposedKey(keyAction);
       break;
     case GMWALK_KEY_ABOUT_FACE:
     case GMWALK_KEY_AUTO_RUN:
