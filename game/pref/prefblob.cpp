@@ -49,29 +49,43 @@ void End(TArray<u8>* out, u32 start) {
   BytePut16(out->Ptr() + start - 2, u16(out->Count() - start));
 }
 
-// Mask bytes for keys up to maxKey: whole 32-bit words.
-u32 MaskBytes(bool any, u32 maxKey) {
-  return any ? 4 * (maxKey / 32 + 1) : 0;
+// The keys a section stores, a bit each. Written as whole 32-bit words, as
+// many as the highest key needs; none when no key is stored.
+struct KeyMask {
+  u8 bits[32] = {};
+  bool any = false;
+  u32 maxKey = 0;
+
+  void Add(u32 key) {
+    ASSERT(key < 8 * sizeof(bits));
+    any = true;
+    maxKey = key > maxKey ? key : maxKey;
+    bits[key / 8] |= u8(1 << (key % 8));
+  }
+  bool Has(u32 key) const { return bits[key / 8] & (1 << (key % 8)); }
+  u32 Bytes() const { return any ? 4 * (maxKey / 32 + 1) : 0; }
+};
+
+// A section that opens with its mask of keys: the tag, the mask's byte count
+// and the mask. Returns the start for End.
+u32 BeginMasked(TArray<u8>* out, char tag, const KeyMask& keys) {
+  const u32 start = Begin(out, tag);
+  Put8(out, keys.Bytes());
+  out->AppendRun(keys.bits, keys.Bytes());
+  return start;
 }
 
 void EncodeFlags(u32 location, TArray<u8>* out) {
-  u8 present[32] = {}, values[32] = {};
-  bool any = false;
-  u32 maxKey = 0;
+  KeyMask present, values;
   for (u32 pref = 0; PrefFlagNextAt(location, &pref); ++pref) {
     const u32 key = PrefGetFlagInfo(pref)->key;
-    ASSERT(key < 8 * sizeof(present));
-    any = true;
-    maxKey = key > maxKey ? key : maxKey;
-    present[key / 8] |= u8(1 << (key % 8));
+    present.Add(key);
     if (PrefGetFlag(pref))
-      values[key / 8] |= u8(1 << (key % 8));
+      values.Add(key);
   }
-  const u32 n = MaskBytes(any, maxKey);
-  const u32 start = Begin(out, 'f');
-  Put8(out, n);
-  out->AppendRun(present, n);
-  out->AppendRun(values, n);
+  // The values take as many bytes as the mask of the keys stored.
+  const u32 start = BeginMasked(out, 'f', present);
+  out->AppendRun(values.bits, present.Bytes());
   End(out, start);
 }
 
@@ -115,24 +129,14 @@ u32 WidthCode(u32 value) {
 }
 
 void EncodeValues(u32 location, TArray<u8>* out) {
-  u8 present[32] = {};
-  bool any = false;
-  u32 maxKey = 0;
-  for (u32 pref = 0; PrefValueNextAt(location, &pref); ++pref) {
-    const u32 key = PrefGetValueInfo(pref)->key;
-    ASSERT(key < 8 * sizeof(present));
-    any = true;
-    maxKey = key > maxKey ? key : maxKey;
-    present[key / 8] |= u8(1 << (key % 8));
-  }
-  const u32 n = MaskBytes(any, maxKey);
-  const u32 start = Begin(out, 'v');
-  Put8(out, n);
-  out->AppendRun(present, n);
+  KeyMask present;
+  for (u32 pref = 0; PrefValueNextAt(location, &pref); ++pref)
+    present.Add(PrefGetValueInfo(pref)->key);
+  const u32 start = BeginMasked(out, 'v', present);
   BitWriter writer;
   BitWriterInit(&writer, out);
-  for (u32 key = 0; key < 8 * n; ++key) {
-    if (!(present[key / 8] & (1 << (key % 8))))
+  for (u32 key = 0; key < 8 * present.Bytes(); ++key) {
+    if (!present.Has(key))
       continue;
     const u32 value = PrefGetStoredValue(PrefValueFindKey(key));
     const u32 code = WidthCode(value);
@@ -183,26 +187,16 @@ bool WindowStored(const PrefWindow& record) {
 }
 
 void EncodeWindows(u32 location, TArray<u8>* out) {
-  u8 present[32] = {};
-  bool any = false;
-  u32 maxKey = 0;
+  KeyMask present;
   for (u32 pref = 0; PrefWindowNextAt(location, &pref); ++pref) {
     PrefWindow record;
     PrefGetWindow(pref, &record);
-    if (!WindowStored(record))
-      continue;
-    const u32 key = PrefGetWindowInfo(pref)->key;
-    ASSERT(key < 8 * sizeof(present));
-    any = true;
-    maxKey = key > maxKey ? key : maxKey;
-    present[key / 8] |= u8(1 << (key % 8));
+    if (WindowStored(record))
+      present.Add(PrefGetWindowInfo(pref)->key);
   }
-  const u32 n = MaskBytes(any, maxKey);
-  const u32 start = Begin(out, 'w');
-  Put8(out, n);
-  out->AppendRun(present, n);
-  for (u32 key = 0; key < 8 * n; ++key) {
-    if (!(present[key / 8] & (1 << (key % 8))))
+  const u32 start = BeginMasked(out, 'w', present);
+  for (u32 key = 0; key < 8 * present.Bytes(); ++key) {
+    if (!present.Has(key))
       continue;
     PrefWindow record;
     PrefGetWindow(PrefWindowFindKey(key), &record);
@@ -249,6 +243,11 @@ struct Reader {
     pos += bytes;
     return true;
   }
+  // `bytes` bytes read in place: `run` points into the blob.
+  bool GetRun(u32 bytes, const u8** run) {
+    *run = Here();
+    return Skip(bytes);
+  }
   const u8* Here() const { return data + pos; }
 };
 
@@ -258,13 +257,9 @@ bool MaskBit(const u8* mask, u32 bit) {
 
 bool DecodeFlags(u32 location, Reader* in) {
   u32 n = 0;
-  if (!in->Get8(&n))
-    return false;
-  const u8* present = in->Here();
-  if (!in->Skip(n))
-    return false;
-  const u8* values = in->Here();
-  if (!in->Skip(n))
+  const u8* present = nullptr;
+  const u8* values = nullptr;
+  if (!in->Get8(&n) || !in->GetRun(n, &present) || !in->GetRun(n, &values))
     return false;
   for (u32 key = 0; key < 8 * n; ++key) {
     if (!MaskBit(present, key))
@@ -303,8 +298,8 @@ bool DecodeStrings(u32 location, Reader* in) {
       return false;
     if (!n)
       continue;
-    const u8* chars = in->Here();
-    if (!in->Skip(2 * n))
+    const u8* chars = nullptr;
+    if (!in->GetRun(2 * n, &chars))
       return false;
     char16_t text[PREF_STRING_CHARS];
     const u32 kept = n < PREF_STRING_CHARS ? n : PREF_STRING_CHARS - 1;
@@ -318,10 +313,8 @@ bool DecodeStrings(u32 location, Reader* in) {
 
 bool DecodeValues(u32 location, Reader* in) {
   u32 n = 0;
-  if (!in->Get8(&n))
-    return false;
-  const u8* present = in->Here();
-  if (!in->Skip(n))
+  const u8* present = nullptr;
+  if (!in->Get8(&n) || !in->GetRun(n, &present))
     return false;
   BitReader bits;
   BitReaderInit(&bits, in->Here(), in->Left());
@@ -357,10 +350,8 @@ bool GetPair(Reader* in, bool isShort, s32* position, s32* extent) {
 
 bool DecodeWindows(u32 location, Reader* in) {
   u32 n = 0;
-  if (!in->Get8(&n))
-    return false;
-  const u8* present = in->Here();
-  if (!in->Skip(n))
+  const u8* present = nullptr;
+  if (!in->Get8(&n) || !in->GetRun(n, &present))
     return false;
   for (u32 key = 0; key < 8 * n; ++key) {
     if (!MaskBit(present, key))
@@ -446,8 +437,8 @@ bool OpenVersion(u32 bytes, const u8* data, u32 version, Reader* in, TArray<u8>*
 
 // Copies `bytes` bytes of the input.
 bool Copy(Reader* in, u32 bytes, TArray<u8>* out) {
-  const u8* from = in->Here();
-  if (!in->Skip(bytes))
+  const u8* from = nullptr;
+  if (!in->GetRun(bytes, &from))
     return false;
   out->AppendRun(from, bytes);
   return true;
