@@ -838,6 +838,16 @@ void SendItemList(SrvGameSession* s, const SrvSceneNpc& npc, std::uint32_t type)
   Send(s, list);
 }
 
+// One skill added to the character's owned skills.
+void SendSkillOwned(SrvGameSession* s, std::uint32_t skill) {
+  CharMsgSkillsOwned owned{};
+  owned.id = CHARMSG_SKILLS_OWNED;
+  owned.mode = 1;
+  owned.count = 1;
+  owned.item[0] = {skill, 1};
+  Send(s, owned);
+}
+
 // A profession's skills: those the account has unlocked first, then the
 // locked ones.
 void SendSkillList(SrvGameSession* s, std::uint32_t profession) {
@@ -1050,12 +1060,7 @@ std::uint32_t LearnSkill(SrvGameSession* s, const SrvSceneNpc& npc, std::uint32_
     return SRV_VENDOR_NO_GOLD;
   s->captured.push_back(skill);
   --s->skillPoints;
-  CharMsgSkillsOwned owned{};
-  owned.id = CHARMSG_SKILLS_OWNED;
-  owned.mode = 1;
-  owned.count = 1;
-  owned.item[0] = {skill, 1};
-  Send(s, owned);
+  SendSkillOwned(s, skill);
   Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_SKILL_POINTS, s->skillPoints});
   Log("%s: learns skill %u for %u gold", s->link->Name(), skill, price);
   return 0;
@@ -2634,6 +2639,18 @@ void SendSheet(SrvGameSession* s) {
   Send(s, head);
 }
 
+// The character's pet, its owner, behaviour mode and name.
+void SendPet(SrvGameInstance* inst, SrvGameSession* s) {
+  CharMsgPet pet{};
+  pet.id = CHARMSG_PET;
+  pet.agent = s->pet;
+  pet.owner = s->agent;
+  pet.mode = s->petMode;
+  pet.model1 = CHARACTER_MODEL;
+  Coded(pet.name, CHARMSG_NAME_CHARS, inst->scene->petName);
+  Send(s, pet);
+}
+
 void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, AgentMsgClock{AGENT_CLOCK, std::uint32_t(inst->Now())});
   Send(s, PlayerMsg(s));
@@ -2756,16 +2773,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   SendScores(inst, s);
   SendMarkers(inst, s);
   Explore(inst, s, true);
-  if (s->pet) {
-    CharMsgPet pet{};
-    pet.id = CHARMSG_PET;
-    pet.agent = s->pet;
-    pet.owner = s->agent;
-    pet.mode = s->petMode;
-    pet.model1 = CHARACTER_MODEL;
-    Coded(pet.name, CHARMSG_NAME_CHARS, inst->scene->petName);
-    Send(s, pet);
-  }
+  if (s->pet)
+    SendPet(inst, s);
   // The inventory with the starter kit, and the account (srvitem.h).
   s->items.SendEntry(ItemSender(s));
   SrvSendAccountRows(s->profession, ItemSender(s));
@@ -3055,6 +3064,23 @@ bool InRange(SrvGameInstance* inst, SrvGameSession* s, const SrvGameAgent& a) {
   float x, y;
   inst->Position(a, &x, &y);
   return Distance(s->x, s->y, x, y) <= SRV_GAME_RANGE;
+}
+
+// The NPC of `role` the character talks to, within reach. Null when there is
+// none: the message is then ignored for `why`, or the character told that it
+// stands too far.
+SrvGameAgent* TalkNpcInRange(SrvGameInstance* inst, SrvGameSession* s, std::uint32_t id,
+                             ESrvNpcRole role, const char* why) {
+  SrvGameAgent* t = inst->Agent(s->talkAgent);
+  if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != role) {
+    Ignore(s, id, why);
+    return nullptr;
+  }
+  if (!InRange(inst, s, *t)) {
+    SendNotice(s, inst->scene->Notice("range"));
+    return nullptr;
+  }
+  return t;
 }
 
 // A use of the skill on the hot key at the target (0: the user): checked,
@@ -3482,12 +3508,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       s->captureOffer.clear();
       s->captured.push_back(m.value);
       s->placing = m.value;
-      CharMsgSkillsOwned owned{};
-      owned.id = CHARMSG_SKILLS_OWNED;
-      owned.mode = 1;
-      owned.count = 1;
-      owned.item[0] = {m.value, 1};
-      Send(s, owned);
+      SendSkillOwned(s, m.value);
       Send(s, CharMsgSkillOffer{CHARMSG_SKILL_OFFER, CHARMSG_SKILL_OFFER_CLOSED, 0, {}});
       // The captured skill waits for its hot key (58).
       Send(s, CharMsgSkillOffer{CHARMSG_SKILL_OFFER, CHARMSG_SKILL_OFFER_PLACE, 1, {m.value}});
@@ -3898,11 +3919,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     }
     case CHARMSG_SEND_GUILD_BUY: {
       // A guild service for its price, bought by the guild's leader.
-      SrvGameAgent* t = inst->Agent(s->talkAgent);
-      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::REGISTRAR)
-        return Ignore(s, id, "no registrar's offer is open");
-      if (!InRange(inst, s, *t))
-        return SendNotice(s, scene.Notice("range"));
+      SrvGameAgent* t =
+          TalkNpcInRange(inst, s, id, ESrvNpcRole::REGISTRAR, "no registrar's offer is open");
+      if (!t)
+        return;
       const auto m = GameMsgCopy<CharMsgGuildBuy>(msg);
       CSrvGuilds& guilds = inst->social.Guilds();
       std::uint32_t reason = guilds.CheckService(s->player, m.service);
@@ -3923,11 +3943,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     case CHARMSG_SEND_GUILD_FACTION: {
       // 5000 of the player's points of the representative's faction given
       // to the guild that stands with it.
-      SrvGameAgent* t = inst->Agent(s->talkAgent);
-      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::FACTION)
-        return Ignore(s, id, "no faction representative's offer is open");
-      if (!InRange(inst, s, *t))
-        return SendNotice(s, scene.Notice("range"));
+      SrvGameAgent* t = TalkNpcInRange(inst, s, id, ESrvNpcRole::FACTION,
+                                       "no faction representative's offer is open");
+      if (!t)
+        return;
       const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
       const std::uint32_t faction = t->npc->faction;
       CSrvGuilds& guilds = inst->social.Guilds();
@@ -3952,11 +3971,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     case CHARMSG_SEND_GUILD_REGISTER:
     case CHARMSG_SEND_GUILD_TABARD: {
       // The registrar founds a guild or dresses it, for its price in gold.
-      SrvGameAgent* t = inst->Agent(s->talkAgent);
-      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::REGISTRAR)
-        return Ignore(s, id, "no registrar's offer is open");
-      if (!InRange(inst, s, *t))
-        return SendNotice(s, scene.Notice("range"));
+      SrvGameAgent* t =
+          TalkNpcInRange(inst, s, id, ESrvNpcRole::REGISTRAR, "no registrar's offer is open");
+      if (!t)
+        return;
       CSrvGuilds& guilds = inst->social.Guilds();
       const bool found = id == CHARMSG_SEND_GUILD_REGISTER;
       const std::uint32_t service = found ? SERVICE_GUILD_REGISTER : SERVICE_GUILD_TABARD;
@@ -3989,11 +4007,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     }
     case CHARMSG_SEND_QUOTE:
     case CHARMSG_SEND_TRANSACT: {
-      SrvGameAgent* t = inst->Agent(s->talkAgent);
-      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::VENDOR)
-        return Ignore(s, id, "no vendor's offer is open");
-      if (!InRange(inst, s, *t))
-        return SendNotice(s, scene.Notice("range"));
+      SrvGameAgent* t =
+          TalkNpcInRange(inst, s, id, ESrvNpcRole::VENDOR, "no vendor's offer is open");
+      if (!t)
+        return;
       const SrvSceneNpc& npc = *t->npc;
       const std::vector<SrvSceneStock>& stock = npc.stock;
       // The unit price of an offered item, by its id.
@@ -4335,12 +4352,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (!s->items.Use(m.value1, ItemSender(s), &why))
         return Ignore(s, id, why);
       s->captured.push_back(m.value2);
-      CharMsgSkillsOwned owned{};
-      owned.id = CHARMSG_SKILLS_OWNED;
-      owned.mode = 1;
-      owned.count = 1;
-      owned.item[0] = {m.value2, 1};
-      Send(s, owned);
+      SendSkillOwned(s, m.value2);
       Log("%s: learns skill %u from a tome", s->link->Name(), m.value2);
       return;
     }
@@ -4466,14 +4478,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (m.value2 >= BEHAVIOUR_MODES)
         return Ignore(s, id, "no such behaviour mode");
       s->petMode = m.value2;
-      CharMsgPet pet{};
-      pet.id = CHARMSG_PET;
-      pet.agent = s->pet;
-      pet.owner = s->agent;
-      pet.mode = s->petMode;
-      pet.model1 = CHARACTER_MODEL;
-      Coded(pet.name, CHARMSG_NAME_CHARS, scene.petName);
-      Send(s, pet);
+      SendPet(inst, s);
       return;
     }
     case CHARMSG_SEND_HERO_TARGET:
