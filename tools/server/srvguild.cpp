@@ -1,8 +1,6 @@
 #include "tools/server/srvguild.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -10,6 +8,7 @@
 #include "engine/text/text.h"
 #include "net/gamemsg/guildmsg.h"
 #include "tools/server/srvitem.h"
+#include "tools/server/srvpriv.h"
 
 namespace {
 
@@ -21,19 +20,8 @@ constexpr std::uint32_t ALLIANCE_MEMBER = 2;
 constexpr std::uint32_t STATUS_ONLINE = 1;
 constexpr std::uint32_t NAME_CHECK_CHARS = 40;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-}
-
-template <class T>
-void SendRow(const CSrvGuilds::Send& send, const T& msg) {
-  send(sizeof(T), &msg);
-}
+using ISrv::Log;
+using ISrv::SendRow;
 
 template <std::size_t N>
 void Copy(char16_t (&out)[N], const std::u16string& text) {

@@ -1,8 +1,6 @@
 #include "tools/server/srvsocial.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <tuple>
 
@@ -10,6 +8,7 @@
 #include "net/gamemsg/itemmsg.h"
 #include "net/gamemsg/partymsg.h"
 #include "net/gamemsg/trademsg.h"
+#include "tools/server/srvpriv.h"
 
 namespace {
 
@@ -20,19 +19,8 @@ constexpr std::uint32_t MEMBER_FLAGS = 1;
 constexpr std::uint32_t TYPE_MATERIAL = 11;
 constexpr std::uint32_t MODEL_BARREL = 20483;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-}
-
-template <class T>
-void SendRow(const CSrvSocial::Send& send, const T& msg) {
-  send(sizeof(T), &msg);
-}
+using ISrv::Log;
+using ISrv::SendRow;
 
 char16_t Lower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
