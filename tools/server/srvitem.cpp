@@ -1,7 +1,6 @@
 #include "tools/server/srvitem.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/itemmsg.h"
+#include "tools/server/srvpriv.h"
 
 namespace {
 
@@ -64,14 +64,8 @@ constexpr std::uint32_t CHEST_DYE = 0x2345;  // the chest piece's own colour
 constexpr std::uint32_t FEATURE_SLOTS = 0, FEATURE_SLOTS_TOTAL = 4, FEATURE_SLOTS_USED = 1;
 constexpr std::uint32_t PVP_UNLOCK = 1, PVP_MODIFIER = 0x24A00A00;  // modifier 586, A 10
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-}
+using ISrv::Log;
+using ISrv::SendRow;
 
 std::uint32_t EquipSlot(std::uint32_t type) {
   switch (type) {
@@ -127,11 +121,6 @@ std::uint32_t NameText(std::uint32_t id) {
 void Dye(SrvItem* item, std::uint32_t dye) {
   item->color = ConstItemColorPackDye(dye);
   item->colorWord = false;
-}
-
-template <class T>
-void SendRow(const CSrvItems::Send& send, const T& msg) {
-  send(sizeof(T), &msg);
 }
 
 }  // namespace

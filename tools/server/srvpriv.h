@@ -1,5 +1,5 @@
-// Small helpers the game service's stores (guilds, parties and trades) share:
-// their log line and the send of one row.
+// Small helpers the game service's stores (items, guilds, parties and
+// trades) share: their log line and the send of one row.
 #pragma once
 
 #include <cstdarg>
