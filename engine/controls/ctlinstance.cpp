@@ -9,6 +9,16 @@ CtlInstance* CtlInstanceGet(const FrameMsgHeader* hdr) {
   return reinterpret_cast<CtlInstance*>(*hdr->param);
 }
 
+u32 CtlLayoutFillChild(const FrameMsgHeader* hdr, void* msg, void* param, u32 childId) {
+  const u32 frame = hdr->frameId;
+  return CtlLayoutThen(hdr, msg, param, [frame, childId](float width, float height) {
+    if (const u32 child = FrameGetChild(frame, childId)) {
+      const float pos[2] = {0, 0}, size[2] = {width, height};
+      FrameSetRect(child, pos, size);
+    }
+  });
+}
+
 namespace ICtl {
 
 bool InstanceCreateBegin(const FrameMsgHeader* hdr) {

@@ -96,3 +96,7 @@ u32 CtlLayoutThen(const FrameMsgHeader* hdr, void* msg, void* param, Arrange&& a
     arrange(l->width, l->height);
   return result;
 }
+// FRAME_MSG_LAYOUT of a window that one child covers: the base procedure
+// first, then child `childId` (when there is one) over the whole frame;
+// answers the base's result.
+u32 CtlLayoutFillChild(const FrameMsgHeader* hdr, void* msg, void* param, u32 childId);

@@ -96,24 +96,10 @@ class CAnimMonitorRow : public CtlInstance {
         if (msg)
           Set(*static_cast<const UiMsgMonitoredAgent*>(msg));
         return 0;
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims)
-          Measure(m->availWidth, m->outDims);
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          for (u32 c = 0; c < 4; ++c)
-            if (const u32 column = FrameGetChild(m_frameId, c)) {
-              float at[2];
-              GmAnimMonitorRowColumn(c, l->width, at);
-              const float pos[2] = {at[0], 0}, size[2] = {at[1], l->height};
-              FrameSetRect(column, pos, size);
-            }
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [&](float w, float, float* out) { Measure(w, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -128,6 +114,16 @@ class CAnimMonitorRow : public CtlInstance {
       CtlTextSetCodedText(sequence, Coded(r.sequence));
     if (const u32 animation = FrameGetChild(m_frameId, 3))
       CtlTextSetCodedText(animation, Coded(r.animation));
+  }
+
+  void Arrange(float w, float h) {
+    for (u32 c = 0; c < 4; ++c)
+      if (const u32 column = FrameGetChild(m_frameId, c)) {
+        float at[2];
+        GmAnimMonitorRowColumn(c, w, at);
+        const float pos[2] = {at[0], 0}, size[2] = {at[1], h};
+        FrameSetRect(column, pos, size);
+      }
   }
 
   // A row never gets lower than it once was.
@@ -195,12 +191,8 @@ class CAnimMonitor : public CtlInstance {
       case UI_MSG_MONITORED_AGENT_REMOVE:
         Remove(msg ? static_cast<const UiMsgValue*>(msg)->value : 0);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -324,18 +316,15 @@ class CBlurbLine : public CtlInstance {
         }
         return 0;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          float margins[4] = {0, 0, l->width, l->height};
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+          float margins[4] = {0, 0, width, height};
           const u32 bullet = FrameGetChild(m_frameId, BLURB_LINE_CHILD_BULLET);
           if (bullet && FrameIsShown(bullet))
             FrameMarginsPlaceChild(bullet, PLACE_BULLET, margins, nullptr);
           if (const u32 text = FrameGetChild(m_frameId, BLURB_LINE_CHILD_TEXT))
             FrameMarginsPlaceChild(text, PLACE_FILL, margins, nullptr);
-        }
-        return result;
-      }
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -433,15 +422,8 @@ class CBlurb : public CtlInstance {
           }
         return 0;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-        if (const u32 list = FrameGetChild(m_frameId, BLURB_CHILD_LIST); l && list) {
-          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
-          FrameSetRect(list, pos, size);
-        }
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutFillChild(hdr, msg, param, BLURB_CHILD_LIST);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -566,15 +548,8 @@ class CBundle : public CtlInstance {
           }
         return 0;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-        if (const u32 button = FrameGetChild(m_frameId, BUNDLE_CHILD_BUTTON); l && button) {
-          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
-          FrameSetRect(button, pos, size);
-        }
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutFillChild(hdr, msg, param, BUNDLE_CHILD_BUTTON);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -598,6 +573,15 @@ class CBundle : public CtlInstance {
 
   u32 m_item = 0;
 };
+
+// The word a window answers to query `query` (param u32*), 0 when the frame
+// has gone.
+u32 AskWord(u32 frame, u32 query) {
+  u32 word = 0;
+  if (FrameIsValid(frame))
+    FrameSendMessage(frame, query, nullptr, &word);
+  return word;
+}
 
 }  // namespace gmblurb_impl
 
@@ -631,10 +615,7 @@ u32 GmBlurbLineProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 GmBlurbGetFlags(u32 blurb) {
-  u32 flags = 0;
-  if (FrameIsValid(blurb))
-    FrameSendMessage(blurb, MSG_GET_FLAGS, nullptr, &flags);
-  return flags;
+  return AskWord(blurb, MSG_GET_FLAGS);
 }
 
 u32 GmBundleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -642,8 +623,5 @@ u32 GmBundleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 GmBundleGetItem(u32 bundle) {
-  u32 item = 0;
-  if (FrameIsValid(bundle))
-    FrameSendMessage(bundle, MSG_GET_ITEM, nullptr, &item);
-  return item;
+  return AskWord(bundle, MSG_GET_ITEM);
 }

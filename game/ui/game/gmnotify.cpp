@@ -63,6 +63,60 @@ void Expire(u32 frame) {
   FrameNotify(frame, GM_NOTIFY_GONE, 0, 0);
 }
 
+// What the notify text and the hint share as notices of a queue: they show
+// once their reading time is known and the queue lets them, stay until the
+// show timer ends, then fade out and tell the queue they have gone.
+class CNotice : public CtlInstance {
+ public:
+  float m_seconds = 0;  // the reading time, 0 until it is known
+
+ protected:
+  virtual void Show() = 0;
+  // The answer to MSG_GET_SECONDS.
+  virtual float DisplaySeconds() const = 0;
+
+  // Show again, hide now, the seconds query and the show timer; false for
+  // every other message.
+  bool OnQueueMessage(u32 msgId, void* msg, void* param) {
+    switch (msgId) {
+      case GM_NOTIFY_MSG_SHOW:
+        if (m_seconds > 0)
+          Show();
+        return true;
+      case GM_NOTIFY_MSG_HIDE:
+        HideNow(m_frameId, param);
+        return true;
+      case MSG_GET_SECONDS:
+        if (param)
+          *static_cast<float*>(param) = DisplaySeconds();
+        return true;
+      case FRAME_MSG_TIMER: {
+        const auto* t = static_cast<const FrameTimerMsg*>(msg);
+        if (t && t->timerId == TIMER_SHOW)
+          Expire(m_frameId);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The text has decoded: its reading time, and the notice shows if the
+  // queue lets it.
+  void OnTextDecoded(const TArray<char16_t>& decoded) {
+    m_seconds = GmGetTextDisplaySeconds(decoded.Count() ? decoded.Ptr() : u"");
+    if (MayShow(m_frameId))
+      Show();
+  }
+};
+
+// The display seconds a notice answers, 0 when the frame has gone.
+float AskDisplaySeconds(u32 frame) {
+  float seconds = 0;
+  if (FrameIsValid(frame))
+    FrameSendMessage(frame, MSG_GET_SECONDS, nullptr, &seconds);
+  return seconds;
+}
+
 // ---- the notify text ----
 
 constexpr u32 NOTIFY_TEXT_STYLES = 0x24300;
@@ -71,7 +125,7 @@ constexpr u32 NOTIFY_TEXT_FLAGS = 8;
 constexpr u32 NOTIFY_TEXT_COLOUR = 0xFFF0F0F0;
 constexpr float NOTIFY_MIN_SECONDS = 4;
 
-class CNotifyText : public CtlInstance {
+class CNotifyText : public CNotice {
  public:
   static void BaseInfo(FrameClassInfo*) {}
 
@@ -93,36 +147,19 @@ class CNotifyText : public CtlInstance {
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    if (OnQueueMessage(hdr->msgId, msg, param))
+      return 0;
     switch (hdr->msgId) {
-      case GM_NOTIFY_MSG_SHOW:
-        if (m_seconds > 0)
-          Show();
-        return 0;
-      case GM_NOTIFY_MSG_HIDE:
-        HideNow(m_frameId, param);
-        return 0;
-      case MSG_GET_SECONDS:
-        if (param)
-          *static_cast<float*>(param) = m_display;
-        return 0;
       case FRAME_MSG_NOTIFY: {
         const auto* n = static_cast<const FrameNotifyRecord*>(msg);
         if (n && n->childId == GM_NOTIFY_CHILD_TEXT && n->notifyId == CTLTEXT_NOTIFY_DECODED &&
             m_seconds == 0) {
           TArray<char16_t> decoded;
           CtlTextGetDecodedText(n->frameId, &decoded);
-          m_seconds = GmGetTextDisplaySeconds(decoded.Count() ? decoded.Ptr() : u"");
-          if (MayShow(m_frameId))
-            Show();
+          OnTextDecoded(decoded);
           return 0;
         }
         break;
-      }
-      case FRAME_MSG_TIMER: {
-        const auto* t = static_cast<const FrameTimerMsg*>(msg);
-        if (t && t->timerId == TIMER_SHOW)
-          Expire(m_frameId);
-        return 0;
       }
       case FRAME_MSG_MEASURE: {
         auto* m = static_cast<FrameMeasureMsg*>(msg);
@@ -133,24 +170,18 @@ class CNotifyText : public CtlInstance {
           }
         return 0;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-        if (const u32 text = FrameGetChild(m_frameId, GM_NOTIFY_CHILD_TEXT); l && text) {
-          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
-          FrameSetRect(text, pos, size);
-        }
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutFillChild(hdr, msg, param, GM_NOTIFY_CHILD_TEXT);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
 
-  float m_seconds = 0;  // the reading time, 0 until the text decoded
   float m_display = 0;
 
  private:
-  void Show() {
+  float DisplaySeconds() const override { return m_display; }
+
+  void Show() override {
     FrameFadeOpacity(m_frameId, 0, 1, FADE_SECONDS, 0);
     m_display = GmNotifyDisplaySeconds(m_seconds);
     FrameKillTimer(m_frameId, TIMER_SHOW);
@@ -170,7 +201,7 @@ constexpr u32 HINT_PICTURE_LAYER_FLAGS = 18;
 constexpr u32 HINT_PICTURE_MATERIAL_FLAGS = 992;
 constexpr float HINT_GAP = 4;
 
-class CHint : public CtlInstance {
+class CHint : public CNotice {
  public:
   static void BaseInfo(FrameClassInfo* info) {
     if (!info)
@@ -202,37 +233,20 @@ class CHint : public CtlInstance {
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    if (OnQueueMessage(hdr->msgId, msg, param))
+      return 0;
     switch (hdr->msgId) {
-      case GM_NOTIFY_MSG_SHOW:
-        if (m_seconds > 0)
-          Show();
-        return 0;
-      case GM_NOTIFY_MSG_HIDE:
-        HideNow(m_frameId, param);
-        return 0;
-      case MSG_GET_SECONDS:
-        if (param)
-          *static_cast<float*>(param) = m_seconds;
-        return 0;
       case FRAME_MSG_NOTIFY: {
         const auto* n = static_cast<const FrameNotifyRecord*>(msg);
         if (n && n->childId == GM_HINT_CHILD_TEXT && n->notifyId == CTL_TEXTML_NOTIFY_DECODED) {
           if (m_seconds == 0) {
             TArray<char16_t> decoded;
             CtlTextMlGetDecodedText(n->frameId, &decoded);
-            m_seconds = GmGetTextDisplaySeconds(decoded.Count() ? decoded.Ptr() : u"");
-            if (MayShow(m_frameId))
-              Show();
+            OnTextDecoded(decoded);
           }
           return 0;
         }
         break;
-      }
-      case FRAME_MSG_TIMER: {
-        const auto* t = static_cast<const FrameTimerMsg*>(msg);
-        if (t && t->timerId == TIMER_SHOW)
-          Expire(m_frameId);
-        return 0;
       }
       case FRAME_MSG_PLACED: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
@@ -246,25 +260,17 @@ class CHint : public CtlInstance {
         }
         return result;
       }
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims)
-          Measure(m->availWidth, m->outDims);
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [&](float w, float, float* out) { Measure(w, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
 
-  float m_seconds = 0;
-
  private:
+  float DisplaySeconds() const override { return m_seconds; }
+
   void MakeSkill(u32 slot) {
     const u32 agent = CharCliAgentGetControlled();
     u32 skill = 0, copy = 0;
@@ -342,7 +348,7 @@ class CHint : public CtlInstance {
     }
   }
 
-  void Show() {
+  void Show() override {
     FrameKillTimer(m_frameId, TIMER_SHOW);
     FrameFadeOpacity(m_frameId, 0, 1, FADE_SECONDS, 0);
     FrameSetTimer(m_frameId, TIMER_SHOW, m_seconds + 1);
@@ -425,12 +431,8 @@ class CLabel : public CtlInstance {
           OnTimer(t->timerId);
         return 0;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -516,10 +518,7 @@ float GmNotifyDisplaySeconds(float readingSeconds) {
 }
 
 float GmNotifyGetDisplaySeconds(u32 frame) {
-  float seconds = 0;
-  if (FrameIsValid(frame))
-    FrameSendMessage(frame, MSG_GET_SECONDS, nullptr, &seconds);
-  return seconds;
+  return AskDisplaySeconds(frame);
 }
 
 u32 GmHintEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -527,10 +526,7 @@ u32 GmHintEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 float GmHintGetDisplaySeconds(u32 frame) {
-  float seconds = 0;
-  if (FrameIsValid(frame))
-    FrameSendMessage(frame, MSG_GET_SECONDS, nullptr, &seconds);
-  return seconds;
+  return AskDisplaySeconds(frame);
 }
 
 u32 GmLabelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
