@@ -2,6 +2,7 @@
 #include "game/ui/game/gmskilldlg.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,50 @@ float Measured(u32 frame, float availW, float availH, u32 axis) {
   return out[axis];
 }
 
+// What the three skill windows share: their children by id, the
+// notifications those children send, a skill list's selection and a row of
+// buttons at the bottom right.
+class CSkillWindow : public CtlInstance {
+ protected:
+  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
+
+  // A FRAME_MSG_NOTIFY record when one of the window's own children sent
+  // it (not the window itself nor a grandchild), else nullptr.
+  const FrameNotifyRecord* FromOwnChild(const void* msg) const {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    return n && n->frameId != m_frameId && FrameGetParent(n->frameId) == m_frameId ? n : nullptr;
+  }
+
+  // The chosen entry of the skill list `listId`; {0, 0} when none.
+  GmSkListEntry Selection(u32 listId) const {
+    GmSkListEntry selected{0, 0};
+    if (const u32 list = Child(listId))
+      FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    return selected;
+  }
+
+  // The buttons side by side along the bottom, the first at the right,
+  // each as wide as it measures but at least `minWidth`; answers the
+  // height of the row.
+  float PlaceButtons(std::initializer_list<u32> ids, float minWidth, float width,
+                     float height) const {
+    float right = width, tallest = 0;
+    for (u32 id : ids)
+      if (const u32 b = Child(id)) {
+        const float w = std::max(minWidth, Measured(b, width, height, 0));
+        const float h = Measured(b, width, height, 1);
+        const float pos[2] = {right - w, 0}, dims[2] = {w, h};
+        FrameSetRect(b, pos, dims);
+        right -= w;
+        tallest = std::max(tallest, h);
+      }
+    return tallest;
+  }
+};
+
 // ---- skill capture ----
 
-class CSkillCapture : public CtlInstance {
+class CSkillCapture : public CSkillWindow {
  public:
   static void BaseInfo(FrameClassInfo*) {}
 
@@ -119,8 +161,7 @@ class CSkillCapture : public CtlInstance {
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
       case FRAME_MSG_NOTIFY:
-        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
-            n && n->frameId != m_frameId && FrameGetParent(n->frameId) == m_frameId) {
+        if (const FrameNotifyRecord* n = FromOwnChild(msg)) {
           OnNotify(*n);
           return 0;
         }
@@ -145,19 +186,13 @@ class CSkillCapture : public CtlInstance {
       case UI_MSG_SKILL_CAPTURE_CLOSED:
         FrameDestroy(m_frameId);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
 
  private:
-  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
-
   static const char16_t* Header(u32 self) {
     const u32 primary = CharCliAgentGetPrimaryProfession(self);
     const u32 secondary = CharCliAgentGetSecondaryProfession(self);
@@ -172,10 +207,7 @@ class CSkillCapture : public CtlInstance {
 
   // Capture is offered for a chosen skill not owned yet.
   void UpdateCaptureButton() {
-    const u32 list = Child(GM_SKILL_CAPTURE_CHILD_LIST);
-    GmSkListEntry selected{0, 0};
-    if (list)
-      FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    const GmSkListEntry selected = Selection(GM_SKILL_CAPTURE_CHILD_LIST);
     if (const u32 button = Child(GM_SKILL_CAPTURE_CHILD_CAPTURE))
       FrameEnable(button, selected.skillId != 0 && !(selected.flags & 1));
   }
@@ -184,9 +216,7 @@ class CSkillCapture : public CtlInstance {
     if (n.childId == GM_SKILL_CAPTURE_CHILD_LIST && n.notifyId == GM_SKLIST_NOTIFY_SELECTED) {
       UpdateCaptureButton();
     } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_CAPTURE_CHILD_CAPTURE) {
-      GmSkListEntry selected{0, 0};
-      if (const u32 list = Child(GM_SKILL_CAPTURE_CHILD_LIST))
-        FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+      const GmSkListEntry selected = Selection(GM_SKILL_CAPTURE_CHILD_LIST);
       if (!selected.skillId || (selected.flags & 1))
         return;
       const u32 skill = selected.skillId;
@@ -202,19 +232,9 @@ class CSkillCapture : public CtlInstance {
     if (width <= 0 || height <= 0)
       return;
     const float l = FrameGetLineHeight(m_frameId);
-    float m[4] = {0, 0, width, height};
-    float bottom = 0;
-    float right = width;
-    for (u32 id : {GM_SKILL_CAPTURE_CHILD_CANCEL, GM_SKILL_CAPTURE_CHILD_CAPTURE})
-      if (const u32 b = Child(id)) {
-        const float w = std::max(CAPTURE_BUTTON_MIN, Measured(b, width, height, 0));
-        const float h = Measured(b, width, height, 1);
-        const float pos[2] = {right - w, 0}, dims[2] = {w, h};
-        FrameSetRect(b, pos, dims);
-        right -= w;
-        bottom = std::max(bottom, h);
-      }
-    m[1] = bottom;
+    const float bottom = PlaceButtons(
+        {GM_SKILL_CAPTURE_CHILD_CANCEL, GM_SKILL_CAPTURE_CHILD_CAPTURE}, CAPTURE_BUTTON_MIN,
+        width, height);
     float top = height;
     for (u32 id : {GM_SKILL_CAPTURE_CHILD_INFO, GM_SKILL_CAPTURE_CHILD_TEXT,
                    GM_SKILL_CAPTURE_CHILD_BOSSES}) {
@@ -228,7 +248,7 @@ class CSkillCapture : public CtlInstance {
       top -= h + (id == GM_SKILL_CAPTURE_CHILD_TEXT ? 0 : l);
     }
     if (const u32 list = Child(GM_SKILL_CAPTURE_CHILD_LIST)) {
-      const float pos[2] = {0, m[1]}, dims[2] = {width, std::max(0.0f, top - m[1])};
+      const float pos[2] = {0, bottom}, dims[2] = {width, std::max(0.0f, top - bottom)};
       FrameSetRect(list, pos, dims);
     }
   }
@@ -236,7 +256,7 @@ class CSkillCapture : public CtlInstance {
 
 // ---- skill placing ----
 
-class CSkillPlace : public CtlInstance {
+class CSkillPlace : public CSkillWindow {
  public:
   static void BaseInfo(FrameClassInfo*) {}
 
@@ -293,8 +313,7 @@ class CSkillPlace : public CtlInstance {
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
       case FRAME_MSG_NOTIFY:
-        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
-            n && n->frameId != m_frameId && FrameGetParent(n->frameId) == m_frameId) {
+        if (const FrameNotifyRecord* n = FromOwnChild(msg)) {
           OnNotify(*n);
           return 0;
         }
@@ -316,8 +335,6 @@ class CSkillPlace : public CtlInstance {
   }
 
  private:
-  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
-
   void RefreshSlots() {
     const u32 self = CharCliAgentGetControlled();
     for (u32 k = 0; k < SKILL_BAR_SLOTS; ++k) {
@@ -385,7 +402,7 @@ constexpr float TOME_BUTTON_MIN = 100;
 constexpr u32 TOME_LIST_FILTER = u32(-3);
 constexpr u32 TOME_LIST_PREF_TYPE = 2;
 
-class CSkillTome : public CtlInstance {
+class CSkillTome : public CSkillWindow {
  public:
   static void BaseInfo(FrameClassInfo*) {}
 
@@ -432,8 +449,7 @@ class CSkillTome : public CtlInstance {
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
       case FRAME_MSG_NOTIFY:
-        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
-            n && n->frameId != m_frameId && FrameGetParent(n->frameId) == m_frameId) {
+        if (const FrameNotifyRecord* n = FromOwnChild(msg)) {
           OnNotify(*n);
           return 0;
         }
@@ -456,33 +472,20 @@ class CSkillTome : public CtlInstance {
         RefillSkills();
         UpdateLearnButton();
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
 
  private:
-  u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
-
-  GmSkListEntry Selection() const {
-    GmSkListEntry selected{0, 0};
-    if (const u32 list = Child(GM_SKILL_TOME_CHILD_LIST))
-      FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
-    return selected;
-  }
-
   // The account's unlocked skills of the tome's kind, in id order; the
   // selection stays on its skill when it is still listed.
   void RefillSkills() {
     const u32 list = Child(GM_SKILL_TOME_CHILD_LIST);
     if (!list)
       return;
-    const u32 selected = Selection().skillId;
+    const u32 selected = Selection(GM_SKILL_TOME_CHILD_LIST).skillId;
     FrameSendMessage(list, GM_SKLIST_MSG_CLEAR, nullptr, nullptr);
     const std::vector<u32>* unlocked = nullptr;
     AccountCliGetUnlockedSkills(&unlocked);
@@ -505,7 +508,7 @@ class CSkillTome : public CtlInstance {
 
   // Learn is offered for a chosen skill not owned yet.
   void UpdateLearnButton() {
-    const GmSkListEntry selected = Selection();
+    const GmSkListEntry selected = Selection(GM_SKILL_TOME_CHILD_LIST);
     if (const u32 button = Child(GM_SKILL_TOME_CHILD_LEARN))
       FrameEnable(button, selected.skillId != 0 && !(selected.flags & 2));
   }
@@ -514,7 +517,7 @@ class CSkillTome : public CtlInstance {
     if (n.childId == GM_SKILL_TOME_CHILD_LIST && n.notifyId == GM_SKLIST_NOTIFY_SELECTED) {
       UpdateLearnButton();
     } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_TOME_CHILD_LEARN) {
-      const GmSkListEntry selected = Selection();
+      const GmSkListEntry selected = Selection(GM_SKILL_TOME_CHILD_LIST);
       if (!selected.skillId || (selected.flags & 2))
         return;
       ItemCliSetItemOption(m_item, selected.skillId);
@@ -528,16 +531,8 @@ class CSkillTome : public CtlInstance {
     if (width <= 0 || height <= 0)
       return;
     const float g = FrameGetLineHeight(m_frameId) / 2;
-    float right = width, bottom = 0;
-    for (u32 id : {GM_SKILL_TOME_CHILD_CANCEL, GM_SKILL_TOME_CHILD_LEARN})
-      if (const u32 b = Child(id)) {
-        const float w = std::max(TOME_BUTTON_MIN, Measured(b, width, height, 0));
-        const float h = Measured(b, width, height, 1);
-        const float pos[2] = {right - w, 0}, dims[2] = {w, h};
-        FrameSetRect(b, pos, dims);
-        right -= w;
-        bottom = std::max(bottom, h);
-      }
+    float bottom = PlaceButtons({GM_SKILL_TOME_CHILD_CANCEL, GM_SKILL_TOME_CHILD_LEARN},
+                                TOME_BUTTON_MIN, width, height);
     float top = height;
     if (const u32 text = Child(GM_SKILL_TOME_CHILD_TEXT)) {
       const float h = Measured(text, width, height, 1);
