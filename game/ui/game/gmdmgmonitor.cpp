@@ -12,6 +12,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/agentview/avapi.h"
@@ -61,29 +62,17 @@ struct Entry {
 HFrameImageList s_icons = nullptr;
 u32 s_iconUsers = 0;
 
-template <class T>
-T* Object(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
-
+// The frame's record, made once and freed once: anything else is a fault.
 template <class T>
 T* Create(const FrameMsgHeader* hdr) {
   ASSERTMSG(!*hdr->param, "!*hdr.param");
-  if (*hdr->param)
-    return nullptr;
-  T* object = new T;
-  object->frameId = hdr->frameId;
-  *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-  return object;
+  return FrameProcStateCreate<T>(hdr);
 }
 
 template <class T>
 void Destroy(const FrameMsgHeader* hdr) {
   ASSERTMSG(hdr->param == nullptr || *hdr->param != 0, "hdr.param == NULL || *hdr.param != NULL");
-  if (hdr->param && *hdr->param) {
-    delete reinterpret_cast<T*>(*hdr->param);
-    *hdr->param = 0;
-  }
+  FrameProcStateDestroy<T>(hdr);
 }
 
 u32 List(u32 monitor) {
@@ -383,12 +372,12 @@ u32 GmDmgMonitorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         GmDmgMonitorOnDamage(hdr->frameId, *static_cast<const GmDmgMessage*>(msg));
       return 0;
     case DMG_MONITOR_MSG_NEXT_NUMBER:
-      if (Monitor* m = Object<Monitor>(hdr); m && param)
+      if (Monitor* m = FrameProcState<Monitor>(hdr); m && param)
         *static_cast<u32*>(param) = m->entriesCreated++;
       return 0;
     case FRAME_MSG_LAYOUT:
       if (const auto* l = static_cast<const FrameLayoutMsg*>(msg); l && (l->width || l->height))
-        if (Monitor* m = Object<Monitor>(hdr)) {
+        if (Monitor* m = FrameProcState<Monitor>(hdr)) {
           LayoutMonitor(m, l);
           return 0;
         }
@@ -418,7 +407,7 @@ u32 GmDmgEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      if (Entry* e = Object<Entry>(hdr)) {
+      if (Entry* e = FrameProcState<Entry>(hdr)) {
         if (s_icons)
           FrameImageListFreeIndex(s_icons, e->cell);
         if (s_iconUsers && --s_iconUsers == 0) {
@@ -429,12 +418,12 @@ u32 GmDmgEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       Destroy<Entry>(hdr);
       return 0;
     case FRAME_MSG_PRE_RENDER:
-      if (Entry* e = Object<Entry>(hdr); e && msg)
+      if (Entry* e = FrameProcState<Entry>(hdr); e && msg)
         PreRender(e, *static_cast<const float*>(msg));
       return 0;
     case FRAME_MSG_LAYOUT:
       if (const auto* l = static_cast<const FrameLayoutMsg*>(msg); l && (l->width || l->height))
-        if (Entry* e = Object<Entry>(hdr)) {
+        if (Entry* e = FrameProcState<Entry>(hdr)) {
           LayoutEntry(e, l);
           return 0;
         }
@@ -446,22 +435,22 @@ u32 GmDmgEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case DMG_ENTRY_MSG_RESET:
-      if (Entry* e = Object<Entry>(hdr)) {
+      if (Entry* e = FrameProcState<Entry>(hdr)) {
         e->hits = 1;
         if (const u32 count = FrameGetChild(e->frameId, DMG_ENTRY_CHILD_COUNT))
           FrameShow(count, false);
       }
       return 0;
     case DMG_ENTRY_MSG_GET_AGE:
-      if (Entry* e = Object<Entry>(hdr); e && param)
+      if (Entry* e = FrameProcState<Entry>(hdr); e && param)
         *static_cast<float*>(param) = e->age;
       return 0;
     case DMG_ENTRY_MSG_GET_DATA:
-      if (Entry* e = Object<Entry>(hdr); e && param)
+      if (Entry* e = FrameProcState<Entry>(hdr); e && param)
         *static_cast<GmDmgMessage*>(param) = {e->amount, e->skill};
       return 0;
     case DMG_ENTRY_MSG_HIT:
-      if (Entry* e = Object<Entry>(hdr)) {
+      if (Entry* e = FrameProcState<Entry>(hdr)) {
         ++e->hits;
         SetCountText(e);
         if (const u32 count = FrameGetChild(e->frameId, DMG_ENTRY_CHILD_COUNT))
@@ -469,11 +458,11 @@ u32 GmDmgEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case DMG_ENTRY_MSG_SET:
-      if (Entry* e = Object<Entry>(hdr); e && msg)
+      if (Entry* e = FrameProcState<Entry>(hdr); e && msg)
         Set(e, *static_cast<const GmDmgMessage*>(msg));
       return 0;
     case DMG_ENTRY_MSG_GET_HITS:
-      if (Entry* e = Object<Entry>(hdr); e && param)
+      if (Entry* e = FrameProcState<Entry>(hdr); e && param)
         *static_cast<u32*>(param) = e->hits;
       return 0;
   }

@@ -8,6 +8,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
@@ -56,11 +57,6 @@ struct Slot {
   u32 modeEdge = MODE_EDGE_UNSET;
   u32 modeType = MODE_TYPE_UNSET;
 };
-
-template <class T>
-T* Object(const FrameMsgHeader* hdr) {
-  return hdr && hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 const ConstSkillData* Skill(u32 skill) {
   return skill && skill < SKILLS ? ConstSkillGetData(skill) : nullptr;
@@ -467,11 +463,9 @@ u32 GmSkillBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(!*hdr->param, "!*hdr.param");
-      if (*hdr->param)
+      Bar* b = FrameProcStateCreate<Bar>(hdr);
+      if (!b)
         return 0;
-      auto* b = new Bar;
-      b->frameId = frame;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(b);
       const u32 styles = FrameTestStyles(frame, SKILL_SLOT_STYLES);
       for (u32 i = 0; i < SKILL_BAR_SLOTS; ++i) {
         char16_t name[] = u"Slot0";
@@ -485,8 +479,7 @@ u32 GmSkillBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete Object<Bar>(hdr);
-      *hdr->param = 0;
+      FrameProcStateDestroy<Bar>(hdr);
       return 0;
     case SKILL_BAR_MSG_GET_ICON_DIMS:
       if (auto* out = static_cast<float*>(param)) {
@@ -498,7 +491,7 @@ u32 GmSkillBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case SKILL_BAR_MSG_SET_AGENT:
-      if (Bar* b = Object<Bar>(hdr); b && msg) {
+      if (Bar* b = FrameProcState<Bar>(hdr); b && msg) {
         u32 agent = *static_cast<const u32*>(msg);
         if (agent != b->agentId) {
           b->agentId = agent;
@@ -531,7 +524,7 @@ u32 GmSkillBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_PLACED:
       if (const auto* p = static_cast<const FramePlacedMsg*>(msg))
-        if (Bar* b = Object<Bar>(hdr)) {
+        if (Bar* b = FrameProcState<Bar>(hdr)) {
           const u32 edge = GmSkillBarChooseEdge(*p);
           if (edge != b->modeEdge && b->modeType < MODE_TYPES) {
             b->modeEdge = edge;
@@ -543,7 +536,7 @@ u32 GmSkillBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       // The background art lies round the slots, inside the placed frame:
       // a frame draws nothing outside its rectangle.
       if (auto* out = static_cast<float*>(param)) {
-        const Bar* b = Object<Bar>(hdr);
+        const Bar* b = FrameProcState<Bar>(hdr);
         if (b && FrameTestStyles(frame, SKILL_BAR_STYLE_BACKGROUND) && b->modeEdge < MODE_EDGES &&
             b->modeType < MODE_TYPES) {
           const SkillBarModeEntry& row = GmSkillBarModeEntry(b->modeType, b->modeEdge);
@@ -553,7 +546,8 @@ u32 GmSkillBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_PAINT_DONE:
       if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg))
-        if (Bar* b = Object<Bar>(hdr); b && FrameTestStyles(frame, SKILL_BAR_STYLE_BACKGROUND)) {
+        if (Bar* b = FrameProcState<Bar>(hdr);
+            b && FrameTestStyles(frame, SKILL_BAR_STYLE_BACKGROUND)) {
           const float client[4] = {0, 0, done->width, done->height};
           DrawBackground(b, client);
         }
@@ -568,13 +562,11 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(!*hdr->param, "!*hdr.param");
-      if (*hdr->param)
+      Slot* s = FrameProcStateCreate<Slot>(hdr);
+      if (!s)
         return 0;
-      auto* s = new Slot;
-      s->frameId = frame;
       const auto* created = msg ? *static_cast<const unsigned_ptr* const*>(msg) : nullptr;
       s->hotKey = created && *created < SKILL_BAR_SLOTS ? s32(*created) : -1;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(s);
       if (const u32 image = FrameCreate(frame, 0x2080, SKILL_SLOT_CHILD_IMAGE, &GmCtlSkImageProc,
                                         nullptr, u"Image")) {
         FrameSetMouseFlags(image, 0, 0xFFFFFFFF);
@@ -593,8 +585,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete Object<Slot>(hdr);
-      *hdr->param = 0;
+      FrameProcStateDestroy<Slot>(hdr);
       return 0;
     case FRAME_MSG_LAYOUT:
       if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
@@ -604,11 +595,11 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         }
       return 0;
     case SKILL_SLOT_MSG_SET_AGENT:
-      if (Slot* s = Object<Slot>(hdr); s && msg)
+      if (Slot* s = FrameProcState<Slot>(hdr); s && msg)
         ShowAgent(s, *static_cast<const u32*>(msg));
       return 0;
     case SKILL_SLOT_MSG_SET_MODE:
-      if (Slot* s = Object<Slot>(hdr); s && msg) {
+      if (Slot* s = FrameProcState<Slot>(hdr); s && msg) {
         const auto* mode = static_cast<const u32*>(msg);
         if (mode[0] >= MODE_EDGES || mode[1] >= MODE_TYPES) {
           LogPrintfAnsi(2, "SkillBar: mode %u/%u out of range", mode[0], mode[1]);
@@ -622,11 +613,11 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case FRAME_MSG_KEY_REMAP:
-      if (Slot* s = Object<Slot>(hdr))
+      if (Slot* s = FrameProcState<Slot>(hdr))
         UpdateKeyLabel(s);
       break;
     case FRAME_MSG_MOUSE_OVER:
-      if (Slot* s = Object<Slot>(hdr);
+      if (Slot* s = FrameProcState<Slot>(hdr);
           s && !FrameTestStyles(frame, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON)) {
         const bool over = FrameMsgValueOf(msg) != 0 && s->skillId != 0;
         ToImage(s, GM_CTL_SKILL_IMAGE_MSG_SET_HOVER, FrameMsgValue(over));
@@ -634,7 +625,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     case FRAME_MSG_HOVER:
       if (const auto* h = static_cast<const FrameHoverMsg*>(msg))
-        if (Slot* s = Object<Slot>(hdr)) {
+        if (Slot* s = FrameProcState<Slot>(hdr)) {
           const u32 bar = FrameGetParent(frame);
           const bool lit = h->newFrameId &&
                            (h->newFrameId == bar || FrameIsAncestor(bar, h->newFrameId));
@@ -643,7 +634,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     case FRAME_MSG_MOUSE_DOWN:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg))
-        if (Slot* s = Object<Slot>(hdr))
+        if (Slot* s = FrameProcState<Slot>(hdr))
           OnMouseDown(s, *m);
       return 0;
     case FRAME_MSG_DRAG_SOURCE_MOVE:
@@ -652,7 +643,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_DRAG_SOURCE:
       if (const auto* d = static_cast<const FrameDragMsg*>(msg);
           d && d->kind == MOUSE_OP_DRAG_SKILL)
-        if (Slot* s = Object<Slot>(hdr)) {
+        if (Slot* s = FrameProcState<Slot>(hdr)) {
           if (d->accept == SKILL_DRAG_TAKEN && s->agentId && HasKey(s))
             CharCliSkillBarSetSlot(s->agentId, Key(s), 0, 0);
           FrameDestroyDragFrame();
@@ -661,7 +652,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_DRAG_TARGET_OVER:
       if (const auto* d = static_cast<const FrameDragMsg*>(msg);
           d && d->kind == MOUSE_OP_DRAG_SKILL && d->data && d->acceptWord)
-        if (Slot* s = Object<Slot>(hdr)) {
+        if (Slot* s = FrameProcState<Slot>(hdr)) {
           const auto* op = static_cast<const GmSkillDrag*>(d->data);
           const bool accept = GmSkillSlotAcceptsDrag(s->agentId, s->skillId, MissionCliGetMap(), *op);
           ToImage(s, GM_CTL_SKILL_IMAGE_MSG_SET_SELECTED, FrameMsgValue(accept));
@@ -669,13 +660,13 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         }
       return 0;
     case FRAME_MSG_MOUSE_FOCUS:
-      if (Slot* s = Object<Slot>(hdr); s && FrameMsgValueOf(msg) == 0)
+      if (Slot* s = FrameProcState<Slot>(hdr); s && FrameMsgValueOf(msg) == 0)
         ToImage(s, GM_CTL_SKILL_IMAGE_MSG_SET_SELECTED, FrameMsgValue(0));
       break;
     case FRAME_MSG_DRAG_TARGET:
       if (const auto* d = static_cast<const FrameDragMsg*>(msg);
           d && d->kind == MOUSE_OP_DRAG_SKILL && d->data)
-        if (Slot* s = Object<Slot>(hdr)) {
+        if (Slot* s = FrameProcState<Slot>(hdr)) {
           const GmSkillDrag op = *static_cast<const GmSkillDrag*>(d->data);
           const bool valid = op.skillId && op.agentId && op.hotKeyIndex <= SKILL_DRAG_FROM_OUTSIDE;
           if (valid && GmSkillSlotAcceptsDrag(s->agentId, s->skillId, MissionCliGetMap(), op) &&
@@ -693,19 +684,19 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         }
       return 0;
     case UI_MSG_SKILLBAR_ADRENALINE_TIMER:
-      if (Slot* s = Object<Slot>(hdr); s && ForMe(s, msg)) {
+      if (Slot* s = FrameProcState<Slot>(hdr); s && ForMe(s, msg)) {
         float timer = static_cast<const UiMsgAgentFloat*>(msg)->value;
         ToImage(s, GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE_TIMER, &timer);
       }
       return 0;
     case UI_MSG_SKILLBAR_CHARGE_CHANGED:
-      if (Slot* s = Object<Slot>(hdr); s && ForMe(s, msg)) {
+      if (Slot* s = FrameProcState<Slot>(hdr); s && ForMe(s, msg)) {
         CheckState(s);
         UpdateCharge(s);
       }
       return 0;
     case UI_MSG_SKILLBAR_SLOT_FLAG_CHANGED:
-      if (Slot* s = Object<Slot>(hdr); s && ForMe(s, msg)) {
+      if (Slot* s = FrameProcState<Slot>(hdr); s && ForMe(s, msg)) {
         const auto* f = static_cast<const UiMsgSlotFlag*>(msg);
         if (HasKey(s) && f->hotKey == Key(s)) {
           ToImage(s, GM_CTL_SKILL_IMAGE_MSG_SHOW_OVERLAY_A, FrameMsgValue(f->flag != 0));
@@ -715,7 +706,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case UI_MSG_SKILLBAR_PENDING_CHANGED:
     case UI_MSG_SKILLBAR_ACTIVE_CHANGED:
-      if (Slot* s = Object<Slot>(hdr); s && ForMe(s, msg)) {
+      if (Slot* s = FrameProcState<Slot>(hdr); s && ForMe(s, msg)) {
         const auto* k = static_cast<const UiMsgSkillbarKey*>(msg);
         if (s->skillId && SameKey(s, *k))
           ToImage(s,
@@ -725,7 +716,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case UI_MSG_SKILLBAR_RECHARGE_STARTED:
-      if (Slot* s = Object<Slot>(hdr); s && ForMe(s, msg)) {
+      if (Slot* s = FrameProcState<Slot>(hdr); s && ForMe(s, msg)) {
         const auto* r = static_cast<const UiMsgSkillbarRecharge*>(msg);
         if (s->skillId && r->skill == s->skillId && r->copy == s->skillCopy) {
           float pair[2] = {r->seconds, r->total};
@@ -734,12 +725,12 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case UI_MSG_SKILLBAR_CHANGED:
-      if (Slot* s = Object<Slot>(hdr); s && ForMe(s, msg) && HasKey(s))
+      if (Slot* s = FrameProcState<Slot>(hdr); s && ForMe(s, msg) && HasKey(s))
         OnBarChanged(s);
       return 0;
     case UI_MSG_PREF_FLAG_CHANGED:
       if (const auto* p = static_cast<const UiMsgPref*>(msg); p && p->pref == PREF_FLAG_NO_SKILL_TIPS)
-        if (Slot* s = Object<Slot>(hdr))
+        if (Slot* s = FrameProcState<Slot>(hdr))
           UpdateTooltip(s);
       return 0;
   }

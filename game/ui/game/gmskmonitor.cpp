@@ -7,6 +7,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/framestate.h"
 #include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
 #include "game/ui/game/context/gmmodulectx.h"
@@ -46,28 +47,11 @@ struct Warmup {
   s32 layer = 0;
 };
 
-template <class T>
-T* Object(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
-
+// The frame's record, made once: a second creation is a fault.
 template <class T>
 T* Create(const FrameMsgHeader* hdr) {
   ASSERTMSG(hdr->param && !*hdr->param, "!*hdr.param");
-  if (!hdr->param || *hdr->param)
-    return nullptr;
-  T* object = new T;
-  object->frameId = hdr->frameId;
-  *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-  return object;
-}
-
-template <class T>
-void Destroy(const FrameMsgHeader* hdr) {
-  if (hdr->param && *hdr->param) {
-    delete reinterpret_cast<T*>(*hdr->param);
-    *hdr->param = 0;
-  }
+  return FrameProcStateCreate<T>(hdr);
 }
 
 u32 Advance(u32 id, u32 first, u32 last) {
@@ -260,10 +244,10 @@ u32 GmSkMonitorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      Destroy<Monitor>(hdr);
+      FrameProcStateDestroy<Monitor>(hdr);
       return 0;
     case SKMON_MSG_SELECTION_CHANGED: {
-      Monitor* m = Object<Monitor>(hdr);
+      Monitor* m = FrameProcState<Monitor>(hdr);
       if (!m || !msg)
         return 0;
       const u32 manual = static_cast<const UiMsgAgentSelection*>(msg)->manual;
@@ -288,12 +272,12 @@ u32 GmSkMonitorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case SKMON_MSG_SKILL_USED:
     case SKMON_MSG_ACTIVATION_STARTED:
       if (msg)
-        if (Monitor* m = Object<Monitor>(hdr))
+        if (Monitor* m = FrameProcState<Monitor>(hdr))
           if (const u32 child = GetAgentFrame(m, Words(msg)[0]))
             FrameSendMessage(child, hdr->msgId, msg, param);
       return 0;
     case SKMON_MSG_GET_AGENT_FRAME:
-      if (Monitor* m = Object<Monitor>(hdr); m && param)
+      if (Monitor* m = FrameProcState<Monitor>(hdr); m && param)
         *static_cast<u32*>(param) = GetAgentFrame(m, FrameMsgValueOf(msg));
       return 0;
   }
@@ -320,13 +304,13 @@ u32 GmSkMonitorAgentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      Destroy<AgentMonitor>(hdr);
+      FrameProcStateDestroy<AgentMonitor>(hdr);
       return 0;
     case SKMON_MSG_SKILL_USED:
     case SKMON_MSG_ACTIVATION_STARTED:
     case SKMON_MSG_ACTIVATION_COMPLETED:
     case SKMON_MSG_ACTIVATION_INTERRUPTED:
-      if (AgentMonitor* a = Object<AgentMonitor>(hdr))
+      if (AgentMonitor* a = FrameProcState<AgentMonitor>(hdr))
         OnAgentSkill(a, hdr->msgId, msg);
       return 0;
     case FRAME_MSG_TIMER:
@@ -336,14 +320,14 @@ u32 GmSkMonitorAgentProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_LAYOUT:
       if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        if (AgentMonitor* a = Object<AgentMonitor>(hdr)) {
+        if (AgentMonitor* a = FrameProcState<AgentMonitor>(hdr)) {
           LayoutAgent(a, l);
           return 0;
         }
       break;
     case FRAME_MSG_NOTIFY:
       if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
-        if (AgentMonitor* a = Object<AgentMonitor>(hdr))
+        if (AgentMonitor* a = FrameProcState<AgentMonitor>(hdr))
           OnClick(a, n);
       return 0;
   }
@@ -362,12 +346,12 @@ u32 GmSkWarmupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameRegisterMessage(hdr->frameId, SKMON_MSG_ACTIVATION_STARTED);
       return 0;
     case FRAME_MSG_DESTROY:
-      Destroy<Warmup>(hdr);
+      FrameProcStateDestroy<Warmup>(hdr);
       return 0;
     case SKMON_MSG_ACTIVATION_STARTED:
     case SKMON_MSG_ACTIVATION_COMPLETED:
     case SKMON_MSG_ACTIVATION_INTERRUPTED:
-      if (Warmup* w = Object<Warmup>(hdr))
+      if (Warmup* w = FrameProcState<Warmup>(hdr))
         OnWarmup(w, hdr->msgId, msg);
       return 0;
     case FRAME_MSG_NOTIFY:

@@ -13,6 +13,7 @@
 #include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltext.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
@@ -61,11 +62,6 @@ constexpr IconStyle ICON_STYLES[] = {
     {1, 0, 1, 3},   {1, 0, 21, 3}, {1, 1, 20, 10}, {2, 0, 17, 4}, {2, 0, 20, 4}, {2, 1, 22, 2},
     {10, 0, 1, 0},  {10, 1, 6, 3}, {8, 0, 2, 3},  {9, 0, 3, 2},
 };
-
-template <class T>
-T* Object(const FrameMsgHeader* hdr) {
-  return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 u32 Field(u32 field, u32 word) {
   return u32(CharCliAppearanceUnpack(field, word));
@@ -554,20 +550,18 @@ u32 GmStylistProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete s::Object<s::CStylist>(hdr);
-      if (hdr->param)
-        *hdr->param = 0;
+      FrameProcStateDestroy<s::CStylist>(hdr);
       return 0;
     case FRAME_MSG_NOTIFY:
       if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
           n && n->frameId != hdr->frameId && FrameGetParent(n->frameId) == hdr->frameId)
-        if (s::CStylist* stylist = s::Object<s::CStylist>(hdr)) {
+        if (s::CStylist* stylist = FrameProcState<s::CStylist>(hdr)) {
           stylist->OnNotify(n);
           return 0;
         }
       break;
     case GM_STYLIST_MSG_GET_CHOICE:
-      if (s::CStylist* stylist = s::Object<s::CStylist>(hdr); stylist && msg && param)
+      if (s::CStylist* stylist = FrameProcState<s::CStylist>(hdr); stylist && msg && param)
         stylist->Choice(static_cast<GmStylistChoice*>(msg), static_cast<bool*>(param));
       return 0;
   }
@@ -579,11 +573,9 @@ u32 GmStylistPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      if (!hdr->param || *hdr->param)
+      s::Preview* p = FrameProcStateCreate<s::Preview>(hdr);
+      if (!p)
         return 0;
-      auto* p = new s::Preview;
-      p->frameId = frame;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(p);
       FrameAddClass(frame, &GmDollProc, 0);
       FrameAddClass(frame, &UiCtlPanelProc, 1);
       s::ToDollWord(frame, s::OwnWord());
@@ -599,12 +591,10 @@ u32 GmStylistPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete s::Object<s::Preview>(hdr);
-      if (hdr->param)
-        *hdr->param = 0;
+      FrameProcStateDestroy<s::Preview>(hdr);
       return 0;
   }
-  s::Preview* p = s::Object<s::Preview>(hdr);
+  s::Preview* p = FrameProcState<s::Preview>(hdr);
   if (!p)
     return FrameCallBaseProc(hdr, msg, param);
   const u32 value = FrameMsgValueOf(msg);
@@ -637,21 +627,14 @@ u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   namespace s = gmstylist_impl;
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: {
-      if (!hdr->param || *hdr->param)
-        return 0;
-      auto* p = new s::Picker;
-      p->frameId = frame;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(p);
+    case FRAME_MSG_CREATE:
+      FrameProcStateCreate<s::Picker>(hdr);
       return 0;
-    }
     case FRAME_MSG_DESTROY:
-      delete s::Object<s::Picker>(hdr);
-      if (hdr->param)
-        *hdr->param = 0;
+      FrameProcStateDestroy<s::Picker>(hdr);
       return 0;
   }
-  s::Picker* p = s::Object<s::Picker>(hdr);
+  s::Picker* p = FrameProcState<s::Picker>(hdr);
   if (!p)
     return FrameCallBaseProc(hdr, msg, param);
   const u32 value = FrameMsgValueOf(msg);
@@ -715,13 +698,11 @@ u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      if (!hdr->param || *hdr->param)
+      s::Icon* icon = FrameProcStateCreate<s::Icon>(hdr);
+      if (!icon)
         return 0;
-      auto* icon = new s::Icon;
-      icon->frameId = frame;
       const auto* index = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
       icon->index = index ? *index : 0;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(icon);
       FrameAddClass(frame, &GmDollProc, 0);
       GmDollMouse mouse{0, 0, 14};
       FrameSendMessage(frame, DOLL_MSG_MOUSE, &mouse, nullptr);
@@ -730,12 +711,10 @@ u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete s::Object<s::Icon>(hdr);
-      if (hdr->param)
-        *hdr->param = 0;
+      FrameProcStateDestroy<s::Icon>(hdr);
       return 0;
   }
-  s::Icon* icon = s::Object<s::Icon>(hdr);
+  s::Icon* icon = FrameProcState<s::Icon>(hdr);
   if (!icon)
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {

@@ -8,6 +8,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/framestate.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "game/char/charcli.h"
@@ -54,11 +55,6 @@ struct Slot {
   u32 key = WEAPON_KEY_NONE;
   bool keyLooked = false;
 };
-
-template <class T>
-T* Object(const FrameMsgHeader* hdr) {
-  return hdr && hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
 
 // The player's active set; 0 before the inventory arrives.
 u32 OwnWeaponSet() {
@@ -343,12 +339,10 @@ u32 GmWeaponBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(!*hdr->param, "!*hdr.param");
-      if (*hdr->param)
+      Bar* bar = FrameProcStateCreate<Bar>(hdr);
+      if (!bar)
         return 0;
-      auto* bar = new Bar;
-      bar->frameId = frame;
       bar->current = std::min(OwnWeaponSet(), WEAPON_BAR_SETS - 1);
-      *hdr->param = reinterpret_cast<unsigned_ptr>(bar);
       FrameRegisterMessage(frame, UI_MSG_PREF_FLAG_CHANGED);
       FrameRegisterMessage(frame, UI_MSG_ITEM_WEAPON_SET_SELECTED);
       FrameRegisterMessage(frame, UI_MSG_ITEM_VALUE_NOTICE);
@@ -359,18 +353,17 @@ u32 GmWeaponBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete Object<Bar>(hdr);
-      *hdr->param = 0;
+      FrameProcStateDestroy<Bar>(hdr);
       return 0;
     case WEAPON_BAR_MSG_SELECT:
-      if (Bar* bar = Object<Bar>(hdr)) {
+      if (Bar* bar = FrameProcState<Bar>(hdr)) {
         const u32 set = FrameMsgValueOf(msg);
         if (set < WEAPON_BAR_SETS)
           Select(bar, set);
       }
       return 0;
     case WEAPON_BAR_MSG_CYCLE:
-      if (Bar* bar = Object<Bar>(hdr)) {
+      if (Bar* bar = FrameProcState<Bar>(hdr)) {
         if (bar->pending != WEAPON_SET_NONE)
           return 0;
         const u32 next = GmWeaponBarNextSet(bar->current, FrameMsgValueOf(msg) != 0, EnabledMask());
@@ -378,22 +371,22 @@ u32 GmWeaponBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case BAR_MSG_GET_CURRENT:
-      if (Bar* bar = Object<Bar>(hdr); bar && param)
+      if (Bar* bar = FrameProcState<Bar>(hdr); bar && param)
         *static_cast<u32*>(param) = bar->current;
       return 0;
     case BAR_MSG_GET_PENDING:
-      if (Bar* bar = Object<Bar>(hdr); bar && param)
+      if (Bar* bar = FrameProcState<Bar>(hdr); bar && param)
         *static_cast<s32*>(param) = bar->pending;
       return 0;
     case FRAME_MSG_NOTIFY:
       if (const auto* n = static_cast<const FrameNotifyRecord*>(msg); n && n->notifyId == 6 &&
           n->childId >= WEAPON_SLOT_CHILD_FIRST &&
           n->childId < WEAPON_SLOT_CHILD_FIRST + WEAPON_BAR_SETS)
-        if (Bar* bar = Object<Bar>(hdr))
+        if (Bar* bar = FrameProcState<Bar>(hdr))
           Select(bar, n->childId - WEAPON_SLOT_CHILD_FIRST);
       return 0;
     case UI_MSG_ITEM_WEAPON_SET_SELECTED:
-      if (Bar* bar = Object<Bar>(hdr); bar && msg) {
+      if (Bar* bar = FrameProcState<Bar>(hdr); bar && msg) {
         const u32 set = static_cast<const u32*>(msg)[1];
         if (bar->pending != WEAPON_SET_NONE && set == u32(bar->pending)) {
           bar->current = set;
@@ -407,7 +400,7 @@ u32 GmWeaponBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       return 0;
     case UI_MSG_ITEM_VALUE_NOTICE:
-      if (Bar* bar = Object<Bar>(hdr); bar && bar->pending != WEAPON_SET_NONE) {
+      if (Bar* bar = FrameProcState<Bar>(hdr); bar && bar->pending != WEAPON_SET_NONE) {
         bar->pending = WEAPON_SET_NONE;
         NotifySlots(frame, bar->current);
       }
@@ -441,13 +434,11 @@ u32 GmWeaponSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(!*hdr->param, "!*hdr.param");
-      if (*hdr->param)
+      Slot* s = FrameProcStateCreate<Slot>(hdr);
+      if (!s)
         return 0;
-      auto* s = new Slot;
-      s->frameId = frame;
       const auto* created = msg ? *static_cast<const unsigned_ptr* const*>(msg) : nullptr;
       s->set = created ? u32(*created) % WEAPON_BAR_SETS : 0;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(s);
       FrameSetMouseFlags(frame, FRAME_MOUSE_DROP, 0);
       const float none[2] = {0, 0};
       FrameSetTooltipRect(frame, 10, 3, none);
@@ -462,22 +453,21 @@ u32 GmWeaponSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete Object<Slot>(hdr);
-      *hdr->param = 0;
+      FrameProcStateDestroy<Slot>(hdr);
       return 0;
     case FRAME_MSG_PAINT_DONE:
       if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg))
-        if (Slot* s = Object<Slot>(hdr))
+        if (Slot* s = FrameProcState<Slot>(hdr))
           Draw(s, done->width, done->height);
       return 0;
     case FRAME_MSG_HIT_TEST_CLIENT:
       if (const auto* hit = static_cast<const FrameHitTestMsg*>(msg); hit && hit->element)
-        if (Slot* s = Object<Slot>(hdr))
+        if (Slot* s = FrameProcState<Slot>(hdr))
           *hit->element = GmWeaponSlotHits(s->scale, s->k, hit->point[0], hit->point[1]) ? 1 : 0;
       return 0;
     case FRAME_MSG_MOUSE_DOWN:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg); m && m->button == 0)
-        if (Slot* s = Object<Slot>(hdr))
+        if (Slot* s = FrameProcState<Slot>(hdr))
           FrameNotify(frame, 6, s->set, 0);
       return 0;
     case FRAME_MSG_DRAG_TARGET_OVER:
@@ -492,7 +482,7 @@ u32 GmWeaponSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_DRAG_TARGET:
       if (const auto* d = static_cast<const FrameDragMsg*>(msg);
           d && d->kind == DRAG_KIND_ITEM && d->data)
-        if (Slot* s = Object<Slot>(hdr)) {
+        if (Slot* s = FrameProcState<Slot>(hdr)) {
           const u32 item = *static_cast<const u32*>(d->data);
           if (!ItemCliValidate(item) || !ItemCliCanEquip(item) ||
               !(ItemCliGetEquipSlotMask(item) & EQUIP_MASK_HANDS))
@@ -507,12 +497,12 @@ u32 GmWeaponSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_LAYOUT:
       if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        if (Slot* s = Object<Slot>(hdr))
+        if (Slot* s = FrameProcState<Slot>(hdr))
           s->scale = std::min(l->width, l->height) / WEAPON_SLOT_SIZE;
       return 0;
     case FRAME_MSG_TICK:
       if (const auto* t = static_cast<const FrameTickMsg*>(msg))
-        if (Slot* s = Object<Slot>(hdr)) {
+        if (Slot* s = FrameProcState<Slot>(hdr)) {
           s->k = GmWeaponSlotStepHighlight(s->k, s->active, t->smoothed);
           FrameClearContent(frame);
           if (s->k == (s->active ? 1.0f : WEAPON_SLOT_INACTIVE)) {
@@ -522,29 +512,30 @@ u32 GmWeaponSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         }
       return 0;
     case FRAME_MSG_KEY_REMAP:
-      if (Slot* s = Object<Slot>(hdr))
+      if (Slot* s = FrameProcState<Slot>(hdr))
         UpdateKeyGlyph(s);
       return 0;
     case UI_MSG_ITEM_WEAPON_SET_SELECTED:
-      if (Slot* s = Object<Slot>(hdr); s && msg)
+      if (Slot* s = FrameProcState<Slot>(hdr); s && msg)
         SetActive(s, static_cast<const u32*>(msg)[1] == s->set);
       return 0;
     case UI_MSG_ITEM_WEAPON_SET_CHANGED:
-      if (Slot* s = Object<Slot>(hdr); s && msg && static_cast<const u32*>(msg)[1] == s->set) {
+      if (Slot* s = FrameProcState<Slot>(hdr);
+          s && msg && static_cast<const u32*>(msg)[1] == s->set) {
         ReadItems(s);
         UpdateTooltip(s);
         FrameClearContent(frame);
       }
       return 0;
     case UI_MSG_ICON_CHANGED:
-      if (Slot* s = Object<Slot>(hdr); s && msg) {
+      if (Slot* s = FrameProcState<Slot>(hdr); s && msg) {
         const u32 item = *static_cast<const u32*>(msg);
         if (item && (item == s->items[0] || item == s->items[1]))
           FrameClearContent(frame);
       }
       return 0;
     case SLOT_MSG_GET_STATE:
-      if (Slot* s = Object<Slot>(hdr); s && param) {
+      if (Slot* s = FrameProcState<Slot>(hdr); s && param) {
         auto* out = static_cast<Slot*>(param);
         out->active = s->active;
         out->k = s->k;
