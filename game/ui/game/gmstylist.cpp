@@ -374,25 +374,25 @@ class CStylist {
     ToChild(GM_STYLIST_CHILD_SKIN_COLORS, GM_STYLIST_PICKER_MSG_HIGHEST, m_highestSkin);
   }
 
+  // A choice in one of the icon pickers: kept in its range, then shown on
+  // the preview and marked in the picker.
+  void SelectInPicker(u32* chosen, u32 v, u32 highest, u32 previewMsg, u32 picker) {
+    *chosen = GmStylistSelect(v, highest);
+    ToPreview(previewMsg, *chosen);
+    ToChild(picker, GM_STYLIST_PICKER_MSG_SELECT, *chosen);
+  }
   void SelectStyle(u32 v) {
-    m_choice.style = GmStylistSelect(v, m_highestStyle);
-    ToPreview(PREVIEW_STYLE, m_choice.style);
-    ToChild(GM_STYLIST_CHILD_STYLES, GM_STYLIST_PICKER_MSG_SELECT, m_choice.style);
+    SelectInPicker(&m_choice.style, v, m_highestStyle, PREVIEW_STYLE, GM_STYLIST_CHILD_STYLES);
   }
   void SelectHairColor(u32 v) {
-    m_choice.hairColor = GmStylistSelect(v, m_highestHairColor);
-    ToPreview(PREVIEW_HAIR_COLOR, m_choice.hairColor);
-    ToChild(GM_STYLIST_CHILD_HAIR_COLORS, GM_STYLIST_PICKER_MSG_SELECT, m_choice.hairColor);
+    SelectInPicker(&m_choice.hairColor, v, m_highestHairColor, PREVIEW_HAIR_COLOR,
+                   GM_STYLIST_CHILD_HAIR_COLORS);
   }
   void SelectFace(u32 v) {
-    m_choice.face = GmStylistSelect(v, m_highestFace);
-    ToPreview(PREVIEW_FACE, m_choice.face);
-    ToChild(GM_STYLIST_CHILD_FACES, GM_STYLIST_PICKER_MSG_SELECT, m_choice.face);
+    SelectInPicker(&m_choice.face, v, m_highestFace, PREVIEW_FACE, GM_STYLIST_CHILD_FACES);
   }
   void SelectSkin(u32 v) {
-    m_choice.skin = GmStylistSelect(v, m_highestSkin);
-    ToPreview(PREVIEW_SKIN, m_choice.skin);
-    ToChild(GM_STYLIST_CHILD_SKIN_COLORS, GM_STYLIST_PICKER_MSG_SELECT, m_choice.skin);
+    SelectInPicker(&m_choice.skin, v, m_highestSkin, PREVIEW_SKIN, GM_STYLIST_CHILD_SKIN_COLORS);
   }
   void SelectSize(u32 v) {
     m_choice.size = GmStylistSelect(v, GM_STYLIST_SIZES - 1);
