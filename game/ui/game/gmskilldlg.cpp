@@ -232,9 +232,9 @@ class CSkillCapture : public CSkillWindow {
     if (width <= 0 || height <= 0)
       return;
     const float l = FrameGetLineHeight(m_frameId);
-    const float bottom = PlaceButtons(
-        {GM_SKILL_CAPTURE_CHILD_CANCEL, GM_SKILL_CAPTURE_CHILD_CAPTURE}, CAPTURE_BUTTON_MIN,
-        width, height);
+    const float bottom =
+        PlaceButtons({GM_SKILL_CAPTURE_CHILD_CANCEL, GM_SKILL_CAPTURE_CHILD_CAPTURE},
+                     CAPTURE_BUTTON_MIN, width, height);
     float top = height;
     for (u32 id : {GM_SKILL_CAPTURE_CHILD_INFO, GM_SKILL_CAPTURE_CHILD_TEXT,
                    GM_SKILL_CAPTURE_CHILD_BOSSES}) {
