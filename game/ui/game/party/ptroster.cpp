@@ -541,6 +541,49 @@ bool IsPlateClick(const void* msg) {
   return n && n->childId == PT_ENTRY_CHILD_PLATE && n->notifyId == 6;
 }
 
+// The name plate of an entry that stands for one agent.
+u32 MakeAgentPlate(u32 entry, u32 rosterFrame, u32 agent) {
+  const u32 plate = MakePlate(entry, rosterFrame);
+  FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
+  return plate;
+}
+void SetPlateSelected(u32 entry, u32 flag) {
+  FrameSendMessage(FrameGetChild(entry, PT_ENTRY_CHILD_PLATE), AGENT_STATUS_MSG_SET_SELECTED,
+                   FrameMsgValue(flag), nullptr);
+}
+// PT_ENTRY_MSG_SELECTION of an entry shown by its name plate alone: the
+// plate follows a selection naming this entry (`type`, `key`).
+void ShowSelectionOnPlate(u32 entry, const void* msg, u32 type, u32 key) {
+  if (const auto* s = static_cast<const PtRosterSelection*>(msg); s && s->type == type && s->key == key)
+    SetPlateSelected(entry, s->flag);
+}
+// FRAME_MSG_NOTIFY of such an entry: its plate pressed selects it, the
+// press's value the selection's flag.
+void SelectOnPlateClick(u32 entry, const void* msg, u32 type, u32 key) {
+  if (IsPlateClick(msg))
+    NotifySelect(entry, {type, static_cast<const FrameNotifyRecord*>(msg)->value, key});
+}
+// FRAME_MSG_MEASURE of an entry one child high: as wide as offered, as high
+// as `child` at that width.
+u32 MeasureAsChild(u32 entry, u32 child, void* msg) {
+  return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
+    out[0] = availWidth;
+    out[1] = MeasureHeight(FrameGetChild(entry, child), availWidth);
+  });
+}
+// A commander button square at the left end of a row `height` high;
+// answers the width it takes.
+float PlaceCommander(u32 button, float height) {
+  const float pos[2] = {0, 0}, size[2] = {height, height};
+  FrameSetRect(button, pos, size);
+  return height;
+}
+// `child` from `x` to the right end of a row `width` by `height`.
+void PlaceFrom(u32 child, float x, float width, float height) {
+  const float pos[2] = {x, 0}, size[2] = {width > x ? width - x : 0, height};
+  FrameSetRect(child, pos, size);
+}
+
 class CPtHero : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
@@ -553,8 +596,7 @@ class CPtHero : public CtlInstance {
     m_agent = hero->agent;
     m_owner = hero->owner;
     m_heroId = hero->heroId;
-    const u32 plate = MakePlate(m_frameId, RosterOf(FrameGetParent(m_frameId)));
-    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
+    MakeAgentPlate(m_frameId, RosterOf(FrameGetParent(m_frameId)), m_agent);
     if (m_owner == MissionCliGetPlayerId())
       FrameCreate(m_frameId, ITEM_STYLES, PT_HERO_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr, nullptr);
   }
@@ -574,37 +616,21 @@ class CPtHero : public CtlInstance {
           *static_cast<u32*>(param) = m_slot;
         return 0;
       case PT_ENTRY_MSG_SELECTION:
-        if (const auto* s = static_cast<const PtRosterSelection*>(msg);
-            s && s->type == PT_MEMBER_HERO && s->key == Key())
-          FrameSendMessage(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE),
-                           AGENT_STATUS_MSG_SET_SELECTED, FrameMsgValue(s->flag), nullptr);
+        ShowSelectionOnPlate(m_frameId, msg, PT_MEMBER_HERO, Key());
         return 0;
       case FRAME_MSG_NOTIFY:
-        if (IsPlateClick(msg))
-          NotifySelect(m_frameId, {PT_MEMBER_HERO, static_cast<const FrameNotifyRecord*>(msg)->value,
-                                   Key()});
+        SelectOnPlateClick(m_frameId, msg, PT_MEMBER_HERO, Key());
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          float x = float(HERO_BUTTON_WIDTH);
-          if (const u32 button = FrameGetChild(m_frameId, PT_HERO_CHILD_COMMANDER)) {
-            const float pos[2] = {0, 0}, size[2] = {l->height, l->height};
-            FrameSetRect(button, pos, size);
-            x = l->height;
-          }
-          x += float(HERO_INSET);
-          const float pos[2] = {x, 0}, size[2] = {l->width > x ? l->width - x : 0, l->height};
-          FrameSetRect(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), pos, size);
-        }
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+          // Without its button the plate keeps the button's room.
+          const u32 button = FrameGetChild(m_frameId, PT_HERO_CHILD_COMMANDER);
+          const float x = button ? PlaceCommander(button, height) : float(HERO_BUTTON_WIDTH);
+          PlaceFrom(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), x + float(HERO_INSET), width,
+                    height);
+        });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), m->availWidth);
-        }
-        return 0;
+        return MeasureAsChild(m_frameId, PT_ENTRY_CHILD_PLATE, msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -663,22 +689,13 @@ class CPtHeroAdd : public CtlInstance {
             CharCliHeroAddToParty(data.data);
         }
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          const float x = float(HERO_BUTTON_WIDTH);
-          const float pos[2] = {x, 0}, size[2] = {l->width > x ? l->width - x : 0, l->height};
-          FrameSetRect(FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST), pos, size);
-        }
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+          PlaceFrom(FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST), float(HERO_BUTTON_WIDTH),
+                    width, height);
+        });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_HERO_ADD_CHILD_LIST),
-                                        m->availWidth);
-        }
-        return 0;
+        return MeasureAsChild(m_frameId, PT_HERO_ADD_CHILD_LIST, msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -782,8 +799,7 @@ class CPtPlayer : public CtlInstance {
       case PT_ENTRY_MSG_SELECTION:
         if (const auto* s = static_cast<const PtRosterSelection*>(msg)) {
           if (s->type == PT_MEMBER_PLAYER && s->key == m_player) {
-            FrameSendMessage(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE),
-                             AGENT_STATUS_MSG_SET_SELECTED, FrameMsgValue(s->flag), nullptr);
+            SetPlateSelected(m_frameId, s->flag);
           } else if (s->type == PT_MEMBER_HERO) {
             u32 owner = 0, agent = 0;
             PtHeroKeySplit(s->key, &owner, &agent);
@@ -980,37 +996,24 @@ class CPtHenchman : public CtlInstance {
     if (!m || !m->record)
       return;
     m_agent = static_cast<const PartyHenchman*>(m->record)->agentId;
-    const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
-    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
+    MakeAgentPlate(m_frameId, RosterOf(m_frameId), m_agent);
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
       case PT_ENTRY_MSG_SELECTION:
-        if (const auto* s = static_cast<const PtRosterSelection*>(msg);
-            s && s->type == PT_MEMBER_HENCHMAN && s->key == m_agent)
-          FrameSendMessage(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE),
-                           AGENT_STATUS_MSG_SET_SELECTED, FrameMsgValue(s->flag), nullptr);
+        ShowSelectionOnPlate(m_frameId, msg, PT_MEMBER_HENCHMAN, m_agent);
         return 0;
       case FRAME_MSG_NOTIFY:
-        if (IsPlateClick(msg))
-          NotifySelect(m_frameId, {PT_MEMBER_HENCHMAN,
-                                   static_cast<const FrameNotifyRecord*>(msg)->value, m_agent});
+        SelectOnPlateClick(m_frameId, msg, PT_MEMBER_HENCHMAN, m_agent);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+          const float pos[2] = {0, 0}, size[2] = {width, height};
           FrameSetRect(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), pos, size);
-        }
-        return result;
-      }
+        });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), m->availWidth);
-        }
-        return 0;
+        return MeasureAsChild(m_frameId, PT_ENTRY_CHILD_PLATE, msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -1028,8 +1031,7 @@ class CPtTeamAgent : public CtlInstance {
     if (!m || !m->record)
       return;
     m_agent = *static_cast<const u32*>(m->record);
-    const u32 plate = MakePlate(m_frameId, RosterOf(m_frameId));
-    FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(m_agent), nullptr);
+    MakeAgentPlate(m_frameId, RosterOf(m_frameId), m_agent);
     FrameCreate(m_frameId, ITEM_STYLES, PT_TEAM_AGENT_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr,
                 nullptr);
     Refresh();
@@ -1050,31 +1052,17 @@ class CPtTeamAgent : public CtlInstance {
         return 0;
       case FRAME_MSG_NOTIFY:
         // The name plate pressed: the minion roster takes the selection.
-        if (IsPlateClick(msg))
-          NotifySelect(m_frameId, {PT_MEMBER_TEAM_AGENT,
-                                   static_cast<const FrameNotifyRecord*>(msg)->value, m_agent});
+        SelectOnPlateClick(m_frameId, msg, PT_MEMBER_TEAM_AGENT, m_agent);
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          float x = 0;
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
+          // Only a pet shows its button; other agents' plates take the row.
           const u32 button = FrameGetChild(m_frameId, PT_TEAM_AGENT_CHILD_COMMANDER);
-          if (button && FrameIsShown(button)) {
-            const float pos[2] = {0, 0}, size[2] = {l->height, l->height};
-            FrameSetRect(button, pos, size);
-            x = l->height;
-          }
-          const float pos[2] = {x, 0}, size[2] = {l->width > x ? l->width - x : 0, l->height};
-          FrameSetRect(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), pos, size);
-        }
-        return result;
-      }
+          const float x = button && FrameIsShown(button) ? PlaceCommander(button, height) : 0;
+          PlaceFrom(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), x, width, height);
+        });
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = MeasureHeight(FrameGetChild(m_frameId, PT_ENTRY_CHILD_PLATE), m->availWidth);
-        }
-        return 0;
+        return MeasureAsChild(m_frameId, PT_ENTRY_CHILD_PLATE, msg);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
