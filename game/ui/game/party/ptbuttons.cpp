@@ -150,9 +150,21 @@ void DrawCell(u32 frame, const float rect[4], PtArt list, u32 cell, u32 layer) {
   if (s_art[list] && cell < ART[list].cells)
     FrameAddImageListContent(frame, rect, s_art[list], cell, layer, nullptr);
 }
+// The highlight cell over a control while the pointer is on it.
+void DrawHover(u32 frame, const float rect[4], PtArt list, u32 layer) {
+  if (FrameIsMouseOver(frame))
+    DrawCell(frame, rect, list, 0, layer);
+}
 const FramePaintRecord* FacePaint(const void* msg) {
   const auto* paint = static_cast<const FramePaintRecord*>(msg);
   return paint && paint->word1 == 0 ? paint : nullptr;
+}
+// FRAME_MSG_MEASURE of a control drawn at one size whatever it is offered.
+u32 MeasureFixed(void* msg, u32 width, u32 height) {
+  return CtlMeasureWith(msg, [&](float, float, float* out) {
+    out[0] = float(width);
+    out[1] = float(height);
+  });
 }
 
 // ---- party buttons ----------------------------------------------------------
@@ -342,15 +354,11 @@ class CPtSearchFlagBtn : public CtlInstance {
         if (const FramePaintRecord* paint = FacePaint(msg)) {
           DrawCell(m_frameId, paint->rect, ART_FLAG_BUTTONS, PtSearchFlagCell(m_value),
                    paint->layer);
-          if (FrameIsMouseOver(m_frameId))
-            DrawCell(m_frameId, paint->rect, ART_HIGHLIGHT, 0, 5);
+          DrawHover(m_frameId, paint->rect, ART_HIGHLIGHT, 5);
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float, float, float* out) {
-          out[0] = float(FLAG_BUTTON_SIZE);
-          out[1] = float(FLAG_BUTTON_SIZE);
-        });
+        return MeasureFixed(msg, FLAG_BUTTON_SIZE, FLAG_BUTTON_SIZE);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -449,15 +457,12 @@ class CPtInviteBtn : public CtlInstance {
           DrawCell(m_frameId, paint->rect, ART_BUTTONS,
                    !enabled ? INVITE_CELL_DISABLED : m_pressed ? INVITE_CELL_PRESSED : INVITE_CELL_UP,
                    paint->layer);
-          if (enabled && FrameIsMouseOver(m_frameId))
-            DrawCell(m_frameId, paint->rect, ART_HIGHLIGHT, 0, 5);
+          if (enabled)
+            DrawHover(m_frameId, paint->rect, ART_HIGHLIGHT, 5);
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float, float, float* out) {
-          out[0] = float(INVITE_BUTTON_SIZE);
-          out[1] = float(INVITE_BUTTON_SIZE);
-        });
+        return MeasureFixed(msg, INVITE_BUTTON_SIZE, INVITE_BUTTON_SIZE);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -609,15 +614,11 @@ class CPtCommanderBtn : public CtlInstance {
           u32 checked = 0;
           FrameSendMessage(m_frameId, CTLBTN_MSG_GET_CHECKED, nullptr, &checked);
           DrawCell(m_frameId, paint->rect, ART_COMMANDER, checked ? 1 : 0, paint->layer);
-          if (FrameIsMouseOver(m_frameId))
-            DrawCell(m_frameId, paint->rect, ART_COMMANDER_HIGHLIGHT, 0, 2);
+          DrawHover(m_frameId, paint->rect, ART_COMMANDER_HIGHLIGHT, 2);
         }
         break;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float, float, float* out) {
-          out[0] = float(COMMANDER_SIZE);
-          out[1] = float(COMMANDER_SIZE);
-        });
+        return MeasureFixed(msg, COMMANDER_SIZE, COMMANDER_SIZE);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -663,17 +664,13 @@ class CPtReadyCheck : public CtlInstance {
           FrameSendMessage(m_frameId, CTLBTN_MSG_GET_PUSHED, nullptr, &pushed);
           const u32 face = !FrameIsEnabled(m_frameId) ? 0 : pushed ? 1 : 2;
           DrawCell(m_frameId, paint->rect, ART_READY_BACK, face, paint->layer);
-          if (FrameIsMouseOver(m_frameId))
-            DrawCell(m_frameId, paint->rect, ART_HIGHLIGHT, 0, paint->layer + 1);
+          DrawHover(m_frameId, paint->rect, ART_HIGHLIGHT, paint->layer + 1);
           DrawCell(m_frameId, paint->rect, ART_BUTTONS,
                    LocalPlayerReady() ? READY_CELL_YES : READY_CELL_NO, paint->layer + 1);
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float, float, float* out) {
-          out[0] = float(READY_SIZE);
-          out[1] = float(READY_SIZE);
-        });
+        return MeasureFixed(msg, READY_SIZE, READY_SIZE);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -703,10 +700,7 @@ class CPtReadyItemIcon : public CtlInstance {
                    m_value == PT_READY_ITEM_READY ? READY_CELL_YES : READY_CELL_NO, paint->layer);
         return 0;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float, float, float* out) {
-          out[0] = float(READY_ITEM_SIZE);
-          out[1] = float(READY_ITEM_SIZE);
-        });
+        return MeasureFixed(msg, READY_ITEM_SIZE, READY_ITEM_SIZE);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -766,10 +760,7 @@ class CPtAssistBtn : public CtlInstance {
         }
         return 0;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [&](float, float, float* out) {
-          out[0] = float(ASSIST_WIDTH);
-          out[1] = float(ASSIST_HEIGHT);
-        });
+        return MeasureFixed(msg, ASSIST_WIDTH, ASSIST_HEIGHT);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
