@@ -126,6 +126,34 @@ bool InList(const std::vector<PartyRec*>& list, u32 party) {
   return rec && std::find(list.begin(), list.end(), rec) != list.end();
 }
 
+// A party's list of one kind of member (`list` names the member), by
+// party id: its length, the member at an index, and where the member whose
+// `field` holds `key` stands. A missing party has none.
+template <typename Member>
+u32 ListCount(u32 party, std::vector<Member> PartyRec::*list) {
+  PartyRec* p = IPartyFind(party);
+  return p ? u32((p->*list).size()) : 0;
+}
+template <typename Member>
+const Member* ListAt(u32 party, std::vector<Member> PartyRec::*list, u32 index) {
+  PartyRec* p = IPartyFind(party);
+  return p && index < (p->*list).size() ? &(p->*list)[index] : nullptr;
+}
+template <typename Member>
+bool ListFind(u32 party, std::vector<Member> PartyRec::*list, u32 Member::*field, u32 key,
+              u32* index) {
+  if (index)
+    *index = 0;
+  PartyRec* p = IPartyFind(party);
+  for (u32 i = 0; p && i < (p->*list).size(); ++i)
+    if ((p->*list)[i].*field == key) {
+      if (index)
+        *index = i;
+      return true;
+    }
+  return false;
+}
+
 template <typename Index>
 const PartyMember* Lookup(PartyRec* party, Index PartyRec::*index, u32 key) {
   if (!party)
@@ -313,43 +341,35 @@ u32 PartyCliGetOwnPartyId() {
 }
 
 u32 PartyCliGetPlayerCount(u32 party) {
-  PartyRec* p = IPartyFind(party);
-  return p ? u32(p->players.size()) : 0;
+  return ListCount(party, &PartyRec::players);
 }
 
 const PartyPlayer* PartyCliGetPlayer(u32 party, u32 index) {
-  PartyRec* p = IPartyFind(party);
-  return p && index < p->players.size() ? &p->players[index] : nullptr;
+  return ListAt(party, &PartyRec::players, index);
 }
 
 u32 PartyCliGetHenchmanCount(u32 party) {
-  PartyRec* p = IPartyFind(party);
-  return p ? u32(p->henchmen.size()) : 0;
+  return ListCount(party, &PartyRec::henchmen);
 }
 
 const PartyHenchman* PartyCliGetHenchman(u32 party, u32 index) {
-  PartyRec* p = IPartyFind(party);
-  return p && index < p->henchmen.size() ? &p->henchmen[index] : nullptr;
+  return ListAt(party, &PartyRec::henchmen, index);
 }
 
 u32 PartyCliGetHeroCount(u32 party) {
-  PartyRec* p = IPartyFind(party);
-  return p ? u32(p->heroes.size()) : 0;
+  return ListCount(party, &PartyRec::heroes);
 }
 
 const PartyHero* PartyCliGetHero(u32 party, u32 index) {
-  PartyRec* p = IPartyFind(party);
-  return p && index < p->heroes.size() ? &p->heroes[index] : nullptr;
+  return ListAt(party, &PartyRec::heroes, index);
 }
 
 u32 PartyCliGetMinionCount(u32 party) {
-  PartyRec* p = IPartyFind(party);
-  return p ? u32(p->minions.size()) : 0;
+  return ListCount(party, &PartyRec::minions);
 }
 
 const u32* PartyCliGetMinion(u32 party, u32 index) {
-  PartyRec* p = IPartyFind(party);
-  return p && index < p->minions.size() ? &p->minions[index] : nullptr;
+  return ListAt(party, &PartyRec::minions, index);
 }
 
 u32 PartyCliGetExtraMemberCount(u32 party) {
@@ -374,42 +394,19 @@ const PartyMember* PartyCliFindPlayerMember(u32 party, u32 player) {
 }
 
 bool PartyCliFindPlayer(u32 party, u32 player, u32* index) {
-  if (index)
-    *index = 0;
-  PartyRec* p = IPartyFind(party);
-  for (u32 i = 0; p && i < p->players.size(); ++i)
-    if (p->players[i].player == player) {
-      if (index)
-        *index = i;
-      return true;
-    }
-  return false;
+  return ListFind(party, &PartyRec::players, &PartyPlayer::player, player, index);
 }
 
 bool PartyCliFindHenchman(u32 party, u32 agent, u32* index) {
-  if (index)
-    *index = 0;
-  PartyRec* p = IPartyFind(party);
-  for (u32 i = 0; p && i < p->henchmen.size(); ++i)
-    if (p->henchmen[i].agentId == agent) {
-      if (index)
-        *index = i;
-      return true;
-    }
-  return false;
+  return ListFind(party, &PartyRec::henchmen, &PartyHenchman::agentId, agent, index);
 }
 
 bool PartyCliFindHeroOwner(u32 party, u32 agent, u32* owner) {
+  u32 index = 0;
+  const bool found = ListFind(party, &PartyRec::heroes, &PartyHero::agent, agent, &index);
   if (owner)
-    *owner = 0;
-  PartyRec* p = IPartyFind(party);
-  for (u32 i = 0; p && i < p->heroes.size(); ++i)
-    if (p->heroes[i].agent == agent) {
-      if (owner)
-        *owner = p->heroes[i].owner;
-      return true;
-    }
-  return false;
+    *owner = found ? PartyCliGetHero(party, index)->owner : 0;
+  return found;
 }
 
 bool PartyCliIsPlayerReady(u32 party, u32 player) {
@@ -557,20 +554,26 @@ void PartyCliRemoveMinion(u32 partyId, u32 agent) {
 
 // ---- requests ----
 
-void PartyCliBattleStart() {
-  const u32 code = GateA(true);
+namespace {
+
+// Asks the server to start or stop the battle when gate A allows it; the
+// request stays pending until the server answers.
+void BattleRequest(bool start) {
+  const u32 code = GateA(start);
   if (code != PARTY_RESULT_ALLOWED)
     return RefuseA(code);
-  SendEmpty(PARTYMSG_SEND_BATTLE_START);
+  SendEmpty(start ? PARTYMSG_SEND_BATTLE_START : PARTYMSG_SEND_BATTLE_STOP);
   IPartyState()->flags |= PARTY_BIT_BATTLE_PENDING;
 }
 
+}  // namespace
+
+void PartyCliBattleStart() {
+  BattleRequest(true);
+}
+
 void PartyCliBattleStop() {
-  const u32 code = GateA(false);
-  if (code != PARTY_RESULT_ALLOWED)
-    return RefuseA(code);
-  SendEmpty(PARTYMSG_SEND_BATTLE_STOP);
-  IPartyState()->flags |= PARTY_BIT_BATTLE_PENDING;
+  BattleRequest(false);
 }
 
 void PartyCliRequestFormation() {
