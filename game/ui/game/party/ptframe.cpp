@@ -86,14 +86,6 @@ bool InParty() {
 bool HasSearchEntry() {
   return PartyCliSearchGetOwnEntry() != 0;
 }
-float MeasuredHeight(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float dims[2] = {0, 0};
-  const float avail[2] = {width, 0};
-  FrameMeasure(dims, frame, avail);
-  return dims[1];
-}
 void Place(u32 frame, float x, float y, float w, float h) {
   if (!frame)
     return;
@@ -165,7 +157,8 @@ class CPtInvite : public CtlInstance {
       case FRAME_MSG_MEASURE:
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           out[0] = availWidth;
-          out[1] = MeasuredHeight(m_roster, availWidth) + float(INVITE_GAP) + RowHeight(availWidth);
+          out[1] = PtMeasuredHeight(m_roster, availWidth) + float(INVITE_GAP) +
+                   RowHeight(availWidth);
         });
     }
     return FrameCallBaseProc(hdr, msg, param);
@@ -174,8 +167,8 @@ class CPtInvite : public CtlInstance {
  private:
   u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
   float RowHeight(float width) const {
-    const float b = MeasuredHeight(Child(PT_INVITE_CHILD_BUTTON), width);
-    const float e = MeasuredHeight(Child(PT_INVITE_CHILD_EDIT), width);
+    const float b = PtMeasuredHeight(Child(PT_INVITE_CHILD_BUTTON), width);
+    const float e = PtMeasuredHeight(Child(PT_INVITE_CHILD_EDIT), width);
     return b > e ? b : e;
   }
   void Layout(float width, float height) {
@@ -573,21 +566,21 @@ class CPtFormation : public CtlInstance {
     }
   }
   float ButtonHeight(u32 id, float width) const {
-    return MeasuredHeight(Child(id), width);
+    return PtMeasuredHeight(Child(id), width);
   }
   float Height(float width) const {
     const float half = FrameGetStyleLineHeight(FrameGetTextStyle(m_frameId)) / 2;
     float h = 0;
     if (const u32 enter = Child(PT_FORM_CHILD_ENTER); enter && FrameIsShown(enter))
       h += half + ButtonHeight(PT_FORM_CHILD_ENTER, width);
-    h += MeasuredHeight(Child(PT_FORM_CHILD_INVITE), width);
+    h += PtMeasuredHeight(Child(PT_FORM_CHILD_INVITE), width);
     for (u32 id : {PT_FORM_CHILD_SEARCH, PT_FORM_CHILD_REMOVE, PT_FORM_CHILD_LEAVE})
       h += ButtonHeight(id, width);
     if (const u32 flag = Child(PT_FORM_CHILD_SEARCH_FLAG); flag && FrameIsShown(flag))
-      h += half + MeasuredHeight(flag, width);
+      h += half + PtMeasuredHeight(flag, width);
     if (const u32 join = Child(PT_FORM_CHILD_JOIN); join && FrameIsShown(join))
-      h += 2 * half + MeasuredHeight(Child(PT_FORM_CHILD_DIVIDER), width) +
-           MeasuredHeight(join, width);
+      h += 2 * half + PtMeasuredHeight(Child(PT_FORM_CHILD_DIVIDER), width) +
+           PtMeasuredHeight(join, width);
     return h;
   }
   void Layout(float width, float height) {
@@ -595,17 +588,17 @@ class CPtFormation : public CtlInstance {
     float top = height, bottom = 0;
     if (const u32 flag = Child(PT_FORM_CHILD_SEARCH_FLAG); flag && FrameIsShown(flag)) {
       top -= half;
-      const float h = MeasuredHeight(flag, width);
+      const float h = PtMeasuredHeight(flag, width);
       Place(flag, 0, top - h, width, h);
       top -= h;
     }
     if (const u32 join = Child(PT_FORM_CHILD_JOIN); join && FrameIsShown(join)) {
       bottom += half;
-      const float h = MeasuredHeight(join, width);
+      const float h = PtMeasuredHeight(join, width);
       Place(join, 0, bottom, width, h);
       bottom += h + half;
       const u32 divider = Child(PT_FORM_CHILD_DIVIDER);
-      const float d = MeasuredHeight(divider, width);
+      const float d = PtMeasuredHeight(divider, width);
       Place(divider, 0, bottom, width, d);
       bottom += d;
     }
@@ -646,23 +639,10 @@ void Resize(u32 frame) {
     float dims[2] = {0, 0};
     const float zero[2] = {0, 0};
     FrameMeasure(dims, formation, zero);
-    const float invite = MeasuredHeight(FrameGetChild(formation, PT_FORM_CHILD_INVITE), 0);
+    const float invite = PtMeasuredHeight(FrameGetChild(formation, PT_FORM_CHILD_INVITE), 0);
     fixed = dims[1] - invite + float(WINDOW_FIXED_EXTRA);
   }
-  const u32 def[2] = {WINDOW_MIN_WIDTH, u32(fixed + 0.5f)};
-  FrameSetDefSize(frame, def);
-  float rect[4] = {0, 0, 0, 0};
-  FrameGetRect(rect, frame);
-  const float w = rect[2] - rect[0];
-  if (w <= 0)
-    return;
-  float dims[2] = {0, 0};
-  const float avail[2] = {w, 0};
-  FrameMeasure(dims, frame, avail);
-  const float pos[2] = {rect[0], rect[1]};
-  const float size[2] = {dims[0] > float(WINDOW_MIN_WIDTH) ? dims[0] : float(WINDOW_MIN_WIDTH),
-                         dims[1] > fixed ? dims[1] : fixed};
-  FrameSetRect(frame, pos, size);
+  PtFitWindow(frame, WINDOW_MIN_WIDTH, fixed);
 }
 
 void UpdateTitle(u32 frame) {

@@ -33,19 +33,6 @@ constexpr u32 WINDOW_FIXED = 50;
 constexpr u32 ROW_NUDGE = 5;
 constexpr u32 NOTIFY_CONTENT_CHANGED = 0x7FFFFFFF;
 
-u32 Word(const void* msg, u32 index) {
-  u32 w = 0;
-  std::memcpy(&w, static_cast<const u8*>(msg) + index * 4, 4);
-  return w;
-}
-float Height(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float dims[2] = {0, 0};
-  const float avail[2] = {width, 0};
-  FrameMeasure(dims, frame, avail);
-  return dims[1];
-}
 
 class CPtMinionRoster : public CtlInstance {
  public:
@@ -73,13 +60,12 @@ class CPtMinionRoster : public CtlInstance {
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
       case UI_MSG_PARTY_MINION_ADD:
-        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
-            m && m->record && m->party == m_party)
-          Add(*static_cast<const u32*>(m->record));
+        if (const auto* agent = static_cast<const u32*>(PtPartyRecordFor(msg, m_party)))
+          Add(*agent);
         return 0;
       case UI_MSG_PARTY_MINION_REMOVE:
-        if (msg && Word(msg, 0) == m_party)
-          Remove(Word(msg, 1));
+        if (msg && PtMsgWord(msg, 0) == m_party)
+          Remove(PtMsgWord(msg, 1));
         return 0;
       case PT_MINION_MSG_GET_SELECTION:
         if (param)
@@ -114,7 +100,7 @@ class CPtMinionRoster : public CtlInstance {
         if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
           float t = l->height;
           for (u32 f : Stacked()) {
-            const float h = Height(f, l->width);
+            const float h = PtMeasuredHeight(f, l->width);
             const float pos[2] = {0, t - h + float(ROW_NUDGE)}, size[2] = {l->width, h};
             FrameSetRect(f, pos, size);
             t -= h;
@@ -126,7 +112,7 @@ class CPtMinionRoster : public CtlInstance {
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           float h = 0;
           for (u32 f : Stacked())
-            h += Height(f, m->availWidth);
+            h += PtMeasuredHeight(f, m->availWidth);
           m->outDims[0] = m->availWidth;
           m->outDims[1] = h;
         }
@@ -239,20 +225,7 @@ class CPtMinionRoster : public CtlInstance {
 };
 
 void Resize(u32 window) {
-  const u32 def[2] = {WINDOW_MIN_WIDTH, WINDOW_FIXED};
-  FrameSetDefSize(window, def);
-  float rect[4] = {0, 0, 0, 0};
-  FrameGetRect(rect, window);
-  const float w = rect[2] - rect[0];
-  if (w <= 0)
-    return;
-  float dims[2] = {0, 0};
-  const float avail[2] = {w, 0};
-  FrameMeasure(dims, window, avail);
-  const float pos[2] = {rect[0], rect[1]};
-  const float size[2] = {dims[0] > float(WINDOW_MIN_WIDTH) ? dims[0] : float(WINDOW_MIN_WIDTH),
-                         dims[1] > float(WINDOW_FIXED) ? dims[1] : float(WINDOW_FIXED)};
-  FrameSetRect(window, pos, size);
+  PtFitWindow(window, WINDOW_MIN_WIDTH, float(WINDOW_FIXED));
 }
 
 }  // namespace ptminion_impl

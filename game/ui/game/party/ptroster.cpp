@@ -70,12 +70,6 @@ constexpr u32 MINION_FLAG_LISTED = 0x400;
 constexpr u32 MINION_FLAGS_UNLISTED = 0x4100;
 constexpr u32 GROUP_HEADER_NOTIFY_OPEN = 6;
 
-u32 Word(const void* msg, u32 index) {
-  u32 w = 0;
-  std::memcpy(&w, static_cast<const u8*>(msg) + index * 4, 4);
-  return w;
-}
-
 float MeasureHeight(u32 frame, float width) {
   if (!frame)
     return 0;
@@ -186,51 +180,49 @@ class CPtRoster : public CtlInstance {
         }
         return 0;
       case UI_MSG_PARTY_PLAYER_ADD:
-        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
-            m && m->record && m->party == m_party)
-          AddPlayer(*static_cast<const PartyPlayer*>(m->record));
+        if (const auto* player = static_cast<const PartyPlayer*>(PtPartyRecordFor(msg, m_party)))
+          AddPlayer(*player);
         return 0;
       case UI_MSG_PARTY_PLAYER_REMOVE:
-        if (msg && Word(msg, 0) == m_party)
-          Remove(PT_MEMBER_PLAYER, Word(msg, 1));
+        if (msg && PtMsgWord(msg, 0) == m_party)
+          Remove(PT_MEMBER_PLAYER, PtMsgWord(msg, 1));
         return 0;
       case UI_MSG_PARTY_HENCHMAN_ADD:
-        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
-            m && m->record && m->party == m_party)
-          AddHenchman(*static_cast<const PartyHenchman*>(m->record));
+        if (const auto* henchman =
+                static_cast<const PartyHenchman*>(PtPartyRecordFor(msg, m_party)))
+          AddHenchman(*henchman);
         return 0;
       case UI_MSG_PARTY_HENCHMAN_REMOVE:
-        if (msg && Word(msg, 0) == m_party)
-          Remove(PT_MEMBER_HENCHMAN, Word(msg, 1));
+        if (msg && PtMsgWord(msg, 0) == m_party)
+          Remove(PT_MEMBER_HENCHMAN, PtMsgWord(msg, 1));
         return 0;
       case UI_MSG_PARTY_HENCHMEN_CLEAR:
-        if (msg && Word(msg, 0) == m_party)
+        if (msg && PtMsgWord(msg, 0) == m_party)
           ClearHenchmen();
         return 0;
       case UI_MSG_PARTY_MINION_ADD:
-        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
-            m && m->record && m->party == m_party)
-          AddMinion(*static_cast<const u32*>(m->record));
+        if (const auto* agent = static_cast<const u32*>(PtPartyRecordFor(msg, m_party)))
+          AddMinion(*agent);
         return 0;
       case UI_MSG_PARTY_MINION_REMOVE:
-        if (msg && Word(msg, 0) == m_party)
-          RemoveMinion(Word(msg, 1));
+        if (msg && PtMsgWord(msg, 0) == m_party)
+          RemoveMinion(PtMsgWord(msg, 1));
         return 0;
       case UI_MSG_PARTY_INVITE_IN_ADD:
         if (msg)
-          AddInvite(PT_MEMBER_INVITE_IN, Word(msg, 0));
+          AddInvite(PT_MEMBER_INVITE_IN, PtMsgWord(msg, 0));
         return 0;
       case UI_MSG_PARTY_INVITE_OUT_ADD:
         if (msg)
-          AddInvite(PT_MEMBER_INVITE_OUT, Word(msg, 0));
+          AddInvite(PT_MEMBER_INVITE_OUT, PtMsgWord(msg, 0));
         return 0;
       case UI_MSG_PARTY_INVITE_REMOVE:
         if (msg) {
-          const u32 reason = Word(msg, 1);
+          const u32 reason = PtMsgWord(msg, 1);
           const bool out = reason == INVITE_REASON_OUT_A || reason == INVITE_REASON_OUT_B;
           const u32 type = out ? PT_MEMBER_INVITE_OUT : PT_MEMBER_INVITE_IN;
           if (List(type))
-            Remove(type, Word(msg, 0));
+            Remove(type, PtMsgWord(msg, 0));
         }
         return 0;
     }
@@ -674,7 +666,7 @@ class CPtHeroAdd : public CtlInstance {
       return 0;
     }
     if (PtIsPartyMessage(id)) {
-      if (msg && Word(msg, 0) == 0)
+      if (msg && PtMsgWord(msg, 0) == 0)
         UpdateShown();
       return 0;
     }
@@ -765,14 +757,13 @@ class CPtPlayer : public CtlInstance {
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
       case UI_MSG_PARTY_HERO_ADD:
-        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
-            m && m->record && m->party == m_party &&
-            static_cast<const PartyHero*>(m->record)->owner == m_player)
-          AddHero(*static_cast<const PartyHero*>(m->record));
+        if (const auto* hero = static_cast<const PartyHero*>(PtPartyRecordFor(msg, m_party));
+            hero && hero->owner == m_player)
+          AddHero(*hero);
         return 0;
       case UI_MSG_PARTY_HERO_REMOVE:
-        if (msg && Word(msg, 0) == m_party && Word(msg, 2) == m_player)
-          RemoveHero(Word(msg, 1));
+        if (msg && PtMsgWord(msg, 0) == m_party && PtMsgWord(msg, 2) == m_player)
+          RemoveHero(PtMsgWord(msg, 1));
         return 0;
       case UI_MSG_HERO_ADDED:
         UpdateHeroAdd();
@@ -780,9 +771,8 @@ class CPtPlayer : public CtlInstance {
       case UI_MSG_PARTY_PLAYER_FLAG1_SET:
       case UI_MSG_PARTY_PLAYER_FLAG1_CLEAR:
         // This player arrived or left.
-        if (const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
-            m && m->record && m->party == m_party &&
-            static_cast<const PartyPlayer*>(m->record)->player == m_player)
+        if (const auto* p = static_cast<const PartyPlayer*>(PtPartyRecordFor(msg, m_party));
+            p && p->player == m_player)
           SetPresent(hdr->msgId == UI_MSG_PARTY_PLAYER_FLAG1_SET);
         return 0;
       case FRAME_MSG_PLACED: {
@@ -792,7 +782,7 @@ class CPtPlayer : public CtlInstance {
       }
       case UI_MSG_PARTY_MEMBERSHIP_LOCK:
         if (const u32 add = FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO_ADD)) {
-          FrameShow(add, !(msg && Word(msg, 0)));
+          FrameShow(add, !(msg && PtMsgWord(msg, 0)));
           FrameInvalidateLayout(m_frameId);
         }
         return 0;
@@ -1117,7 +1107,7 @@ class CPtPartyEntry : public CtlInstance {
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     if (PtIsPartyMessage(hdr->msgId)) {
-      if (msg && Word(msg, 0) == m_party)
+      if (msg && PtMsgWord(msg, 0) == m_party)
         Refresh();
       return 0;
     }

@@ -109,14 +109,6 @@ void SetText(u32 frame, const std::u16string& coded) {
 void SetMlText(u32 frame, const std::u16string& coded) {
   CtlTextMlSetCodedText(frame, coded.c_str());
 }
-float MeasuredHeight(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float dims[2] = {0, 0};
-  const float avail[2] = {width, 0};
-  FrameMeasure(dims, frame, avail);
-  return dims[1];
-}
 void Place(u32 frame, float x, float y, float w, float h) {
   if (!frame)
     return;
@@ -382,14 +374,14 @@ class CPtSearchCategory : public CtlInstance {
         return 0;
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
-          const float hh = MeasuredHeight(Header(), width);
+          const float hh = PtMeasuredHeight(Header(), width);
           Place(Header(), 0, height - hh, width, hh);
           Place(List(), 0, 0, width, height - hh);
         });
       case FRAME_MSG_MEASURE:
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           out[0] = availWidth;
-          out[1] = MeasuredHeight(Header(), availWidth) +
+          out[1] = PtMeasuredHeight(Header(), availWidth) +
                    (FrameIsShown(List()) ? float(LINE_HEIGHT) * float(m_unfiltered) : 0);
         });
     }
@@ -531,15 +523,15 @@ class CPtSearchPartyList : public CtlInstance {
         return 0;
       case UI_MSG_PARTY_SEARCH_OWN:
         for (u32 type = 0; type < PT_SEARCH_TYPES; ++type) {
-          FrameSendMessage(Category(type), PT_SEARCH_CATEGORY_MSG_OWN, msg ? FrameMsgValue(Word(msg))
-                                                                         : nullptr, nullptr);
+          FrameSendMessage(Category(type), PT_SEARCH_CATEGORY_MSG_OWN,
+                           msg ? FrameMsgValue(PtMsgWord(msg, 0)) : nullptr, nullptr);
           FrameSendMessage(Category(type), PT_SEARCH_CATEGORY_MSG_REFILTER, nullptr, nullptr);
         }
         ShowCategories();
         return 0;
       case UI_MSG_PARTY_SEARCH_REMOVE:
         if (msg) {
-          const u32 id = Word(msg);
+          const u32 id = PtMsgWord(msg, 0);
           for (u32 type = 0; type < PT_SEARCH_TYPES; ++type) {
             u32 removed = 0;
             FrameSendMessage(Category(type), PT_SEARCH_CATEGORY_MSG_REMOVE, FrameMsgValue(id),
@@ -564,7 +556,7 @@ class CPtSearchPartyList : public CtlInstance {
       case UI_MSG_PARTY_SEARCH_OUTGOING:
       case UI_MSG_PARTY_SEARCH_REQUEST_END:
         if (msg) {
-          const u32 id = Word(msg);
+          const u32 id = PtMsgWord(msg, 0);
           const u32 set = hdr->msgId == UI_MSG_PARTY_SEARCH_INCOMING   ? PT_SEARCH_PENDING_JOIN
                           : hdr->msgId == UI_MSG_PARTY_SEARCH_OUTGOING ? PT_SEARCH_PENDING_INVITE
                                                                        : 0;
@@ -604,7 +596,7 @@ class CPtSearchPartyList : public CtlInstance {
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           float y = height;
           for (u32 child : Stacked()) {
-            const float h = MeasuredHeight(child, width);
+            const float h = PtMeasuredHeight(child, width);
             Place(child, 0, y - h, width, h);
             y -= h;
           }
@@ -613,7 +605,7 @@ class CPtSearchPartyList : public CtlInstance {
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           float h = 0;
           for (u32 child : Stacked())
-            h += MeasuredHeight(child, availWidth);
+            h += PtMeasuredHeight(child, availWidth);
           out[0] = availWidth;
           out[1] = h;
         });
@@ -621,14 +613,6 @@ class CPtSearchPartyList : public CtlInstance {
     return FrameCallBaseProc(hdr, msg, param);
   }
 
- private:
-  static u32 Word(const void* msg) {
-    u32 w = 0;
-    std::memcpy(&w, msg, 4);
-    return w;
-  }
-
- public:
   // The column heads over the lines' leader, size, district and
   // description columns.
   static u32 HeaderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -653,7 +637,7 @@ class CPtSearchPartyList : public CtlInstance {
       case FRAME_MSG_MEASURE:
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           out[0] = availWidth;
-          out[1] = MeasuredHeight(FrameGetChild(frame, 1), availWidth) + 6;
+          out[1] = PtMeasuredHeight(FrameGetChild(frame, 1), availWidth) + 6;
         });
     }
     return FrameCallBaseProc(hdr, msg, param);
@@ -829,7 +813,7 @@ class CPtSearchMember : public CtlInstance {
       right -= dims[0];
     }
     const u32 text = Child(PT_SEARCH_MEMBER_CHILD_TEXT);
-    const float th = MeasuredHeight(text, right - left);
+    const float th = PtMeasuredHeight(text, right - left);
     Place(text, left, bottom + (inner - th) / 2, right - left, th);
   }
 
@@ -898,11 +882,11 @@ class CPtSearchMembers : public CtlInstance {
           Mark(static_cast<const PartyHenchman*>(m->record)->agentId, true);
         return 0;
       case UI_MSG_PARTY_HENCHMAN_REMOVE:
-        if (msg && !Word(msg, 0))
-          Mark(Word(msg, 1), false);
+        if (msg && !PtMsgWord(msg, 0))
+          Mark(PtMsgWord(msg, 1), false);
         return 0;
       case UI_MSG_PARTY_HENCHMEN_CLEAR:
-        if (msg && !Word(msg, 0))
+        if (msg && !PtMsgWord(msg, 0))
           for (u32 line : Lines())
             FrameSendMessage(line, PT_SEARCH_MEMBER_MSG_IN_PARTY, FrameMsgValue(0), nullptr);
         return 0;
@@ -927,7 +911,7 @@ class CPtSearchMembers : public CtlInstance {
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           const u32 list = FrameGetChild(m_frameId, PT_SEARCH_MEMBERS_CHILD_LIST);
-          const float h = MeasuredHeight(list, width);
+          const float h = PtMeasuredHeight(list, width);
           Place(list, 0, height - h, width, h);
         });
     }
@@ -935,11 +919,6 @@ class CPtSearchMembers : public CtlInstance {
   }
 
  private:
-  static u32 Word(const void* msg, u32 index) {
-    u32 w = 0;
-    std::memcpy(&w, static_cast<const u8*>(msg) + index * 4, 4);
-    return w;
-  }
   u32 List() const { return FrameGetChild(m_frameId, PT_SEARCH_MEMBERS_CHILD_LIST); }
   u32 Line(u32 key) const { return key ? CtlFrameListGetItemFrameId(List(), key) : 0; }
   std::vector<u32> Lines() const {
@@ -1467,7 +1446,7 @@ class CPtSearch : public CtlInstance {
     const float h = FrameGetLineHeight(m_frameId);
     float top = height;
     const u32 header = Child(PT_SEARCH_CHILD_HEADER);
-    const float hh = MeasuredHeight(header, width);
+    const float hh = PtMeasuredHeight(header, width);
     Place(header, 0, top - hh, width, hh);
     top -= hh + h;
     const u32 box = Child(PT_SEARCH_CHILD_ADVERTISE);
@@ -1476,7 +1455,7 @@ class CPtSearch : public CtlInstance {
       const float avail[2] = {width, 0};
       FrameMeasure(dims, box, avail);
       const u32 desc = Child(PT_SEARCH_CHILD_DESCRIPTION);
-      const float dh = MeasuredHeight(desc, float(DESC_WIDTH));
+      const float dh = PtMeasuredHeight(desc, float(DESC_WIDTH));
       const float row = dims[1] > dh ? dims[1] : dh;
       Place(box, 0, top - row + (row - dims[1]) / 2, dims[0], dims[1]);
       Place(desc, width - float(DESC_WIDTH), top - row + (row - dh) / 2, float(DESC_WIDTH), dh);
@@ -1484,7 +1463,7 @@ class CPtSearch : public CtlInstance {
     }
     const u32 languages = Child(PT_SEARCH_CHILD_LANGUAGES);
     if (FrameIsShown(languages)) {
-      const float lh = MeasuredHeight(languages, width);
+      const float lh = PtMeasuredHeight(languages, width);
       Place(languages, 0, top - lh, width / 2, lh);
       top -= lh + h;
     }

@@ -1,6 +1,8 @@
 // Shared helpers of the party windows (see ptutil.h).
 #include "game/ui/game/party/ptutil.h"
 
+#include <cstring>
+
 #include "base/os/errdump/ederror.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
@@ -84,6 +86,43 @@ bool PtIsPartyMessage(u32 msgId) {
 void PtRegisterPartyMessages(u32 frame) {
   for (const u32 id : PARTY_MESSAGES)
     FrameRegisterMessage(frame, id);
+}
+
+u32 PtMsgWord(const void* msg, u32 index) {
+  u32 w = 0;
+  std::memcpy(&w, static_cast<const u8*>(msg) + index * 4, 4);
+  return w;
+}
+
+const void* PtPartyRecordFor(const void* msg, u32 party) {
+  const auto* m = static_cast<const UiMsgPartyRecord*>(msg);
+  return m && m->party == party ? m->record : nullptr;
+}
+
+float PtMeasuredHeight(u32 frame, float width) {
+  if (!frame || !FrameIsShown(frame))
+    return 0;
+  float dims[2] = {0, 0};
+  const float avail[2] = {width, 0};
+  FrameMeasure(dims, frame, avail);
+  return dims[1];
+}
+
+void PtFitWindow(u32 window, u32 minWidth, float minHeight) {
+  const u32 def[2] = {minWidth, u32(minHeight + 0.5f)};
+  FrameSetDefSize(window, def);
+  float rect[4] = {0, 0, 0, 0};
+  FrameGetRect(rect, window);
+  const float w = rect[2] - rect[0];
+  if (w <= 0)
+    return;
+  float dims[2] = {0, 0};
+  const float avail[2] = {w, 0};
+  FrameMeasure(dims, window, avail);
+  const float pos[2] = {rect[0], rect[1]};
+  const float size[2] = {dims[0] > float(minWidth) ? dims[0] : float(minWidth),
+                         dims[1] > minHeight ? dims[1] : minHeight};
+  FrameSetRect(window, pos, size);
 }
 
 bool PtHeroKeyIdsValid(u32 player, u32 heroAgent) {

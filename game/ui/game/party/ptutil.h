@@ -1,7 +1,9 @@
 // Shared helpers of the party windows: member counts, the current
 // mission's party size, the party search type order, the UI messages that
-// change a roster, the hero selection key, the roster's name plate styles,
-// the invite-candidate test and the map tests the formation panel asks.
+// change a roster and the reading of their payloads, the hero selection
+// key, the roster's name plate styles, the measuring and fitting of party
+// windows, the invite-candidate test and the map tests the formation panel
+// asks.
 //
 // Nothing here keeps state: every helper reads the party, mission,
 // character and network clients when called, on the thread that pumps the
@@ -78,6 +80,20 @@ bool PtMapIsQueueOutpost();
 bool PtMapHasEnterButton();
 // True when the territory offers a choice of languages.
 bool PtTerritoryHasLanguages();
+
+// The 32-bit word at `index` of a UI message's payload (the party
+// messages that remove a member carry the party and the member as words).
+u32 PtMsgWord(const void* msg, u32 index);
+// The record of a UI message carrying a UiMsgPartyRecord when it is about
+// `party`; null for another party's message or one without a record.
+const void* PtPartyRecordFor(const void* msg, u32 party);
+
+// The height `frame` asks for at `width`; 0 for no frame or a hidden one.
+float PtMeasuredHeight(u32 frame, float width);
+// Sizes a floating party window to its content measured at its current
+// width, never below `minWidth` by `minHeight`, which also become its
+// default size (the height rounded); a window without width is left alone.
+void PtFitWindow(u32 window, u32 minWidth, float minHeight);
 
 // Whether `agent` may be invited into the own party. `*linked` (when
 // given) receives the character the agent is linked to: not 0, the

@@ -1,6 +1,6 @@
 // The party windows' shared helpers against the real party, mission and
-// frame modules: counts, the search type order, hero keys, entry styles
-// and the map tests.
+// frame modules: counts, the search type order, hero keys, the reading of
+// party message payloads, entry styles and the map tests.
 #include "game/ui/game/party/ptutil.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +142,33 @@ TEST_F(PtUtilTest, PartyMessagesAreTheRosterChanges) {
                         UI_MSG_PARTY_PLAYER_READY, 0};
   for (const u32 id : others)
     EXPECT_FALSE(PtIsPartyMessage(id)) << std::hex << id;
+}
+
+TEST_F(PtUtilTest, PayloadsAreReadForTheirOwnPartyOnly) {
+  // A remove message's words: the party, the member, the owner.
+  const u32 words[3] = {4, 0x12345678, 9};
+  for (u32 i = 0; i < 3; ++i)
+    EXPECT_EQ(PtMsgWord(words, i), words[i]) << "word " << i;
+
+  const u32 member = 77;
+  struct Case {
+    const char* what;
+    u32 party;
+    const void* record;
+    u32 asked;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the asked party's record", 3, &member, 3, true},
+      {"the own party, id 0", 0, &member, 0, true},
+      {"another party's record", 3, &member, 5, false},
+      {"a message without a record", 3, nullptr, 3, false},
+  };
+  for (const Case& c : cases) {
+    const UiMsgPartyRecord msg{c.party, c.record};
+    EXPECT_EQ(PtPartyRecordFor(&msg, c.asked), c.found ? &member : nullptr) << c.what;
+  }
+  EXPECT_EQ(PtPartyRecordFor(nullptr, 0), nullptr) << "no message";
 }
 
 TEST_F(PtUtilTest, MapTestsFollowTheTypeTheFlagsAndTheMapKind) {
