@@ -33,7 +33,6 @@ constexpr u32 WINDOW_FIXED = 50;
 constexpr u32 ROW_NUDGE = 5;
 constexpr u32 NOTIFY_CONTENT_CHANGED = 0x7FFFFFFF;
 
-
 class CPtMinionRoster : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
