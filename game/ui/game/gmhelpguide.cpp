@@ -11,6 +11,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextsel.h"
 #include "engine/controls/ctlview.h"
@@ -20,10 +21,10 @@
 #include "game/const/const.h"
 #include "game/guild/cli/guildcli.h"
 #include "game/mission/missioncli.h"
-#include "game/ui/game/gmagentname.h"
 #include "game/ui/controls/uictldivider.h"
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/gmagentname.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uictlweblink.h"
 #include "game/uimsg/uimsg.h"
@@ -327,12 +328,7 @@ void AddGroup(u32 list, u32 styles, u32 type) {
 }
 
 float Height(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float size[2] = {0, 0};
-  const float avail[2] = {width, 100000};
-  FrameMeasure(size, frame, avail);
-  return size[1];
+  return CtlMeasuredHeight(frame, width, 100000);
 }
 
 void Search(u32 dialog) {

@@ -123,7 +123,7 @@ class CStats : public UiCtlInstance {
     if (!l)
       return;
     const u32 bar = FrameGetChild(m_frame, ATTRIB_STATS_CHILD_BAR);
-    const float bh = Height(bar, l->width);
+    const float bh = CtlMeasuredHeight(bar, l->width);
     if (bar) {
       const float pos[2] = {0, 0}, size[2] = {l->width, bh};
       FrameSetRect(bar, pos, size);
@@ -131,7 +131,7 @@ class CStats : public UiCtlInstance {
     const u32 level = FrameGetChild(m_frame, ATTRIB_STATS_CHILD_LEVEL);
     const u32 points = FrameGetChild(m_frame, ATTRIB_STATS_CHILD_POINTS);
     const float half = l->width / 2;
-    const float lh = Height(level, half), ph = Height(points, half);
+    const float lh = CtlMeasuredHeight(level, half), ph = CtlMeasuredHeight(points, half);
     const float lw = std::min(Width(level, half), half), pw = std::min(Width(points, half), half);
     PlaceFromTop(level, l->height, 0, 0, lw, lh);
     PlaceFromTop(points, l->height, l->width - pw, 0, pw, ph);
@@ -143,9 +143,10 @@ class CStats : public UiCtlInstance {
       return;
     const float half = m->availWidth / 2;
     m->outDims[0] = m->availWidth;
-    m->outDims[1] = Height(FrameGetChild(m_frame, ATTRIB_STATS_CHILD_BAR), m->availWidth) +
-                    std::max(Height(FrameGetChild(m_frame, ATTRIB_STATS_CHILD_LEVEL), half),
-                             Height(FrameGetChild(m_frame, ATTRIB_STATS_CHILD_POINTS), half));
+    m->outDims[1] =
+        CtlMeasuredHeight(FrameGetChild(m_frame, ATTRIB_STATS_CHILD_BAR), m->availWidth) +
+        std::max(CtlMeasuredHeight(FrameGetChild(m_frame, ATTRIB_STATS_CHILD_LEVEL), half),
+                 CtlMeasuredHeight(FrameGetChild(m_frame, ATTRIB_STATS_CHILD_POINTS), half));
   }
 
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void*, u32* result) {
@@ -191,9 +192,9 @@ class CAccountStats : public UiCtlInstance {
       return;
     const u32 title = FrameGetChild(m_frame, ATTRIB_STATS_LIST_CHILD_TITLE);
     const u32 rows = FrameGetChild(m_frame, ATTRIB_STATS_LIST_CHILD_LIST);
-    const float th = Height(title, l->width);
+    const float th = CtlMeasuredHeight(title, l->width);
     PlaceFromTop(title, l->height, 0, 0, l->width, th);
-    PlaceFromTop(rows, l->height, 0, th, l->width, Height(rows, l->width));
+    PlaceFromTop(rows, l->height, 0, th, l->width, CtlMeasuredHeight(rows, l->width));
   }
 
   void OnMeasure(void* msg) override {
@@ -203,7 +204,8 @@ class CAccountStats : public UiCtlInstance {
     const u32 title = FrameGetChild(m_frame, ATTRIB_STATS_LIST_CHILD_TITLE);
     const u32 rows = FrameGetChild(m_frame, ATTRIB_STATS_LIST_CHILD_LIST);
     m->outDims[0] = std::max(Width(title, m->availWidth), Width(rows, m->availWidth));
-    m->outDims[1] = Height(title, m->availWidth) + Height(rows, m->availWidth);
+    m->outDims[1] =
+        CtlMeasuredHeight(title, m->availWidth) + CtlMeasuredHeight(rows, m->availWidth);
   }
 
   static bool OnMessage(const FrameMsgHeader*, void*, void*, u32*) { return false; }
@@ -248,13 +250,13 @@ class CAccountPage : public UiCtlInstance {
       const u32 f = FrameGetChild(m_frame, child);
       if (!f || !FrameIsShown(f))
         continue;
-      const float h = Height(f, l->width);
+      const float h = CtlMeasuredHeight(f, l->width);
       PlaceFromTop(f, l->height, 0, top, l->width, h);
       top += h + LINE;
     }
     const u32 stats = FrameGetChild(m_frame, ATTRIB_ACCOUNT_CHILD_STATS);
     const float w = std::max(Width(stats, l->width), STATS_LIST_MIN_WIDTH);
-    PlaceFromTop(stats, l->height, 0, top, w, Height(stats, w));
+    PlaceFromTop(stats, l->height, 0, top, w, CtlMeasuredHeight(stats, w));
   }
 
   void OnMeasure(void* msg) override {
@@ -267,7 +269,7 @@ class CAccountPage : public UiCtlInstance {
       const u32 f = FrameGetChild(m_frame, child);
       if (!f || !FrameIsShown(f))
         continue;
-      h += Height(f, m->availWidth) + LINE;
+      h += CtlMeasuredHeight(f, m->availWidth) + LINE;
       w = std::max(w, Width(f, m->availWidth));
     }
     m->outDims[0] = std::min(w, m->availWidth > 0 ? m->availWidth : w);
@@ -370,12 +372,12 @@ class CAttribFrame : public UiCtlInstance {
     const float x = DOLL_SIZE + TEXT_LEFT, w = l->width > x ? l->width - x : 0;
     const u32 name = FrameGetChild(m_frame, ATTRIB_FRAME_CHILD_NAME);
     const u32 prof = FrameGetChild(m_frame, ATTRIB_FRAME_CHILD_PROFESSIONS);
-    const float nh = Height(name, w), ph = Height(prof, w);
+    const float nh = CtlMeasuredHeight(name, w), ph = CtlMeasuredHeight(prof, w);
     PlaceFromTop(name, l->height, x, TEXT_TOP, w, nh);
     PlaceFromTop(prof, l->height, x, TEXT_TOP + nh + TEXT_GAP, w, ph);
     float top = std::max(doll ? DOLL_SIZE : 0.0f, TEXT_TOP + nh + TEXT_GAP + ph) + STATS_GAP_ABOVE;
     const u32 stats = FrameGetChild(m_frame, ATTRIB_FRAME_CHILD_STATS);
-    const float sh = Height(stats, l->width);
+    const float sh = CtlMeasuredHeight(stats, l->width);
     PlaceFromTop(stats, l->height, 0, top, l->width, sh);
     top += sh + STATS_GAP_BELOW;
     PlaceFromTop(FrameGetChild(m_frame, ATTRIB_FRAME_CHILD_PAGES), l->height, 0, top, l->width,

@@ -138,13 +138,13 @@ class CEntry : public UiCtlInstance {
   float BottomPart(float width) const {
     if (m_flags & ATTRIB_ENTRY_LAST)
       return 0;
-    return GAP + Height(FrameGetChild(m_frame, m_separatorChild), width);
+    return GAP + CtlMeasuredHeight(FrameGetChild(m_frame, m_separatorChild), width);
   }
   void PlaceSeparator(float width, float height) {
     const u32 sep = FrameGetChild(m_frame, m_separatorChild);
     if (!sep)
       return;
-    const float h = Height(sep, width);
+    const float h = CtlMeasuredHeight(sep, width);
     const float pos[2] = {0, 0}, size[2] = {width, h};
     FrameSetRect(sep, pos, size);
     (void)height;
@@ -235,7 +235,7 @@ class CFactionEntry : public CEntry {
     const float x = ICON + ICON_GAP, w = l->width > x ? l->width - x : 0;
     const u32 name = FrameGetChild(m_frame, ATTRIB_FACTION_CHILD_NAME);
     const u32 bar = FrameGetChild(m_frame, ATTRIB_FACTION_CHILD_BAR);
-    const float nh = Height(name, w), bh = Height(bar, w);
+    const float nh = CtlMeasuredHeight(name, w), bh = CtlMeasuredHeight(bar, w);
     PlaceFromTop(name, l->height, x, top, w, nh);
     PlaceFromTop(bar, l->height, x, top + nh, w, bh);
     PlaceSeparator(l->width, l->height);
@@ -246,8 +246,8 @@ class CFactionEntry : public CEntry {
     if (!m || !m->outDims)
       return;
     const float w = m->availWidth > ICON + ICON_GAP ? m->availWidth - ICON - ICON_GAP : 0;
-    const float texts = Height(FrameGetChild(m_frame, ATTRIB_FACTION_CHILD_NAME), w) +
-                        Height(FrameGetChild(m_frame, ATTRIB_FACTION_CHILD_BAR), w);
+    const float texts = CtlMeasuredHeight(FrameGetChild(m_frame, ATTRIB_FACTION_CHILD_NAME), w) +
+                        CtlMeasuredHeight(FrameGetChild(m_frame, ATTRIB_FACTION_CHILD_BAR), w);
     m->outDims[0] = m->availWidth;
     m->outDims[1] = TopGap() + std::max(ICON, texts) + BottomPart(m->availWidth);
   }
@@ -459,7 +459,7 @@ class CTitleEntry : public CEntry {
     const float w = l->width > cw ? l->width - cw : 0;
     const u32 text = FrameGetChild(m_frame, ATTRIB_TITLE_CHILD_TEXT);
     const u32 bar = FrameGetChild(m_frame, ATTRIB_TITLE_CHILD_BAR);
-    const float th = Height(text, w), bh = Height(bar, w);
+    const float th = CtlMeasuredHeight(text, w), bh = CtlMeasuredHeight(bar, w);
     PlaceFromTop(text, l->height, cw, top, w, th);
     PlaceFromTop(bar, l->height, cw, top + th, w, bh);
     PlaceSeparator(l->width, l->height);
@@ -476,8 +476,8 @@ class CTitleEntry : public CEntry {
       FrameMeasure(dims, check, avail);
     }
     const float w = m->availWidth > dims[0] ? m->availWidth - dims[0] : 0;
-    const float texts = Height(FrameGetChild(m_frame, ATTRIB_TITLE_CHILD_TEXT), w) +
-                        Height(FrameGetChild(m_frame, ATTRIB_TITLE_CHILD_BAR), w);
+    const float texts = CtlMeasuredHeight(FrameGetChild(m_frame, ATTRIB_TITLE_CHILD_TEXT), w) +
+                        CtlMeasuredHeight(FrameGetChild(m_frame, ATTRIB_TITLE_CHILD_BAR), w);
     m->outDims[0] = m->availWidth;
     m->outDims[1] = TopGap() + std::max(dims[1], texts) + BottomPart(m->availWidth);
   }

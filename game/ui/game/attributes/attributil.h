@@ -7,19 +7,11 @@
 #include <string>
 
 #include "base/rtl/array.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/frame/frame.h"
 #include "game/ui/uitip.h"
 
 namespace attributil {
-
-inline float Height(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float dims[2] = {0, 0};
-  const float avail[2] = {width, 0};
-  FrameMeasure(dims, frame, avail);
-  return dims[1];
-}
 
 inline float Width(u32 frame, float width) {
   if (!frame || !FrameIsShown(frame))

@@ -10,6 +10,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
@@ -49,15 +50,6 @@ void Place(u32 frame, float x, float y, float w, float h) {
     return;
   const float pos[2] = {x, y}, size[2] = {w, h};
   FrameSetRect(frame, pos, size);
-}
-
-float Height(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float dims[2] = {0, 0};
-  const float avail[2] = {width, 0};
-  FrameMeasure(dims, frame, avail);
-  return dims[1];
 }
 
 // ---- the party row ----
@@ -278,7 +270,7 @@ class CCategory : public UiCtlInstance {
       return;
     const u32 header = FrameGetChild(m_frame, ATN_CATEGORY_CHILD_HEADER);
     const u32 rows = FrameGetChild(m_frame, ATN_CATEGORY_CHILD_ROWS);
-    const float hh = Height(header, l->width), rh = Height(rows, l->width);
+    const float hh = CtlMeasuredHeight(header, l->width), rh = CtlMeasuredHeight(rows, l->width);
     Place(header, 0, l->height - hh, l->width, hh);
     Place(rows, 0, l->height - hh - rh, l->width, rh);
   }
@@ -288,8 +280,9 @@ class CCategory : public UiCtlInstance {
     if (!m || !m->outDims)
       return;
     m->outDims[0] = m->availWidth;
-    m->outDims[1] = Height(FrameGetChild(m_frame, ATN_CATEGORY_CHILD_HEADER), m->availWidth) +
-                    Height(FrameGetChild(m_frame, ATN_CATEGORY_CHILD_ROWS), m->availWidth);
+    m->outDims[1] =
+        CtlMeasuredHeight(FrameGetChild(m_frame, ATN_CATEGORY_CHILD_HEADER), m->availWidth) +
+        CtlMeasuredHeight(FrameGetChild(m_frame, ATN_CATEGORY_CHILD_ROWS), m->availWidth);
   }
 
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void*, u32* result) {
@@ -586,8 +579,8 @@ class CViewParties : public UiCtlInstance {
       Place(Child(id), 0, l->height - top - h, l->width, h);
       top += h;
     };
-    fromTop(ATN_VIEW_CHILD_DETAIL, Height(Child(ATN_VIEW_CHILD_DETAIL), l->width));
-    fromTop(ATN_VIEW_CHILD_STATUS, Height(Child(ATN_VIEW_CHILD_STATUS), l->width));
+    fromTop(ATN_VIEW_CHILD_DETAIL, CtlMeasuredHeight(Child(ATN_VIEW_CHILD_DETAIL), l->width));
+    fromTop(ATN_VIEW_CHILD_STATUS, CtlMeasuredHeight(Child(ATN_VIEW_CHILD_STATUS), l->width));
     // The round and mode choosers in a row.
     const float rowH = 28;
     Place(Child(ATN_VIEW_CHILD_ROUNDS), 0, l->height - top - rowH, 160, rowH);

@@ -8,6 +8,7 @@
 #include "base/rtl/time.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
@@ -44,15 +45,6 @@ void Place(u32 frame, float x, float y, float w, float h) {
     return;
   const float pos[2] = {x, y}, size[2] = {w, h};
   FrameSetRect(frame, pos, size);
-}
-
-float Height(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float dims[2] = {0, 0};
-  const float avail[2] = {width, 0};
-  FrameMeasure(dims, frame, avail);
-  return dims[1];
 }
 
 std::u16string NameLine(const MissionTournament& t) {
@@ -127,7 +119,7 @@ class CDetail : public UiCtlInstance {
       const u32 f = FrameGetChild(m_frame, child);
       if (!f || !FrameIsShown(f))
         continue;
-      const float h = Height(f, width);
+      const float h = CtlMeasuredHeight(f, width);
       top += BORDER;
       if (place)
         Place(f, 0, height - top - h, width, h);
@@ -449,7 +441,7 @@ class CPanel : public UiCtlInstance {
     if (!l)
       return;
     const u32 title = FrameGetChild(m_frame, ATN_PANEL_CHILD_TITLE);
-    const float th = Height(title, l->width);
+    const float th = CtlMeasuredHeight(title, l->width);
     Place(title, 0, l->height - th, l->width, th);
     const float bw = std::min(BUTTON_MAX, l->width / 2);
     Place(FrameGetChild(m_frame, ATN_PANEL_CHILD_CLOSE), l->width - bw, 0, bw, BUTTON_HEIGHT);

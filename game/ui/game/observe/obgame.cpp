@@ -51,14 +51,6 @@ constexpr u32 ENTRY_HEIGHT = 24;
 constexpr u32 ENTRY_EVENT_HEIGHT = 40;
 constexpr u32 STATE_PENDING = 1;
 
-float Height(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float dims[2] = {0, 0};
-  const float avail[2] = {width, 0};
-  FrameMeasure(dims, frame, avail);
-  return dims[1];
-}
 void Place(u32 frame, float x, float y, float w, float h) {
   if (!frame)
     return;
@@ -405,7 +397,7 @@ class CObGameList : public CtlInstance {
             Place(card, 0, 0, width, dims[1]);
           float t = height;
           for (u32 f : Stacked()) {
-            const float h = Height(f, width);
+            const float h = CtlMeasuredHeight(f, width);
             Place(f, 0, t - h, width, h);
             t -= h;
           }
@@ -548,7 +540,7 @@ class CObGameList : public CtlInstance {
         if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
           const u32 header = FrameGetChild(frame, OB_CATEGORY_CHILD_HEADER);
           const u32 games = FrameGetChild(frame, OB_CATEGORY_CHILD_GAMES);
-          const float hh = Height(header, l->width);
+          const float hh = CtlMeasuredHeight(header, l->width);
           Place(header, 0, l->height - hh, l->width, hh);
           Place(games, 0, 0, l->width, l->height - hh);
         }
@@ -556,8 +548,8 @@ class CObGameList : public CtlInstance {
       case FRAME_MSG_MEASURE:
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           out[0] = availWidth;
-          out[1] = Height(FrameGetChild(frame, OB_CATEGORY_CHILD_HEADER), availWidth) +
-                   Height(FrameGetChild(frame, OB_CATEGORY_CHILD_GAMES), availWidth);
+          out[1] = CtlMeasuredHeight(FrameGetChild(frame, OB_CATEGORY_CHILD_HEADER), availWidth) +
+                   CtlMeasuredHeight(FrameGetChild(frame, OB_CATEGORY_CHILD_GAMES), availWidth);
         });
     }
     return FrameCallBaseProc(hdr, msg, param);
@@ -750,7 +742,7 @@ class CObGameSelect : public CtlInstance {
   void Layout(float width, float height) {
     float top = height;
     for (u32 child : {OB_SELECT_CHILD_TEXT, OB_SELECT_CHILD_AUTO}) {
-      const float h = Height(Child(child), width);
+      const float h = CtlMeasuredHeight(Child(child), width);
       Place(Child(child), 0, top - h, width, h);
       top -= h + FrameGetLineHeight(m_frameId) / 2;
     }

@@ -157,8 +157,8 @@ class CPtInvite : public CtlInstance {
       case FRAME_MSG_MEASURE:
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           out[0] = availWidth;
-          out[1] = PtMeasuredHeight(m_roster, availWidth) + float(INVITE_GAP) +
-                   RowHeight(availWidth);
+          out[1] =
+              CtlMeasuredHeight(m_roster, availWidth) + float(INVITE_GAP) + RowHeight(availWidth);
         });
     }
     return FrameCallBaseProc(hdr, msg, param);
@@ -167,8 +167,8 @@ class CPtInvite : public CtlInstance {
  private:
   u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
   float RowHeight(float width) const {
-    const float b = PtMeasuredHeight(Child(PT_INVITE_CHILD_BUTTON), width);
-    const float e = PtMeasuredHeight(Child(PT_INVITE_CHILD_EDIT), width);
+    const float b = CtlMeasuredHeight(Child(PT_INVITE_CHILD_BUTTON), width);
+    const float e = CtlMeasuredHeight(Child(PT_INVITE_CHILD_EDIT), width);
     return b > e ? b : e;
   }
   void Layout(float width, float height) {
@@ -565,22 +565,20 @@ class CPtFormation : public CtlInstance {
       default: break;
     }
   }
-  float ButtonHeight(u32 id, float width) const {
-    return PtMeasuredHeight(Child(id), width);
-  }
+  float ButtonHeight(u32 id, float width) const { return CtlMeasuredHeight(Child(id), width); }
   float Height(float width) const {
     const float half = FrameGetStyleLineHeight(FrameGetTextStyle(m_frameId)) / 2;
     float h = 0;
     if (const u32 enter = Child(PT_FORM_CHILD_ENTER); enter && FrameIsShown(enter))
       h += half + ButtonHeight(PT_FORM_CHILD_ENTER, width);
-    h += PtMeasuredHeight(Child(PT_FORM_CHILD_INVITE), width);
+    h += CtlMeasuredHeight(Child(PT_FORM_CHILD_INVITE), width);
     for (u32 id : {PT_FORM_CHILD_SEARCH, PT_FORM_CHILD_REMOVE, PT_FORM_CHILD_LEAVE})
       h += ButtonHeight(id, width);
     if (const u32 flag = Child(PT_FORM_CHILD_SEARCH_FLAG); flag && FrameIsShown(flag))
-      h += half + PtMeasuredHeight(flag, width);
+      h += half + CtlMeasuredHeight(flag, width);
     if (const u32 join = Child(PT_FORM_CHILD_JOIN); join && FrameIsShown(join))
-      h += 2 * half + PtMeasuredHeight(Child(PT_FORM_CHILD_DIVIDER), width) +
-           PtMeasuredHeight(join, width);
+      h += 2 * half + CtlMeasuredHeight(Child(PT_FORM_CHILD_DIVIDER), width) +
+           CtlMeasuredHeight(join, width);
     return h;
   }
   void Layout(float width, float height) {
@@ -588,17 +586,17 @@ class CPtFormation : public CtlInstance {
     float top = height, bottom = 0;
     if (const u32 flag = Child(PT_FORM_CHILD_SEARCH_FLAG); flag && FrameIsShown(flag)) {
       top -= half;
-      const float h = PtMeasuredHeight(flag, width);
+      const float h = CtlMeasuredHeight(flag, width);
       Place(flag, 0, top - h, width, h);
       top -= h;
     }
     if (const u32 join = Child(PT_FORM_CHILD_JOIN); join && FrameIsShown(join)) {
       bottom += half;
-      const float h = PtMeasuredHeight(join, width);
+      const float h = CtlMeasuredHeight(join, width);
       Place(join, 0, bottom, width, h);
       bottom += h + half;
       const u32 divider = Child(PT_FORM_CHILD_DIVIDER);
-      const float d = PtMeasuredHeight(divider, width);
+      const float d = CtlMeasuredHeight(divider, width);
       Place(divider, 0, bottom, width, d);
       bottom += d;
     }
@@ -639,7 +637,7 @@ void Resize(u32 frame) {
     float dims[2] = {0, 0};
     const float zero[2] = {0, 0};
     FrameMeasure(dims, formation, zero);
-    const float invite = PtMeasuredHeight(FrameGetChild(formation, PT_FORM_CHILD_INVITE), 0);
+    const float invite = CtlMeasuredHeight(FrameGetChild(formation, PT_FORM_CHILD_INVITE), 0);
     fixed = dims[1] - invite + float(WINDOW_FIXED_EXTRA);
   }
   PtFitWindow(frame, WINDOW_MIN_WIDTH, fixed);

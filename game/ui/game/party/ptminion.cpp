@@ -99,7 +99,7 @@ class CPtMinionRoster : public CtlInstance {
         if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
           float t = l->height;
           for (u32 f : Stacked()) {
-            const float h = PtMeasuredHeight(f, l->width);
+            const float h = CtlMeasuredHeight(f, l->width);
             const float pos[2] = {0, t - h + float(ROW_NUDGE)}, size[2] = {l->width, h};
             FrameSetRect(f, pos, size);
             t -= h;
@@ -111,7 +111,7 @@ class CPtMinionRoster : public CtlInstance {
         if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
           float h = 0;
           for (u32 f : Stacked())
-            h += PtMeasuredHeight(f, m->availWidth);
+            h += CtlMeasuredHeight(f, m->availWidth);
           m->outDims[0] = m->availWidth;
           m->outDims[1] = h;
         }

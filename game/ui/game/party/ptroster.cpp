@@ -71,7 +71,7 @@ constexpr u32 MINION_FLAGS_UNLISTED = 0x4100;
 constexpr u32 GROUP_HEADER_NOTIFY_OPEN = 6;
 
 // The height `frame` asks for at `width`, hidden or not (unlike
-// PtMeasuredHeight, which answers 0 for a hidden frame).
+// CtlMeasuredHeight, which answers 0 for a hidden frame).
 float MeasureHeight(u32 frame, float width) {
   if (!frame)
     return 0;

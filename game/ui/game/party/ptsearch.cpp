@@ -374,14 +374,14 @@ class CPtSearchCategory : public CtlInstance {
         return 0;
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
-          const float hh = PtMeasuredHeight(Header(), width);
+          const float hh = CtlMeasuredHeight(Header(), width);
           Place(Header(), 0, height - hh, width, hh);
           Place(List(), 0, 0, width, height - hh);
         });
       case FRAME_MSG_MEASURE:
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           out[0] = availWidth;
-          out[1] = PtMeasuredHeight(Header(), availWidth) +
+          out[1] = CtlMeasuredHeight(Header(), availWidth) +
                    (FrameIsShown(List()) ? float(LINE_HEIGHT) * float(m_unfiltered) : 0);
         });
     }
@@ -596,7 +596,7 @@ class CPtSearchPartyList : public CtlInstance {
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           float y = height;
           for (u32 child : Stacked()) {
-            const float h = PtMeasuredHeight(child, width);
+            const float h = CtlMeasuredHeight(child, width);
             Place(child, 0, y - h, width, h);
             y -= h;
           }
@@ -605,7 +605,7 @@ class CPtSearchPartyList : public CtlInstance {
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           float h = 0;
           for (u32 child : Stacked())
-            h += PtMeasuredHeight(child, availWidth);
+            h += CtlMeasuredHeight(child, availWidth);
           out[0] = availWidth;
           out[1] = h;
         });
@@ -637,7 +637,7 @@ class CPtSearchPartyList : public CtlInstance {
       case FRAME_MSG_MEASURE:
         return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
           out[0] = availWidth;
-          out[1] = PtMeasuredHeight(FrameGetChild(frame, 1), availWidth) + 6;
+          out[1] = CtlMeasuredHeight(FrameGetChild(frame, 1), availWidth) + 6;
         });
     }
     return FrameCallBaseProc(hdr, msg, param);
@@ -813,7 +813,7 @@ class CPtSearchMember : public CtlInstance {
       right -= dims[0];
     }
     const u32 text = Child(PT_SEARCH_MEMBER_CHILD_TEXT);
-    const float th = PtMeasuredHeight(text, right - left);
+    const float th = CtlMeasuredHeight(text, right - left);
     Place(text, left, bottom + (inner - th) / 2, right - left, th);
   }
 
@@ -911,7 +911,7 @@ class CPtSearchMembers : public CtlInstance {
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           const u32 list = FrameGetChild(m_frameId, PT_SEARCH_MEMBERS_CHILD_LIST);
-          const float h = PtMeasuredHeight(list, width);
+          const float h = CtlMeasuredHeight(list, width);
           Place(list, 0, height - h, width, h);
         });
     }
@@ -1446,7 +1446,7 @@ class CPtSearch : public CtlInstance {
     const float h = FrameGetLineHeight(m_frameId);
     float top = height;
     const u32 header = Child(PT_SEARCH_CHILD_HEADER);
-    const float hh = PtMeasuredHeight(header, width);
+    const float hh = CtlMeasuredHeight(header, width);
     Place(header, 0, top - hh, width, hh);
     top -= hh + h;
     const u32 box = Child(PT_SEARCH_CHILD_ADVERTISE);
@@ -1455,7 +1455,7 @@ class CPtSearch : public CtlInstance {
       const float avail[2] = {width, 0};
       FrameMeasure(dims, box, avail);
       const u32 desc = Child(PT_SEARCH_CHILD_DESCRIPTION);
-      const float dh = PtMeasuredHeight(desc, float(DESC_WIDTH));
+      const float dh = CtlMeasuredHeight(desc, float(DESC_WIDTH));
       const float row = dims[1] > dh ? dims[1] : dh;
       Place(box, 0, top - row + (row - dims[1]) / 2, dims[0], dims[1]);
       Place(desc, width - float(DESC_WIDTH), top - row + (row - dh) / 2, float(DESC_WIDTH), dh);
@@ -1463,7 +1463,7 @@ class CPtSearch : public CtlInstance {
     }
     const u32 languages = Child(PT_SEARCH_CHILD_LANGUAGES);
     if (FrameIsShown(languages)) {
-      const float lh = PtMeasuredHeight(languages, width);
+      const float lh = CtlMeasuredHeight(languages, width);
       Place(languages, 0, top - lh, width / 2, lh);
       top -= lh + h;
     }

@@ -99,15 +99,6 @@ const void* PtPartyRecordFor(const void* msg, u32 party) {
   return m && m->party == party ? m->record : nullptr;
 }
 
-float PtMeasuredHeight(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float dims[2] = {0, 0};
-  const float avail[2] = {width, 0};
-  FrameMeasure(dims, frame, avail);
-  return dims[1];
-}
-
 void PtFitWindow(u32 window, u32 minWidth, float minHeight) {
   const u32 def[2] = {minWidth, u32(minHeight + 0.5f)};
   FrameSetDefSize(window, def);

@@ -88,8 +88,6 @@ u32 PtMsgWord(const void* msg, u32 index);
 // `party`; null for another party's message or one without a record.
 const void* PtPartyRecordFor(const void* msg, u32 party);
 
-// The height `frame` asks for at `width`; 0 for no frame or a hidden one.
-float PtMeasuredHeight(u32 frame, float width);
 // Sizes a floating party window to its content measured at its current
 // width, never below `minWidth` by `minHeight`, which also become its
 // default size (the height rounded); a window without width is left alone.

@@ -7,6 +7,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frametext.h"
@@ -80,12 +81,7 @@ T* Of(const FrameMsgHeader* hdr) {
 }
 
 float Height(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float size[2] = {0, 0};
-  const float avail[2] = {width, BIG};
-  FrameMeasure(size, frame, avail);
-  return size[1];
+  return CtlMeasuredHeight(frame, width, BIG);
 }
 
 bool Locked(const Entry* e) {

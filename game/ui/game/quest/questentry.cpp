@@ -7,6 +7,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
@@ -56,12 +57,7 @@ const T* CreateParam(void* msg) {
 }
 
 float Height(u32 frame, float width) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
-  float size[2] = {0, 0};
-  const float avail[2] = {width, BIG};
-  FrameMeasure(size, frame, avail);
-  return size[1];
+  return CtlMeasuredHeight(frame, width, BIG);
 }
 
 float Width(u32 frame, float height) {

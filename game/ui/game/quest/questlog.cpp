@@ -10,6 +10,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/dialog/dlgmsg.h"
@@ -338,12 +339,7 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
 }
 
 float MeasureHeight(u32 child, float width) {
-  if (!child || !FrameIsShown(child))
-    return 0;
-  float size[2] = {0, 0};
-  const float avail[2] = {width, BIG};
-  FrameMeasure(size, child, avail);
-  return size[1];
+  return CtlMeasuredHeight(child, width, BIG);
 }
 
 void Layout(u32 frame, const FrameLayoutMsg* l) {
