@@ -1074,6 +1074,55 @@ TEST_F(GuildTest, TheInvitedGuildsCategoryOffersItsEditWithAFaction) {
   }
 }
 
+// A category closed by its header stays closed, its entries hidden, when
+// its page is made again; the roster and the alliance page remember theirs
+// apart (both have a category 3), and the others stay open.
+TEST_F(GuildTest, AClosedCategoryStaysClosedWhenItsPageIsMadeAgain) {
+  struct Case {
+    const char* what;
+    FrameProc page;
+    u32 list, closed, open;
+  } cases[] = {
+      {"the roster's members", &GuildRosterProc, GUILD_ROSTER_CHILD_MEMBERS, 3, 5},
+      {"the alliance's leader", &GuildAllianceProc, GUILD_ALLIANCE_CHILD_LIST, 3, 1},
+  };
+  OwnGuild(5, 20);
+  Member(u"Bran", 3, 1);
+  ASSERT_EQ(Send(GuildMsgAllianceAdd{GUILDMSG_ALLIANCE_ADD, OWN_GUILD, {u8(OWN_GUILD)}, 3, 0}), 1);
+  RosterLoaded();
+  auto category = [](u32 page, u32 list, u32 key) {
+    return CtlFrameListGetItemFrameId(CtlViewGetPageOf(FrameGetChild(page, list)), key);
+  };
+  auto isOpen = [](u32 category) {
+    u32 open = 0;
+    FrameSendMessage(FrameGetChild(category, GUILD_CATEGORY_CHILD_HEADER), UI_GROUP_HEADER_MSG_IS_OPEN,
+                     nullptr, &open);
+    return open != 0;
+  };
+  auto entriesShown = [](u32 category) {
+    return FrameIsShown(FrameGetChild(category, GUILD_CATEGORY_CHILD_ENTRIES));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const u32 first = category(Make(c.page), c.list, c.closed);
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(isOpen(first)) << "the other page's closed category is not this one's";
+    FrameSendMessage(FrameGetChild(FrameGetChild(first, GUILD_CATEGORY_CHILD_HEADER),
+                                   UI_GROUP_HEADER_CHILD_OPEN),
+                     CTLBTN_MSG_CLICK, nullptr, nullptr);
+    EXPECT_FALSE(isOpen(first));
+    EXPECT_FALSE(entriesShown(first));
+    const u32 page = Make(c.page);
+    const u32 again = category(page, c.list, c.closed), other = category(page, c.list, c.open);
+    ASSERT_NE(again, 0u);
+    ASSERT_NE(other, 0u);
+    EXPECT_FALSE(isOpen(again));
+    EXPECT_FALSE(entriesShown(again));
+    EXPECT_TRUE(isOpen(other));
+    EXPECT_TRUE(entriesShown(other));
+  }
+}
+
 // The alliance invitations a guild received: Accept and Decline for its
 // leader only.
 TEST_F(GuildTest, OnlyTheLeaderAnswersAllianceInvitations) {

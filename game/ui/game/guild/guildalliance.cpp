@@ -12,8 +12,6 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
-#include "engine/controls/ctltextml.h"
-#include "engine/controls/ctlview.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
@@ -26,25 +24,23 @@
 #include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/guild/guild.h"
+#include "game/ui/game/guild/guildpage.h"
 #include "game/ui/uitabard.h"
 #include "game/uimsg/uimsg.h"
 
 namespace guildalliance_impl {
 
+using namespace guildpage;
+
 constexpr u32 STYLE_LIST = 256;
 constexpr u32 STYLE_TABARD = 0x6100;
 constexpr u32 STYLE_BUTTON = 0x20100;
-constexpr u32 STYLE_VIEW = 0x20000;
-constexpr u32 STYLE_HEADER = 768;
-constexpr u32 STYLE_ENTRIES = 512;
-constexpr u32 STYLE_NOTICE = 768;
 constexpr u32 STYLE_CONFIRM = 0x254030;
 constexpr u32 STYLE_TEXT = 0x80000;
 constexpr u32 COLOR_PLAIN = 0xFFF0F0F0;
 constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
 constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 constexpr u32 FACTION_NONE = 4;
-constexpr float INDENT = 16;
 constexpr float BUTTON_MAX = 150;
 constexpr u32 CATEGORY_MSG_ADD = 72;
 constexpr u32 CATEGORY_MSG_IS_EMPTY = 73;
@@ -60,28 +56,6 @@ constexpr u32 MEMBER_MSG_SET = 72;
 constexpr u32 BUTTONS[] = {GUILD_ALLIANCE_CHILD_VISIT, GUILD_ALLIANCE_CHILD_LEAVE_HALL,
                            GUILD_ALLIANCE_CHILD_LEAVE, GUILD_ALLIANCE_CHILD_KICK,
                            GUILD_ALLIANCE_CHILD_WITHDRAW};
-
-const void* CreateParam(void* msg) {
-  return msg ? *static_cast<void**>(msg) : nullptr;
-}
-
-float MeasureHeight(u32 child, float width, float* outWidth = nullptr) {
-  float out[2] = {};
-  const float avail[2] = {width, 100000};
-  if (child && FrameIsShown(child))
-    FrameMeasure(out, child, avail);
-  if (outWidth)
-    *outWidth = out[0];
-  return out[1];
-}
-
-void PlaceRect(u32 child, float x, float yTop, float w, float h) {
-  if (!child)
-    return;
-  const float pos[2] = {x, yTop - h};
-  const float size[2] = {std::max(w, 0.0f), std::max(h, 0.0f)};
-  FrameSetRect(child, pos, size);
-}
 
 bool Leads() {
   return !MissionCliIsObserver() && GuildCliIsAllianceLeader();
@@ -140,41 +114,23 @@ struct CCategory {
   u32 count = 0;
   u32 kind = 4;
 
-  u32 Child(u32 id) const { return FrameGetChild(frame, id); }
-  u32 Entries() const { return Child(GUILD_CATEGORY_CHILD_ENTRIES); }
+  u32 Entries() const { return FrameGetChild(frame, GUILD_CATEGORY_CHILD_ENTRIES); }
   bool Collapsed() const {
-    const GuildContext* c = GuildContextGet();
-    return c && kind < 32 && ((c->collapsedAllianceCategories >> kind) & 1);
+    return CategoryCollapsed(&GuildContext::collapsedAllianceCategories, kind);
   }
 
   void Create(u32 k) {
     kind = k;
-    const std::u16string title = GuildAllianceCategoryTitle(kind, 0);
-    const u32 header = FrameCreate(frame, STYLE_HEADER, GUILD_CATEGORY_CHILD_HEADER,
-                                   &UiCtlGroupHeaderProc, const_cast<char16_t*>(title.c_str()),
-                                   u"Header");
-    FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(1), nullptr);
-    const u32 entries = FrameCreate(frame, STYLE_ENTRIES, GUILD_CATEGORY_CHILD_ENTRIES,
-                                    &CtlFrameListSelectProc, nullptr, u"Entries");
-    FrameSendMessage(entries, CTL_FRAMELIST_MSG_SET_SORT, reinterpret_cast<void*>(&CompareGuilds),
-                     nullptr);
+    CategoryCreate(frame, GuildAllianceCategoryTitle(kind, 0), &CtlFrameListSelectProc,
+                   &CompareGuilds);
     if (kind == 1) {
       for (u32 id : {UI_MSG_GUILD_ALLIANCE_ENTRY, UI_MSG_GUILD_RANK, UI_MSG_GUILD_FACTION,
                      UI_MSG_GUILD_FEATURES})
         FrameRegisterMessage(frame, id);
       UpdateNoticeAndEdit();
     }
-    if (Collapsed()) {
-      FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(0), nullptr);
-      ShowBody(false);
-    }
-  }
-
-  void ShowBody(bool show) {
-    for (u32 id : {GUILD_CATEGORY_CHILD_EDIT, GUILD_CATEGORY_CHILD_ENTRIES,
-                   GUILD_CATEGORY_CHILD_NOTICE})
-      if (const u32 c = Child(id))
-        FrameShow(c, show);
+    if (Collapsed())
+      CategoryShowClosed(frame);
   }
 
   void UpdateNoticeAndEdit() {
@@ -187,37 +143,14 @@ struct CCategory {
       notice = !leads ? 33164
                : features >= GUILD_FEATURES_TABARD ? (side == FACTION_NONE ? 33162 : 514)
                                                    : 33165;
-    u32 text = Child(GUILD_CATEGORY_CHILD_NOTICE);
-    if (notice) {
-      if (!text) {
-        text = FrameCreate(frame, STYLE_NOTICE, GUILD_CATEGORY_CHILD_NOTICE, &CtlTextMlProc,
-                           nullptr, u"Notice");
-        FrameSendMessage(text, CTL_TEXTML_MSG_SET_TEXT_FLAGS, FrameMsgValue(16), nullptr);
-      }
-      CtlTextMlSetCodedText(text, TextEncode(notice));
-    } else if (text) {
-      FrameDestroy(text);
-    }
+    // The leader invites guilds (invite type 0) once the guild has a
+    // tabard and a faction.
     const bool edit = !MissionCliIsObserver() && leads && features >= GUILD_FEATURES_TABARD &&
                       side != FACTION_NONE;
-    const u32 old = Child(GUILD_CATEGORY_CHILD_EDIT);
-    if (!edit && old) {
-      FrameDestroy(old);
-    } else if (edit && !old) {
-      u32 type = 0;
-      FrameCreate(frame, STYLE_HEADER, GUILD_CATEGORY_CHILD_EDIT, &GuildInviteEditProc, &type,
-                  u"InviteEdit");
-    }
-    if (Collapsed())
-      ShowBody(false);
-    FrameInvalidateLayout(frame);
+    CategorySetNoticeAndEdit(frame, notice, edit ? 0 : GUILD_INVITE_TYPES, Collapsed());
   }
 
-  void UpdateTitle() {
-    const std::u16string title = GuildAllianceCategoryTitle(kind, count);
-    FrameSendMessage(Child(GUILD_CATEGORY_CHILD_HEADER), UI_GROUP_HEADER_MSG_SET_NAME,
-                     const_cast<char16_t*>(title.c_str()), nullptr);
-  }
+  void UpdateTitle() { CategorySetTitle(frame, GuildAllianceCategoryTitle(kind, count)); }
 
   void Add(const GuildAllianceEntry* e) {
     if (!e)
@@ -242,39 +175,11 @@ struct CCategory {
   }
 
   void OnHeader(bool open) {
-    if (GuildContext* c = GuildContextGet(); c && kind < 32) {
-      if (open)
-        c->collapsedAllianceCategories &= ~(1u << kind);
-      else
-        c->collapsedAllianceCategories |= 1u << kind;
-    }
-    ShowBody(open);
-    FrameInvalidateLayout(frame);
+    CategoryOnHeader(frame, &GuildContext::collapsedAllianceCategories, kind, open);
   }
 
   float Arrange(float width, float height, bool apply) {
-    const float line = FrameGetLineHeight(frame);
-    float used = 0;
-    auto place = [&](u32 child, float x) {
-      if (!child || !FrameIsShown(child))
-        return 0.0f;
-      const float h = MeasureHeight(child, width - x);
-      if (apply)
-        PlaceRect(child, x, height - used, width - x, h);
-      used += h;
-      return h;
-    };
-    place(Child(GUILD_CATEGORY_CHILD_HEADER), 0);
-    if (Collapsed())
-      return used;
-    used += line / 2;
-    const u32 edit = Child(GUILD_CATEGORY_CHILD_EDIT);
-    if (place(Child(GUILD_CATEGORY_CHILD_NOTICE), INDENT) > 0)
-      used += edit ? line / 2 : line;
-    if (place(edit, INDENT) > 0)
-      used += line;
-    place(Entries(), INDENT);
-    return used;
+    return CategoryArrange(frame, width, height, apply, Collapsed());
   }
 };
 
@@ -284,39 +189,13 @@ u32 CompareCategories(u32 a, u32 b) {
   return FrameGetChildId(a) < FrameGetChildId(b) ? 1 : 0;  // 3, 2, 1
 }
 
-struct CList {
-  u32 frame = 0;
-  u32 selected = 0;
-  u32 flags = 0;
+// The alliance leader keeps the invited guilds' category (1) listed,
+// empty, for its invite edit.
+const GroupListDef ALLIANCE_LIST = {&GuildAllianceCategoryProc, &CompareCategories,
+                                    CATEGORY_MSG_IS_EMPTY, CATEGORY_MSG_REMOVE, 1u << 1};
 
-  u32 Page() const { return CtlViewGetPage(FrameGetChild(frame, GUILD_LIST_CHILD_VIEW)); }
-  u32 Category(u32 kind) const { return CtlFrameListGetItemFrameId(Page(), kind); }
-
-  void Create() {
-    const u32 view = FrameCreate(frame, STYLE_VIEW, GUILD_LIST_CHILD_VIEW, &UiCtlViewProc, nullptr,
-                                 u"View");
-    CtlViewCreatePage(view, 0, &CtlFrameListProc, nullptr);
-    FrameSendMessage(Page(), CTL_FRAMELIST_MSG_SET_SORT,
-                     reinterpret_cast<void*>(&CompareCategories), nullptr);
-  }
-
-  u32 Ensure(u32 kind) {
-    if (const u32 c = Category(kind))
-      return c;
-    u32 k = kind;
-    const u32 c = CtlFrameListAddItem(Page(), 0, kind, &GuildAllianceCategoryProc, &k);
-    FrameSendMessage(Page(), CTL_FRAMELIST_MSG_SORT_ITEM, FrameMsgValue(kind), nullptr);
-    return c;
-  }
-
-  std::vector<u32> Categories() const {
-    std::vector<u32> out;
-    const u32 page = Page();
-    for (u32 c = FrameGetRelative(page, FRAME_RELATION_FIRST_CHILD, 0); c;
-         c = FrameGetRelative(page, FRAME_RELATION_NEXT_SIBLING, c))
-      out.push_back(c);
-    return out;
-  }
+struct CList : GroupList {
+  void Create() { GroupList::Create(ALLIANCE_LIST); }
 
   void Add(const GuildAllianceEntry* e) {
     ASSERTMSG(e, "msg.data");
@@ -327,44 +206,11 @@ struct CList {
       if (FrameGetChildId(c) != e->rank && CtlFrameListGetItemFrameId(
                                                FrameGetChild(c, GUILD_CATEGORY_CHILD_ENTRIES), e->guild))
         Remove(e->guild);
-    const u32 c = Ensure(e->rank);
+    const u32 c = EnsureCategory(e->rank);
     u32 held = 0;
     FrameSendMessage(c, CATEGORY_MSG_UPDATE, const_cast<GuildAllianceEntry*>(e), &held);
     if (!held)
       FrameSendMessage(c, CATEGORY_MSG_ADD, const_cast<GuildAllianceEntry*>(e), nullptr);
-  }
-
-  void Remove(u32 guild) {
-    for (u32 c : Categories()) {
-      u32 removed = 0;
-      FrameSendMessage(c, CATEGORY_MSG_REMOVE, FrameMsgValue(guild), &removed);
-      if (!removed)
-        continue;
-      if (selected == guild) {
-        selected = 0;
-        FrameNotify(frame, 7, 0, 0);
-      }
-      const u32 kind = FrameGetChildId(c);
-      if (kind == 1 && (flags & 1))
-        return;
-      u32 empty = 0;
-      FrameSendMessage(c, CATEGORY_MSG_IS_EMPTY, nullptr, &empty);
-      if (empty)
-        FrameSendMessage(Page(), CTL_FRAMELIST_MSG_REMOVE, FrameMsgValue(kind), nullptr);
-      return;
-    }
-  }
-
-  void SetLeads(bool leads) {
-    flags = leads ? flags | 1 : flags & ~1u;
-    if (leads) {
-      Ensure(1);
-    } else if (const u32 c = Category(1)) {
-      u32 empty = 0;
-      FrameSendMessage(c, CATEGORY_MSG_IS_EMPTY, nullptr, &empty);
-      if (empty)
-        FrameSendMessage(Page(), CTL_FRAMELIST_MSG_REMOVE, FrameMsgValue(1), nullptr);
-    }
   }
 
   u32 SelectFirst() {
@@ -668,14 +514,11 @@ u32 GuildAllianceCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param)
     case CATEGORY_MSG_ADD:
       self->Add(e);
       return 0;
-    case CATEGORY_MSG_IS_EMPTY: {
+    case CATEGORY_MSG_IS_EMPTY:
       ASSERTMSG(param, "isEmpty");
-      u32 empty = 1;
-      FrameSendMessage(self->Entries(), CTL_FRAMELIST_MSG_IS_EMPTY, nullptr, &empty);
       if (param)
-        *static_cast<u32*>(param) = empty;
+        *static_cast<u32*>(param) = CategoryIsEmpty(hdr->frameId) ? 1 : 0;
       return 0;
-    }
     case CATEGORY_MSG_REMOVE: {
       ASSERTMSG(param, "wasRemoved");
       const bool removed = self->Remove(FrameMsgValueOf(msg));
@@ -684,10 +527,7 @@ u32 GuildAllianceCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param)
       return 0;
     }
     case CATEGORY_MSG_SELECT_FIRST: {
-      const u32 first = FrameGetRelative(self->Entries(), FRAME_RELATION_FIRST_CHILD, 0);
-      const u32 guild = first ? FrameGetChildId(first) : 0;
-      if (guild)
-        FrameSendMessage(self->Entries(), CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(guild), nullptr);
+      const u32 guild = CategorySelectFirst(hdr->frameId);
       if (param)
         *static_cast<u32*>(param) = guild;
       return 0;
@@ -771,11 +611,10 @@ u32 GuildAllianceListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       self->Remove(FrameMsgValueOf(msg));
       return 0;
     case LIST_MSG_CLEAR:
-      self->selected = 0;
-      FrameSendMessage(self->Page(), CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
+      self->Clear();
       return 0;
     case LIST_MSG_SET_LEADS:
-      self->SetLeads(FrameMsgValueOf(msg) != 0);
+      self->SetInviting(FrameMsgValueOf(msg) != 0);
       return 0;
     case LIST_MSG_SELECT_FIRST: {
       const u32 guild = self->SelectFirst();
@@ -797,14 +636,8 @@ u32 GuildAllianceListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-        const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
-        FrameSetRect(FrameGetChild(hdr->frameId, GUILD_LIST_CHILD_VIEW), pos, size);
-      }
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return UiCtlObjectLayout(hdr, msg, param, self);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

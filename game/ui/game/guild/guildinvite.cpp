@@ -22,10 +22,13 @@
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmgold.h"
 #include "game/ui/game/guild/guild.h"
+#include "game/ui/game/guild/guildpage.h"
 #include "game/ui/uierror.h"
 #include "game/uimsg/uimsg.h"
 
 namespace guildinvite_impl {
+
+using guildpage::CreateParam;
 
 constexpr u32 NO_TEXT = 100298;
 constexpr u32 STYLE_HEADER = 0xa0000;
@@ -48,20 +51,6 @@ const GuildInviteDef DEFS[GUILD_INVITE_TYPES] = {
     {100, 28232, 20, NO_TEXT, 9, 524},
     {100, 28233, 20, NO_TEXT, 10, 525},
 };
-
-const void* CreateParam(void* msg) {
-  return msg ? *static_cast<void**>(msg) : nullptr;
-}
-
-float MeasureHeight(u32 child, float width, float* outWidth = nullptr) {
-  float out[2] = {};
-  const float avail[2] = {width, 100000};
-  if (child && FrameIsShown(child))
-    FrameMeasure(out, child, avail);
-  if (outWidth)
-    *outWidth = out[0];
-  return out[1];
-}
 
 // ---- an invitation entry ----
 

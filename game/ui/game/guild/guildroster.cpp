@@ -14,8 +14,6 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/controls/ctltext.h"
-#include "engine/controls/ctltextml.h"
-#include "engine/controls/ctlview.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
@@ -27,54 +25,29 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/guild/guild.h"
+#include "game/ui/game/guild/guildpage.h"
 #include "game/ui/uitabard.h"
 #include "game/ui/uitip.h"
 #include "game/uimsg/uimsg.h"
 
 namespace guildroster_impl {
 
+using namespace guildpage;
+
 constexpr u32 NO_TEXT = 100298;
 constexpr u32 COLOR_NAME = 0xFFFFEAB8;
 constexpr u32 COLOR_OFFLINE = 0xFFA0A0A0;
 constexpr u32 COLOR_INVITED = 0xFFF0F0F0;
 constexpr u32 STYLE_TABARD = 0x6000;
-constexpr u32 STYLE_VIEW = 0x20000;
-constexpr u32 STYLE_HEADER = 768;
-constexpr u32 STYLE_ENTRIES = 512;
-constexpr u32 STYLE_NOTICE = 768;
-constexpr u32 STYLE_EDIT = 768;
 constexpr u32 STYLE_ENTRY_TEXT = 0x80300;
 constexpr u32 STYLE_MENU = 768;
 constexpr u32 STYLE_CONFIRM = 0x294030;
 constexpr u32 TEXT_LAYOUT_16 = 16;
 constexpr u32 TIMER_REFRESH = 0;
-constexpr float INDENT = 16;
 constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 constexpr u32 TEXT_TITLE_INVITED = 33692, TEXT_TITLE_COUNTS = 35880;
 constexpr u32 NOTICE_INVITED_LOW = 36693, NOTICE_INVITED = 516;
 constexpr u32 NOTICE_GUESTS_LOW = 36694, NOTICE_GUESTS_NO_HALL = 36695, NOTICE_GUESTS = 515;
-
-const void* CreateParam(void* msg) {
-  return msg ? *static_cast<void**>(msg) : nullptr;
-}
-
-float MeasureHeight(u32 child, float width, float* outWidth = nullptr) {
-  float out[2] = {};
-  const float avail[2] = {width, 100000};
-  if (child && FrameIsShown(child))
-    FrameMeasure(out, child, avail);
-  if (outWidth)
-    *outWidth = out[0];
-  return out[1];
-}
-
-void PlaceRect(u32 child, float x, float yTop, float w, float h) {
-  if (!child)
-    return;
-  const float pos[2] = {x, yTop - h};
-  const float size[2] = {std::max(w, 0.0f), std::max(h, 0.0f)};
-  FrameSetRect(child, pos, size);
-}
 
 bool Observing() {
   return MissionCliIsObserver();
@@ -353,49 +326,23 @@ struct CCategory {
   u32 online = 0;
   u32 rank = 6;
 
-  u32 Child(u32 id) const { return FrameGetChild(frame, id); }
-  u32 Entries() const { return Child(GUILD_CATEGORY_CHILD_ENTRIES); }
-
-  bool Collapsed() const {
-    GuildContext* c = GuildContextGet();
-    return c && rank < 32 && ((c->collapsedMemberCategories >> rank) & 1);
-  }
+  u32 Entries() const { return FrameGetChild(frame, GUILD_CATEGORY_CHILD_ENTRIES); }
+  bool Collapsed() const { return CategoryCollapsed(&GuildContext::collapsedMemberCategories, rank); }
 
   void Create(u32 r) {
     rank = r;
-    const std::u16string title = GuildCategoryTitle(rank, 0, 0);
-    const u32 header = FrameCreate(frame, STYLE_HEADER, GUILD_CATEGORY_CHILD_HEADER,
-                                   &UiCtlGroupHeaderProc, const_cast<char16_t*>(title.c_str()),
-                                   u"Header");
-    FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(1), nullptr);
-    const u32 entries = FrameCreate(frame, STYLE_ENTRIES, GUILD_CATEGORY_CHILD_ENTRIES,
-                                    &CtlFrameListProc, nullptr, u"Entries");
-    FrameSendMessage(entries, CTL_FRAMELIST_MSG_SET_SORT,
-                     reinterpret_cast<void*>(&CompareMembers), nullptr);
+    CategoryCreate(frame, GuildCategoryTitle(rank, 0, 0), &CtlFrameListProc, &CompareMembers);
     UpdateTitle();
     UpdateNoticeAndEdit();
     if (rank == 1 || rank == 2) {
       FrameRegisterMessage(frame, UI_MSG_GUILD_RANK);
       FrameRegisterMessage(frame, UI_MSG_GUILD_FEATURES);
     }
-    if (Collapsed()) {
-      FrameSendMessage(header, UI_GROUP_HEADER_MSG_SET_OPEN, FrameMsgValue(0), nullptr);
-      ShowBody(false);
-    }
+    if (Collapsed())
+      CategoryShowClosed(frame);
   }
 
-  void ShowBody(bool show) {
-    for (u32 id : {GUILD_CATEGORY_CHILD_EDIT, GUILD_CATEGORY_CHILD_ENTRIES,
-                   GUILD_CATEGORY_CHILD_NOTICE})
-      if (const u32 c = Child(id))
-        FrameShow(c, show);
-  }
-
-  void UpdateTitle() {
-    const std::u16string title = GuildCategoryTitle(rank, online, total);
-    FrameSendMessage(Child(GUILD_CATEGORY_CHILD_HEADER), UI_GROUP_HEADER_MSG_SET_NAME,
-                     const_cast<char16_t*>(title.c_str()), nullptr);
-  }
+  void UpdateTitle() { CategorySetTitle(frame, GuildCategoryTitle(rank, online, total)); }
 
   void UpdateNoticeAndEdit() {
     const u32 own = GuildCliGetRank();
@@ -408,17 +355,6 @@ struct CCategory {
                  : GuildCliGetFeatures(0) < GUILD_FEATURES_HALL ? NOTICE_GUESTS_NO_HALL
                                                                 : NOTICE_GUESTS;
     }
-    u32 text = Child(GUILD_CATEGORY_CHILD_NOTICE);
-    if (notice) {
-      if (!text) {
-        text = FrameCreate(frame, STYLE_NOTICE, GUILD_CATEGORY_CHILD_NOTICE, &CtlTextMlProc,
-                           nullptr, u"Notice");
-        FrameSendMessage(text, CTL_TEXTML_MSG_SET_TEXT_FLAGS, FrameMsgValue(16), nullptr);
-      }
-      CtlTextMlSetCodedText(text, TextEncode(notice));
-    } else if (text) {
-      FrameDestroy(text);
-    }
     u32 editType = GUILD_INVITE_TYPES;
     if (!Observing()) {
       if (rank == 1 && own > 3)
@@ -426,17 +362,7 @@ struct CCategory {
       else if (rank == 2 && own >= 4 && GuildCliGetFeatures(0) > 39)
         editType = 1;
     }
-    const u32 edit = Child(GUILD_CATEGORY_CHILD_EDIT);
-    if (editType == GUILD_INVITE_TYPES) {
-      if (edit)
-        FrameDestroy(edit);
-    } else if (!edit) {
-      FrameCreate(frame, STYLE_EDIT, GUILD_CATEGORY_CHILD_EDIT, &GuildInviteEditProc, &editType,
-                  u"InviteEdit");
-    }
-    if (Collapsed())
-      ShowBody(false);
-    FrameInvalidateLayout(frame);
+    CategorySetNoticeAndEdit(frame, notice, editType, Collapsed());
   }
 
   void Add(const GuildMember* m, bool title) {
@@ -501,75 +427,12 @@ struct CCategory {
       FrameSendMessage(c, GUILD_MEMBER_MSG_REFRESH, FrameMsgValue(now), nullptr);
   }
 
-  bool IsEmpty() const {
-    u32 empty = 1;
-    FrameSendMessage(Entries(), CTL_FRAMELIST_MSG_IS_EMPTY, nullptr, &empty);
-    return empty != 0;
-  }
-
   void OnHeader(bool open) {
-    GuildContext* c = GuildContextGet();
-    if (c && rank < 32) {
-      if (open)
-        c->collapsedMemberCategories &= ~(1u << rank);
-      else
-        c->collapsedMemberCategories |= 1u << rank;
-    }
-    ShowBody(open);
-    FrameInvalidateLayout(frame);
+    CategoryOnHeader(frame, &GuildContext::collapsedMemberCategories, rank, open);
   }
 
-  // Header across the top; below, indented: half a line, the notice, the
-  // edit, then the entries.
-  float Arrange(float width, bool apply) {
-    const float line = FrameGetLineHeight(frame);
-    float y = 0;
-    auto place = [&](u32 child, float x) {
-      if (!child || !FrameIsShown(child))
-        return 0.0f;
-      const float h = MeasureHeight(child, width - x);
-      if (apply)
-        PlaceRect(child, x, -y, width - x, h);
-      y += h;
-      return h;
-    };
-    place(Child(GUILD_CATEGORY_CHILD_HEADER), 0);
-    if (Collapsed())
-      return y;
-    y += line / 2;
-    const u32 notice = Child(GUILD_CATEGORY_CHILD_NOTICE);
-    const u32 edit = Child(GUILD_CATEGORY_CHILD_EDIT);
-    if (place(notice, INDENT) > 0)
-      y += edit ? line / 2 : line;
-    if (place(edit, INDENT) > 0)
-      y += line;
-    place(Entries(), INDENT);
-    return y;
-  }
-
-  void Layout(float width, float height) {
-    // Places from the top: shift the coordinates by the height.
-    const float line = FrameGetLineHeight(frame);
-    float y = height;
-    auto place = [&](u32 child, float x) {
-      if (!child || !FrameIsShown(child))
-        return 0.0f;
-      const float h = MeasureHeight(child, width - x);
-      PlaceRect(child, x, y, width - x, h);
-      y -= h;
-      return h;
-    };
-    place(Child(GUILD_CATEGORY_CHILD_HEADER), 0);
-    if (Collapsed())
-      return;
-    y -= line / 2;
-    const u32 edit = Child(GUILD_CATEGORY_CHILD_EDIT);
-    if (place(Child(GUILD_CATEGORY_CHILD_NOTICE), INDENT) > 0)
-      y -= edit ? line / 2 : line;
-    if (place(edit, INDENT) > 0)
-      y -= line;
-    place(Entries(), INDENT);
-  }
+  float Measure(float width) { return CategoryArrange(frame, width, 0, false, Collapsed()); }
+  void Layout(float width, float height) { CategoryArrange(frame, width, height, true, Collapsed()); }
 };
 
 // ---- the member list ----
@@ -580,39 +443,14 @@ u32 CompareCategories(u32 frameA, u32 frameB) {
              : 0;
 }
 
-struct CMemberList {
-  u32 frame = 0;
-  u32 selected = 0;
-  u32 flags = 0;
+// Officers keep the invited (1) and guest (2) categories listed, empty,
+// for their invite edits.
+const GroupListDef MEMBER_LIST = {&GuildMemberCategoryProc, &CompareCategories,
+                                  GUILD_CATEGORY_MSG_IS_EMPTY, GUILD_CATEGORY_MSG_REMOVE,
+                                  (1u << 1) | (1u << 2)};
 
-  u32 Page() const { return CtlViewGetPage(FrameGetChild(frame, GUILD_LIST_CHILD_VIEW)); }
-  u32 Category(u32 rank) const { return CtlFrameListGetItemFrameId(Page(), rank); }
-
-  void Create() {
-    const u32 view = FrameCreate(frame, STYLE_VIEW, GUILD_LIST_CHILD_VIEW, &UiCtlViewProc, nullptr,
-                                 u"View");
-    CtlViewCreatePage(view, 0, &CtlFrameListProc, nullptr);
-    FrameSendMessage(Page(), CTL_FRAMELIST_MSG_SET_SORT,
-                     reinterpret_cast<void*>(&CompareCategories), nullptr);
-  }
-
-  u32 EnsureCategory(u32 rank) {
-    if (const u32 c = Category(rank))
-      return c;
-    u32 r = rank;
-    const u32 c = CtlFrameListAddItem(Page(), 0, rank, &GuildMemberCategoryProc, &r);
-    FrameSendMessage(Page(), CTL_FRAMELIST_MSG_SORT_ITEM, FrameMsgValue(rank), nullptr);
-    return c;
-  }
-
-  std::vector<u32> Categories() const {
-    std::vector<u32> out;
-    const u32 page = Page();
-    for (u32 c = FrameGetRelative(page, FRAME_RELATION_FIRST_CHILD, 0); c;
-         c = FrameGetRelative(page, FRAME_RELATION_NEXT_SIBLING, c))
-      out.push_back(c);
-    return out;
-  }
+struct CMemberList : GroupList {
+  void Create() { GroupList::Create(MEMBER_LIST); }
 
   void Add(const GuildMember* m, bool title) {
     ASSERTMSG(m, "msg.data");
@@ -620,31 +458,6 @@ struct CMemberList {
       return;
     FrameSendMessage(EnsureCategory(m->rank), title ? GUILD_CATEGORY_MSG_ADD : GUILD_CATEGORY_MSG_ADD_BULK,
                      const_cast<GuildMember*>(m), nullptr);
-  }
-
-  void DropIfEmpty(u32 category) {
-    const u32 rank = FrameGetChildId(category);
-    if ((rank == 1 || rank == 2) && (flags & 1))
-      return;
-    u32 empty = 0;
-    FrameSendMessage(category, GUILD_CATEGORY_MSG_IS_EMPTY, nullptr, &empty);
-    if (empty)
-      FrameSendMessage(Page(), CTL_FRAMELIST_MSG_REMOVE, FrameMsgValue(rank), nullptr);
-  }
-
-  void Remove(u32 id) {
-    for (u32 category : Categories()) {
-      u32 removed = 0;
-      FrameSendMessage(category, GUILD_CATEGORY_MSG_REMOVE, FrameMsgValue(id), &removed);
-      if (!removed)
-        continue;
-      if (selected == id) {
-        selected = 0;
-        FrameNotify(frame, 7, 0, 0);
-      }
-      DropIfEmpty(category);
-      return;
-    }
   }
 
   void Update(const GuildMember* m) {
@@ -662,21 +475,6 @@ struct CMemberList {
                      nullptr);
   }
 
-  void SetManage(bool manage) {
-    if (manage)
-      flags |= 1;
-    else
-      flags &= ~1u;
-    if (manage) {
-      EnsureCategory(1);
-      EnsureCategory(2);
-    } else {
-      for (u32 rank : {1u, 2u})
-        if (const u32 c = Category(rank))
-          DropIfEmpty(c);
-    }
-  }
-
   u32 SelectFirst() {
     for (u32 category : Categories()) {
       if (!FrameIsShown(category))
@@ -687,12 +485,6 @@ struct CMemberList {
         return id;
     }
     return 0;
-  }
-
-  void Layout(float width, float height) {
-    const float pos[2] = {0, 0}, size[2] = {width, height};
-    if (const u32 view = FrameGetChild(frame, GUILD_LIST_CHILD_VIEW))
-      FrameSetRect(view, pos, size);
   }
 };
 
@@ -998,11 +790,10 @@ u32 GuildMemberListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       self->Update(member);
       return 0;
     case GUILD_LIST_MSG_CLEAR:
-      self->selected = 0;
-      FrameSendMessage(self->Page(), CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
+      self->Clear();
       return 0;
     case GUILD_LIST_MSG_SET_MANAGE:
-      self->SetManage(FrameMsgValueOf(msg) != 0);
+      self->SetInviting(FrameMsgValueOf(msg) != 0);
       return 0;
     case GUILD_LIST_MSG_SELECT_FIRST: {
       const u32 id = self->SelectFirst();
@@ -1051,7 +842,7 @@ u32 GuildMemberCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case GUILD_CATEGORY_MSG_IS_EMPTY:
       ASSERTMSG(param, "isEmpty");
       if (param)
-        *static_cast<u32*>(param) = self->IsEmpty() ? 1 : 0;
+        *static_cast<u32*>(param) = CategoryIsEmpty(hdr->frameId) ? 1 : 0;
       return 0;
     case GUILD_CATEGORY_MSG_ADD:
       self->Add(member, true);
@@ -1076,11 +867,7 @@ u32 GuildMemberCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     }
     case GUILD_CATEGORY_MSG_SELECT_FIRST: {
-      const u32 entries = self->Entries();
-      const u32 first = FrameGetRelative(entries, FRAME_RELATION_FIRST_CHILD, 0);
-      const u32 id = first ? FrameGetChildId(first) : 0;
-      if (id)
-        FrameSendMessage(entries, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(id), nullptr);
+      const u32 id = CategorySelectFirst(hdr->frameId);
       if (param)
         *static_cast<u32*>(param) = id;
       return 0;
@@ -1114,7 +901,7 @@ u32 GuildMemberCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       auto* m = static_cast<FrameMeasureMsg*>(msg);
       if (m && m->outDims) {
         m->outDims[0] = m->availWidth;
-        m->outDims[1] = self->Arrange(m->availWidth, false);
+        m->outDims[1] = self->Measure(m->availWidth);
         return 0;
       }
       break;
