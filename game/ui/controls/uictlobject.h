@@ -43,3 +43,15 @@ u32 UiCtlObjectLayout(const FrameMsgHeader* hdr, void* msg, void* param, T* self
     self->Layout(l->width, l->height);
   return result;
 }
+
+// FRAME_MSG_MEASURE: the object measures itself in the width offered,
+// writing its size to the message's outDims; a message without outDims goes
+// to the base proc.
+template <class T>
+u32 UiCtlObjectMeasure(const FrameMsgHeader* hdr, void* msg, void* param, T* self) {
+  auto* m = static_cast<FrameMeasureMsg*>(msg);
+  if (!m || !m->outDims)
+    return FrameCallBaseProc(hdr, msg, param);
+  self->Measure(m->availWidth, m->outDims);
+  return 0;
+}

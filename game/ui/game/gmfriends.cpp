@@ -945,14 +945,8 @@ u32 GmFriendEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_LAYOUT:
       return UiCtlObjectLayout(hdr, msg, param, self);
-    case FRAME_MSG_MEASURE: {
-      auto* m = static_cast<FrameMeasureMsg*>(msg);
-      if (m && m->outDims) {
-        self->Measure(m->availWidth, m->outDims);
-        return 0;
-      }
-      break;
-    }
+    case FRAME_MSG_MEASURE:
+      return UiCtlObjectMeasure(hdr, msg, param, self);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

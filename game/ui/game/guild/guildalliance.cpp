@@ -178,9 +178,11 @@ struct CCategory {
     CategoryOnHeader(frame, &GuildContext::collapsedAllianceCategories, kind, open);
   }
 
-  float Arrange(float width, float height, bool apply) {
-    return CategoryArrange(frame, width, height, apply, Collapsed());
+  void Measure(float width, float out[2]) {
+    out[0] = width;
+    out[1] = CategoryArrange(frame, width, 0, false, Collapsed());
   }
+  void Layout(float width, float height) { CategoryArrange(frame, width, height, true, Collapsed()); }
 };
 
 // ---- the list ----
@@ -571,21 +573,9 @@ u32 GuildAllianceCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param)
       break;
     }
     case FRAME_MSG_LAYOUT:
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        self->Arrange(l->width, l->height, true);
-        return result;
-      }
-      break;
-    case FRAME_MSG_MEASURE: {
-      auto* m = static_cast<FrameMeasureMsg*>(msg);
-      if (m && m->outDims) {
-        m->outDims[0] = m->availWidth;
-        m->outDims[1] = self->Arrange(m->availWidth, 0, false);
-        return 0;
-      }
-      break;
-    }
+      return UiCtlObjectLayout(hdr, msg, param, self);
+    case FRAME_MSG_MEASURE:
+      return UiCtlObjectMeasure(hdr, msg, param, self);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

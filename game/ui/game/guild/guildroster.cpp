@@ -431,7 +431,10 @@ struct CCategory {
     CategoryOnHeader(frame, &GuildContext::collapsedMemberCategories, rank, open);
   }
 
-  float Measure(float width) { return CategoryArrange(frame, width, 0, false, Collapsed()); }
+  void Measure(float width, float out[2]) {
+    out[0] = width;
+    out[1] = CategoryArrange(frame, width, 0, false, Collapsed());
+  }
   void Layout(float width, float height) { CategoryArrange(frame, width, height, true, Collapsed()); }
 };
 
@@ -897,15 +900,8 @@ u32 GuildMemberCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_LAYOUT:
       return UiCtlObjectLayout(hdr, msg, param, self);
-    case FRAME_MSG_MEASURE: {
-      auto* m = static_cast<FrameMeasureMsg*>(msg);
-      if (m && m->outDims) {
-        m->outDims[0] = m->availWidth;
-        m->outDims[1] = self->Measure(m->availWidth);
-        return 0;
-      }
-      break;
-    }
+    case FRAME_MSG_MEASURE:
+      return UiCtlObjectMeasure(hdr, msg, param, self);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -971,14 +967,8 @@ u32 GuildMemberProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_LAYOUT:
       return UiCtlObjectLayout(hdr, msg, param, self);
-    case FRAME_MSG_MEASURE: {
-      auto* m = static_cast<FrameMeasureMsg*>(msg);
-      if (m && m->outDims) {
-        self->Measure(m->availWidth, m->outDims);
-        return 0;
-      }
-      break;
-    }
+    case FRAME_MSG_MEASURE:
+      return UiCtlObjectMeasure(hdr, msg, param, self);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
