@@ -38,7 +38,6 @@ constexpr u32 STYLE_BUTTON = 0x20100;
 constexpr u32 STYLE_CONFIRM = 0x254030;
 constexpr u32 STYLE_TEXT = 0x80000;
 constexpr u32 COLOR_PLAIN = 0xFFF0F0F0;
-constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
 constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 constexpr u32 FACTION_NONE = 4;
 constexpr float BUTTON_MAX = 150;
@@ -459,22 +458,13 @@ u32 GuildAllianceMemberProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return result;
     }
     case CTL_FRAMELIST_ITEM_DESELECTED:
-    case CTL_FRAMELIST_ITEM_SELECTED: {
-      u32 color = hdr->msgId == CTL_FRAMELIST_ITEM_SELECTED ? COLOR_SELECTED : COLOR_PLAIN;
-      FrameSendMessage(FrameGetChild(entry, 3), CTLTEXT_MSG_SET_COLOR, &color, nullptr);
-      FrameSendMessage(FrameGetChild(entry, 0), 71,
-                       FrameMsgValue(hdr->msgId == CTL_FRAMELIST_ITEM_SELECTED ? 1 : 0), nullptr);
+    case CTL_FRAMELIST_ITEM_SELECTED:
+      EntrySetSelected(entry, 3, 0, hdr->msgId == CTL_FRAMELIST_ITEM_SELECTED);
       break;
-    }
-    case FRAME_MSG_MOUSE_DOWN: {
-      // A click selects the entry in its list, a double click acts on it.
-      const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (m && m->button == 0) {
-        FrameNotify(hdr->frameId, m->doubleClick ? 8 : 7, 0, 0);
+    case FRAME_MSG_MOUSE_DOWN:
+      if (EntryOnMouseDown(hdr->frameId, msg))
         return 0;
-      }
       break;
-    }
     case MEMBER_MSG_SET:
       MemberFill(entry, static_cast<const GuildAllianceEntry*>(msg));
       return 0;

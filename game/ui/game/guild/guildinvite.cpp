@@ -29,6 +29,8 @@
 namespace guildinvite_impl {
 
 using guildpage::CreateParam;
+using guildpage::EntryOnMouseDown;
+using guildpage::EntrySetSelected;
 
 constexpr u32 NO_TEXT = 100298;
 constexpr u32 STYLE_HEADER = 0xa0000;
@@ -40,8 +42,6 @@ constexpr u32 STYLE_TIME = 0x88000;
 constexpr u32 STYLE_EDIT = 0x92e000;
 constexpr u32 STYLE_GOLD = 0x21000;
 constexpr u32 STYLE_CONFIRM = 0x254030;
-constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
-constexpr u32 COLOR_PLAIN = 0xFFF0F0F0;
 constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 constexpr u32 TIMER_TIME = 0;
 constexpr float TIME_REFRESH_SECONDS = 30;
@@ -104,11 +104,7 @@ struct CInvitation {
   }
 
   void SetSelected(bool selected) {
-    u32 color = selected ? COLOR_SELECTED : COLOR_PLAIN;
-    FrameSendMessage(FrameGetChild(frame, GUILD_INVITATION_CHILD_GUILD), CTLTEXT_MSG_SET_COLOR,
-                     &color, nullptr);
-    FrameSendMessage(FrameGetChild(frame, GUILD_INVITATION_CHILD_SELECT), 71,
-                     FrameMsgValue(selected ? 1 : 0), nullptr);
+    EntrySetSelected(frame, GUILD_INVITATION_CHILD_GUILD, GUILD_INVITATION_CHILD_SELECT, selected);
   }
 };
 
@@ -359,15 +355,10 @@ u32 GuildInvitationProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case CTL_FRAMELIST_ITEM_SELECTED:
       self->SetSelected(true);
       break;
-    case FRAME_MSG_MOUSE_DOWN: {
-      // A click selects the entry in its list, a double click acts on it.
-      const auto* m = static_cast<const FrameMouseMsg*>(msg);
-      if (m && m->button == 0) {
-        FrameNotify(hdr->frameId, m->doubleClick ? 8 : 7, 0, 0);
+    case FRAME_MSG_MOUSE_DOWN:
+      if (EntryOnMouseDown(hdr->frameId, msg))
         return 0;
-      }
       break;
-    }
     case FRAME_MSG_TIMER:
       self->UpdateTime();
       FrameSetTimer(hdr->frameId, TIMER_TIME, TIME_REFRESH_SECONDS);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frametext.h"
@@ -11,6 +12,7 @@
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmmodulectx.h"
+#include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/guild/guild.h"
 
 namespace guildpage {
@@ -24,6 +26,8 @@ constexpr u32 STYLE_NOTICE = 768;
 constexpr u32 STYLE_EDIT = 768;
 constexpr u32 NOTICE_TEXT_FLAGS = 16;
 constexpr float INDENT = 16;
+constexpr u32 COLOR_ENTRY_PLAIN = 0xFFF0F0F0;
+constexpr u32 COLOR_ENTRY_SELECTED = 0xFFFFEAB8;
 
 u32 Child(u32 category, u32 id) {
   return FrameGetChild(category, id);
@@ -58,6 +62,23 @@ void PlaceRect(u32 child, float x, float yTop, float w, float h) {
   const float pos[2] = {x, yTop - h};
   const float size[2] = {std::max(w, 0.0f), std::max(h, 0.0f)};
   FrameSetRect(child, pos, size);
+}
+
+// ---- a selectable entry ----
+
+void EntrySetSelected(u32 entry, u32 nameChild, u32 selectionChild, bool selected) {
+  u32 color = selected ? COLOR_ENTRY_SELECTED : COLOR_ENTRY_PLAIN;
+  FrameSendMessage(FrameGetChild(entry, nameChild), CTLTEXT_MSG_SET_COLOR, &color, nullptr);
+  FrameSendMessage(FrameGetChild(entry, selectionChild), GM_CTL_SELECTION_MSG_SELECTED,
+                   FrameMsgValue(selected ? 1 : 0), nullptr);
+}
+
+bool EntryOnMouseDown(u32 entry, const void* mouseMsg) {
+  const auto* m = static_cast<const FrameMouseMsg*>(mouseMsg);
+  if (!m || m->button != 0)
+    return false;
+  FrameNotify(entry, m->doubleClick ? 8 : 7, 0, 0);
+  return true;
 }
 
 // ---- the list ----

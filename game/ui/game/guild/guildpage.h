@@ -1,6 +1,7 @@
 // What the guild window's pages share inside guildui: a few frame helpers,
-// and the grouped list that the roster (members by rank) and the alliance
-// page (guilds by alliance rank) both show.
+// the look and clicks of a selectable entry, and the grouped list that the
+// roster (members by rank) and the alliance page (guilds by alliance rank)
+// both show.
 //
 // A grouped list is a frame whose view (child GUILD_LIST_CHILD_VIEW) pages a
 // frame list of categories, one per group; a group's key (a rank) is its
@@ -32,6 +33,14 @@ const void* CreateParam(void* msg);
 float MeasureHeight(u32 child, float width, float* outWidth = nullptr);
 // Places a child by its top edge yTop; a negative size is placed as 0.
 void PlaceRect(u32 child, float x, float yTop, float w, float h);
+
+// ---- a selectable entry (an alliance guild, an invitation) ----
+// Shows an entry selected or not: its name text's colour and its selection
+// frame (a GmCtlSelectionProc child).
+void EntrySetSelected(u32 entry, u32 nameChild, u32 selectionChild, bool selected);
+// A left button press on an entry: a click selects it in its list (notice
+// 7), a double click acts on it (notice 8). False for any other press.
+bool EntryOnMouseDown(u32 entry, const void* mouseMsg);
 
 // A frame list's order: 1 when frame a goes after frame b.
 using FrameOrder = u32 (*)(u32 frameA, u32 frameB);
