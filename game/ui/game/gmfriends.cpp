@@ -657,6 +657,17 @@ void FillChild(u32 frame, const FrameLayoutMsg* l) {
       FrameSetRect(child, pos, size);
 }
 
+// FRAME_MSG_MEASURE answered with the size a child asks for in the room
+// offered; false when the message has no place for the answer.
+bool MeasureAsChild(void* msg, u32 child) {
+  auto* m = static_cast<FrameMeasureMsg*>(msg);
+  if (!m || !m->outDims)
+    return false;
+  const float avail[2] = {m->availWidth, m->availHeight};
+  FrameMeasure(m->outDims, child, avail);
+  return true;
+}
+
 void CreateContentOrPanel(u32 frame, bool loggedIn) {
   FrameDestroyChildren(frame);
   if (loggedIn)
@@ -754,15 +765,11 @@ u32 GmFriendsListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return result;
     }
     case FRAME_MSG_MEASURE: {
-      auto* m = static_cast<FrameMeasureMsg*>(msg);
       const u32 child = FrameGetChild(hdr->frameId, GM_FRIENDS_CHILD_CONTENT)
                             ? FrameGetChild(hdr->frameId, GM_FRIENDS_CHILD_CONTENT)
                             : FrameGetChild(hdr->frameId, GM_FRIENDS_CHILD_REAUTH);
-      if (m && m->outDims && child) {
-        const float avail[2] = {m->availWidth, m->availHeight};
-        FrameMeasure(m->outDims, child, avail);
+      if (child && MeasureAsChild(msg, child))
         return 0;
-      }
       break;
     }
   }
@@ -787,15 +794,10 @@ u32 GmFriendsListContentProc(const FrameMsgHeader* hdr, void* msg, void* param) 
       FillChild(hdr->frameId, static_cast<const FrameLayoutMsg*>(msg));
       return result;
     }
-    case FRAME_MSG_MEASURE: {
-      auto* m = static_cast<FrameMeasureMsg*>(msg);
-      if (m && m->outDims) {
-        const float avail[2] = {m->availWidth, m->availHeight};
-        FrameMeasure(m->outDims, FrameGetChild(hdr->frameId, GM_FRIENDS_CONTENT_CHILD_VIEW), avail);
+    case FRAME_MSG_MEASURE:
+      if (MeasureAsChild(msg, FrameGetChild(hdr->frameId, GM_FRIENDS_CONTENT_CHILD_VIEW)))
         return 0;
-      }
       break;
-    }
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -889,15 +891,10 @@ u32 GmFriendGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         self->Layout(l->width, l->height);
       return result;
     }
-    case FRAME_MSG_MEASURE: {
-      auto* m = static_cast<FrameMeasureMsg*>(msg);
-      if (m && m->outDims) {
-        const float avail[2] = {m->availWidth, m->availHeight};
-        FrameMeasure(m->outDims, self->List(), avail);
+    case FRAME_MSG_MEASURE:
+      if (MeasureAsChild(msg, self->List()))
         return 0;
-      }
       break;
-    }
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
