@@ -19,6 +19,8 @@ constexpr u32 UI_MISSION_IMAGE_TEXT = 691;
 // Control message: msg the mission index to show.
 constexpr u32 UI_MISSION_IMAGE_MSG_SHOW = 70;
 
+// The picture's procedure. Its create parameter points to an unsigned_ptr
+// holding the mission index (UI_MISSION_IMAGE_NONE without a parameter).
 u32 UiMissionImageProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // The picture file of a mission: its record's picture for missions past 0,
 // the default picture for mission 0, 0 (the magenta square) when the record

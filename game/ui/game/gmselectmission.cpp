@@ -86,7 +86,7 @@ class CEntry : public CtlInstance {
     FrameCreate(f, NAME_STYLES, ENTRY_NAME, &CtlTextProc,
                 const_cast<char16_t*>(TextEncode(MissionText(mission, true))), nullptr);
     if (mission) {
-      u32 word = mission;
+      unsigned_ptr word = mission;  // the picture reads a pointer-sized word
       FrameCreate(f, 0x100, ENTRY_IMAGE, &UiMissionImageProc, &word, nullptr);
     }
     for (u32 id : {ENTRY_HIGHLIGHT, ENTRY_DESCRIPTION, ENTRY_NAME, ENTRY_IMAGE})

@@ -24,9 +24,12 @@ namespace gmskmonitor_test {
 constexpr u32 OWN = 1;
 constexpr u32 MEMBER = 2;
 
+// The whole activation message as the agent view sends it: the monitor
+// reads its first three words, the fight recorder all four.
 struct Started {
   u32 agent, skill;
   float seconds;
+  float animation = 0;
 };
 struct Skill {
   u32 agent, skill;

@@ -136,8 +136,8 @@ struct CUnlock {
         const ConstMissionData* record = mission < MISSIONS ? ConstMissionGetData(mission) : nullptr;
         name = TextEncode(record ? record->name : 1);
         description = TextEncode(record ? record->description : 1);
-        FrameCreate(frame, STYLE_PICTURE, GM_UNLOCK_CHILD_MAP, &UiMissionImageProc,
-                    const_cast<u32*>(&mission), nullptr);
+        unsigned_ptr word = mission;  // the picture reads a pointer-sized word
+        FrameCreate(frame, STYLE_PICTURE, GM_UNLOCK_CHILD_MAP, &UiMissionImageProc, &word, nullptr);
         break;
       }
       case GM_UNLOCK_SKILL: {
