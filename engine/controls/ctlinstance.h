@@ -87,14 +87,18 @@ u32 CtlMeasureWith(void* msg, Measure&& measure) {
     measure(m->availWidth, m->availHeight, m->outDims);
   return 0;
 }
-// The height `frame` measures given availWidth and availHeight; 0 for no
-// frame or a hidden one, which takes no room.
-inline float CtlMeasuredHeight(u32 frame, float availWidth, float availHeight = 0) {
-  if (!frame || !FrameIsShown(frame))
-    return 0;
+// The height `frame` measures given availWidth and availHeight, its width
+// in *outWidth when asked; 0 (and width 0) for no frame or a hidden one,
+// which takes no room.
+inline float CtlMeasuredHeight(u32 frame, float availWidth, float availHeight = 0,
+                               float* outWidth = nullptr) {
   float dims[2] = {0, 0};
-  const float avail[2] = {availWidth, availHeight};
-  FrameMeasure(dims, frame, avail);
+  if (frame && FrameIsShown(frame)) {
+    const float avail[2] = {availWidth, availHeight};
+    FrameMeasure(dims, frame, avail);
+  }
+  if (outWidth)
+    *outWidth = dims[0];
   return dims[1];
 }
 // FRAME_MSG_LAYOUT: the base procedure first, then arrange(width, height);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
@@ -47,13 +48,7 @@ const void* CreateParam(void* msg) {
 }
 
 float MeasureHeight(u32 child, float width, float* outWidth) {
-  float out[2] = {};
-  const float avail[2] = {width, 100000};
-  if (child && FrameIsShown(child))
-    FrameMeasure(out, child, avail);
-  if (outWidth)
-    *outWidth = out[0];
-  return out[1];
+  return CtlMeasuredHeight(child, width, 100000, outWidth);
 }
 
 void PlaceRect(u32 child, float x, float yTop, float w, float h) {

@@ -10,6 +10,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/frametext.h"
@@ -53,13 +54,7 @@ std::u16string Literal(const char16_t* text) {
 }
 
 float MeasureChild(u32 child, float availWidth, float* width) {
-  float out[2] = {};
-  const float avail[2] = {availWidth, 100000};
-  if (child && FrameIsShown(child))
-    FrameMeasure(out, child, avail);
-  if (width)
-    *width = out[0];
-  return out[1];
+  return CtlMeasuredHeight(child, availWidth, 100000, width);
 }
 
 void Place(u32 child, float x, float top, float width, float height) {
