@@ -219,6 +219,121 @@ void IPixelProgramRegisters(const GpuPsProgram& program, IState* st) {
   }
 }
 
+// The wide kernels' plan of a pixel program (IState::psPlan), made once its
+// samplers are known. Programs longer than a plan holds keep a count of 0.
+void IPlanPixelProgram(const GpuPsProgram& program, IState* st) {
+  IPsPlan& plan = st->psPlan;
+  plan.count = 0;
+  plan.constants = 0;
+  plan.planeSets = 0;
+  const std::size_t size = program.code.size();
+  if (size > std::size_t(kPsPlanSteps))
+    return;
+  const bool v1x = program.version < GPU_PS_VERSION_1_4;
+  // The slot of a register the steps read or write; false for the files
+  // they leave to the interpreter (coordinates of ps_1_4 and ps_2_0, depth).
+  auto slot = [&](const GpuPsOperand& o, std::uint8_t* out) {
+    switch (o.file) {
+      case GPU_PSF_TEMP:
+        *out = std::uint8_t(IPS_SLOT_TEMP + o.index);
+        return true;
+      case GPU_PSF_TEXTURE:
+        *out = std::uint8_t(IPS_SLOT_TEXTURE + o.index);
+        return v1x;
+      case GPU_PSF_COLOR:
+        *out = std::uint8_t(IPS_SLOT_COLOR + o.index);
+        return true;
+      case GPU_PSF_CONST:
+        *out = std::uint8_t(IPS_SLOT_CONST + o.index);
+        return true;
+      case GPU_PSF_OUTCOLOR:
+        *out = IPS_SLOT_OUT;
+        return true;
+      default:
+        return false;
+    }
+  };
+  auto arith = [&](const GpuPsInstruction& ins, IPsStep* step) {
+    static const std::uint8_t kSources[] = {
+        GPU_PSOP_MOV, 1, GPU_PSOP_ADD, 2, GPU_PSOP_SUB, 2, GPU_PSOP_MUL, 2, GPU_PSOP_MAD, 3,
+        GPU_PSOP_LRP, 3, GPU_PSOP_DP3, 2, GPU_PSOP_DP4, 2, GPU_PSOP_CND, 3, GPU_PSOP_CMP, 3,
+        GPU_PSOP_MIN, 2, GPU_PSOP_MAX, 2};
+    int sources = -1;
+    for (std::size_t k = 0; k < std::size(kSources); k += 2) {
+      if (ins.opcode == kSources[k])
+        sources = kSources[k + 1];
+    }
+    if (sources < 0 || ins.sourceCount != sources || !slot(ins.dst, &step->dst))
+      return false;
+    for (int k = 0; k < 3; ++k) {
+      std::uint8_t at = IPS_SLOT_ZERO;
+      const GpuPsOperand& o = ins.src[k];
+      if (k < sources && (o.modifier >= GPU_PSMOD_DZ || !slot(o, &at)))
+        return false;
+      step->modifier[k] = k < sources ? o.modifier : std::uint8_t(GPU_PSMOD_NONE);
+      for (int c = 0; c < 4; ++c)
+        step->src[k][c] = std::uint8_t(at * 4 + (k < sources ? (o.swizzle >> (2 * c)) & 3 : 0));
+      if (k < sources && o.file == GPU_PSF_CONST)
+        plan.constants |= std::uint64_t(1) << o.index;
+    }
+    step->kind = IPS_STEP_ARITH;
+    step->plain = step->modifier[0] == GPU_PSMOD_NONE && step->modifier[1] == GPU_PSMOD_NONE &&
+                  step->modifier[2] == GPU_PSMOD_NONE;
+    step->opcode = std::uint8_t(ins.opcode);
+    step->mask = ins.dst.swizzle & 0xF;
+    step->store = (ins.dst.modifier & GPU_PSDST_SATURATE) ? IPS_STORE_SATURATE
+                  : program.IsVersion1()                 ? IPS_STORE_CLAMP8
+                                                         : IPS_STORE_PLAIN;
+    step->scaled = ins.dst.shift != 0;
+    step->scale = std::ldexp(1.0f, ins.dst.shift);
+    return true;
+  };
+  // ps_1_1..1_3 `tex` of coordinates that are not projected, kept as read.
+  auto tex = [&](const GpuPsInstruction& ins, IPsStep* step) {
+    const std::uint32_t n = ins.dst.index;
+    if (!v1x || ins.opcode != GPU_PSOP_TEX || ins.dst.file != GPU_PSF_TEXTURE ||
+        ins.dst.shift || ins.dst.modifier || (ins.dst.swizzle & 0xF) != 0xF ||
+        ((st->psSampling.projectedMask >> n) & 1))
+      return false;
+    step->kind = IPS_STEP_TEX;
+    step->set = std::uint8_t(n);
+    step->derivatives = IPsSamplerUsesDerivatives(*st, n);
+    return true;
+  };
+  int count = 0;
+  std::uint32_t texSets = 0, otherSets = 0;  // coordinate sets read by tex steps, by the rest
+  for (std::size_t i = 0; i < size; ++i) {
+    const GpuPsInstruction& ins = program.code[i];
+    const bool pair = i + 1 < size && program.code[i + 1].coissue;
+    IPsStep& step = plan.steps[count++];
+    step = IPsStep{};
+    if (pair || !(arith(ins, &step) || tex(ins, &step))) {
+      step = IPsStep{};
+      step.kind = IPS_STEP_INTERPRET;
+      step.first = std::uint16_t(i);
+      step.count = pair ? 2 : 1;
+    }
+    for (std::size_t k = i; k <= i + pair; ++k) {
+      // ps_1_x texture instructions read the set of their register; the
+      // eye vector of texm3x3vspec the q of the two sets before it too.
+      const GpuPsInstruction& read = program.code[k];
+      if (!GpuPsIsTextureOp(read.opcode))
+        continue;
+      const std::uint32_t bits = read.opcode == GPU_PSOP_TEXM3X3VSPEC ? 7u << read.dst.index >> 2
+                                                                      : 1u << read.dst.index;
+      (step.kind == IPS_STEP_TEX ? texSets : otherSets) |= bits;
+    }
+    i += pair;
+  }
+  plan.count = count;
+  // A 2-D read of a set that nothing else reads needs only its u and v.
+  for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS && v1x; ++set) {
+    const bool cube = st->psHasTexture[set] && st->psViews[set].faces == 6;
+    if (((texSets & ~otherSets) >> set & 1) && !cube)
+      plan.planeSets |= 1u << set;
+  }
+}
+
 // The pixel program's share of IPrepare: constants, samplers and the stage
 // states it reads. Returns whether the specular colour is read.
 bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IState* st) {
@@ -246,6 +361,7 @@ bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IStat
     st->psHasTexture[s] = GpuSamplerSetup(*texture, states, &st->psViews[s]);
   }
   IPixelProgramRegisters(program, st);
+  IPlanPixelProgram(program, st);
   return program.readsSpecular;
 }
 

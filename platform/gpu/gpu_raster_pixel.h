@@ -92,6 +92,62 @@ struct IStage {
   bool wideTexels;  // its texels can be filtered several lanes at once
 };
 
+// A pixel program's instructions as the wide kernels run them, decided
+// once per draw: the common arithmetic of ps_1_x and ps_2_0 on registers
+// named by slot, and ps_1_x `tex` reads of plain 2-D coordinates, run with
+// nothing left to look up; every other instruction (and co-issued pair)
+// goes through the interpreter of gpu_raster_program.h. The register slots:
+enum : std::uint8_t {
+  IPS_SLOT_TEMP = 0,                                      // r0..r11
+  IPS_SLOT_TEXTURE = IPS_SLOT_TEMP + GPU_PS_TEMPS,        // t0..t7 of ps_1_1..1_3
+  IPS_SLOT_COLOR = IPS_SLOT_TEXTURE + GPU_PS_TEXCOORDS,   // v0, v1
+  IPS_SLOT_OUT = IPS_SLOT_COLOR + 2,                      // oC0
+  IPS_SLOT_CONST = IPS_SLOT_OUT + 1,                      // c0..c31
+  IPS_SLOT_ZERO = IPS_SLOT_CONST + GPU_PS_CONSTS,         // (0, 0, 0, 0): a source not read
+  IPS_SLOTS = IPS_SLOT_ZERO + 1,
+};
+static_assert(IPS_SLOTS * 4 <= 256, "a step names a register's component in a byte");
+
+enum IPsStepKind : std::uint8_t {
+  IPS_STEP_INTERPRET,  // `count` instructions from `first`, as the interpreter runs them
+  IPS_STEP_ARITH,      // `opcode` on the sources into the components of `mask` of `dst`
+  IPS_STEP_TEX,        // t[set] = the texel of sampler `set` at coordinate set `set`
+};
+
+// How an arithmetic result is kept: scaled by the shift when `scaled`, then
+// saturated, or held within -8..8 (ps_1_x), or as it is.
+enum IPsStore : std::uint8_t { IPS_STORE_PLAIN, IPS_STORE_SATURATE, IPS_STORE_CLAMP8 };
+
+struct IPsStep {
+  IPsStepKind kind;
+  std::uint8_t opcode;  // GPU_PSOP_* (below 256 for every planned one)
+  std::uint8_t dst;     // slot
+  std::uint8_t mask;    // components written
+  IPsStore store;
+  bool scaled;
+  std::uint8_t set;     // IPS_STEP_TEX: sampler and coordinate set
+  bool derivatives;     // IPS_STEP_TEX: the read needs the coordinates' derivatives
+  std::uint16_t first;  // IPS_STEP_INTERPRET
+  std::uint8_t count;   // IPS_STEP_INTERPRET: 1, or 2 for a co-issued pair
+  std::uint8_t modifier[3];  // GpuPsSrcMod of each source
+  bool plain;                // no source has a modifier
+  // What each source's component c reads, after its swizzle: slot * 4 + component.
+  std::uint8_t src[3][4];
+  float scale;
+};
+
+// Steps of the longest program that is planned; longer ones are interpreted.
+constexpr int kPsPlanSteps = 32;
+
+struct IPsPlan {
+  int count;  // 0: no plan, the interpreter runs the program
+  std::uint64_t constants;  // constant slots the steps read, bit per constant
+  // Coordinate sets whose only reads are tex steps of 2-D textures: their
+  // third and fourth components are never read.
+  std::uint32_t planeSets;
+  IPsStep steps[kPsPlanSteps];
+};
+
 struct IState {
   // Attribute layout.
   int attrCount;
@@ -153,6 +209,7 @@ struct IState {
   // The temporaries and (ps_1_1..1_3) texture registers the program names:
   // the only ones it can read.
   std::uint32_t psTemps, psTextureRegs;
+  IPsPlan psPlan;
 };
 
 // The wide kernels for a draw's states, by kind of draw: with a pixel

@@ -95,6 +95,7 @@ struct IWideProgram {
       for (std::uint32_t m = st.psTextureRegs; m; m &= m - 1)
         m_t[__builtin_ctz(m)] = zero;
       m_oC = zero;
+      m_file[IPS_SLOT_ZERO] = zero;
       for (int i = 0; i < 2; ++i) {
         for (int c = 0; c < 4; ++c)
           m_v[i].v[c] = Sat(in.color[i].v[c]);
@@ -102,26 +103,38 @@ struct IWideProgram {
       m_depth = in.depth;
       m_pad[0] = m_pad[1] = P::Zero();
       m_v1 = m_p.version < GPU_PS_VERSION_2_0;
+      // The planned steps read constants from their slots.
+      const IPsPlan& plan = st.psPlan;
+      for (std::uint64_t m = plan.count ? plan.constants : 0; m; m &= m - 1) {
+        const float* c = st.psConst[__builtin_ctzll(m)];
+        m_file[IPS_SLOT_CONST + __builtin_ctzll(m)] = {
+            {P::Set(c[0]), P::Set(c[1]), P::Set(c[2]), P::Set(c[3])}};
+      }
     }
 
     unsigned Execute(F colour[4], F* depth) {
-      const std::size_t count = m_p.code.size();
-      for (std::size_t i = 0; i < count && m_alive; ++i) {
-        const GpuPsInstruction& ins = m_p.code[i];
-        Quad result;
-        Compute(ins, &result);
-        if (i + 1 < count && m_p.code[i + 1].coissue) {
-          // A co-issued pair reads its sources before either writes.
-          const GpuPsInstruction& next = m_p.code[i + 1];
-          Quad second;
-          Compute(next, &second);
-          Store(ins, result);
-          Store(next, second);
-          ++i;
-          continue;
+      const IPsPlan& plan = m_st.psPlan;
+      if (plan.count) {
+        for (int i = 0; i < plan.count && m_alive; ++i) {
+          const IPsStep& step = plan.steps[i];
+          if (step.kind == IPS_STEP_ARITH) {
+            Arith(step);
+          } else if (step.kind == IPS_STEP_TEX) {
+            // As Texture1x's tex, without a projection.
+            const std::uint32_t n = step.set;
+            m_t[n] = step.derivatives ? Sample(n, m_in.texcoord[n], &m_in.ddx[n], &m_in.ddy[n])
+                                      : Sample(n, m_in.texcoord[n], nullptr, nullptr);
+          } else {
+            Interpret(step.first, step.count);
+          }
         }
-        if (ins.opcode != GPU_PSOP_NOP && ins.opcode != GPU_PSOP_TEXKILL)
-          Store(ins, result);
+      } else {
+        const std::size_t count = m_p.code.size();
+        for (std::size_t i = 0; i < count && m_alive; ++i) {
+          const bool pair = i + 1 < count && m_p.code[i + 1].coissue;
+          Interpret(i, pair ? 2 : 1);
+          i += pair;
+        }
       }
       const Quad& out = m_v1 ? m_r[0] : m_oC;
       for (int c = 0; c < 4; ++c)
@@ -131,6 +144,155 @@ struct IWideProgram {
     }
 
    private:
+    // Instruction `first` of the program, or with `count` 2 the co-issued
+    // pair from there.
+    void Interpret(std::size_t first, int count) {
+      const GpuPsInstruction& ins = m_p.code[first];
+      Quad result;
+      Compute(ins, &result);
+      if (count == 2) {
+        // A co-issued pair reads its sources before either writes.
+        const GpuPsInstruction& next = m_p.code[first + 1];
+        Quad second;
+        Compute(next, &second);
+        Store(ins, result);
+        Store(next, second);
+        return;
+      }
+      if (ins.opcode != GPU_PSOP_NOP && ins.opcode != GPU_PSOP_TEXKILL)
+        Store(ins, result);
+    }
+
+    // A planned arithmetic step: the operations and roundings of Compute,
+    // Fetch and Store, on the components the step writes.
+    void Arith(const IPsStep& step) {
+      switch (step.opcode) {
+        case GPU_PSOP_MOV:
+          return Arith<GPU_PSOP_MOV>(step);
+        case GPU_PSOP_ADD:
+          return Arith<GPU_PSOP_ADD>(step);
+        case GPU_PSOP_SUB:
+          return Arith<GPU_PSOP_SUB>(step);
+        case GPU_PSOP_MUL:
+          return Arith<GPU_PSOP_MUL>(step);
+        case GPU_PSOP_MAD:
+          return Arith<GPU_PSOP_MAD>(step);
+        case GPU_PSOP_LRP:
+          return Arith<GPU_PSOP_LRP>(step);
+        case GPU_PSOP_DP3:
+          return Arith<GPU_PSOP_DP3>(step);
+        case GPU_PSOP_DP4:
+          return Arith<GPU_PSOP_DP4>(step);
+        case GPU_PSOP_CND:
+          return Arith<GPU_PSOP_CND>(step);
+        case GPU_PSOP_CMP:
+          return Arith<GPU_PSOP_CMP>(step);
+        case GPU_PSOP_MIN:
+          return Arith<GPU_PSOP_MIN>(step);
+        default:
+          return Arith<GPU_PSOP_MAX>(step);
+      }
+    }
+
+    // The step's sources read as they are (kPlain: no modifier) or through
+    // their modifiers, into all four components (kFull) or those of its mask.
+    template <int kOp>
+    void Arith(const IPsStep& step) {
+      const bool full = step.mask == 0xF;
+      if (step.plain)
+        full ? Arith<kOp, true, true>(step) : Arith<kOp, true, false>(step);
+      else
+        full ? Arith<kOp, false, true>(step) : Arith<kOp, false, false>(step);
+    }
+
+    template <int kOp, bool kPlain, bool kFull>
+    [[gnu::always_inline]] void Arith(const IPsStep& step) {
+      const F* file = &m_file[0].v[0];
+      auto src = [&](int k, int c) __attribute__((always_inline)) {
+        const F x = file[step.src[k][c]];
+        return kPlain ? x : Modify(x, step.modifier[k]);
+      };
+      auto written = [&](int c) { return kFull || (step.mask & (1u << c)); };
+      F out[4] = {};  // those not written are never read
+      if constexpr (kOp == GPU_PSOP_DP3 || kOp == GPU_PSOP_DP4) {
+        F d = P::Add(P::Add(P::Mul(src(0, 0), src(1, 0)), P::Mul(src(0, 1), src(1, 1))),
+                     P::Mul(src(0, 2), src(1, 2)));
+        if constexpr (kOp == GPU_PSOP_DP4)
+          d = P::Add(d, P::Mul(src(0, 3), src(1, 3)));
+        out[0] = out[1] = out[2] = out[3] = d;
+      } else {
+        for (int c = 0; c < 4; ++c) {
+          if (written(c))
+            out[c] = Componentwise<kOp>(src, c);
+        }
+      }
+      const F scale = P::Set(step.scale);
+      Quad& d = m_file[step.dst];
+      for (int c = 0; c < 4; ++c) {
+        if (!written(c))
+          continue;
+        F x = step.scaled ? P::Mul(out[c], scale) : out[c];
+        if (step.store == IPS_STORE_SATURATE)
+          x = Sat(x);
+        else if (step.store == IPS_STORE_CLAMP8)
+          x = Clamp8(x);
+        d.v[c] = x;
+      }
+    }
+
+    // A source component after its modifier, as Fetch.
+    [[gnu::always_inline]] static F Modify(F x, std::uint8_t modifier) {
+      const F half = P::Set(0.5f), two = P::Set(2.0f);
+      switch (modifier) {
+        case GPU_PSMOD_NEG:
+          return Neg(x);
+        case GPU_PSMOD_BIAS:
+          return P::Sub(x, half);
+        case GPU_PSMOD_BIASNEG:
+          return Neg(P::Sub(x, half));
+        case GPU_PSMOD_BX2:
+          return P::Mul(two, P::Sub(x, half));
+        case GPU_PSMOD_BX2NEG:
+          return Neg(P::Mul(two, P::Sub(x, half)));
+        case GPU_PSMOD_COMP:
+          return P::Sub(P::Set(1.0f), x);
+        case GPU_PSMOD_X2:
+          return P::Mul(two, x);
+        case GPU_PSMOD_X2NEG:
+          return Neg(P::Mul(two, x));
+        default:
+          return x;
+      }
+    }
+
+    // Component c of a component-wise instruction, as Compute: src(k, c) is
+    // source k's.
+    template <int kOp, class Src>
+    [[gnu::always_inline]] static F Componentwise(const Src& src, int c) {
+      if constexpr (kOp == GPU_PSOP_ADD)
+        return P::Add(src(0, c), src(1, c));
+      else if constexpr (kOp == GPU_PSOP_SUB)
+        return P::Sub(src(0, c), src(1, c));
+      else if constexpr (kOp == GPU_PSOP_MUL)
+        return P::Mul(src(0, c), src(1, c));
+      else if constexpr (kOp == GPU_PSOP_MAD)
+        return P::Add(P::Mul(src(0, c), src(1, c)), src(2, c));
+      else if constexpr (kOp == GPU_PSOP_LRP) {
+        const F b = src(2, c);
+        return P::Add(b, P::Mul(src(0, c), P::Sub(src(1, c), b)));
+      } else if constexpr (kOp == GPU_PSOP_CND)
+        return P::Select(P::Gt(src(0, c), P::Set(0.5f)), src(1, c), src(2, c));
+      else if constexpr (kOp == GPU_PSOP_CMP)
+        return P::Select(P::Ge(src(0, c), P::Zero()), src(1, c), src(2, c));
+      else if constexpr (kOp == GPU_PSOP_MIN)
+        return P::Min(src(0, c), src(1, c));
+      else if constexpr (kOp == GPU_PSOP_MAX) {
+        const F a = src(0, c), b = src(1, c);
+        return P::Select(P::Ge(a, b), a, b);
+      } else  // mov
+        return src(0, c);
+    }
+
     // The register an operand names, `row` registers further on; constants
     // are the same in every lane.
     Quad Register(const GpuPsOperand& o, std::uint32_t row = 0) const {
@@ -319,10 +481,11 @@ struct IWideProgram {
     const GpuPsProgram& m_p;
     const Input& m_in;
     unsigned m_alive;
-    Quad m_r[GPU_PS_TEMPS];
-    Quad m_t[GPU_PS_TEXCOORDS];  // t registers of ps_1_1..1_3
-    Quad m_v[2];
-    Quad m_oC;
+    Quad m_file[IPS_SLOTS];  // the registers by slot (IPS_SLOT_*)
+    Quad* const m_r = m_file + IPS_SLOT_TEMP;
+    Quad* const m_t = m_file + IPS_SLOT_TEXTURE;  // t registers of ps_1_1..1_3
+    Quad* const m_v = m_file + IPS_SLOT_COLOR;
+    Quad& m_oC = m_file[IPS_SLOT_OUT];
     F m_depth;
     F m_pad[2];  // the first row of a texm3x2 / the first two of a texm3x3
     bool m_v1;

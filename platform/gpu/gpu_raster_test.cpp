@@ -2198,6 +2198,19 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
         ps::Dst(ps::TEMP, 0x7, 0, 2), ps::Src(T3), ps::Src(ps::INPUT, ps::XYZW, GPU_PSMOD_BX2),
         GPU_PSOP_MOV | GPU_PSTOK_COISSUE, ps::Dst(ps::TEMP, 0x8), ps::Src(ps::CONST, 0xFF),
         ps::END}});
+  // ps_1_1 as the ground and the models are drawn: layers lerped by a
+  // replicated alpha, a saturated _bx2, shifts, a negated replicated source,
+  // constants held to -1..1, a dot product and an alpha written alone.
+  const std::vector<std::uint32_t> ps11Layers = ps::Join(
+      {{V11}, ps::Def(V11, 0, c0), ps::Def(V11, 1, c1),
+       {GPU_PSOP_TEX, ps::Dst(T0), GPU_PSOP_TEX, ps::Dst(T1), GPU_PSOP_LRP, ps::Dst(ps::TEMP),
+        ps::Src(T1, 0xFF), ps::Src(T1), ps::Src(T0), GPU_PSOP_MOV,
+        ps::Dst(ps::TEMP | 1, 0x8, GPU_PSDST_SATURATE), ps::Src(T0, ps::XYZW, GPU_PSMOD_BX2),
+        GPU_PSOP_MUL, ps::Dst(ps::TEMP, 0x7, 0, 1), ps::Src(ps::TEMP), ps::Src(ps::INPUT),
+        GPU_PSOP_MAD, ps::Dst(ps::TEMP, 0x7), ps::Src(T1), ps::Src(ps::TEMP | 1, 0xFF, GPU_PSMOD_NEG),
+        ps::Src(ps::TEMP), GPU_PSOP_DP3, ps::Dst(ps::TEMP | 1, 0x7),
+        ps::Src(T0, ps::XYZW, GPU_PSMOD_BX2), ps::Src(ps::CONST | 1), GPU_PSOP_MUL,
+        ps::Dst(ps::TEMP, 0x8, 0, -1), ps::Src(ps::TEMP | 1), ps::Src(ps::CONST, 0xFF), ps::END}});
   // ps_1_1: texcoord and the texm3x3 reflection of the eye vector in the
   // rows' q.
   const std::vector<std::uint32_t> ps11Reflect = ps::Join(
@@ -2271,6 +2284,8 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
               d->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_GREATER);
               d->SetRenderState(GPU_RS_ALPHAREF, 0x30);
             })},
+      {"ps_1_1 layers, linear mips", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear, program(ps11Layers))},
       {"ps_1_1 reflections, 16-bit depth", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
        both(both(cubeOn(3), program(ps11Reflect)),
             [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_GREATEREQUAL); })},

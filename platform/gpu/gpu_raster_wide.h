@@ -1297,16 +1297,18 @@ struct IWide {
         in.color[0].v[i] = attr(i);
         in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
       }
-      // The sets the program reads, and the derivatives its samplers use
-      // (those of u and v, of all four for projected and cube reads; the
-      // rest zero); nothing reads the others.
+      // The sets the program reads (u and v alone of the plan's plane
+      // sets), and the derivatives its samplers use (those of u and v, of
+      // all four for projected and cube reads; the rest zero); nothing
+      // reads the others.
       for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
         const int o = st.setOffset[set];
         if (o < 0)
           continue;
         const int derived =
             (st.psDerivSets4 >> set) & 1 ? 4 : ((st.psDerivSets >> set) & 1 ? 2 : 0);
-        for (int i = 0; i < 4; ++i) {
+        const int read = (st.psPlan.planeSets >> set) & 1 ? 2 : 4;
+        for (int i = 0; i < read; ++i) {
           const F a = attr(o + i);
           in.texcoord[set].v[i] = a;
           if (i < derived) {
