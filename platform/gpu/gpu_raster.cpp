@@ -219,6 +219,52 @@ void IPixelProgramRegisters(const GpuPsProgram& program, IState* st) {
   }
 }
 
+// The registers a program may read before it writes them in full, and the
+// colours it reads (IPsPlan::zeroTemps, zeroTextures, colors).
+void IPsFirstReads(const GpuPsProgram& program, IPsPlan* plan) {
+  const bool v1x = program.version < GPU_PS_VERSION_1_4;
+  std::uint32_t seen[2] = {}, zero[2] = {}, colors = 0;  // temporaries, texture registers
+  auto mention = [&](const GpuPsOperand& o, std::uint32_t rows, bool written) {
+    const int file = o.file == GPU_PSF_TEMP ? 0 : (o.file == GPU_PSF_TEXTURE && v1x ? 1 : -1);
+    const std::uint32_t bits = ((1u << rows) - 1) << o.index;
+    if (o.file == GPU_PSF_COLOR)
+      colors |= bits;
+    if (file < 0)
+      return;
+    if (!written)
+      zero[file] |= bits & ~seen[file];
+    seen[file] |= bits;
+  };
+  const std::size_t size = program.code.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    // A co-issued pair reads its sources before either writes.
+    const std::size_t last = i + 1 < size && program.code[i + 1].coissue ? i + 1 : i;
+    for (std::size_t k = i; k <= last; ++k) {
+      const GpuPsInstruction& ins = program.code[k];
+      const bool matrix = ins.opcode >= GPU_PSOP_M4X4 && ins.opcode <= GPU_PSOP_M3X2;
+      for (std::uint32_t n = 0; n < ins.sourceCount && n < 3; ++n)
+        mention(ins.src[n], matrix && n == 1 ? 4 : 1, false);
+      if (ins.opcode == GPU_PSOP_TEXDEPTH)
+        mention(GpuPsOperand{GPU_PSF_TEMP, 5, 0, 0, 0}, 1, false);
+    }
+    for (std::size_t k = i; k <= last; ++k) {
+      const GpuPsInstruction& ins = program.code[k];
+      if (ins.opcode == GPU_PSOP_NOP)
+        continue;
+      // texkill names a register without writing it; a partial write
+      // leaves the rest as it was.
+      mention(ins.dst, 1, ins.opcode != GPU_PSOP_TEXKILL && (ins.dst.swizzle & 0xF) == 0xF);
+    }
+    i = last;
+  }
+  // The colour output of ps_1_x is r0.
+  if (program.IsVersion1())
+    zero[0] |= 1u & ~seen[0];
+  plan->zeroTemps = zero[0];
+  plan->zeroTextures = zero[1];
+  plan->colors = colors;
+}
+
 // The wide kernels' plan of a pixel program (IState::psPlan), made once its
 // samplers are known. Programs longer than a plan holds keep a count of 0.
 void IPlanPixelProgram(const GpuPsProgram& program, IState* st) {
@@ -226,10 +272,14 @@ void IPlanPixelProgram(const GpuPsProgram& program, IState* st) {
   plan.count = 0;
   plan.constants = 0;
   plan.planeSets = 0;
+  plan.zeroTemps = st->psTemps;
+  plan.zeroTextures = st->psTextureRegs;
+  plan.colors = 3;
   const std::size_t size = program.code.size();
   if (size > std::size_t(kPsPlanSteps))
     return;
   const bool v1x = program.version < GPU_PS_VERSION_1_4;
+  IPsFirstReads(program, &plan);
   // The slot of a register the steps read or write; false for the files
   // they leave to the interpreter (coordinates of ps_1_4 and ps_2_0, depth).
   auto slot = [&](const GpuPsOperand& o, std::uint8_t* out) {

@@ -145,6 +145,10 @@ struct IPsPlan {
   // Coordinate sets whose only reads are tex steps of 2-D textures: their
   // third and fourth components are never read.
   std::uint32_t planeSets;
+  // The temporaries and texture registers the program may read before it
+  // writes them in full, which start at zero, and the colours (v0, v1) it
+  // reads; with or without steps.
+  std::uint32_t zeroTemps, zeroTextures, colors;
   IPsStep steps[kPsPlanSteps];
 };
 

@@ -87,24 +87,24 @@ struct IWideProgram {
    public:
     CRun(const IState& st, const Input& in, unsigned alive)
         : m_st(st), m_p(*st.ps), m_in(in), m_alive(alive) {
-      // Registers start at zero; those the program does not name are never
-      // read or written.
+      // Registers start at zero; the others are written in full before
+      // anything reads them, or never named.
+      const IPsPlan& plan = st.psPlan;
       const Quad zero = Splat(P::Zero());
-      for (std::uint32_t m = st.psTemps; m; m &= m - 1)
+      for (std::uint32_t m = plan.zeroTemps; m; m &= m - 1)
         m_r[__builtin_ctz(m)] = zero;
-      for (std::uint32_t m = st.psTextureRegs; m; m &= m - 1)
+      for (std::uint32_t m = plan.zeroTextures; m; m &= m - 1)
         m_t[__builtin_ctz(m)] = zero;
       m_oC = zero;
       m_file[IPS_SLOT_ZERO] = zero;
       for (int i = 0; i < 2; ++i) {
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 4 && ((plan.colors >> i) & 1); ++c)
           m_v[i].v[c] = Sat(in.color[i].v[c]);
       }
       m_depth = in.depth;
       m_pad[0] = m_pad[1] = P::Zero();
       m_v1 = m_p.version < GPU_PS_VERSION_2_0;
       // The planned steps read constants from their slots.
-      const IPsPlan& plan = st.psPlan;
       for (std::uint64_t m = plan.count ? plan.constants : 0; m; m &= m - 1) {
         const float* c = st.psConst[__builtin_ctzll(m)];
         m_file[IPS_SLOT_CONST + __builtin_ctzll(m)] = {

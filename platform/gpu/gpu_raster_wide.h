@@ -1294,8 +1294,10 @@ struct IWide {
     if constexpr (kShade == kProgram) {
       typename IWideProgram<P>::Input in;
       for (int i = 0; i < 4; ++i) {
-        in.color[0].v[i] = attr(i);
-        in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
+        if (st.psPlan.colors & 1)
+          in.color[0].v[i] = attr(i);
+        if (st.psPlan.colors & 2)
+          in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
       }
       // The sets the program reads (u and v alone of the plan's plane
       // sets), and the derivatives its samplers use (those of u and v, of
