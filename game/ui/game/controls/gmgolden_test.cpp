@@ -358,14 +358,16 @@ TEST_F(GmItemImageContentTest, TheDemosItemsShowTheirPictures) {
     u32 file, type, flags, color, quantity;
   };
   // The sword, the shield, the dyed chest armour, the leg armour, the
-  // costume robe, the book and a stack of five iron ingots.
+  // costume robe, the book, a stack of five iron ingots and the largest
+  // stack, whose three digits stay on the slot.
   const Shown shown[] = {{20490, 27, 0x2000000, 0, 1},
                          {20491, 24, 0, 0, 1},
                          {9, 4, COMPOSITE | OWN_COLOUR, 0x2345, 1},
                          {11, 19, COMPOSITE, 0, 1},
                          {2801, 44, COMPOSITE, 0, 1},
                          {20492, 43, 0, 0, 1},
-                         {20489, 11, 0, 0, 5}};
+                         {20489, 11, 0, 0, 5},
+                         {20489, 11, 0, 0, ITEM_STACK_SIZE_MAX}};
   u32 item = 0;
   for (const Shown& s : shown) {
     ++item;
@@ -375,7 +377,7 @@ TEST_F(GmItemImageContentTest, TheDemosItemsShowTheirPictures) {
   Settle(2 * GR_TEXTURE_RETRY_FRAMES + 8);
   for (u32 f : m_images)
     EXPECT_EQ(FrameGetChild(f, 0), 0u) << "every model is in the archive: nothing to wait for";
-  ExpectPicture("item_images_demo", 284, 58);
+  ExpectPicture("item_images_demo", 324, 58);
 }
 
 }  // namespace gmitemimage_golden
