@@ -5,7 +5,7 @@
 // window with the component chosen, the upgrade dialog, the account
 // storage with its gold buttons, the material storage page, and the
 // inventory window of the character (its roster, equipment panel, bags bar
-// and trash) and of a hero.
+// and trash), of a hero, and on a 640 x 480 screen with a bag of two rows.
 #include <cstring>
 
 #include "game/char/charcli.h"
@@ -254,6 +254,65 @@ TEST_F(InvGoldenTest, TheInventoryShowingAHero) {
   FrameSendMessage(FrameGetChild(window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SET_AGENT,
                    FrameMsgValue(HERO), nullptr);
   ExpectFrame(window, "inv_inventory_hero");
+  FrameDestroy(window);
+  GmContextDestroy();
+}
+
+// The inventory window on a player's 640 x 480 screen (792 x 594 units)
+// with a bag of two rows open, measured from its panes as the game view
+// shows it and moved down by the player until its lower border rests on
+// the screen's bottom edge: the whole window shows, its title bar included.
+class InvScreenTest : public InvGoldenTest {
+ protected:
+  InvScreenTest() {
+    m_width = 640;
+    m_height = 480;
+  }
+};
+
+TEST_F(InvScreenTest, ATwoRowBagFitsTheSmallestScreen) {
+  if (IsSkipped())
+    return;
+  // A bag of ten slots in bag slot 3 (two rows of five), kept open.
+  constexpr u32 BAG_ITEM = 80, BAG = 120, BAG_SLOT = 3;
+  Item(BAG_ITEM, 1, BACKPACK, 19, ITEM_TYPE_BAG, NAMES[0]);
+  ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, ITEM_BAG_BASIC, BAG_SLOT,
+                                         BAG, 10, BAG_ITEM}),
+            1);
+  IPref::SetValue(PREF_INVENTORY_BAG, BAG_SLOT + 1, false);
+  GmContextCreate();
+  const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
+  ASSERT_TRUE(window);
+  FrameSetWidth(window, 0);
+  FrameSetHeight(window, 0);
+  // Its lower edge 8 units above the screen's (a position counts from the
+  // root's client area).
+  float client[4];
+  FrameGetClientRect(client, root);
+  const float pos[2] = {20 - client[0], 8 - client[1]};
+  FrameSetPos(window, pos);
+  Settle();
+  float rect[4];
+  FrameGetRect(rect, window);
+  EXPECT_FLOAT_EQ(rect[1], 8) << "where the player put it: the screen has room for it";
+  ExpectPicture("inv_inventory_640", m_width, m_height);
+  // Nothing of the window reaches the screen's top or bottom row: over its
+  // width they show the background, as beside it.
+  std::vector<u32> pixels(m_width * m_height);
+  ASSERT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {m_width, m_height},
+                                     pixels.data()));
+  float screen[2];
+  FrameGetScreenDims(screen);
+  const u32 left = u32(rect[0] / screen[0] * float(m_width));
+  const u32 right = u32(rect[2] / screen[0] * float(m_width));
+  ASSERT_LT(right, m_width - 1);
+  for (u32 row : {0u, m_height - 1}) {
+    const u32 background = pixels[row * m_width + m_width - 1] & 0xFFFFFF;
+    u32 covered = 0;
+    for (u32 x = left; x <= right; ++x)
+      covered += (pixels[row * m_width + x] & 0xFFFFFF) != background;
+    EXPECT_EQ(covered, 0u) << (row ? "the bottom row" : "the top row");
+  }
   FrameDestroy(window);
   GmContextDestroy();
 }
