@@ -240,7 +240,8 @@ struct IWideProgram {
       }
     }
 
-    // A source component after its modifier, as Fetch.
+    // A source component after its modifier (none for texld's projection
+    // modifiers, which it handles itself).
     [[gnu::always_inline]] static F Modify(F x, std::uint8_t modifier) {
       const F half = P::Set(0.5f), two = P::Set(2.0f);
       switch (modifier) {
@@ -285,12 +286,21 @@ struct IWideProgram {
       else if constexpr (kOp == GPU_PSOP_CMP)
         return P::Select(P::Ge(src(0, c), P::Zero()), src(1, c), src(2, c));
       else if constexpr (kOp == GPU_PSOP_MIN)
-        return P::Min(src(0, c), src(1, c));
+        return P::Min(src(0, c), src(1, c));  // a < b ? a : b
       else if constexpr (kOp == GPU_PSOP_MAX) {
         const F a = src(0, c), b = src(1, c);
         return P::Select(P::Ge(a, b), a, b);
       } else  // mov
         return src(0, c);
+    }
+
+    // A component-wise instruction on whole sources.
+    template <int kOp>
+    static void Each(const Quad& a, const Quad& b, const Quad& c, Quad* o) {
+      const Quad* q[3] = {&a, &b, &c};
+      auto src = [&](int k, int i) { return q[k]->v[i]; };
+      for (int i = 0; i < 4; ++i)
+        o->v[i] = Componentwise<kOp>(src, i);
     }
 
     // The register an operand names, `row` registers further on; constants
@@ -337,40 +347,9 @@ struct IWideProgram {
     // A source after its swizzle and modifier.
     Quad Fetch(const GpuPsOperand& o, std::uint32_t row = 0) const {
       const Quad r = Register(o, row);
-      const F half = P::Set(0.5f), two = P::Set(2.0f);
       Quad out;
-      for (int c = 0; c < 4; ++c) {
-        const F x = r.v[(o.swizzle >> (2 * c)) & 3];
-        switch (o.modifier) {
-          case GPU_PSMOD_NEG:
-            out.v[c] = Neg(x);
-            break;
-          case GPU_PSMOD_BIAS:
-            out.v[c] = P::Sub(x, half);
-            break;
-          case GPU_PSMOD_BIASNEG:
-            out.v[c] = Neg(P::Sub(x, half));
-            break;
-          case GPU_PSMOD_BX2:
-            out.v[c] = P::Mul(two, P::Sub(x, half));
-            break;
-          case GPU_PSMOD_BX2NEG:
-            out.v[c] = Neg(P::Mul(two, P::Sub(x, half)));
-            break;
-          case GPU_PSMOD_COMP:
-            out.v[c] = P::Sub(P::Set(1.0f), x);
-            break;
-          case GPU_PSMOD_X2:
-            out.v[c] = P::Mul(two, x);
-            break;
-          case GPU_PSMOD_X2NEG:
-            out.v[c] = Neg(P::Mul(two, x));
-            break;
-          default:  // none, and the projection modifiers texld handles itself
-            out.v[c] = x;
-            break;
-        }
-      }
+      for (int c = 0; c < 4; ++c)
+        out.v[c] = Modify(r.v[(o.swizzle >> (2 * c)) & 3], o.modifier);
       return out;
     }
 
@@ -695,24 +674,19 @@ void IWideProgram<P>::CRun::Compute(const GpuPsInstruction& ins, Quad* out) {
       o = a;
       break;
     case GPU_PSOP_ADD:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Add(a.v[i], b.v[i]);
+      Each<GPU_PSOP_ADD>(a, b, c, &o);
       break;
     case GPU_PSOP_SUB:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Sub(a.v[i], b.v[i]);
+      Each<GPU_PSOP_SUB>(a, b, c, &o);
       break;
     case GPU_PSOP_MUL:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Mul(a.v[i], b.v[i]);
+      Each<GPU_PSOP_MUL>(a, b, c, &o);
       break;
     case GPU_PSOP_MAD:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Add(P::Mul(a.v[i], b.v[i]), c.v[i]);
+      Each<GPU_PSOP_MAD>(a, b, c, &o);
       break;
     case GPU_PSOP_LRP:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Add(c.v[i], P::Mul(a.v[i], P::Sub(b.v[i], c.v[i])));
+      Each<GPU_PSOP_LRP>(a, b, c, &o);
       break;
     case GPU_PSOP_DP3:
       o = Splat(Dot3(a, b));
@@ -724,20 +698,16 @@ void IWideProgram<P>::CRun::Compute(const GpuPsInstruction& ins, Quad* out) {
       o = Splat(P::Add(P::Add(P::Mul(a.v[0], b.v[0]), P::Mul(a.v[1], b.v[1])), c.v[0]));
       break;
     case GPU_PSOP_CND:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Select(P::Gt(a.v[i], P::Set(0.5f)), b.v[i], c.v[i]);
+      Each<GPU_PSOP_CND>(a, b, c, &o);
       break;
     case GPU_PSOP_CMP:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Select(P::Ge(a.v[i], zero), b.v[i], c.v[i]);
+      Each<GPU_PSOP_CMP>(a, b, c, &o);
       break;
     case GPU_PSOP_MIN:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Min(a.v[i], b.v[i]);  // a < b ? a : b
+      Each<GPU_PSOP_MIN>(a, b, c, &o);
       break;
     case GPU_PSOP_MAX:
-      for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Select(P::Ge(a.v[i], b.v[i]), a.v[i], b.v[i]);
+      Each<GPU_PSOP_MAX>(a, b, c, &o);
       break;
     case GPU_PSOP_RCP:
       o = Splat(Rcp(a.v[0]));

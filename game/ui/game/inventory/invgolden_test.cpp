@@ -85,6 +85,25 @@ class InvGoldenTest : public uigolden::UiGoldenTest {
     Place(window, 20, 20, w, h);
     return window;
   }
+  // The inventory window as the game view shows it, measured from its
+  // panes (no size of its own), with a bag of `slots` slots in bag slot
+  // `bagSlot` (its bag item carried in the backpack) kept open from the last
+  // time (the window writes no preference in these pictures).
+  u32 InventoryWithBag(u32 bagSlot, u32 slots) {
+    constexpr u32 BAG_ITEM = 80, BAG = 120;
+    Item(BAG_ITEM, 1, BACKPACK, 19, ITEM_TYPE_BAG, NAMES[0]);
+    EXPECT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, ITEM_BAG_BASIC, bagSlot,
+                                           BAG, slots, BAG_ITEM}),
+              1);
+    IPref::SetValue(PREF_INVENTORY_BAG, bagSlot + 1, false);
+    GmContextCreate();
+    const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
+    if (window) {
+      FrameSetWidth(window, 0);
+      FrameSetHeight(window, 0);
+    }
+    return window;
+  }
   ItemTest::LinkedClient m_items;
   GameMsgTest::Link& m_link = m_items.link;
 };
@@ -185,27 +204,16 @@ TEST_F(InvGoldenTest, TheInventoryWithItsBagsBarAndAnOpenBag) {
   GmContextDestroy();
 }
 
-// The window as the game view shows it, measured from its panes (no size
-// of its own): with a bag open it stays as wide as its panes and is only
-// as much taller as the bag's rows and gap need, never as wide or tall as
-// the screen.
+// The window as the game view shows it: with a bag open it stays as wide as
+// its panes and is only as much taller as the bag's rows and gap need,
+// never as wide or tall as the screen.
 TEST_F(InvGoldenTest, TheInventoryGrowsOnlyByTheOpenBag) {
   if (IsSkipped())
     return;
-  // A bag of five slots in bag slot 3, its bag item carried in the backpack.
-  constexpr u32 BAG_ITEM = 80, BAG = 120, BAG_SLOT = 3;
-  Item(BAG_ITEM, 1, BACKPACK, 19, ITEM_TYPE_BAG, NAMES[0]);
-  ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, ITEM_BAG_BASIC, BAG_SLOT,
-                                         BAG, 5, BAG_ITEM}),
-            1);
-  // The bag kept open from the last time (the window writes no
-  // preference in this picture).
-  IPref::SetValue(PREF_INVENTORY_BAG, BAG_SLOT + 1, false);
-  GmContextCreate();
-  const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
+  // A bag of five slots in bag slot 3.
+  constexpr u32 BAG_SLOT = 3;
+  const u32 window = InventoryWithBag(BAG_SLOT, 5);
   ASSERT_TRUE(window);
-  FrameSetWidth(window, 0);
-  FrameSetHeight(window, 0);
   Settle();
   const u32 bag = FrameGetChild(window, BAG_SLOT);
   ASSERT_TRUE(bag);
@@ -273,18 +281,9 @@ class InvScreenTest : public InvGoldenTest {
 TEST_F(InvScreenTest, ATwoRowBagFitsTheSmallestScreen) {
   if (IsSkipped())
     return;
-  // A bag of ten slots in bag slot 3 (two rows of five), kept open.
-  constexpr u32 BAG_ITEM = 80, BAG = 120, BAG_SLOT = 3;
-  Item(BAG_ITEM, 1, BACKPACK, 19, ITEM_TYPE_BAG, NAMES[0]);
-  ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, ITEM_BAG_BASIC, BAG_SLOT,
-                                         BAG, 10, BAG_ITEM}),
-            1);
-  IPref::SetValue(PREF_INVENTORY_BAG, BAG_SLOT + 1, false);
-  GmContextCreate();
-  const u32 window = Window(&InvFrameProc, nullptr, u"Inventory", 0x41, 300, 560);
+  // A bag of ten slots in bag slot 3 (two rows of five).
+  const u32 window = InventoryWithBag(3, 10);
   ASSERT_TRUE(window);
-  FrameSetWidth(window, 0);
-  FrameSetHeight(window, 0);
   // Its lower edge 8 units above the screen's (a position counts from the
   // root's client area).
   float client[4];
