@@ -298,6 +298,19 @@ TEST_F(InvTest, ABagFrameUsesMovesAndEquips) {
   EXPECT_EQ(ItemOf(SlotOf(bag, 9)), 0u);
 }
 
+// A worn item dragged over a bag goes to an empty slot but is not swapped
+// with a slot's item.
+TEST_F(InvTest, ABagTakesAWornItemOnlyIntoAnEmptySlot) {
+  Item(50, 1, EQUIPMENT, 0, PLAYER, SWORD);
+  Item(53, 1, BACKPACK, 3, PLAYER, MATERIAL);
+  Item(54, 1, BACKPACK, 4, PLAYER, MATERIAL);
+  const u32 bag = Bag(0);
+  EXPECT_EQ(Over(SlotOf(bag, 3), INV_DRAG_ITEM, 50), INV_ACCEPT_NONE);
+  EXPECT_EQ(Over(SlotOf(bag, 5), INV_DRAG_ITEM, 50), INV_ACCEPT_MOVE);
+  EXPECT_EQ(Over(SlotOf(bag, 3), INV_DRAG_ITEM, 54), INV_ACCEPT_MOVE)
+      << "an item in a bag still swaps";
+}
+
 TEST_F(InvTest, TheAuxiliaryWindowClosesAfterItsLastItem) {
   ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, ITEM_BAG_AUX, ITEM_BAG_SLOT_AUX, 9, 4,
                                   0}),

@@ -30,7 +30,12 @@ constexpr float COLUMN = 41, ROW = 50;
 constexpr float SLOT_W = INV_SLOT_WIDTH, SLOT_H = INV_SLOT_HEIGHT;
 constexpr u32 COLUMNS = 5;
 constexpr u32 CHILD_STYLES = 0x300;
-constexpr u32 SLOT_FLAGS = INV_SLOT_FLAG_EMPTY_BAGS | INV_SLOT_FLAG_MOVES;
+// A bag's slots take bag items without contents and moves, refuse worn
+// items while they hold one and show stack counts; items the player can
+// interact with get the second look as well.
+constexpr u32 SLOT_FLAGS =
+    INV_SLOT_FLAG_EMPTY_BAGS | INV_SLOT_FLAG_MOVES | INV_SLOT_FLAG_NO_WORN | INV_SLOT_FLAG_LOOK_C;
+constexpr u32 INTERACTION_SLOT_FLAGS = SLOT_FLAGS | INV_SLOT_FLAG_LOOK_A;
 constexpr u32 BORDER_ART = 134698;
 constexpr u32 USE_TEXTURE_FLAGS = 4, DYE_TEXTURE_FLAGS = 68;
 constexpr u32 DYE_TEXTURE = 9079;
@@ -67,7 +72,9 @@ struct CBag {
     if (!slot || index >= slotItem.size())
       return;
     FrameSendMessage(slot, INV_SLOT_MSG_ITEM, FrameMsgValue(slotItem[index]), nullptr);
-    FrameSendMessage(slot, INV_SLOT_MSG_FLAGS, FrameMsgValue(SLOT_FLAGS), nullptr);
+    const u32 item = slotItem[index];
+    const u32 flags = item && ItemCliGetInteraction(item) ? INTERACTION_SLOT_FLAGS : SLOT_FLAGS;
+    FrameSendMessage(slot, INV_SLOT_MSG_FLAGS, FrameMsgValue(flags), nullptr);
   }
   void CreateSlots() {
     for (u32 i = 0; i < slotItem.size(); ++i) {
