@@ -319,6 +319,9 @@ u32 VnCraftLimit(const ConstFormulaData& formula, u32 factor, u32 gold, u32 skil
 // cost is met; false when more than 16 are needed.
 bool VnCraftGatherStacks(const ConstFormulaData& formula, u32 factor, u32 quantity,
                          std::vector<u32>* stacks);
+// The picture cell of an element's cost: the element's own, but 38 and 40
+// show each other's; VN_ELEMENTS (no picture) past the elements.
+u32 VnCraftElementCell(u32 element);
 u32 VnCraftProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnCraftItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnCraftFormulaProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -300,6 +300,34 @@ TEST_F(VnGoldenTest, CrafterPageWithAShortfall) {
   ConstTablesReset();
 }
 
+// An element's cost shows the element's picture beside the count: the
+// element's own cell of the content's atlas (38 and 40 trade theirs), none
+// for an element past the table.
+TEST_F(VnGoldenTest, AnElementCostShowsItsElementsPicture) {
+  if (IsSkipped())
+    return;
+  const u32 cost = FrameCreate(root, 0x1000, 74, &VnCraftElementProc, nullptr, nullptr);
+  ASSERT_TRUE(cost);
+  struct Case {
+    u32 element;
+    bool shown;
+    u32 cell;
+  };
+  const Case cases[] = {{0, true, 0},   {1, true, 1},   {38, true, 40},
+                        {40, true, 38}, {41, false, 0}, {0xFFFFFFFF, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    const u32 record[3] = {c.element, 2, 1};
+    FrameSendMessage(cost, VN_CRAFT_MSG_SET, const_cast<u32*>(record), nullptr);
+    const u32 image = FrameGetChild(cost, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(FrameIsShown(image), c.shown);
+    if (c.shown)
+      EXPECT_EQ(CtlGetMsg71(image), c.cell);
+  }
+  FrameDestroy(cost);
+}
+
 // The skill trainer's page: three skills of the content (two offered), a
 // skill point and the price at stats 14 - 13.
 TEST_F(VnGoldenTest, SkillTrainerPage) {

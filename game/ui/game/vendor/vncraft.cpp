@@ -2,10 +2,13 @@
 // materials of up to four elements. The page keeps the element cache of
 // the player's material stacks while it lives and hands over the smallest
 // stacks first.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
@@ -14,6 +17,7 @@
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
@@ -50,6 +54,15 @@ constexpr u32 ENTRY_SKILL_STYLES = 0x301;
 constexpr u32 ENTRY_QUANTITY_STYLES = 0x301;
 constexpr u32 ELEMENT_STYLE_TEXT = 0x1000;
 constexpr u32 ELEMENT_STYLE_TIP = 0x2000;
+constexpr u32 ELEMENT_CHILD_TEXT = 0;
+constexpr u32 ELEMENT_CHILD_IMAGE = 1;
+// The elements' pictures: the content's atlas of the materials' icons, one
+// 16 x 16 cell per element, eight to a row (the storage's material page
+// draws from it too).
+constexpr u32 ELEMENT_ART = 199313;
+constexpr u32 ELEMENT_CELL = 16;
+constexpr u32 ELEMENT_ART_SIZE = 128;
+constexpr u32 ELEMENT_TEX_OP = 7;  // blended over what lies behind
 constexpr u32 FORMULA_ELEMENTS = 4;
 constexpr float ELEMENT_WIDTH = 36;
 constexpr u32 NUMBER_TEXT = 4;
@@ -76,6 +89,10 @@ struct ElementRecord {
 struct FormulaRecord {
   u32 formula, factor, quantity;
 };
+
+// The element pictures, shared by every element cost control while the
+// class is started.
+HFrameImageList s_elementImages = nullptr;
 
 u32 Word(const void* msg) {
   return msg ? *static_cast<const u32*>(msg) : 0;
@@ -559,34 +576,80 @@ u32 VnCraftFormulaProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-// One element's cost: the count needed, red when short, and a tooltip
-// naming the element.
+u32 VnCraftElementCell(u32 element) {
+  if (element == 38)
+    return 40;
+  if (element == 40)
+    return 38;
+  return element < VN_ELEMENTS ? element : VN_ELEMENTS;
+}
+
+// One element's cost: the element's picture, the count needed, red when
+// short, and a tooltip naming the element.
 u32 VnCraftElementProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   namespace v = vncraft_impl;
   switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_INIT:
+      if (!v::s_elementImages) {
+        char16_t art[FILE_ID_MAX_PATH];
+        FileIdToName(v::ELEMENT_ART, art);
+        v::s_elementImages = FrameImageListCreate(
+            GR_FORMAT_ARGB_8888, v::ELEMENT_TEX_OP, 0, Coord2u{v::ELEMENT_CELL, v::ELEMENT_CELL},
+            Coord2u{v::ELEMENT_ART_SIZE, v::ELEMENT_ART_SIZE}, art, VN_ELEMENTS);
+      }
+      return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(v::s_elementImages);
+      v::s_elementImages = nullptr;
+      return 0;
     case FRAME_MSG_LAYOUT: {
+      // The picture is a square at the right edge, the count left of it.
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (const u32 text = FrameGetChild(hdr->frameId, 0); text && l) {
-        float m[4] = {0, 0, l->width, l->height};
+      if (!l)
+        return result;
+      float m[4] = {0, 0, l->width, l->height};
+      if (const u32 image = FrameGetChild(hdr->frameId, v::ELEMENT_CHILD_IMAGE)) {
+        const float side = std::min(l->height, float(v::ELEMENT_CELL));
         FrameMarginsParams size = {};
         size.inputMask = FrameMarginsParams::INPUT_WIDTH | FrameMarginsParams::INPUT_HEIGHT;
-        size.width = l->width;
+        size.width = side;
+        size.height = side;
+        FrameMarginsPlaceChild(
+            image, FRAME_MARGINS_RIGHT | FRAME_MARGINS_CENTRE | FRAME_MARGINS_CONSUME_X, m, &size);
+      }
+      if (const u32 text = FrameGetChild(hdr->frameId, v::ELEMENT_CHILD_TEXT)) {
+        FrameMarginsParams size = {};
+        size.inputMask = FrameMarginsParams::INPUT_WIDTH | FrameMarginsParams::INPUT_HEIGHT;
+        size.width = m[2] - m[0];
         size.height = l->height;
         FrameMarginsPlaceChild(text, FRAME_MARGINS_LEFT | FRAME_MARGINS_TOP, m, &size);
       }
       return result;
     }
-    case FRAME_MSG_CREATE:
+    case FRAME_MSG_CREATE: {
       if (hdr->styles & v::ELEMENT_STYLE_TEXT)
-        FrameCreate(hdr->frameId, 0x20300, 0, &CtlTextProc, nullptr, nullptr);
+        FrameCreate(hdr->frameId, 0x20300, v::ELEMENT_CHILD_TEXT, &CtlTextProc, nullptr, nullptr);
+      const CtlImageListCell cell = {v::s_elementImages, 0};
+      if (const u32 image = FrameCreate(
+              hdr->frameId, 0, v::ELEMENT_CHILD_IMAGE, &CtlImageListProc,
+              v::s_elementImages ? const_cast<CtlImageListCell*>(&cell) : nullptr, nullptr))
+        FrameShow(image, false);
       break;
+    }
     case VN_CRAFT_MSG_SET: {
       const auto* r = static_cast<const v::ElementRecord*>(msg);
       if (!r)
         return 0;
       FrameSetData(hdr->frameId, r->have >= r->needed ? 1 : 0);
-      if (const u32 text = FrameGetChild(hdr->frameId, 0)) {
+      if (const u32 image = FrameGetChild(hdr->frameId, v::ELEMENT_CHILD_IMAGE)) {
+        const u32 cell = VnCraftElementCell(r->element);
+        const bool shown = cell < VN_ELEMENTS && v::s_elementImages;
+        if (shown)
+          FrameSendMessage(image, CTLIMAGELIST_MSG_SET_INDEX, FrameMsgValue(cell), nullptr);
+        FrameShow(image, shown);
+      }
+      if (const u32 text = FrameGetChild(hdr->frameId, v::ELEMENT_CHILD_TEXT)) {
         CtlTextSetCodedText(text, TextEncodeParams(v::NUMBER_TEXT, TEXT_PARAM_NUM1, r->needed));
         v::SetTextColour(text, r->have >= r->needed ? v::COLOR_COVERED : v::COLOR_SHORT);
       }
