@@ -291,6 +291,15 @@ TEST_F(VnGoldenTest, CrafterPageWithAShortfall) {
   Settle();
   FrameSetActiveTooltipFrame(0);
   FrameSetActiveTooltipFrame(element);
+  // The tip stands on the element's upper left corner.
+  Settle();
+  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  ASSERT_TRUE(tip);
+  float elementRect[4] = {}, tipRect[4] = {};
+  FrameGetRect(elementRect, element);
+  FrameGetRect(tipRect, tip);
+  EXPECT_FLOAT_EQ(tipRect[0], elementRect[0]);
+  EXPECT_FLOAT_EQ(tipRect[1], elementRect[3]);
   const u32 area = FrameCreate(root, 0, 74, &CtlTextProc, nullptr, nullptr);
   ASSERT_TRUE(area);
   Place(area, 20, 20, 760, 480);

@@ -63,6 +63,8 @@ constexpr u32 ELEMENT_ART = 199313;
 constexpr u32 ELEMENT_CELL = 16;
 constexpr u32 ELEMENT_ART_SIZE = 128;
 constexpr u32 ELEMENT_TEX_OP = 7;  // blended over what lies behind
+constexpr u32 TIP_AT_UPPER_LEFT = 10;   // the owner's corner the tip is placed at
+constexpr u32 TIP_FROM_LOWER_LEFT = 3;  // the tip's corner placed there
 constexpr u32 FORMULA_ELEMENTS = 4;
 constexpr float ELEMENT_WIDTH = 36;
 constexpr u32 NUMBER_TEXT = 4;
@@ -635,6 +637,12 @@ u32 VnCraftElementProc(const FrameMsgHeader* hdr, void* msg, void* param) {
               hdr->frameId, 0, v::ELEMENT_CHILD_IMAGE, &CtlImageListProc,
               v::s_elementImages ? const_cast<CtlImageListCell*>(&cell) : nullptr, nullptr))
         FrameShow(image, false);
+      if (hdr->styles & v::ELEMENT_STYLE_TIP) {
+        // The tip stands on the element's upper left corner.
+        FrameSetMouseFlags(hdr->frameId, FRAME_MOUSE_HOVER, 0);
+        const float offset[2] = {0, 0};
+        FrameSetTooltipRect(hdr->frameId, v::TIP_AT_UPPER_LEFT, v::TIP_FROM_LOWER_LEFT, offset);
+      }
       break;
     }
     case VN_CRAFT_MSG_SET: {
