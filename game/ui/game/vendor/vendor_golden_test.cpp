@@ -309,6 +309,34 @@ TEST_F(VnGoldenTest, CrafterPageWithAShortfall) {
   ConstTablesReset();
 }
 
+// A detail panel too small for its item's description scrolls it, and one
+// large enough shows it whole.
+TEST_F(VnGoldenTest, ADescriptionLongerThanItsPanelScrolls) {
+  if (IsSkipped())
+    return;
+  const u32 area = FrameCreate(root, 0, 74, &CtlTextProc, nullptr, nullptr);
+  ASSERT_TRUE(area);
+  u32 item = 60;
+  const u32 detail =
+      FrameCreate(area, FRAME_STYLE_FILL_PARENT | VN_ITEM_STYLE_DETAIL | VN_ITEM_STYLE_FORM, 0,
+                  &VnItemProc, &item, nullptr);
+  ASSERT_TRUE(detail);
+  const struct {
+    float width, height;
+    bool scrolls;
+  } cases[] = {{80, 70, true}, {300, 110, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Place(area, 20, 20, c.width, c.height);
+    Settle();
+    const u32 desc = FrameGetChild(detail, VN_ITEM_CHILD_DESC);
+    ASSERT_TRUE(desc);
+    const u32 bar = FrameGetChild(desc, CTL_VIEW_CHILD_SCROLL_V);
+    EXPECT_EQ(bar && FrameIsShown(bar), c.scrolls);
+  }
+  FrameDestroy(area);
+}
+
 // An element's cost shows the element's picture beside the count: the
 // element's own cell of the content's atlas (38 and 40 trade theirs), none
 // for an element past the table.

@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
@@ -23,6 +24,7 @@ namespace vnitem_impl {
 
 constexpr u32 CHILD_STYLES = 0x300;
 constexpr u32 DESC_STYLES = 0x20000;
+constexpr u32 DESC_PAGE_STYLES = 0x40000;
 constexpr u32 TEXT_STYLE_DETAIL = 7;
 constexpr u32 NAME_TEXT_FLAGS = 16;  // the name drawn with its shadow
 constexpr u32 NAME_FLAGS = 77;
@@ -63,9 +65,14 @@ void CreateChildren(CVnItem* e, u32 styles) {
   if (const u32 sel = PassPresses(FrameCreate(e->m_frame, CHILD_STYLES, VN_ITEM_CHILD_SELECTION,
                                               &GmCtlSelectionProc, nullptr, u"Selection")))
     FrameSetLayer(sel, -1);
-  if (styles & VN_ITEM_STYLE_DETAIL)
-    PassPresses(FrameCreate(e->m_frame, DESC_STYLES, VN_ITEM_CHILD_DESC, &CtlTextMlProc, nullptr,
-                            u"TxtDesc"));
+  // The description scrolls in a panel: a long one is not cut off.
+  if (styles & VN_ITEM_STYLE_DETAIL) {
+    const CtlViewChild page = {DESC_PAGE_STYLES, &CtlTextMlProc, nullptr};
+    if (const u32 desc =
+            PassPresses(FrameCreate(e->m_frame, DESC_STYLES, VN_ITEM_CHILD_DESC, &UiCtlViewProc,
+                                    const_cast<CtlViewChild*>(&page), u"TxtDesc")))
+      PassPresses(CtlViewGetPage(desc));
+  }
 }
 
 }  // namespace vnitem_impl
@@ -119,7 +126,7 @@ void CVnItem::Refresh(bool) {
     const char16_t* ignored = nullptr;
     ItemCliGetNameAndDescriptionEx(m_item, unchanged, m_quantity, &ignored, &desc);
   }
-  if (const u32 text = Child(VN_ITEM_CHILD_DESC))
+  if (const u32 text = Child(VN_ITEM_CHILD_DESC) ? CtlViewGetPage(Child(VN_ITEM_CHILD_DESC)) : 0)
     CtlTextMlSetCodedText(text, desc && desc[0] ? desc : TextEncode(1));
 }
 
