@@ -18,6 +18,7 @@
 #include "game/pref/pref.h"
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmchat.h"
+#include "game/ui/game/gmnotify.h"
 #include "game/ui/game/gmskhelpers.h"
 #include "game/ui/game/gmtipskill.h"
 #include "game/uimsg/uimsg.h"
@@ -579,6 +580,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       for (u32 id = UI_MSG_SKILLBAR_ADRENALINE_TIMER; id <= UI_MSG_SKILLBAR_CHANGED; ++id)
         FrameRegisterMessage(frame, id);
       FrameRegisterMessage(frame, UI_MSG_PREF_FLAG_CHANGED);
+      FrameRegisterMessage(frame, UI_MSG_HINT_SHOWN);
       FrameRegisterMessage(frame, FRAME_MSG_KEY_REMAP);
       if (FrameTestStyles(frame, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON))
         FrameRegisterMessage(frame, FRAME_MSG_HOVER);
@@ -732,6 +734,14 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (const auto* p = static_cast<const UiMsgPref*>(msg); p && p->pref == PREF_FLAG_NO_SKILL_TIPS)
         if (Slot* s = FrameProcState<Slot>(hdr))
           UpdateTooltip(s);
+      return 0;
+    case UI_MSG_HINT_SHOWN:
+      // A hint about one of the character's hot keys flashes that slot.
+      if (const auto* h = static_cast<const UiMsgValue*>(msg))
+        if (Slot* s = FrameProcState<Slot>(hdr); s && HasKey(s) && s->agentId &&
+                                                 s->agentId == CharCliAgentGetControlled() &&
+                                                 h->value == GM_HINT_KIND_SLOT_FIRST + Key(s))
+          ToImage(s, GM_CTL_SKILL_IMAGE_MSG_CAPTURE, nullptr);
       return 0;
   }
   return FrameCallBaseProc(hdr, msg, param);

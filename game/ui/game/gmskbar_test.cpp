@@ -15,6 +15,8 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/ui/game/controls/gmctlskimage.h"
+#include "game/uimsg/uimsg.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/gamemsg.h"
 
@@ -263,6 +265,40 @@ TEST_F(SkillBarClientTest, DragsAndPressesBecomeRequests) {
   EXPECT_EQ(SentIds(), std::vector<u32>{u32(CHARMSG_SEND_SKILL_USE)});
   Press(5, press);
   EXPECT_EQ(SentIds(), std::vector<u32>{}) << "an empty slot does nothing";
+}
+
+// A hint about a hot key of the character (hint kinds 6..13 for hot keys
+// 0..7) flashes that slot, empty or not; other hints and a bar showing
+// another agent flash nothing.
+TEST_F(SkillBarClientTest, AHintAboutAHotKeyFlashesItsSlot) {
+  constexpr u32 NONE = SKILL_BAR_SLOTS;
+  struct Case {
+    const char* what;
+    u32 agent;  // the bar's agent
+    u32 kind;
+    u32 flashed;  // slot, NONE for none
+  } cases[] = {
+      {"hot key 1", AGENT, 7, 1},
+      {"hot key 6, empty", AGENT, 12, 6},
+      {"below the hot keys' kinds", AGENT, 5, NONE},
+      {"above them", AGENT, 14, NONE},
+      {"another agent's bar", AGENT + 1, 7, NONE},
+  };
+  auto flash = [&](u32 slot) {
+    const u32 image = FrameGetChild(FrameGetChild(m_bar, slot), SKILL_SLOT_CHILD_IMAGE);
+    return FrameGetChild(image, GM_CTL_SKILL_IMAGE_CHILD_CAPTURE);
+  };
+  for (const Case& c : cases) {
+    u32 agent = c.agent;
+    FrameSendMessage(m_bar, SKILL_BAR_MSG_SET_AGENT, &agent, nullptr);
+    for (u32 slot = 0; slot < SKILL_BAR_SLOTS; ++slot)
+      if (const u32 f = flash(slot))
+        FrameDestroy(f);
+    UiMsgValue shown{c.kind};
+    FrameBroadcastMessage(UI_MSG_HINT_SHOWN, &shown, nullptr);
+    for (u32 slot = 0; slot < SKILL_BAR_SLOTS; ++slot)
+      EXPECT_EQ(flash(slot) != 0, slot == c.flashed) << c.what << ", slot " << slot;
+  }
 }
 
 // The background's insets are the bar's borders, by the edge the bar sits

@@ -441,7 +441,8 @@ void CCompassCanvas::UpdatePings(float dt, const float centre[2], const float ro
     if (ping.pulse) {
       const CompassPoint p =
           CompassProjectClamped(ping.x, ping.y, centre, rotation, COMPASS_RIM_RADIUS, m_rect);
-      PlaceModel(ping.pulse, p.x, m_rect[1] + p.y, CANVAS_PULSE_SCALE * size / 256 * 1.0f);
+      // The pulse keeps its size on a compass of any size.
+      PlaceModel(ping.pulse, p.x, m_rect[1] + p.y, CANVAS_PULSE_SCALE);
       const u32 colour = WithAlpha(ping.colour, ping.age > 2 ? frac : 1.0f);
       GrModelSetColor(ping.pulse, &colour);
     }

@@ -4,7 +4,10 @@
 #include "game/ui/game/compass/compasscanvas.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/gr/grmatrix.h"
+#include "engine/gr/grmodel.h"
 #include "game/ui/game/compass/compasstest_util.h"
 
 namespace compasstest {
@@ -83,6 +86,26 @@ TEST_F(CompassTest, PingsLiveThreeSecondsAndTheNinthIsDropped) {
   canvas.AddPing(0, 0, COMPASS_RED, 4711);
   canvas.PreRender(kCentre, kNorth);
   EXPECT_EQ(canvas.GetPingCount(), 0u);
+}
+
+// A ping's pulse is 19.2 units across whatever the compass's size.
+TEST_F(CompassTest, APulseKeepsItsSizeOnEveryCompass) {
+  struct Case {
+    float side;
+  } cases[] = {{100}, {256}, {280}};
+  for (const Case& c : cases) {
+    const float rect[4] = {0, 10, c.side, 10 + c.side};
+    CCompassCanvas canvas(0, rect, nullptr);
+    canvas.AddPing(1000, 500, COMPASS_RED);
+    canvas.PreRender(kCentre, kNorth);
+    ASSERT_EQ(canvas.GetPingCount(), 1u) << c.side;
+    const HGrModel pulse = canvas.GetPing(0).pulse;
+    ASSERT_NE(pulse, nullptr) << c.side;
+    const GrMatrix* w = IGrModelGetWorldTransform(IGrModelFromHandle(pulse), 0);
+    ASSERT_NE(w, nullptr) << c.side;
+    EXPECT_NEAR(std::hypot(w->m00, w->m01), 19.2f, 1e-3) << "a compass of " << c.side;
+    EXPECT_NEAR(std::hypot(w->m10, w->m11), 19.2f, 1e-3) << "a compass of " << c.side;
+  }
 }
 
 TEST_F(CompassTest, OwnStrokeSentInBatchesOfAtMost16About250MsApart) {

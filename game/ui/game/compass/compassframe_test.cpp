@@ -9,6 +9,9 @@
 
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
+#include "engine/gr/grmatrix.h"
+#include "engine/gr/grmodel.h"
+#include "game/ui/game/compass/compasstarget.h"
 #include "game/ui/game/compass/compasstest_util.h"
 
 namespace compasstest {
@@ -270,6 +273,37 @@ TEST_F(CompassFrameTest, QuestMarkerMessagesSetAndClearTheQuest) {
   FrameBroadcastMessage(UI_MSG_QUEST_MARKER_SET, &far, nullptr);
   CompassOnPreRender(c, 0.1f);
   EXPECT_TRUE(c->agents->GetQuestLook().arrow);
+}
+
+// The quest effect's rings are quads of -1..1 about the effect's centre,
+// scaled by its base size (65) times its swell: the inner ring spans twice
+// the base size at full swell, the outer 1.65 times that.
+TEST_F(CompassFrameTest, TheQuestEffectsRingsSpanTwiceItsBaseSize) {
+  Compass* c = Make();
+  ASSERT_NE(c, nullptr);
+  QuestMarkerMsg set{7, 500, 500, 0, 0, 0, 0};
+  FrameBroadcastMessage(UI_MSG_QUEST_MARKER_SET, &set, nullptr);
+  const u32 effect = FrameGetChild(compass, 0);
+  ASSERT_NE(effect, 0u);
+  FrameLayoutPass();
+  FrameContentTick(0);
+  const std::vector<HGrModel>* rings = IFrame::ContentLayer(IFrame::FromId(effect), 4);
+  ASSERT_NE(rings, nullptr);
+  ASSERT_EQ(rings->size(), 2u);
+  MathSmooth1 swell{0.5f, 0.0001f, 0, 0};
+  float t = 0;
+  for (float dt : {0.1f, 0.2f, 0.15f}) {
+    Deliver(effect, FRAME_MSG_PRE_RENDER, &dt);
+    t += dt;
+    const float scale = 65 * CompassQuestEffectScale(&swell, t, dt);
+    const float factors[2] = {1, 1.65f};
+    for (u32 i = 0; i < 2; ++i) {
+      const GrMatrix* w = IGrModelGetWorldTransform(IGrModelFromHandle((*rings)[i]), 0);
+      ASSERT_NE(w, nullptr);
+      EXPECT_NEAR(std::hypot(w->m00, w->m01), scale * factors[i], 1e-2)
+          << "ring " << i << " at " << t << " s";
+    }
+  }
 }
 
 TEST_F(CompassFrameTest, AShownPathReplacesTheLastOne) {

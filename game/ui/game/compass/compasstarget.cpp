@@ -377,7 +377,9 @@ u32 CompassQuestEffectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const float c = effect->base / 2;
       const float s = effect->base * CompassQuestEffectScale(&effect->scale, t, dt);
       const float turns[2] = {-0.9f * 3.14159265f * t, 1.5f * 3.14159265f * t};
-      const float sizes[2] = {s / 2, s * 1.65f / 2};
+      // The quads span -1..1: at full swell the inner ring reaches the base
+      // size from the centre, the outer 1.65 times that.
+      const float sizes[2] = {s, s * 1.65f};
       for (u32 i = 0; i < 2; ++i) {
         if (!effect->models[i])
           continue;
