@@ -192,8 +192,8 @@ TEST_F(CompassPicture, TurnedWithTheCamera) {
 }
 
 // A quest set with its effect: half a second on, the effect's two rings
-// (about its 65 units across) stand over the compass, neither a dot nor
-// the whole screen.
+// (twice its base size of 65 across at full swell, the outer 1.65 times
+// that) stand over the compass, neither a dot nor the whole screen.
 TEST_F(CompassPicture, TheQuestEffectSwellsAtItsOwnSize) {
   if (!Start())
     return;
