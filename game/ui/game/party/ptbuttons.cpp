@@ -241,6 +241,10 @@ class CPtButton : public CtlInstance {
 
  private:
   void Update() {
+    // The party search button's shown state is the formation's: it hides the
+    // button while the player has a party search entry.
+    if (m_type == PT_BUTTON_SEARCH)
+      return;
     bool shown = true;
     if (m_type == PT_BUTTON_REMOVE) {
       shown = !HasSearchEntry();

@@ -393,6 +393,8 @@ class CPtFormation : public CtlInstance {
         m_battleKey = 0;
         if (key)
           PartyCliJoinTournamentBattle(key);
+        else if (msg && PtMsgWord(msg, 0))
+          FrameBroadcastMessage(UI_MSG_PARTY_BATTLE_SHOW, FrameMsgValue(1), nullptr);
         return 0;
       }
       case MSG_REQUEST_FAILED:
@@ -429,6 +431,7 @@ class CPtFormation : public CtlInstance {
           const u32 key = *static_cast<const u32*>(msg);
           if (PartyCliIsStateBit6()) {
             PartyCliJoinTournamentBattle(key);
+            FrameBroadcastMessage(UI_MSG_PARTY_BATTLE_SHOW, FrameMsgValue(0), nullptr);
           } else {
             m_battleKey = key;
             Click();

@@ -41,6 +41,9 @@ constexpr u32 PT_FORM_MSG_TRAVEL_TO = 72;      // msg: const u32[2] {mission, va
 constexpr u32 PT_FORM_MSG_CHOICE_OPEN = 73;    // msg: flag
 // The pending battle key (param: u32*), for windows and tests that read it.
 constexpr u32 PT_FORM_MSG_GET_BATTLE_KEY = 74;
+// The formation asks the game view to show (value 1) or close (value 0) the
+// battle guide when the party is locked for a battle.
+constexpr u32 UI_MSG_PARTY_BATTLE_SHOW = 0x100001a3;  // msg: the value
 
 // Invite panel children.
 constexpr u32 PT_INVITE_CHILD_VIEW = 0;

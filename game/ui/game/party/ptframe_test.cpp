@@ -144,6 +144,68 @@ TEST_F(PtFrameTest, ABattleJoinedFromAStatusLineWaitsForTheLeaderMessage) {
   EXPECT_EQ(key(), 0u) << "the wait-leader message uses it";
 }
 
+// The battle guide shows on the game view's word: what the formation asks.
+std::vector<u32>& BattleShows() {
+  static std::vector<u32> s_heard;
+  return s_heard;
+}
+u32 BattleShowListenerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_PARTY_BATTLE_SHOW) {
+    BattleShows().push_back(u32(reinterpret_cast<unsigned_ptr>(msg)));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(PtFrameTest, TheBattleGuideOpensWhenThePartyLocksAndClosesWhenAStatusLineJoins) {
+  InOutpost(41);
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  const u32 formation = Formation();
+  const u32 listener = FrameCreate(0, 0, 90, &BattleShowListenerProc, nullptr, nullptr);
+  m_made.push_back(listener);
+  FrameRegisterMessage(listener, UI_MSG_PARTY_BATTLE_SHOW);
+  BattleShows().clear();
+  // Locked with no battle asked for: the guide opens; unlocked: nothing.
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_LOCK}), 1);
+  EXPECT_EQ(BattleShows(), std::vector<u32>{1});
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_UNLOCK}), 1);
+  EXPECT_EQ(BattleShows(), std::vector<u32>{1});
+  // A status line's join while unlocked waits for the lock, which then
+  // asks for that battle instead of opening the guide.
+  BattleShows().clear();
+  const u32 line = 33;
+  FrameBroadcastMessage(UI_MSG_MISSION_STATUS_BUTTON, const_cast<u32*>(&line), nullptr);
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_LOCK}), 1);
+  EXPECT_TRUE(BattleShows().empty());
+  // Joining from a status line while locked closes the guide.
+  ASSERT_TRUE(PartyCliIsStateBit6());
+  FrameBroadcastMessage(UI_MSG_MISSION_STATUS_BUTTON, const_cast<u32*>(&line), nullptr);
+  EXPECT_EQ(BattleShows(), std::vector<u32>{0});
+  (void)formation;
+}
+
+// The party search button hides while the player advertises in the party
+// search, also after the party was busy (the button kept showing itself).
+TEST_F(PtFrameTest, ThePartySearchButtonStaysHiddenWhileThePlayerAdvertises) {
+  InOutpost(42);
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_SEARCH_OWN, 5}), 1);
+  const u32 formation = Formation();
+  const u32 search = FrameGetChild(formation, PT_FORM_CHILD_SEARCH);
+  ASSERT_NE(search, 0u);
+  EXPECT_FALSE(FrameIsShown(search));
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_LOCK}), 1);
+  EXPECT_FALSE(FrameIsShown(search)) << "the party busy";
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_UNLOCK}), 1);
+  EXPECT_FALSE(FrameIsShown(search)) << "the party free again";
+  // The entry withdrawn: the button is back once the party was busy.
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_SEARCH_OWN, 0}), 1);
+  ASSERT_EQ(Send(GameMsgEmpty{PARTYMSG_LOCK}), 1);
+  EXPECT_TRUE(FrameIsShown(search));
+}
+
 TEST_F(PtFrameTest, AnEmptyTravelRefusalIsLoggedNotShown) {
   InOutpost(42);
   OwnParty({LOCAL_PLAYER});
