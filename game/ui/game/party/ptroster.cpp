@@ -14,6 +14,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/agentview/avapi.h"
@@ -26,8 +27,12 @@
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlskcard.h"
+#include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmagentname.h"
 #include "game/ui/game/gmagentstatus.h"
+#include "game/ui/game/gmheroslots.h"
+#include "game/ui/game/gmpetcommander.h"
+#include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/ptutil.h"
 #include "game/ui/uitip.h"
@@ -59,6 +64,7 @@ constexpr u32 NAME_STYLES = 0x8000;
 constexpr u32 COUNT_STYLES = 0x88000;
 constexpr u32 TEAM_NAME_GAP = 2;
 constexpr u32 TEAM_NAME_INSET = 8;
+constexpr float TEAM_NAME_FAINT_OPACITY = 0.7f;
 constexpr u32 HERO_BUTTON_WIDTH = 20;
 constexpr u32 HERO_INSET = 2;
 constexpr u32 INVITE_REASON_OUT_A = 1;
@@ -69,6 +75,11 @@ constexpr u32 TEXT_HEADER_MINIONS = 56559;
 constexpr u32 MINION_FLAG_LISTED = 0x400;
 constexpr u32 MINION_FLAGS_UNLISTED = 0x4100;
 constexpr u32 GROUP_HEADER_NOTIFY_OPEN = 6;
+// How a party entry's press selects the party's first player.
+constexpr u32 SELECT_PLAYER_DOUBLE =
+    UiMsgGameSelect::FLAG_DBL_CLICK | UiMsgGameSelect::FLAG_DUE_TO_CLICK;
+constexpr u32 SELECT_PLAYER_SINGLE =
+    UiMsgGameSelect::FLAG_DUE_TO_CLICK | UiMsgGameSelect::FLAG_NO_INTERACT;
 
 // The height `frame` asks for at `width`, hidden or not (unlike
 // CtlMeasuredHeight, which answers 0 for a hidden frame).
@@ -117,8 +128,10 @@ class CPtRoster : public CtlInstance {
     }
     if (FrameTestStyles(m_frameId, PT_ROSTER_STYLE_TEAM_NAME)) {
       const std::u16string name = PtTeamDisplayName(m_party);
-      FrameCreate(m_frameId, TEAM_NAME_STYLES, PT_ROSTER_CHILD_TEAM_NAME, &CtlTextMlProc,
-                  const_cast<char16_t*>(name.c_str()), nullptr);
+      const u32 team = FrameCreate(m_frameId, TEAM_NAME_STYLES, PT_ROSTER_CHILD_TEAM_NAME,
+                                   &CtlTextMlProc, const_cast<char16_t*>(name.c_str()), nullptr);
+      if (team && FrameTestStyles(m_frameId, PT_ROSTER_STYLE_FAINT_TEAM_NAME))
+        FrameSetOpacity(team, TEAM_NAME_FAINT_OPACITY);
     }
     if (MissionCliGetMap() == MISSION_MAP_OUTPOST) {
       std::vector<u32> parties;
@@ -578,6 +591,28 @@ void PlaceFrom(u32 child, float x, float width, float height) {
   FrameSetRect(child, pos, size);
 }
 
+// The commander button of a hero or pet entry is checked while that
+// agent's commander is open, as the commanders announce it.
+void SetCommanderChecked(u32 entry, u32 child, bool checked) {
+  FrameSendMessage(FrameGetChild(entry, child), CTLBTN_MSG_SET_CHECKED,
+                   FrameMsgValue(checked ? 1 : 0), nullptr);
+}
+// The agent a commander's announcement names.
+u32 AnnouncedAgent(const void* msg) {
+  return msg ? PtMsgWord(msg, 0) : 0;
+}
+// The user checked (7) or unchecked (8) a commander button: the game view
+// opens or closes that commander.
+void AskCommander(const void* msg, u32 child, u32 openMsg, u32 closeMsg, u32 value) {
+  const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+  if (!n || n->childId != child)
+    return;
+  if (n->notifyId == CTLBTN_NOTIFY_CHECKED)
+    FrameBroadcastMessage(openMsg, FrameMsgValue(value), nullptr);
+  else if (n->notifyId == CTLBTN_NOTIFY_UNCHECKED)
+    FrameBroadcastMessage(closeMsg, FrameMsgValue(value), nullptr);
+}
+
 class CPtHero : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
@@ -591,8 +626,15 @@ class CPtHero : public CtlInstance {
     m_owner = hero->owner;
     m_heroId = hero->heroId;
     MakeAgentPlate(m_frameId, RosterOf(FrameGetParent(m_frameId)), m_agent);
-    if (m_owner == MissionCliGetPlayerId())
-      FrameCreate(m_frameId, ITEM_STYLES, PT_HERO_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr, nullptr);
+    if (m_owner == MissionCliGetPlayerId() &&
+        FrameCreate(m_frameId, ITEM_STYLES, PT_HERO_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr,
+                    nullptr)) {
+      GmCommanderQuery query{m_agent, 0};
+      FrameBroadcastMessage(UI_MSG_HERO_COMMANDER_QUERY, &query, nullptr);
+      SetCommanderChecked(m_frameId, PT_HERO_CHILD_COMMANDER, query.open == 1);
+      FrameRegisterMessage(m_frameId, UI_MSG_HERO_COMMANDER_OPENED);
+      FrameRegisterMessage(m_frameId, UI_MSG_HERO_COMMANDER_CLOSED);
+    }
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -612,8 +654,16 @@ class CPtHero : public CtlInstance {
       case PT_ENTRY_MSG_SELECTION:
         ShowSelectionOnPlate(m_frameId, msg, PT_MEMBER_HERO, Key());
         return 0;
+      case UI_MSG_HERO_COMMANDER_OPENED:
+      case UI_MSG_HERO_COMMANDER_CLOSED:
+        if (AnnouncedAgent(msg) == m_agent)
+          SetCommanderChecked(m_frameId, PT_HERO_CHILD_COMMANDER,
+                              hdr->msgId == UI_MSG_HERO_COMMANDER_OPENED);
+        return 0;
       case FRAME_MSG_NOTIFY:
         SelectOnPlateClick(m_frameId, msg, PT_MEMBER_HERO, Key());
+        AskCommander(msg, PT_HERO_CHILD_COMMANDER, UI_MSG_HERO_COMMANDER_OPEN,
+                     UI_MSG_HERO_COMMANDER_CLOSE, m_heroId);
         return 0;
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
@@ -1027,7 +1077,9 @@ class CPtTeamAgent : public CtlInstance {
     FrameCreate(m_frameId, ITEM_STYLES, PT_TEAM_AGENT_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr,
                 nullptr);
     Refresh();
-    FrameRegisterMessage(m_frameId, UI_MSG_PET_CHANGED);
+    for (u32 id : {UI_MSG_PET_CHANGED, UI_MSG_PET_COMMANDER_OPENED, UI_MSG_PET_COMMANDER_CLOSED,
+                   UI_MSG_PET_COMMANDER_INDEX})
+      FrameRegisterMessage(m_frameId, id);
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -1042,9 +1094,22 @@ class CPtTeamAgent : public CtlInstance {
         if (param)
           *static_cast<u32*>(param) = m_number;
         return 0;
+      case UI_MSG_PET_COMMANDER_OPENED:
+      case UI_MSG_PET_COMMANDER_CLOSED:
+        if (AnnouncedAgent(msg) == m_agent)
+          SetCommanderChecked(m_frameId, PT_TEAM_AGENT_CHILD_COMMANDER,
+                              hdr->msgId == UI_MSG_PET_COMMANDER_OPENED);
+        return 0;
+      case UI_MSG_PET_COMMANDER_INDEX:
+        // The pet's commander titles itself with the entry's number.
+        if (auto* index = static_cast<GmPetCommanderIndex*>(msg); index && index->pet == m_agent)
+          index->number = m_number;
+        return 0;
       case FRAME_MSG_NOTIFY:
         // The name plate pressed: the minion roster takes the selection.
         SelectOnPlateClick(m_frameId, msg, PT_MEMBER_TEAM_AGENT, m_agent);
+        AskCommander(msg, PT_TEAM_AGENT_CHILD_COMMANDER, UI_MSG_PET_COMMANDER_OPEN,
+                     UI_MSG_PET_COMMANDER_CLOSE, m_agent);
         return 0;
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
@@ -1080,6 +1145,9 @@ class CPtTeamAgent : public CtlInstance {
       const std::u16string label = TextEncodeParams(TEXT_SLOT_NUMBER, TEXT_PARAM_NUM1, m_number);
       FrameSendMessage(button, CTLBTN_MSG_SET_CODED_TEXT, const_cast<char16_t*>(label.c_str()),
                        nullptr);
+      u32 open = 0;
+      FrameBroadcastMessage(UI_MSG_PET_COMMANDER_QUERY, FrameMsgValue(m_agent), &open);
+      SetCommanderChecked(m_frameId, PT_TEAM_AGENT_CHILD_COMMANDER, open == 1);
     }
     FrameInvalidateLayout(m_frameId);
   }
@@ -1120,7 +1188,8 @@ class CPtPartyEntry : public CtlInstance {
           ShowSelected(s->flag != 0);
         return 0;
       case FRAME_MSG_MOUSE_DOWN:
-        NotifySelect(m_frameId, {Type(), 1, m_party});
+        if (const auto* m = static_cast<const FrameMouseMsg*>(msg); m && m->button == 0)
+          OnPress(m->doubleClick & 1);
         return 0;
       case FRAME_MSG_PLACED: {
         // The member list opens away from the screen's nearer edge.
@@ -1172,6 +1241,19 @@ class CPtPartyEntry : public CtlInstance {
     FrameSetTooltip(m_frameId, 0, &UiTipTextProc, const_cast<char16_t*>(tip.c_str()),
                     u32((tip.size() + 1) * sizeof(char16_t)));
     FrameSetForm(m_frameId, u"PartyEntry");
+  }
+  // A press selects the party's first player in the world, then the entry
+  // in its roster.
+  void OnPress(bool doubleClick) {
+    const u32 frame = m_frameId;
+    if (const PartyPlayer* first = PartyCliGetPlayer(m_party, 0)) {
+      UiMsgGameSelect select{doubleClick ? SELECT_PLAYER_DOUBLE : SELECT_PLAYER_SINGLE,
+                             first->player};
+      FrameBroadcastMessage(UI_MSG_GAME_SELECT_PLAYER, &select, nullptr);
+      if (!FrameIsValid(frame))
+        return;
+    }
+    NotifySelect(frame, {Type(), 1, m_party});
   }
   void ShowSelected(bool selected) {
     FrameSendMessage(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_HIGHLIGHT), 71,

@@ -42,6 +42,7 @@ constexpr u32 PT_ROSTER_CHILD_TEAM_NAME = 9;
 // Roster styles.
 constexpr u32 PT_ROSTER_STYLE_INCOMING_INVITES_ONLY = 0x8000;
 constexpr u32 PT_ROSTER_STYLE_TEAM_NAME = 0x10000;
+constexpr u32 PT_ROSTER_STYLE_FAINT_TEAM_NAME = 0x4000;  // the team name 70 percent opaque
 constexpr u32 PT_ROSTER_STYLE_FLAGGED_MINIONS = 0x1000;  // only minions with flag 0x400
 constexpr u32 PT_ROSTER_STYLE_ITEM_MASK = 0x7FFF;
 
@@ -74,6 +75,13 @@ constexpr u32 PT_PLAYER_HEROES = 7;
 constexpr u32 PT_PARTY_ENTRY_CHILD_NAME = 0;
 constexpr u32 PT_PARTY_ENTRY_CHILD_HIGHLIGHT = 1;
 constexpr u32 PT_PARTY_ENTRY_CHILD_COUNT = 2;
+
+// What the commander buttons of hero and pet entries ask of the game view:
+// open or close the commander of a hero (the hero id as the value) or of a
+// pet (the pet agent as the value).
+constexpr u32 UI_MSG_HERO_COMMANDER_CLOSE = 0x10000197;
+constexpr u32 UI_MSG_PET_COMMANDER_CLOSE = 0x100001aa;
+constexpr u32 UI_MSG_PET_COMMANDER_OPEN = 0x100001ad;
 
 struct PtRosterSelection {
   u32 type;

@@ -5,8 +5,14 @@
 
 #include "game/ui/game/party/ptbuttons.h"
 
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
+#include "engine/frame/framecontent.h"
+#include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmagentstatus.h"
+#include "game/ui/game/gmheroslots.h"
+#include "game/ui/game/gmpetcommander.h"
+#include "game/ui/game/gmviewkey.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/game/party/pttest_util.h"
@@ -160,6 +166,85 @@ TEST_F(PtRosterTest, APartyEntryOfOnePlayerShowsNoCount) {
   EXPECT_FALSE(FrameHasTooltip(pair));
 }
 
+std::vector<UiMsgGameSelect>& PlayerSelections() {
+  static std::vector<UiMsgGameSelect> s_heard;
+  return s_heard;
+}
+u32 SelectListenerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_GAME_SELECT_PLAYER && msg) {
+    PlayerSelections().push_back(*static_cast<const UiMsgGameSelect*>(msg));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// Pressing an invited party's entry selects its first player in the world
+// (a double press interacting with it), then the entry in the roster; other
+// buttons do nothing.
+TEST_F(PtRosterTest, PressingAPartyEntrySelectsItsFirstPlayerAndTheEntry) {
+  OwnParty({LOCAL_PLAYER});
+  BuildParty(9, {31, 32});
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_OUT_ADD, 9}), 1);
+  const u32 roster = Make();
+  const u32 entry = Item(roster, PT_ROSTER_LIST_INVITES_OUT, 9);
+  ASSERT_NE(entry, 0u);
+  const u32 listener = FrameCreate(0, 0, 92, &SelectListenerProc, nullptr, nullptr);
+  m_made.push_back(listener);
+  FrameRegisterMessage(listener, UI_MSG_GAME_SELECT_PLAYER);
+  struct Case {
+    const char* what;
+    u32 button, doubleClick;
+    std::vector<std::pair<u32, u32>> selected;  // {flags, player}
+    u32 rosterFlag;
+  };
+  const Case cases[] = {
+      {"a secondary press", 1, 0, {}, 0},
+      {"a press", 0, 0, {{6, 31}}, 1},
+      {"a double press", 0, 1, {{3, 31}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerSelections().clear();
+    const PtRosterSelection none{PT_MEMBER_INVITE_OUT, 0, 9};
+    FrameNotify(entry, PT_ENTRY_NOTIFY_SELECT, 0, reinterpret_cast<unsigned_ptr>(&none));
+    FrameMouseMsg press{};
+    press.button = c.button;
+    press.doubleClick = c.doubleClick;
+    press.over = 1;
+    IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_DOWN, &press, nullptr);
+    std::vector<std::pair<u32, u32>> selected;
+    for (const UiMsgGameSelect& m : PlayerSelections())
+      selected.push_back({m.selectFlags, m.agentId});
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(Selection(roster).flag, c.rosterFlag);
+    if (c.rosterFlag) {
+      EXPECT_EQ(Selection(roster).type, PT_MEMBER_INVITE_OUT);
+      EXPECT_EQ(Selection(roster).key, 9u);
+    }
+  }
+}
+
+// The team name line over a roster: a roster of style 0x4000 (an observed
+// party's column) shows it faint.
+TEST_F(PtRosterTest, TheTeamNameIsFaintInRostersThatAskForIt) {
+  OwnParty({LOCAL_PLAYER});
+  struct Case {
+    const char* what;
+    u32 styles;
+    float opacity;
+  };
+  const Case cases[] = {
+      {"plain", PT_ROSTER_STYLE_TEAM_NAME, 1.0f},
+      {"faint", PT_ROSTER_STYLE_TEAM_NAME | PT_ROSTER_STYLE_FAINT_TEAM_NAME, 0.7f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const u32 name = FrameGetChild(Make(c.styles), PT_ROSTER_CHILD_TEAM_NAME);
+    ASSERT_NE(name, 0u);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(name), c.opacity);
+  }
+}
+
 TEST_F(PtRosterTest, RowsThatDoNotFitAreIgnored) {
   OwnParty({LOCAL_PLAYER});
   for (u32 agent = 40; agent < 40 + PT_PLAYER_HEROES; ++agent)
@@ -241,6 +326,128 @@ TEST_F(PtRosterTest, MinionsSitUnderTheirHeadersAndAPetRecognisedLaterMoves) {
   PartyCliRemoveMinion(OWN, 60);
   EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_PETS).empty());
   EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+}
+
+// The commanders' side of the commander buttons: which commanders are open
+// (the answer to the queries) and what the buttons asked the game view.
+struct CommanderDesk {
+  std::vector<u32> openAgents;
+  std::vector<std::pair<u32, u32>> asked;  // {message, value}
+};
+CommanderDesk& Desk() {
+  static CommanderDesk s_desk;
+  return s_desk;
+}
+u32 CommanderDeskProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  auto isOpen = [](u32 agent) {
+    for (u32 a : Desk().openAgents)
+      if (a == agent)
+        return true;
+    return false;
+  };
+  switch (hdr->msgId) {
+    case UI_MSG_HERO_COMMANDER_QUERY:
+      if (auto* q = static_cast<GmCommanderQuery*>(msg); q && isOpen(q->agent))
+        q->open = 1;
+      return 0;
+    case UI_MSG_PET_COMMANDER_QUERY:
+      if (param && isOpen(u32(reinterpret_cast<unsigned_ptr>(msg))))
+        *static_cast<u32*>(param) = 1;
+      return 0;
+    case UI_MSG_HERO_COMMANDER_OPEN:
+    case UI_MSG_HERO_COMMANDER_CLOSE:
+    case UI_MSG_PET_COMMANDER_OPEN:
+    case UI_MSG_PET_COMMANDER_CLOSE:
+      Desk().asked.push_back({hdr->msgId, u32(reinterpret_cast<unsigned_ptr>(msg))});
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// A hero's and a pet's commander buttons open and close their commanders
+// and show whether one is open, from the start and as commanders come and
+// go.
+TEST_F(PtRosterTest, CommanderButtonsOpenTheirCommandersAndShowWhetherOneIsOpen) {
+  Desk() = {};
+  const u32 desk = FrameCreate(0, 0, 91, &CommanderDeskProc, nullptr, nullptr);
+  m_made.push_back(desk);
+  for (u32 id :
+       {UI_MSG_HERO_COMMANDER_QUERY, UI_MSG_PET_COMMANDER_QUERY, UI_MSG_HERO_COMMANDER_OPEN,
+        UI_MSG_HERO_COMMANDER_CLOSE, UI_MSG_PET_COMMANDER_OPEN, UI_MSG_PET_COMMANDER_CLOSE})
+    FrameRegisterMessage(desk, id);
+  HeroJoins(0);
+  OwnParty({LOCAL_PLAYER});
+  // Two heroes (hero ids 12 and 13); the second one's commander is open.
+  ASSERT_EQ(Send(PartyMsgHero{PARTYMSG_HERO_ADD, OWN, LOCAL_PLAYER, 40, 12, 0}), 1);
+  ASSERT_EQ(Send(PartyMsgHero{PARTYMSG_HERO_ADD, OWN, LOCAL_PLAYER, 41, 13, 0}), 1);
+  Desk().openAgents = {41};
+  const u32 roster = Make();
+  const u32 player = Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER);
+  auto heroButton = [&](u32 agent) {
+    return FrameGetChild(FrameGetChild(player, agent + PT_PLAYER_HERO_CHILD_BASE),
+                         PT_HERO_CHILD_COMMANDER);
+  };
+  // The player's pet (agent 60) under the pets.
+  PartyCliAddMinion(OWN, 60);
+  CharMsgPet pet{};
+  pet.id = CHARMSG_PET;
+  pet.agent = 60;
+  pet.owner = PLAYER;
+  pet.mode = 1;
+  ASSERT_EQ(Send(pet), 1);
+  const u32 petEntry = Item(roster, PT_ROSTER_LIST_PETS, 60);
+  const u32 petButton = FrameGetChild(petEntry, PT_TEAM_AGENT_CHILD_COMMANDER);
+  auto checked = [](u32 button) {
+    u32 c = 0;
+    FrameSendMessage(button, CTLBTN_MSG_GET_CHECKED, nullptr, &c);
+    return c;
+  };
+  EXPECT_EQ(checked(heroButton(40)), 0u);
+  EXPECT_EQ(checked(heroButton(41)), 1u) << "its commander was open already";
+  EXPECT_EQ(checked(petButton), 0u);
+
+  // Pressing a button asks for the commander (a hero by its hero id, a pet
+  // by its agent); pressing it again closes it.
+  struct Case {
+    const char* what;
+    u32 button;
+    std::pair<u32, u32> asked;
+  };
+  const Case cases[] = {
+      {"open the first hero's", heroButton(40), {UI_MSG_HERO_COMMANDER_OPEN, 12}},
+      {"close the second hero's", heroButton(41), {UI_MSG_HERO_COMMANDER_CLOSE, 13}},
+      {"open the pet's", petButton, {UI_MSG_PET_COMMANDER_OPEN, 60}},
+      {"close the pet's", petButton, {UI_MSG_PET_COMMANDER_CLOSE, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk().asked.clear();
+    FrameSendMessage(c.button, CTLBTN_MSG_CLICK, nullptr, nullptr);
+    EXPECT_EQ(Desk().asked, (std::vector<std::pair<u32, u32>>{c.asked}));
+  }
+
+  // The buttons follow the commanders' own announcements.
+  struct Told {
+    const char* what;
+    u32 msg, agent, button, checked;
+  };
+  const Told told[] = {
+      {"the first hero's closes", UI_MSG_HERO_COMMANDER_CLOSED, 40, heroButton(40), 0},
+      {"the second hero's opens", UI_MSG_HERO_COMMANDER_OPENED, 41, heroButton(41), 1},
+      {"another agent's opens", UI_MSG_HERO_COMMANDER_OPENED, 77, heroButton(40), 0},
+      {"the pet's opens", UI_MSG_PET_COMMANDER_OPENED, 60, petButton, 1},
+      {"the pet's closes", UI_MSG_PET_COMMANDER_CLOSED, 60, petButton, 0},
+  };
+  for (const Told& t : told) {
+    SCOPED_TRACE(t.what);
+    u32 agent = t.agent;
+    FrameBroadcastMessage(t.msg, &agent, nullptr);
+    EXPECT_EQ(checked(t.button), t.checked);
+  }
+  // The pet's commander titles itself with the entry's number.
+  GmPetCommanderIndex index{60, 0};
+  FrameBroadcastMessage(UI_MSG_PET_COMMANDER_INDEX, &index, nullptr);
+  EXPECT_EQ(index.number, 2u) << "one active hero, then the first pet";
 }
 
 // The own player's entry in an outpost carries the ready menu: its two
