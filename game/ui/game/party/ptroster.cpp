@@ -530,9 +530,9 @@ std::u16string MemberLine(u32 text, u32 agent, const char16_t* name) {
                           shown.c_str());
 }
 
-u32 MakePlate(u32 parent, u32 rosterFrame) {
-  return FrameCreate(parent, PtEntryStyles(rosterFrame) | ITEM_STYLES, PT_ENTRY_CHILD_PLATE,
-                     &PtNamePlateProc, nullptr, nullptr);
+u32 MakePlate(u32 parent, u32 rosterFrame, u32 without = 0) {
+  return FrameCreate(parent, (PtEntryStyles(rosterFrame) | ITEM_STYLES) & ~without,
+                     PT_ENTRY_CHILD_PLATE, &PtNamePlateProc, nullptr, nullptr);
 }
 // The roster an entry's list belongs to.
 u32 RosterOf(u32 entry) {
@@ -549,8 +549,8 @@ bool IsPlateClick(const void* msg) {
 }
 
 // The name plate of an entry that stands for one agent.
-u32 MakeAgentPlate(u32 entry, u32 rosterFrame, u32 agent) {
-  const u32 plate = MakePlate(entry, rosterFrame);
+u32 MakeAgentPlate(u32 entry, u32 rosterFrame, u32 agent, u32 without = 0) {
+  const u32 plate = MakePlate(entry, rosterFrame, without);
   FrameSendMessage(plate, AGENT_STATUS_MSG_SET_AGENT, FrameMsgValue(agent), nullptr);
   return plate;
 }
@@ -625,7 +625,11 @@ class CPtHero : public CtlInstance {
     m_agent = hero->agent;
     m_owner = hero->owner;
     m_heroId = hero->heroId;
-    MakeAgentPlate(m_frameId, RosterOf(FrameGetParent(m_frameId)), m_agent);
+    // Heroes walk the world only on game maps: in an outpost their names
+    // stay bright though they have no view.
+    const bool outpost = MissionCliGetMap() == MISSION_MAP_OUTPOST;
+    MakeAgentPlate(m_frameId, RosterOf(FrameGetParent(m_frameId)), m_agent,
+                   outpost ? AGENT_STATUS_STYLE_TRACK_VIEW : 0);
     if (m_owner == MissionCliGetPlayerId() &&
         FrameCreate(m_frameId, ITEM_STYLES, PT_HERO_CHILD_COMMANDER, &PtCommanderBtnProc, nullptr,
                     nullptr)) {

@@ -89,6 +89,39 @@ TEST_F(PtRosterTest, PlayersAreNamedPresentOrNotAndFollowTheirPresence) {
   EXPECT_FALSE(absent(LOCAL_PLAYER)) << "another player's row";
 }
 
+// A hero's name greys while the hero has no view, but only on a game map:
+// in an outpost heroes have none.
+TEST_F(PtRosterTest, AHerosNameFollowsItsViewOnlyOnAGameMap) {
+  OwnParty({LOCAL_PLAYER});
+  Hero(LOCAL_PLAYER, 40);
+  Henchman(50);
+  struct Case {
+    const char* what;
+    u32 mapKind;
+    bool heroTracks;
+  };
+  const Case cases[] = {
+      {"outpost", MISSION_MAP_OUTPOST, false},
+      {"game map", MISSION_MAP_GAME, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IMissionGetState()->mapKind = c.mapKind;
+    const u32 roster = Make();
+    const u32 hero = FrameGetChild(Item(roster, PT_ROSTER_LIST_PLAYERS, LOCAL_PLAYER),
+                                   40 + PT_PLAYER_HERO_CHILD_BASE);
+    EXPECT_EQ(FrameTestStyles(FrameGetChild(hero, PT_ENTRY_CHILD_PLATE),
+                              AGENT_STATUS_STYLE_TRACK_VIEW) != 0,
+              c.heroTracks);
+    const u32 henchman = Item(roster, PT_ROSTER_LIST_HENCHMEN, 50);
+    EXPECT_NE(FrameTestStyles(FrameGetChild(henchman, PT_ENTRY_CHILD_PLATE),
+                              AGENT_STATUS_STYLE_TRACK_VIEW),
+              0u)
+        << "a henchman's always follows its view";
+  }
+  IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+}
+
 TEST_F(PtRosterTest, RemovingAMiddleHeroMovesTheLaterOnesUp) {
   OwnParty({LOCAL_PLAYER});
   Hero(LOCAL_PLAYER, 40);
