@@ -278,6 +278,11 @@ class CPtInvite : public CtlInstance {
         case 6: Update(); break;
         case 9:
           FrameSendMessage(Child(PT_INVITE_CHILD_BUTTON), PT_INVITE_MSG_CLICK, nullptr, nullptr);
+          FrameSetFocus(0);
+          break;
+        case 10:
+        case 11:
+          FrameSetFocus(0);
           break;
         default: break;
       }

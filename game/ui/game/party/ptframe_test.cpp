@@ -106,6 +106,45 @@ TEST_F(PtFrameTest, InviteRulesFollowTheMapAndTheParty) {
   }
 }
 
+// Enter in the name edit invites the typed name and gives up the keyboard
+// focus (the edit, losing it, empties); Escape and Tab give it up too.
+TEST_F(PtFrameTest, EnterEscapeAndTabInTheNameEditGiveUpTheFocus) {
+  InOutpost(42);
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  const u32 formation = Formation();
+  const u32 edit =
+      FrameGetChild(FrameGetChild(formation, PT_FORM_CHILD_INVITE), PT_INVITE_CHILD_EDIT);
+  ASSERT_TRUE(FrameIsShown(edit));
+  // A frame on the screen holds the focus (an edit needs a device for its
+  // caret).
+  const u32 holder = FrameGetParent(formation);
+  const float pos[2] = {0, 0}, size[2] = {300, 400};
+  FrameSetRect(holder, pos, size);
+  FrameLayoutPass();
+  struct Case {
+    const char* what;
+    u32 notify;
+    bool invites;
+  };
+  const Case cases[] = {
+      {"escape", CTL_EDIT_NOTIFY_ESCAPE, false},
+      {"tab", CTL_EDIT_NOTIFY_TAB, false},
+      {"enter", CTL_EDIT_NOTIFY_ENTER, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CtlEditSetText(edit, u"Mira");
+    FrameSetFocus(holder);
+    ASSERT_EQ(FrameGetFocus(), holder);
+    PartyRows();
+    FrameNotify(edit, c.notify, 0, 0);
+    EXPECT_EQ(FrameGetFocus(), 0u);
+    const std::vector<std::vector<u32>> rows = PartyRows();
+    EXPECT_EQ(!rows.empty() && rows[0][0] == PARTYMSG_SEND_INVITE_NAME, c.invites);
+  }
+}
+
 TEST_F(PtFrameTest, TheTitleCountsEveryMember) {
   InOutpost(40);
   OwnParty({LOCAL_PLAYER, 2});
