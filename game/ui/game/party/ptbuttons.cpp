@@ -490,6 +490,8 @@ class CPtJoin : public CtlInstance {
                            &PtRosterProc, const_cast<u32*>(&own), nullptr);
     for (u32 child : {PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_DECLINE}) {
       const u32 b = FrameCreate(m_frameId, JOIN_BUTTON_STYLES, child, &UiCtlBtnProc, nullptr, nullptr);
+      if (b)
+        FrameSetClassFlags(b, &UiCtlBtnProc, UI_BTN_FLAG_SMALL, 0);
       SetLabel(b, child == PT_JOIN_CHILD_ACCEPT ? TEXT_ACCEPT : TEXT_DECLINE);
       FrameEnable(b, false);
     }

@@ -313,7 +313,8 @@ class CPtFormation : public CtlInstance {
     if (PtMapHasEnterButton()) {
       const u32 enter = FrameCreate(m_frameId, ENTER_STYLES, PT_FORM_CHILD_ENTER, &UiCtlBtnProc,
                                     nullptr, nullptr);
-      (void)enter;
+      if (enter)
+        FrameSetClassFlags(enter, &UiCtlBtnProc, ENTER_CLASS_FLAGS, 0);
       for (u32 id : {MSG_WAIT_LEADER, MSG_REQUEST_FAILED, MSG_BUSY, MSG_TRAVEL_ERROR,
                      MSG_MISSION_LIST, UI_MSG_MISSION_STATUS_BUTTON})
         FrameRegisterMessage(m_frameId, id);

@@ -7,6 +7,8 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "game/const/consttest_util.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/party/ptbuttons.h"
 #include "game/ui/game/party/pttest_util.h"
 
 namespace ptframe_test {
@@ -142,6 +144,44 @@ TEST_F(PtFrameTest, EnterEscapeAndTabInTheNameEditGiveUpTheFocus) {
     EXPECT_EQ(FrameGetFocus(), 0u);
     const std::vector<std::vector<u32>> rows = PartyRows();
     EXPECT_EQ(!rows.empty() && rows[0][0] == PARTYMSG_SEND_INVITE_NAME, c.invites);
+  }
+}
+
+// The formation's game buttons wear the small skin: the enter button also
+// at least 100 wide (as the party buttons), the join panel's answers
+// without a minimum.
+TEST_F(PtFrameTest, TheEnterAndJoinButtonsAreSmall) {
+  InOutpost(42);
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  BuildParty(8, {30});
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_ADD, 8}), 1);
+  const u32 formation = Formation();
+  auto skinFlags = [](u32 button) {
+    const IFrame::FrameRecord* f = IFrame::FromId(button);
+    if (!f)
+      return ~0u;
+    for (const IFrame::ClassEntry& c : f->classes)
+      if (c.proc == &UiCtlBtnProc)
+        return c.flags & (UI_BTN_FLAG_SMALL | UI_BTN_FLAG_MIN_100 | UI_BTN_FLAG_MIN_120);
+    return ~0u;
+  };
+  const u32 join = FrameGetChild(formation, PT_FORM_CHILD_JOIN);
+  struct Case {
+    const char* what;
+    u32 button, flags;
+  };
+  const Case cases[] = {
+      {"enter", FrameGetChild(formation, PT_FORM_CHILD_ENTER),
+       UI_BTN_FLAG_SMALL | UI_BTN_FLAG_MIN_100},
+      {"leave", FrameGetChild(formation, PT_FORM_CHILD_LEAVE),
+       UI_BTN_FLAG_SMALL | UI_BTN_FLAG_MIN_100},
+      {"accept", FrameGetChild(join, PT_JOIN_CHILD_ACCEPT), UI_BTN_FLAG_SMALL},
+      {"decline", FrameGetChild(join, PT_JOIN_CHILD_DECLINE), UI_BTN_FLAG_SMALL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(skinFlags(c.button), c.flags);
   }
 }
 
