@@ -486,8 +486,11 @@ class CPtJoin : public CtlInstance {
     const u32 view = FrameCreate(m_frameId, JOIN_VIEW_STYLES, PT_JOIN_CHILD_VIEW, &UiCtlViewProc,
                                  nullptr, nullptr);
     const u32 own = 0;
-    m_roster = FrameCreate(view ? view : m_frameId, PT_ROSTER_STYLE_INCOMING_INVITES_ONLY, 0,
-                           &PtRosterProc, const_cast<u32*>(&own), nullptr);
+    if (view) {
+      CtlViewCreatePage(view, PT_ROSTER_STYLE_INCOMING_INVITES_ONLY, &PtRosterProc,
+                        const_cast<u32*>(&own));
+      m_roster = CtlViewGetPage(view);
+    }
     for (u32 child : {PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_DECLINE}) {
       const u32 b = FrameCreate(m_frameId, JOIN_BUTTON_STYLES, child, &UiCtlBtnProc, nullptr, nullptr);
       if (b)

@@ -4,6 +4,7 @@
 #include "game/ui/game/party/ptbuttons.h"
 
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlview.h"
 #include "game/ui/game/party/pttest_util.h"
 
 namespace ptbuttons_test {
@@ -128,6 +129,11 @@ TEST_F(PtButtonsTest, AcceptingDisablesBothJoinButtonsUntilTheNextUpdate) {
   BuildParty(8, {30});
   ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_IN_ADD, 8}), 1);
   const u32 join = Make(0, &PtJoinProc);
+  // The invitations' roster is the page of the panel's view, which clips
+  // and scrolls it.
+  const u32 page = CtlViewGetPage(FrameGetChild(join, PT_JOIN_CHILD_VIEW));
+  ASSERT_NE(page, 0u);
+  EXPECT_EQ(Codes(page, PT_ROSTER_LIST_INVITES_IN), std::vector<u32>{8});
   const u32 accept = FrameGetChild(join, PT_JOIN_CHILD_ACCEPT);
   const u32 decline = FrameGetChild(join, PT_JOIN_CHILD_DECLINE);
   EXPECT_TRUE(FrameIsEnabled(accept)) << "the first invitation starts selected";
