@@ -15,6 +15,7 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
@@ -62,6 +63,9 @@ constexpr u32 READY_ITEM_SIZE = 22;
 constexpr u32 TEXT_READY = 65933;
 constexpr u32 TEXT_NOT_READY = 68603;
 constexpr u32 COMMANDER_SIZE = 20;
+constexpr u32 COMMANDER_LABEL_DISABLED = 0xFFA0A0A0;
+constexpr u32 COMMANDER_LABEL_HOVER = 0xFFFFFF00;
+constexpr u32 COMMANDER_LABEL_NORMAL = 0xFFFFFFFF;
 constexpr u32 ASSIST_WIDTH = 32;
 constexpr u32 ASSIST_HEIGHT = 16;
 constexpr float ASSIST_BLINK_SECONDS = 0.5f;
@@ -626,6 +630,21 @@ class CPtCommanderBtn : public CtlInstance {
           DrawHover(m_frameId, paint->rect, ART_COMMANDER_HIGHLIGHT, 2);
         }
         break;
+      case CTLBTN_MSG_DRAW_LABEL:
+        // The commander number: grey while disabled, yellow under the
+        // pointer, white otherwise, a unit lower than the button's middle
+        // (frame y grows upward).
+        if (const auto* r = static_cast<const FrameTextLayoutRecord*>(msg); r && !(r->word3 & 1)) {
+          const u32 colour = !FrameIsEnabled(m_frameId)    ? COMMANDER_LABEL_DISABLED
+                             : FrameIsMouseOver(m_frameId) ? COMMANDER_LABEL_HOVER
+                                                           : COMMANDER_LABEL_NORMAL;
+          const float rect[4] = {r->rect[0], r->rect[1] - 1, r->rect[2], r->rect[3] - 1};
+          FrameAddTextContent(m_frameId, r->text, r->textStyle, rect, r->word1,
+                              FRAME_TEXT_STYLE_DEFAULT, r->word2, colour,
+                              reinterpret_cast<FrameTextParams*>(r->data),
+                              static_cast<TArray<HGrModel>*>(r->outList), FRAME_LAYER_TEXT);
+        }
+        return 0;
       case FRAME_MSG_MEASURE:
         return MeasureFixed(msg, COMMANDER_SIZE, COMMANDER_SIZE);
     }
