@@ -804,6 +804,15 @@ u32 PtFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           }
           return 0;
         }
+        if (n->childId == PT_FRAME_CHILD_ROSTER_VIEW && n->notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) {
+          // The roster's page changed size: resize when its members changed
+          // (the view passes the question on to the roster).
+          u32 changed = 0;
+          FrameSendMessage(n->frameId, PT_ROSTER_MSG_TAKE_CHANGED, nullptr, &changed);
+          if (changed)
+            Resize(frame);
+          return 0;
+        }
         if (n->childId == PT_FRAME_CHILD_FORMATION && n->notifyId == 6)
           FrameNotify(frame, PT_FRAME_NOTIFY_MISSION_CHOICE, n->value, n->param);
         else if (n->childId == PT_FRAME_CHILD_FORMATION && (n->notifyId == 7 || n->notifyId == 8))

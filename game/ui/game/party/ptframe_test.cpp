@@ -223,6 +223,26 @@ TEST_F(PtFrameTest, ABattleJoinedFromAStatusLineWaitsForTheLeaderMessage) {
   EXPECT_EQ(key(), 0u) << "the wait-leader message uses it";
 }
 
+// On a game map the window grows with its roster, also for members that
+// are not the party's players, heroes or henchmen (a minion).
+TEST_F(PtFrameTest, TheWindowOnAGameMapGrowsWithItsRoster) {
+  IMissionGetState()->mapKind = MISSION_MAP_GAME;
+  OwnParty({LOCAL_PLAYER});
+  const u32 window = Make(0, &PtFrameProc);
+  auto height = [&] {
+    FrameLayoutPass();
+    FrameLayoutPass();
+    float rect[4] = {0, 0, 0, 0};
+    FrameGetRect(rect, window);
+    return rect[3] - rect[1];
+  };
+  Henchman(50);
+  const float withHenchman = height();
+  PartyCliAddMinion(OWN, 60);
+  EXPECT_GT(height(), withHenchman) << "a minion's row";
+  IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+}
+
 // The battle guide shows on the game view's word: what the formation asks.
 std::vector<u32>& BattleShows() {
   static std::vector<u32> s_heard;
