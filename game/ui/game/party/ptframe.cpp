@@ -288,6 +288,15 @@ class CPtInvite : public CtlInstance {
       }
       return;
     }
+    if (n.childId == PT_INVITE_CHILD_VIEW && n.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) {
+      // The roster's page changed size: the window resizes when its rows
+      // changed (the view passes the question on to the roster).
+      u32 changed = 0;
+      FrameSendMessage(n.frameId, PT_ROSTER_MSG_TAKE_CHANGED, nullptr, &changed);
+      if (changed)
+        FrameNotify(m_frameId, 7, 0, 0);
+      return;
+    }
     if (n.frameId == m_roster && n.notifyId == PT_ROSTER_NOTIFY_SELECTION && n.param) {
       m_sel = *reinterpret_cast<const PtRosterSelection*>(n.param);
       FrameNotify(m_frameId, 6, 0, reinterpret_cast<unsigned_ptr>(&m_sel));

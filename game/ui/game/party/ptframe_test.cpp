@@ -243,6 +243,27 @@ TEST_F(PtFrameTest, TheWindowOnAGameMapGrowsWithItsRoster) {
   IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
 }
 
+// In an outpost the window grows with the invite panel's roster, also for
+// an invitation the party sent.
+TEST_F(PtFrameTest, TheWindowInAnOutpostGrowsWithTheInvitationsItSent) {
+  InOutpost(42);
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  BuildParty(8, {30});
+  const u32 window = Make(0, &PtFrameProc);
+  auto height = [&] {
+    FrameLayoutPass();
+    FrameLayoutPass();
+    float rect[4] = {0, 0, 0, 0};
+    FrameGetRect(rect, window);
+    return rect[3] - rect[1];
+  };
+  Henchman(50);
+  const float withHenchman = height();
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_OUT_ADD, 8}), 1);
+  EXPECT_GT(height(), withHenchman) << "the invited party's row";
+}
+
 // The battle guide shows on the game view's word: what the formation asks.
 std::vector<u32>& BattleShows() {
   static std::vector<u32> s_heard;
