@@ -288,7 +288,7 @@ class CPtInvite : public CtlInstance {
       }
       return;
     }
-    if (n.childId == PT_INVITE_CHILD_VIEW && n.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) {
+    if (n.frameId == Child(PT_INVITE_CHILD_VIEW) && n.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) {
       // The roster's page changed size: the window resizes when its rows
       // changed (the view passes the question on to the roster).
       u32 changed = 0;
