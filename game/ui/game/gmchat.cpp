@@ -13,6 +13,7 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/agentview/avselect.h"
 #include "game/chat/chatedit.h"
@@ -85,8 +86,10 @@ constexpr u32 MODIFIER_SHIFT = 4;
 const u32 TAB_KEYS[] = {53, 50, 51, 52, 3, 49};
 constexpr u32 TAB_KEY_FLAGS = 32;
 constexpr u32 SLASH_KEY_FLAGS = 4;
-constexpr u32 NOTIFY_KEY = 13;  // an edit line's key, forwarded by its class
+constexpr u32 NOTIFY_COLOR = 12;  // an edit line asks its text colour (param u32*; 0: its own)
+constexpr u32 NOTIFY_KEY = 13;    // an edit line's key, forwarded by its class
 constexpr u32 EDIT_HINT = 0x1000000;
+constexpr float EDIT_HINT_MAX_WIDTH = 400;
 constexpr u32 MESSAGE_STYLES = 0x2020000;
 constexpr u32 NAME_STYLES = 0x492E000;
 constexpr u32 FILTER_STYLES = 0x8000;
@@ -582,6 +585,8 @@ class CChatWindow : public CtlInstance {
                                                : 0;
       FrameSendMessage(message, CTL_EDIT_MSG_SET_HINT,
                        hint ? const_cast<char16_t*>(TextEncode(hint)) : nullptr, nullptr);
+      // Drawn again in the colour of the new tab.
+      FrameClearContent(message);
       SetMessageMax(tab);
     }
     if (tab != m_tab && Tabs() && tab < CHAT_TABS)
@@ -672,6 +677,8 @@ class CChatWindow : public CtlInstance {
     }
     if (flags != m_checkFlags) {
       m_checkFlags = flags;
+      if (message)
+        FrameClearContent(message);  // a refused line is drawn plain
       const u32 warning = (flags & GM_CHAT_FAILURE_CONTROL) ? TEXT_WARN_CONTROL
                           : (flags & 4)                     ? TEXT_WARN_4
                           : (flags & GM_CHAT_FAILURE_SCRIPT) ? TEXT_WARN_SCRIPT
@@ -679,6 +686,15 @@ class CChatWindow : public CtlInstance {
       if (message)
         FrameSendMessage(message, 85, reinterpret_cast<void*>(unsigned_ptr(warning)), nullptr);
     }
+  }
+
+  // The message line's text colour: the tab's, but plain for a slash line
+  // and for a line the check refuses.
+  u32 MessageColor() const {
+    const std::u16string text = EditText(Child(GM_CHAT_CHILD_MESSAGE));
+    if (m_checkFlags || (!text.empty() && text[0] == u'/'))
+      return COLOR_PLAIN;
+    return GmChatTabColor(m_tab);
   }
 
   void Escape() {
@@ -821,6 +837,10 @@ class CChatWindow : public CtlInstance {
       case GM_CHAT_CHILD_NAME:
         if (n.notifyId == NOTIFY_KEY && n.param)
           return OnEditKey(n.childId, *reinterpret_cast<const FrameKeyMsg*>(n.param)) ? 1 : 0;
+        if (n.notifyId == NOTIFY_COLOR && n.childId == GM_CHAT_CHILD_MESSAGE && n.param) {
+          *reinterpret_cast<u32*>(n.param) = MessageColor();
+          return 0;
+        }
         if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
           if (n.childId == GM_CHAT_CHILD_NAME)
             SetMessageMax(m_tab);
@@ -853,8 +873,43 @@ u32 GmChatProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CChatWindow>(hdr, msg, param);
 }
 
+namespace gmchat_impl {
+
+// Places an edit line's warning at the line's corner toward the middle of
+// the screen: right of the line while the line's centre lies in the left
+// half, else left of it; above it in the lower half, else below.
+void PlaceEditHint(u32 edit) {
+  const u32 hint = FrameGetChild(edit, EDIT_HINT);
+  if (!hint)
+    return;
+  const float avail[2] = {EDIT_HINT_MAX_WIDTH, 0};
+  float size[2] = {};
+  FrameMeasure(size, hint, avail);
+  size[0] = std::min(size[0], EDIT_HINT_MAX_WIDTH);
+  // The line's outer rectangle in its client's coordinates, where the hint
+  // is placed.
+  float line[4], client[4], screen[2];
+  FrameGetRect(line, edit);
+  FrameGetClientRect(client, edit);
+  FrameGetScreenDims(screen);
+  const bool right = (line[0] + line[2]) / 2 < screen[0] / 2;
+  const bool above = (line[1] + line[3]) / 2 < screen[1] / 2;
+  const float pos[2] = {right ? line[2] - client[0] : line[0] - client[0] - size[0],
+                        above ? line[3] - client[1] : line[1] - client[1] - size[1]};
+  FrameSetRect(hint, pos, size);
+}
+
+}  // namespace gmchat_impl
+
 u32 GmChatEditClassProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
+    case FRAME_MSG_LAYOUT: {
+      const u32 frame = hdr->frameId;
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      if (FrameIsValid(frame))
+        PlaceEditHint(frame);
+      return result;
+    }
     case FRAME_MSG_KEY_DOWN: {
       const u32 frame = hdr->frameId;
       if (msg && FrameNotify(frame, NOTIFY_KEY, 0, reinterpret_cast<unsigned_ptr>(msg)))
@@ -862,6 +917,21 @@ u32 GmChatEditClassProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (!FrameIsValid(frame))
         return 1;
       break;
+    }
+    case CTL_EDIT_MSG_DRAW_TEXT: {
+      // The text in the colour the window answers, when it answers one.
+      const auto* r = static_cast<const FrameTextLayoutRecord*>(msg);
+      u32 colour = 0;
+      FrameNotify(hdr->frameId, NOTIFY_COLOR, 0, reinterpret_cast<unsigned_ptr>(&colour));
+      if (!FrameIsValid(hdr->frameId))
+        return 0;
+      if (!colour || !r || !r->text)
+        break;
+      FrameAddTextContent(hdr->frameId, r->text, r->textStyle, r->rect, r->word1,
+                          FRAME_TEXT_STYLE_DEFAULT, r->word2, colour,
+                          reinterpret_cast<FrameTextParams*>(r->data),
+                          static_cast<TArray<HGrModel>*>(r->outList), FRAME_LAYER_TEXT);
+      return 0;
     }
     case 85: {
       // The warning hint: 100298 takes it away.
@@ -877,6 +947,7 @@ u32 GmChatEditClassProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         if (!hint)
           FrameAddClass(h, &UiCtlTipProc, 0);
         CtlTextMlSetCodedText(h, TextEncode(text));
+        FrameInvalidateLayout(hdr->frameId);
       }
       return 0;
     }

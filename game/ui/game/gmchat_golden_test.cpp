@@ -23,6 +23,7 @@
 namespace gmchat_golden {
 
 constexpr u32 PREF_VALUE_STATE = 1;
+constexpr u32 PREF_VALUE_TAB = 2;
 constexpr u32 TEXT_CHAT_LINE = 1643;
 
 class ChatGoldenTest : public uigolden::UiGoldenTest {
@@ -56,8 +57,9 @@ class ChatGoldenTest : public uigolden::UiGoldenTest {
   }
   // The window in a state, with the lines of four channels (an equipment
   // template's code becomes a link).
-  u32 Window(u32 state) {
+  u32 Window(u32 state, u32 tab = 0) {
     IPref::SetValue(PREF_VALUE_STATE, state, false);
+    IPref::SetValue(PREF_VALUE_TAB, tab, false);
     m_window = FrameCreate(root, 0, 12, &GmChatProc, nullptr, u"Chat");
     const float pos[2] = {40, 40}, size[2] = {420, 260};
     FrameSetRect(m_window, pos, size);
@@ -98,6 +100,16 @@ TEST_F(ChatGoldenTest, Typing) {
   EXPECT_EQ(GmChatGetState(window), CHAT_STATE_TYPING);
   CtlEditSetText(FrameGetChild(window, GM_CHAT_CHILD_MESSAGE), u"On my way");
   ExpectFrame(window, "chat_typing");
+}
+
+// What is typed on the guild tab shows in the guild's colour.
+TEST_F(ChatGoldenTest, TypingOnTheGuildTab) {
+  if (IsSkipped())
+    return;
+  const u32 window = Window(CHAT_STATE_TYPING, 1);
+  EXPECT_EQ(GmChatGetTab(window), 1u);
+  CtlEditSetText(FrameGetChild(window, GM_CHAT_CHILD_MESSAGE), u"On my way");
+  ExpectFrame(window, "chat_typing_guild");
 }
 
 }  // namespace gmchat_golden

@@ -192,6 +192,13 @@ class GmChatWindowTest : public PrefTest {
     FrameKeyMsg k{key, 0, modifiers};
     return IFrame::Send(IFrame::FromId(frame), FRAME_MSG_KEY_DOWN, &k, nullptr);
   }
+  // Types the characters into a line as the keyboard would.
+  static void Type(u32 edit, const std::u16string& text) {
+    for (char16_t c : text) {
+      FrameKeyMsg k{c, 0, 0};
+      IFrame::Send(IFrame::FromId(edit), FRAME_MSG_CHAR, &k, nullptr);
+    }
+  }
   static std::u16string Text(u32 edit) {
     char16_t buffer[200] = {};
     CtlEditGetText(edit, 200, buffer);
@@ -323,6 +330,70 @@ TEST_F(GmChatWindowTest, TheWhisperTabLeavesRoomForTheName) {
   Say(w, std::u16string(100, u'y'));
   ASSERT_NE(CommCliGetSentText(0), nullptr);
   EXPECT_EQ(std::u16string(CommCliGetSentText(0)).size(), CHAT_LINE_CHARS - 1);
+}
+
+// The message line asks its window for its text colour (notification 12):
+// each tab has its own, a slash line and a line the check refuses are plain.
+TEST_F(GmChatWindowTest, TheMessageLineTakesItsTabsColour) {
+  const u32 w = Window();
+  const u32 edit = FrameGetChild(w, GM_CHAT_CHILD_MESSAGE);
+  struct Case {
+    u32 tabKey;  // 0: the whisper tab
+    std::u16string typed;
+    u32 colour;
+  };
+  const Case cases[] = {
+      {49, u"hi", 0xFFFFFFFF}, {53, u"hi", 0xFFFFC060},    {50, u"hi", 0xFF00FF60},
+      {51, u"hi", 0xFF80C0FF}, {52, u"hi", 0xFFFFC0C4},    {0, u"hi", 0xFFE0E0E0},
+      {53, u"", 0xFFFFC060},   {53, u"/wave", 0xFFFFFFFF}, {50, u"a\u2000b", 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    if (c.tabKey)
+      Key(w, c.tabKey);
+    else
+      FrameSendMessage(w, GM_CHAT_MSG_WHISPER, const_cast<char16_t*>(u"Bo"), nullptr);
+    CtlEditSetText(edit, u"");
+    Type(edit, c.typed);
+    u32 colour = 0;
+    FrameNotify(edit, 12, 0, reinterpret_cast<unsigned_ptr>(&colour));
+    EXPECT_EQ(colour, c.colour) << c.tabKey << " " << Ascii(c.typed);
+  }
+}
+
+// A refused line shows its warning at the message line's corner toward the
+// middle of the screen: right and above from the lower left, left and below
+// from the upper right.
+TEST_F(GmChatWindowTest, TheWarningStandsBesideTheLineTowardTheMiddle) {
+  struct Case {
+    float x, y;  // the window's place on the 1024 x 768 screen
+    bool right, above;
+  };
+  const Case cases[] = {{0, 0, true, true}, {620, 460, false, false}};
+  for (const Case& c : cases) {
+    const u32 w = Window();
+    Place(w, c.x, c.y, 400, 300);
+    Key(w, 49);  // typing on the first tab
+    const u32 edit = FrameGetChild(w, GM_CHAT_CHILD_MESSAGE);
+    Type(edit, u"a\u2000b");
+    Redraw();
+    const u32 hint = FrameGetChild(edit, 0x1000000);
+    ASSERT_NE(hint, 0u) << c.x;
+    float line[4], tip[4];
+    FrameGetRect(line, edit);
+    FrameGetRect(tip, hint);
+    EXPECT_GT(tip[2] - tip[0], 0) << c.x;
+    EXPECT_GT(tip[3] - tip[1], 0) << c.x;
+    EXPECT_LE(tip[2] - tip[0], 400) << c.x;
+    if (c.right)
+      EXPECT_GE(tip[0], line[2] - 0.5f) << c.x;
+    else
+      EXPECT_LE(tip[2], line[0] + 0.5f) << c.x;
+    if (c.above)
+      EXPECT_GE(tip[1], line[3] - 0.5f) << c.x;
+    else
+      EXPECT_LE(tip[3], line[1] + 0.5f) << c.x;
+    FrameDestroy(w);
+  }
 }
 
 TEST_F(GmChatWindowTest, LeavingTheGuildDisablesItsTabsAndMovesOn) {
