@@ -20,6 +20,8 @@
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/account/cli/acctemplate.h"
+#include "game/agentview/avapi.h"
+#include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatfilter.h"
 #include "game/chat/chatlog.h"
@@ -68,6 +70,7 @@ constexpr u32 TIME_STAMP_COLOR = 0xC8FFFFFF;
 constexpr u32 ANCHOR_SENDER = 1;
 constexpr u32 ANCHOR_FIRST_LINK = 2;
 constexpr u32 ANCHOR_TEXT_CHARS = 256;
+constexpr u32 SENDER_NAME_CHARS = 20;  // a player's name is looked up by at most these
 constexpr u32 HOVER_COLOR = 0xFFFF0000;
 constexpr u32 ANCHOR_WORD = 24;
 
@@ -368,8 +371,19 @@ class CChatEntry : public CtlInstance {
       if (anchor == ANCHOR_SENDER) {
         char16_t name[ANCHOR_TEXT_CHARS] = {};
         CtlTextMlGetAnchorText(n.frameId, ANCHOR_SENDER, name, ANCHOR_TEXT_CHARS);
-        if (name[0])
-          FrameSendMessage(m_log, MSG_ENTRY_WHISPER, name, nullptr);
+        if (!name[0])
+          return;
+        if (n.param) {
+          // A double click selects the sender's character when it is here.
+          name[SENDER_NAME_CHARS] = 0;
+          const u32 agent = CharCliPlayerGetAgent(CharCliFindPlayerByName(name));
+          if (agent && AvValidate(agent)) {
+            FrameSetFocus(0);
+            AvSelectSetManual(agent);
+          }
+          return;
+        }
+        FrameSendMessage(m_log, MSG_ENTRY_WHISPER, name, nullptr);
         return;
       }
       // Copies first: an answer may destroy the log.

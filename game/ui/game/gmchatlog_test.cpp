@@ -10,6 +10,7 @@
 
 #include "engine/controls/ctlmarkup.h"
 #include "engine/controls/ctltest_util.h"
+#include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
 #include "game/chat/chatlog.h"
@@ -213,6 +214,31 @@ TEST_F(GmChatLogTest, LinesShowWhatPlayersTypedLiterally) {
   EXPECT_EQ(Entry(entries[1]).channel, 10u);
   // A very long line is one literal run like any other.
   EXPECT_EQ(Entry(entries[2]).text, u"<quote=2000>" + longText);
+}
+
+// A click on the sender's name asks the chat window for a whisper to that
+// player; a double click is for selecting the player's character and asks
+// for no whisper.
+TEST_F(GmChatLogTest, OnlyASingleClickOnTheSenderWhispers) {
+  const u32 log = Log();
+  Line(0, TextEncodeParams(2, TEXT_PARAM_STR1, u"Ada", TEXT_PARAM_STR1 + 1, u"hi"));
+  Finish();
+  Redraw();
+  const std::vector<u32> entries = GmChatLogEntries(log);
+  ASSERT_EQ(entries.size(), 1u);
+  const u32 text = FrameGetChild(entries[0], 0);
+  const struct {
+    unsigned_ptr doubleClick;
+    bool whispers;
+  } cases[] = {{0, true}, {1, false}};
+  for (const auto& c : cases) {
+    ctltest::NotifyLog().clear();
+    FrameNotify(text, CTL_TEXTML_NOTIFY_ANCHOR, 1, c.doubleClick);
+    bool whispered = false;
+    for (const ctltest::Notified& n : ctltest::NotifyLog())
+      whispered = whispered || (n.frameId == log && n.notifyId == GM_CHAT_LOG_NOTIFY_WHISPER);
+    EXPECT_EQ(whispered, c.whispers) << c.doubleClick;
+  }
 }
 
 TEST_F(GmChatLogTest, The513thLineReusesTheFirstEntry) {
