@@ -1,7 +1,6 @@
 // The faction page and the title page of the attributes window.
 #include <algorithm>
 
-#include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
@@ -617,9 +616,12 @@ std::u16string AttribTitleTipText(u32 title) {
     return TextEncodeParams(TEXT_TITLE_LAST_TIER, TEXT_PARAM_CODED1, tierName(t->tier).c_str(),
                             TEXT_PARAM_CODED1 + 1, desc.c_str());
   const char16_t* next = CharCliTitleGetNextName(title);
-  ASSERTMSG(next, "codedNextTierName");
-  if (!next)
+  if (!next) {
+    // The server named a next tier the title tables do not hold.
+    LogPrintfAnsi(2, "Attributes: title %u has the unknown next tier %u; showing its description",
+                  title, t->nextTier);
     return desc;
+  }
   const std::u16string rank = CharCliFormatTitleRank(t->flags, t->nextPoints);
   const std::u16string nextName = tierName(t->nextTier);
   std::u16string text = TextEncodeCodedParams(next, TEXT_PARAM_CODED1, nextName.c_str(),

@@ -1,10 +1,11 @@
 // The faction and title pages over the real character client: which
 // factions show and where the gaps and separators go, the title bars, the
-// check box and its requests, the tooltip of a title not yet displayable,
-// and the order of the titles.
+// check box and its requests, the tooltip of a title not yet displayable
+// or with a next tier the tables lack, and the order of the titles.
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/text/text.h"
+#include "game/const/const.h"
 #include "game/ui/game/attributes/attribtest_util.h"
 
 namespace attribtitles_test {
@@ -126,6 +127,13 @@ TEST_F(AttribTitlesTest, TheCheckBoxChoosesTheDisplayedTitle) {
   press.over = 1;
   Deliver(Item(list, 0), FRAME_MSG_MOUSE_DOWN, &press);
   EXPECT_EQ(SentWords(), (std::vector<std::vector<u32>>{{CHARMSG_SEND_TITLE_DISPLAY, 0}}));
+}
+
+TEST_F(AttribTitlesTest, ATitleWithAnUnknownNextTierShowsItsDescription) {
+  Held({1, 0, 30, 3, 10, 99, 50, 0});  // the tables hold tiers 0 to 7
+  const u32 page = Make(&AttribTitlesProc);
+  EXPECT_NE(Item(ListOf(page), 1), 0u);
+  EXPECT_EQ(AttribTitleTipText(1), std::u16string(TextEncode(ConstTitleGetData(1)[1])));
 }
 
 TEST_F(AttribTitlesTest, TitlesAreOrderedByNextTierKindRankAndProgress) {
