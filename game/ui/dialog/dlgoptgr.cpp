@@ -26,6 +26,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/controls/uictlstat.h"
 #include "game/ui/dialog/dlgoptrows.h"
 #include "game/ui/dialog/dlgtimeout.h"
 
@@ -398,7 +399,7 @@ void AdvancedCreate(CAdvanced* a) {
   FrameCreate(f, UI_BTN_STYLE_SKIN, UI_OPT_ADV_CHILD_AUTO_DETECT, &UiCtlBtnProc,
               const_cast<char16_t*>(TextEncode(1367)), u"BtnAutoDetect");
   if (GrDeviceExists() && GrDeviceGetInterface(Device()) == 1) {
-    FrameCreate(f, 0, ADV_CHILD_INTERFACE, &CtlTextProc,
+    FrameCreate(f, 0, ADV_CHILD_INTERFACE, &UiCtlStatTextProc,
                 const_cast<char16_t*>(TextEncodeParams(1370, TEXT_PARAM_CODED1, TextEncode(1372))),
                 u"TxtInterface");
   }
@@ -713,11 +714,13 @@ bool ScaleAllowed() {
          GrDeviceGetModeMetric(Device(), mode, GR_METRIC_HEIGHT) > 600 && !FrameIsUiSizeAuto();
 }
 
-void SyncScale(CGraphics* g) {
+// The list opens on the size in use, disabled where it may not change;
+// after a change of the display size such a list shows the first size.
+void SyncScale(CGraphics* g, bool opening = false) {
   const u32 list = Child(g->frame, UI_OPT_GR_CHILD_SCALE);
   const bool allowed = ScaleAllowed();
   const s32 current = IndexOfData(list, FrameGetUiSize());
-  Select(list, allowed && current >= 0 ? current : 0);
+  Select(list, (allowed || opening) && current >= 0 ? current : 0);
   FrameEnable(list, allowed);
 }
 
@@ -757,7 +760,7 @@ void Create(CGraphics* g) {
   }
   for (const ScaleRow& row : SCALES)
     AddItem(scale, TextEncode(row.text), row.size);
-  SyncScale(g);
+  SyncScale(g, true);
 
   g->modes = UiOptGraphicsBuildModes(
       GrDeviceExists() ? UiDisplayEnumModes(GrDeviceGetInterface(Device()))

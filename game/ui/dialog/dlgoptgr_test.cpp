@@ -1,11 +1,13 @@
 // The Graphics page: the display-mode list built from the adapter's modes,
-// the quality slider read back from the settings, and a display change
-// confirmed, reverted by the countdown or refused by the device.
+// the quality slider read back from the settings, a display change
+// confirmed, reverted by the countdown or refused by the device, the UI
+// text size list and the advanced panel's note of the drawing interface.
 #include "game/ui/dialog/dlgoptgr.h"
 
 #include <string>
 
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/frametext.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grpostproc.h"
 #include "engine/map/map.h"
@@ -315,6 +317,45 @@ TEST_F(OptGraphicsTest, AdvancedChoicesApplyAndTheQualitySliderFollowsThem) {
     EXPECT_EQ(PrefGetEnum(4), c.shadows) << c.name;
     EXPECT_EQ(SliderValue(Child(UI_OPT_GR_CHILD_QUALITY)), c.quality) << c.name;
   }
+}
+
+// The UI text size may change only above 800 x 600; the list opens on the
+// size in use either way, and a display too small after a change of its
+// size shows the first item.
+TEST_F(OptGraphicsTest, TheUiSizeListOpensOnTheSizeInUse) {
+  const u32 sizeBefore = FrameGetUiSize();
+  FrameSetUiSize(1);  // the third item
+  const auto Display = [&](u32 width, u32 height) {
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, width);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, height);
+  };
+  Display(800, 600);
+  Open();
+  const u32 list = Child(UI_OPT_GR_CHILD_SCALE);
+  EXPECT_EQ(Selection(list), 2);
+  EXPECT_FALSE(FrameIsEnabled(list));
+  struct Step {
+    u32 width, height;
+    s32 selection;
+    bool enabled;
+  } steps[] = {{1024, 768, 2, true}, {1024, 600, 0, false}, {801, 601, 2, true},
+               {800, 768, 0, false}};
+  for (const Step& step : steps) {
+    Display(step.width, step.height);
+    IFrame::Broadcast(FRAME_MSG_SCREEN_SIZE, nullptr, nullptr);
+    EXPECT_EQ(Selection(list), step.selection) << step.width << " x " << step.height;
+    EXPECT_EQ(FrameIsEnabled(list), step.enabled) << step.width << " x " << step.height;
+  }
+  FrameSetUiSize(sizeBefore);
+}
+
+TEST_F(OptGraphicsTest, TheAdvancedPanelNamesTheDrawingInterfaceAsANote) {
+  constexpr u32 ADV_CHILD_INTERFACE = 13;
+  constexpr u32 NOTE_TEXT_STYLE = 3;
+  Open();
+  const u32 note = FrameGetChild(Child(UI_OPT_GR_CHILD_ADVANCED), ADV_CHILD_INTERFACE);
+  ASSERT_TRUE(note) << "the device draws through the Direct3D 9 interface";
+  EXPECT_EQ(FrameGetTextStyle(note), NOTE_TEXT_STYLE);
 }
 
 TEST_F(OptGraphicsTest, AQualityPresetSetsEverySetting) {
