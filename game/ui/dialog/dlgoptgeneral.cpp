@@ -12,13 +12,13 @@
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
-#include "game/const/const.h"
 #include "game/lang/lang.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgoptrows.h"
 #include "game/ui/game/context/gmapi.h"
 #include "game/ui/uierror.h"
+#include "game/ui/uilanguage.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 
@@ -107,18 +107,13 @@ constexpr SliderRow SLIDERS[] = {
 
 // ---- languages ----
 // Which languages may be chosen and the choice itself belong to the
-// interface's language module; until it is part of the program the page
-// offers the languages the start-up accepts and leaves the choice as it is.
+// interface's language module.
 
-constexpr u32 USE_TEXT = 0;
-constexpr u32 USE_AUDIO = 1;
+constexpr u32 USE_TEXT = LANGUAGE_USE_TEXT;
+constexpr u32 USE_AUDIO = LANGUAGE_USE_AUDIO;
 
 bool LanguageAvailable(u32 language, u32 use) {
-  if (use == USE_AUDIO)
-    return LangIsValid(language);
-  const char16_t* const* files = language < UI_OPT_GENERAL_LANGUAGES ? ConstTextGetFile(language)
-                                                                       : nullptr;
-  return language != LANGUAGE_NEVER_LISTED && files && files[0] && files[0][0];
+  return UiLanguageIsAvailable(language, use);
 }
 
 u32 LanguageCurrent(u32 use) {
@@ -127,10 +122,7 @@ u32 LanguageCurrent(u32 use) {
 
 // False with the reason of a refusal (0: none to tell).
 bool LanguageChoose(u32 language, u32 use, u32* reason) {
-  (void)language;
-  (void)use;
-  *reason = 0;
-  return false;
+  return UiLanguageChoose(language, use, reason);
 }
 
 struct CGeneral {

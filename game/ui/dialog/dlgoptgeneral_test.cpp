@@ -1,11 +1,13 @@
 // The General page: check boxes and lists store their preferences at once,
-// the sliders only when a dragged thumb is released, and the language lists
-// wait for every language's own name.
+// the sliders only when a dragged thumb is released, the language lists
+// wait for every language's own name, and a language picked is chosen.
 #include "game/ui/dialog/dlgoptgeneral.h"
 
 #include <string>
 
+#include "engine/text/text.h"
 #include "game/ui/dialog/dlgopttest_util.h"
+#include "game/ui/uilanguage.h"
 #include "game/uimsg/uimsg.h"
 
 namespace {
@@ -124,6 +126,75 @@ TEST_F(OptGeneralTest, FollowingTheTextAgainChangesNothing) {
   Tell(audio, CTL_DROPLIST_NOTIFY_SELECTION, 0);
   EXPECT_EQ(PrefGetFlag(PREF_FLAG_AUDIO_MATCHES_TEXT), 1u);
   EXPECT_EQ(Selection(audio), 0);
+}
+
+// The interface's language module chooses, starting from English text and
+// audio.
+class OptGeneralLanguageTest : public OptGeneralTest {
+ protected:
+  void SetUp() override {
+    OptGeneralTest::SetUp();
+    Settle(0, 0);
+  }
+  void TearDown() override {
+    if (page && FrameIsValid(page))
+      FrameDestroy(page);
+    Settle(0, 0);
+    UiLanguageShutdown();
+    OptGeneralTest::TearDown();
+  }
+  static void Settle(u32 text, u32 audio) {
+    UiLanguageSet(text, LANGUAGE_USE_TEXT);
+    UiLanguageSet(audio, LANGUAGE_USE_AUDIO);
+  }
+  // The item of a list that carries `data`, -1 when none.
+  static s32 IndexOf(u32 list, u32 data) {
+    for (u32 i = 0; i < Count(list); ++i)
+      if (Data(list, i) == data)
+        return s32(i);
+    return -1;
+  }
+};
+
+TEST_F(OptGeneralLanguageTest, ALanguagePickedInAListIsChosen) {
+  constexpr u32 TEXT = UI_OPT_GENERAL_CHILD_LANGUAGES;
+  constexpr u32 AUDIO = UI_OPT_GENERAL_CHILD_AUDIO;
+  constexpr u32 FOLLOWS = UI_OPT_GENERAL_AUDIO_FOLLOWS;
+  struct Case {
+    const char* what;
+    u32 textBefore;
+    bool follow;
+    u32 list;
+    u32 picked;  // the item's data
+    u32 text, audio;
+    bool followAfter;
+  };
+  const Case cases[] = {
+      {"a text language takes the following audio along", 0, true, TEXT, 3, 3, 3, true},
+      {"a text language leaves an audio of its own", 0, false, TEXT, 3, 3, 0, false},
+      {"a text language without audio leaves the audio", 0, true, TEXT, 10, 10, 0, true},
+      {"an audio language of its own stops following", 0, true, AUDIO, 4, 0, 4, false},
+      {"following the text again takes its language", 2, false, AUDIO, FOLLOWS, 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settle(c.textBefore, 0);
+    PrefSetFlag(PREF_FLAG_AUDIO_MATCHES_TEXT, c.follow ? 1 : 0);
+    Open();
+    const u32 list = Child(c.list);
+    const s32 index = IndexOf(list, c.picked);
+    ASSERT_GE(index, 0) << "the list offers it";
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, reinterpret_cast<void*>(unsigned_ptr(index)),
+                     nullptr);
+    Tell(list, CTL_DROPLIST_NOTIFY_SELECTION, u32(index));
+    EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_TEXT), c.text);
+    EXPECT_EQ(TextGetLanguage(), c.text);
+    EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_AUDIO), c.audio);
+    EXPECT_EQ(PrefGetFlag(PREF_FLAG_AUDIO_MATCHES_TEXT), c.followAfter ? 1u : 0u);
+    const u32 text = Child(TEXT);
+    EXPECT_EQ(Data(text, u32(Selection(text))), c.text) << "the text list shows the choice";
+    FrameDestroy(page);
+  }
 }
 
 }  // namespace

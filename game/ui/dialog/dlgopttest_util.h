@@ -1,12 +1,14 @@
 // The options tests' fixture: an event context with the preference store
 // started from its defaults (the pages store their settings at once), the
-// frame system, a recording graphics device, the dialogs' close key off,
+// install's registry of no territory (the languages offered depend on it),
+// the frame system, a recording graphics device, the dialogs' close key off,
 // and the UI messages the pages broadcast recorded.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/controls/ctlbtn.h"
@@ -18,6 +20,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/preftest_util.h"
+#include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 
 namespace opttest {
@@ -102,6 +105,7 @@ class OptTest : public PrefTest {
   // A child telling its parent, as the control does.
   static void Tell(u32 child, u32 code, u32 value = 0) { FrameNotify(child, code, value, 0); }
 
+  std::optional<CInstallFolder> m_install{std::in_place, -1};
   std::unique_ptr<CGrRecorder> m_recorder;
   HGrDevice device = nullptr;
   u32 parent = 0;
