@@ -338,8 +338,8 @@ TEST_F(OptGraphicsTest, TheUiSizeListOpensOnTheSizeInUse) {
     u32 width, height;
     s32 selection;
     bool enabled;
-  } steps[] = {{1024, 768, 2, true}, {1024, 600, 0, false}, {801, 601, 2, true},
-               {800, 768, 0, false}};
+  } steps[] = {
+      {1024, 768, 2, true}, {1024, 600, 0, false}, {801, 601, 2, true}, {800, 768, 0, false}};
   for (const Step& step : steps) {
     Display(step.width, step.height);
     IFrame::Broadcast(FRAME_MSG_SCREEN_SIZE, nullptr, nullptr);
