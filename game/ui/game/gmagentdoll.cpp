@@ -147,7 +147,8 @@ class CAgentDoll : public CtlInstance {
         return 0;
       }
       case UI_MSG_AGENT_CHAR_CREATED:
-        if (m_agent && u32(reinterpret_cast<unsigned_ptr>(msg)) == m_agent)
+        // The agent view names the agent in the message's parameter.
+        if (m_agent && u32(reinterpret_cast<unsigned_ptr>(param)) == m_agent)
           RefreshModel();
         return 0;
       case UI_MSG_AGENT_MODEL_CHANGED:

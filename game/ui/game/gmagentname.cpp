@@ -113,7 +113,8 @@ class CAgentName : public CtlInstance {
         return 0;
       }
       case UI_MSG_AGENT_CHAR_CREATED:
-        if (ForMe(msg)) {
+        // The agent view names the agent in the message's parameter.
+        if (m_agent && u32(reinterpret_cast<unsigned_ptr>(param)) == m_agent) {
           UpdateName();
           UpdateProfessions();
         }

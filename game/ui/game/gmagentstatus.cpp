@@ -152,8 +152,9 @@ class CAgentStatus : public CtlInstance {
         return 0;
       case UI_MSG_AGENT_CHAR_CREATED:
       case UI_MSG_AGENT_CHAR_DESTROYED:
+        // The agent view names the agent in the message's parameter.
         if (Styled(AGENT_STATUS_STYLE_TRACK_VIEW) && m_agent &&
-            u32(reinterpret_cast<unsigned_ptr>(msg)) == m_agent) {
+            u32(reinterpret_cast<unsigned_ptr>(param)) == m_agent) {
           SetFlag(AGENT_STATUS_FLAG_NO_VIEW, hdr->msgId == UI_MSG_AGENT_CHAR_DESTROYED);
           UpdateNameColor();
         }
@@ -439,8 +440,8 @@ class CAgentStatus : public CtlInstance {
     float r[4] = {0, 0, width, height};
     const u32 centreLeft = FRAME_MARGINS_LEFT | FRAME_MARGINS_CENTRE | FRAME_MARGINS_CONSUME_X;
     if (const u32 icon = Child(AGENT_STATUS_CHILD_ACTION)) {
-      FrameMarginsApply(3, FRAME_MARGINS_LEFT, r);
       FrameMarginsPlaceChild(icon, centreLeft, r, nullptr);
+      FrameMarginsApply(3, FRAME_MARGINS_LEFT, r);
     }
     const u32 health = Child(AGENT_STATUS_CHILD_HEALTH), energy = Child(AGENT_STATUS_CHILD_ENERGY);
     if (energy) {

@@ -9,15 +9,21 @@
 #include <limits>
 #include <string>
 
+#include "base/rtl/array.h"
 #include "engine/controls/ctlprogress.h"
+#include "engine/controls/ctltextml.h"
 #include "engine/event/event.h"
 #include "engine/event/event_internal.h"
 #include "engine/frame/framepriv.h"
+#include "engine/text/text.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avchartest_util.h"
 #include "game/agentview/avselect.h"
 #include "game/mission/missionint.h"
+#include "game/ui/game/controls/gmdoll.h"
+#include "game/ui/game/gmagentdoll.h"
+#include "game/ui/game/gmagentname.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/gamemsg.h"
 #include "tools/testing/qvlog.h"
@@ -159,6 +165,20 @@ TEST_F(GmAgentStatusTest, ChildrenFollowTheStyles) {
   }
 }
 
+// The core actions' button stands at the control's left edge; the bars
+// begin 3 units past it.
+TEST_F(GmAgentStatusTest, TheActionIconStandsAtTheLeftEdge) {
+  const u32 f = Make(&GmAgentStatusProc, AGENT_SELECTION_STATUS_STYLES, HOSTILE);
+  float control[4], icon[4], health[4];
+  FrameGetRect(control, f);
+  FrameGetRect(icon, FrameGetChild(f, AGENT_STATUS_CHILD_ACTION));
+  FrameGetRect(health, FrameGetChild(f, AGENT_STATUS_CHILD_HEALTH));
+  ASSERT_GT(icon[2], icon[0]) << "the button has a width";
+  EXPECT_FLOAT_EQ(icon[0], control[0]);
+  EXPECT_FLOAT_EQ(health[0], icon[2] + 3);
+  EXPECT_FLOAT_EQ(health[2], control[2]);
+}
+
 TEST_F(GmAgentStatusTest, ADeadCharacterReadsZeroGreysAndIsCalledWithKindZero) {
   AvCharSetStatMax(OWN, AV_CHAR_STAT_HEALTH, 480);
   AvCharSetStatCurrent(OWN, AV_CHAR_STAT_HEALTH, 0.5f);
@@ -189,6 +209,43 @@ TEST_F(GmAgentStatusTest, ADeadCharacterReadsZeroGreysAndIsCalledWithKindZero) {
       calls += line.find("Character message 33 not sent") != std::string::npos;
     EXPECT_EQ(calls, held ? 1u : 0u) << held;
   }
+}
+
+// The agent view announces a character view made or taken away: a status
+// control tracking the view greys the name while there is none, the name
+// line shows the professions once the view is there, and a doll takes the
+// view's model.
+TEST_F(GmAgentStatusTest, ControlsFollowTheirAgentsViewComingAndGoing) {
+  AvCharDestroy(HOSTILE);
+  const u32 status = Make(&GmAgentStatusProc, 0x60100, HOSTILE);  // tracks the view
+  const u32 doll = FrameCreate(0, 0, 49, &GmAgentDollProc, nullptr, nullptr);
+  FrameSendMessage(doll, AGENT_DOLL_MSG_SET_AGENT, FrameMsgValue(HOSTILE), nullptr);
+  const u32 line =
+      FrameGetChild(FrameGetChild(status, AGENT_STATUS_CHILD_NAME), AGENT_NAME_CHILD_PROFESSION);
+  ASSERT_NE(line, 0u);
+  auto shown = [line] {
+    TArray<char16_t> words;
+    FrameSendMessage(line, CTL_TEXTML_MSG_GET_CODED, nullptr, &words);
+    return words.Count() ? std::u16string(words.Ptr()) : std::u16string();
+  };
+  auto dollHasModel = [doll] {
+    GmDollState state{};
+    EXPECT_TRUE(GmDollGetState(FrameGetChild(doll, AGENT_DOLL_CHILD_DOLL), &state));
+    return state.hasModel;
+  };
+  EXPECT_TRUE(Flags(status) & AGENT_STATUS_FLAG_NO_VIEW);
+  EXPECT_EQ(shown(), TextEncode(1));
+  EXPECT_FALSE(dollHasModel());
+
+  AvCharCreateEx(HOSTILE, MONSTER, 0);
+  EXPECT_FALSE(Flags(status) & AGENT_STATUS_FLAG_NO_VIEW) << "the view came";
+  EXPECT_EQ(shown(), GmAgentGetProfessionText(HOSTILE, true)) << "the professions came with it";
+  EXPECT_NE(shown(), TextEncode(1));
+  EXPECT_TRUE(dollHasModel());
+
+  AvCharDestroy(HOSTILE);
+  EXPECT_TRUE(Flags(status) & AGENT_STATUS_FLAG_NO_VIEW) << "the view went";
+  EXPECT_EQ(GmAgentStatusNameColor(Flags(status), false), 0xFFC0C0C0u);
 }
 
 TEST_F(GmAgentStatusTest, DeselectingInAnOutpostKeepsTheHighlight) {
