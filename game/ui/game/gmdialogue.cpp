@@ -33,7 +33,6 @@ constexpr float BUBBLE_FADE_SECONDS = 1;
 constexpr float BUBBLE_GAP = 4;
 constexpr u32 BUBBLE_SOUND_SHOW = 175322;
 constexpr u32 BUBBLE_CHAT_CHANNEL_DIALOGUE = 11;
-constexpr u32 BUBBLE_EQUIP_SLOTS = 9;
 
 struct Dialogue {
   u32 frameId = 0;
@@ -88,7 +87,7 @@ void BubbleCreatePortrait(Dialogue* d) {
     GmDollComposite none = {nullptr};
     FrameSendMessage(doll, DOLL_MSG_COMPOSITE, &none, nullptr);
     FrameSendMessage(doll, DOLL_MSG_APPEARANCE, FrameMsgValue(appearance), nullptr);
-    for (u32 slot = 0; slot < BUBBLE_EQUIP_SLOTS; ++slot) {
+    for (u32 slot = 0; slot < CHAR_EQUIP_SLOTS; ++slot) {
       const u32 item = CharCliAgentGetEquipItem(d->agent, slot);
       if (!item)
         continue;

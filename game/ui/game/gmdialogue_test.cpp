@@ -3,7 +3,8 @@
 // and forms, under a parent that answers as its queue: the time from the
 // decoded message, a bubble cut short by a newcomer, the chat line it
 // posts, no portrait for an agent without a model, and its picture
-// (testdata/dialogue_bubble.png; QV_GPU_WRITE_GOLDEN=1 rewrites it).
+// (testdata/dialogue_bubble.png; QV_GPU_WRITE_GOLDEN=1 rewrites it); over a
+// real character view, the portrait of a speaker with a look of its own.
 #include "game/ui/game/gmdialogue.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,14 @@
 
 #include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
+#include "game/agentview/avchartest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/uigolden_util.h"
 #include "game/uimsg/uimsg.h"
+#include "net/gamemsg/charmsg.h"
 
 namespace gmdialogue_test {
 
@@ -150,6 +153,39 @@ TEST_F(DialogueBubbleTest, Picture) {
   ASSERT_NE(bubble, 0u);
   FrameSetOpacity(bubble, 1.0f);
   ExpectFrame(bubble, "dialogue_bubble");
+}
+
+// A speaker with a look of its own (a person rather than a creature): the
+// portrait is built from the look and the worn items the character client
+// holds for it, over a real character view.
+class DialoguePortraitTest : public CharFight::CharFightTest {};
+
+TEST_F(DialoguePortraitTest, ASpeakerWithALookWearsItsVisibleItems) {
+  constexpr u32 SPEAKER = 5;
+  Start({});
+  Define(MONSTER);
+  CharMsgCharAgent agent{};
+  agent.id = CHARMSG_CHAR_AGENT;
+  agent.agent = SPEAKER;
+  agent.classId = MONSTER;
+  agent.allegiance = 2;
+  agent.appearance = 0x00012345;
+  ICharMsgDispatch(&agent, nullptr);
+  const CharMsgAgentEquip worn{CHARMSG_AGENT_EQUIP, SPEAKER, 4, 0x00020011, 0xABCD};
+  ASSERT_EQ(ICharMsgDispatch(&worn, nullptr), 1);
+  AgentTest::Add(SPEAKER, AGENT_KIND_CHARACTER, MONSTER, {0, 0, 0});
+  AvCharCreateEx(SPEAKER, MONSTER, 0);
+  ASSERT_NE(CharCliAgentGetAppearance(SPEAKER), 0u);
+
+  Q() = Queue();
+  const u32 queue = FrameCreate(0, 0, 303, &QueueProc, nullptr, nullptr);
+  const std::u16string speaker = TextEncodeParams(8, TEXT_PARAM_STR1, u"Warden Hale");
+  const std::u16string message = TextEncodeParams(8, TEXT_PARAM_STR1, u"Hold the gate.");
+  GmAgentDialogueCreate create = {SPEAKER, speaker.c_str(), message.c_str(), 2000, 1};
+  const u32 bubble = FrameCreate(queue, 0, SPEAKER, &GmAgentDialogueProc, &create, nullptr);
+  ASSERT_NE(bubble, 0u);
+  const u32 portrait = FrameGetChild(bubble, GM_DIALOGUE_CHILD_PORTRAIT);
+  EXPECT_NE(portrait, 0u) << "a speaker with a model has a portrait";
 }
 
 }  // namespace gmdialogue_test
