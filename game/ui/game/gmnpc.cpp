@@ -240,9 +240,11 @@ class CChoiceButton : public CtlInstance {
     FrameClearContentLayers(m_frameId, 1u << BUTTON_LAYER);
   }
 
-  // The icon's (or skill image's) size; 0 x 0 without either.
+  // The icon's (or skill image's) size; without either no width, but the
+  // row stays 16 high.
   void IconSize(float availH, float out[2]) const {
-    out[0] = out[1] = 0;
+    out[0] = 0;
+    out[1] = BARE_LABEL_HEIGHT;
     if (Child(GM_NPC_CHOICE_CHILD_SKILL)) {
       out[0] = out[1] = SKILL_SIDE;
     } else if (const u32 icon = Child(GM_NPC_CHOICE_CHILD_ICON)) {
@@ -254,7 +256,7 @@ class CChoiceButton : public CtlInstance {
     float icon[2];
     IconSize(availH, icon);
     const float lead = icon[0] > 0 ? icon[0] + ICON_GAP : 0;
-    float label[2] = {0, BARE_LABEL_HEIGHT};
+    float label[2] = {0, 0};
     if (const u32 text = Child(GM_NPC_CHOICE_CHILD_LABEL))
       Measure(text, std::max(availW - lead, 0.0f), availH, label);
     out[0] = lead + label[0];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,30 @@ TEST_F(NpcDialogTest, AWebPageButtonAnswersOnceItsQuestionIsSettled) {
     Choose(buttons[1]);
     EXPECT_EQ(Answers(), (std::vector<Answer>{{u32(CHARMSG_SEND_DIALOG_SELECT), 61}}));
     FrameDestroy(m_dialog);
+  }
+}
+
+// An answer button's size: its icon (a type without one still keeps a row
+// 16 high), 4 before the label, the label, and a border of 4 all round.
+TEST_F(NpcDialogTest, AnswerButtonSizesByIcon) {
+  struct Case {
+    u32 type;
+    float iconWidth, iconHeight;
+  } cases[] = {{0, 32, 32}, {11, 16, 16}, {27, 32, 32}, {29, 0, 16}};
+  const std::u16string label = CharTest::Literal(u"Answer");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    UiMsgDialogButton record{c.type, label.c_str(), 1, 0};
+    const u32 button = FrameCreate(m_frame, 0, 91, &GmNpcChoiceButtonProc, &record, nullptr);
+    ASSERT_NE(button, 0u);
+    float size[2] = {0, 0}, text[2] = {0, 0};
+    const float avail[2] = {250, 1000}, textAvail[2] = {250 - 8 - c.iconWidth - 4, 1000 - 8};
+    FrameMeasure(size, button, avail);
+    FrameMeasure(text, FrameGetChild(button, GM_NPC_CHOICE_CHILD_LABEL), textAvail);
+    const float lead = c.iconWidth > 0 ? c.iconWidth + 4 : 0;
+    EXPECT_FLOAT_EQ(size[0], 8 + lead + text[0]);
+    EXPECT_FLOAT_EQ(size[1], 8 + std::max(c.iconHeight, text[1]));
+    FrameDestroy(button);
   }
 }
 
