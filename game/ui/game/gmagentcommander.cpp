@@ -434,7 +434,8 @@ u32 GmAgentCommanderTargetButtonProc(const FrameMsgHeader* hdr, void* msg, void*
       return 0;
     case UI_MSG_AGENT_CHAR_CREATED:
       if (const CharActiveHero* hero = t->agent ? CharCliHeroFindByAgent(t->agent) : nullptr;
-          hero && hero->target && u32(reinterpret_cast<unsigned_ptr>(msg)) == hero->target)
+          // The agent view names the agent in the message's parameter.
+          hero && hero->target && u32(reinterpret_cast<unsigned_ptr>(param)) == hero->target)
         RefreshTarget(t);
       return 0;
     case FRAME_MSG_MOUSE_DOWN: {

@@ -22,6 +22,8 @@
 #include "game/agentview/avselect.h"
 #include "game/mission/missionint.h"
 #include "game/ui/game/controls/gmdoll.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/gmagentcommander.h"
 #include "game/ui/game/gmagentdoll.h"
 #include "game/ui/game/gmagentname.h"
 #include "net/gamemsg/charmsg.h"
@@ -290,6 +292,37 @@ TEST_F(GmAgentStatusTest, TheTargetFrameShowsOnlyAManualSelection) {
   FrameNotify(clear, 6, 0, 0);
   EXPECT_EQ(AvSelectGetManual(), 0u);
   EXPECT_FALSE(FrameIsShown(status));
+}
+
+// A hero commander's target button names the locked target once the
+// target's character view is there.
+TEST_F(GmAgentStatusTest, ACommandersTargetTipNamesTheTargetOnceItsViewComes) {
+  constexpr u32 HERO = 5;
+  Create(HERO, 1);
+  CharMsgHeroActive hero{};
+  hero.id = CHARMSG_HERO_ACTIVE;
+  hero.hero = 1;
+  hero.agent = HERO;
+  hero.inventory = HERO;
+  hero.target = HOSTILE;
+  ICharMsgDispatch(&hero, nullptr);
+  AvCharDestroy(HOSTILE);
+  GmContextCreate();
+  const u32 window = Make(&GmAgentCommanderProc, 0x20, 0);
+  FrameSendMessage(window, AGENT_COMMANDER_MSG_SET_AGENT, FrameMsgValue(HERO), nullptr);
+  const u32 target = FrameGetChild(window, AGENT_COMMANDER_CHILD_TARGET);
+  ASSERT_NE(target, 0u);
+  auto tip = [target] {
+    const IFrame::Tooltip* t = IFrame::FromId(target)->tooltip;
+    return t && t->createParam ? std::u16string(static_cast<const char16_t*>(t->createParam))
+                               : std::u16string();
+  };
+  const std::u16string unknown = tip();
+  ASSERT_FALSE(unknown.empty());
+  AvCharCreateEx(HOSTILE, MONSTER, 0);
+  EXPECT_NE(tip(), unknown) << "the target's name came with its view";
+  FrameDestroy(window);
+  GmContextDestroy();
 }
 
 }  // namespace gmagentstatus_test
