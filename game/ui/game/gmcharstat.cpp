@@ -78,7 +78,7 @@ std::u16string GmCharStatTipText(u32 stat) {
     coded = TextEncode(769);
   } else if (stat == STAT_13) {
     const u32 v13 = CharCliGetStat(STAT_13), v14 = CharCliGetStat(STAT_14);
-    coded = TextEncodeParams(773, 1, v14 - v13, 1, v14);
+    coded = TextEncodeParams(773, 1, v14 - v13, 2, v14);
   } else {
     coded = TextEncode(3);
   }

@@ -7,6 +7,8 @@
 
 #include "engine/text/text.h"
 #include "game/char/chartest_util.h"
+#include "game/mission/missioncli.h"
+#include "game/mission/missionint.h"
 #include "game/ui/controls/uictlstat.h"
 #include "tools/testing/qvtest.h"
 
@@ -42,6 +44,11 @@ TEST_F(GmCharStatTest, LabelsOfTheStats) {
     EXPECT_EQ(GmCharStatLabelTextId(c.stat), c.label) << c.stat;
   EXPECT_EQ(GmCharStatTipText(9), Coded(TextEncode(769)));
   EXPECT_EQ(GmCharStatTipText(5), Coded(TextEncode(3)));
+  // Stat 13's tip reads "%num1% of %num2% attribute points unspent": the
+  // unspent points fill the first number, stat 14 the second.
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, 13, 3}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, 14, 10}), 1);
+  EXPECT_EQ(GmCharStatTipText(13), Coded(TextEncodeParams(773, 1, 7, 2, 10)));
 }
 
 TEST_F(GmCharStatTest, AStatWithoutANameLogsAndShowsTheUnnamedText) {
@@ -59,12 +66,14 @@ TEST_F(GmCharStatTest, AStatWithoutANameLogsAndShowsTheUnnamedText) {
 
 TEST_F(GmCharStatTest, TheRaiseTooltipSaysWhatIsMissing) {
   const std::u16string name = Coded(TextEncode(ConstAttribGetName(3)));
-  // Cost 5 with two points left: text 711, then 712 with the 3 missing.
-  std::u16string raise = Coded(TextEncodeParams(711, 1, 5, 1, 4, 1, 5, 10, name.c_str()));
+  // Each number fills its own place in the texts ("Raise %str1% from %num2%
+  // to %num3%: %num1% points."). Cost 5 with two points left: text 711,
+  // then 712 with the 3 missing.
+  std::u16string raise = Coded(TextEncodeParams(711, 1, 5, 2, 4, 3, 5, 10, name.c_str()));
   raise = Coded(TextAppendParams(raise.c_str(), 712, 10, name.c_str(), 1, 3));
   EXPECT_EQ(GmTipCharAttribBuild(AGENT, 3, GM_TIP_CHAR_ATTRIB_STYLE_RAISE), raise);
   // The level: 708 while the effective level differs from the base.
-  const std::u16string level = Coded(TextEncodeParams(708, 1, 4, 1, 6, 10, name.c_str()));
+  const std::u16string level = Coded(TextEncodeParams(708, 1, 4, 2, 6, 10, name.c_str()));
   EXPECT_EQ(GmTipCharAttribBuild(AGENT, 3, GM_TIP_CHAR_ATTRIB_STYLE_LEVEL), level);
   // Two parts: string 2 twice between them.
   std::u16string both = level;
@@ -79,6 +88,31 @@ TEST_F(GmCharStatTest, TheRaiseTooltipSaysWhatIsMissing) {
   plain = Coded(TextAppend(plain.c_str(), 2));
   plain = Coded(TextAppendCoded(plain.c_str(), TextEncode(ConstAttribGetValueA(3))));
   EXPECT_EQ(GmTipCharAttribBuild(AGENT, 3, 0), plain);
+}
+
+// The lower part names the refund and the levels ("Lower %str1% from %num2%
+// to %num3%: %num1% points back.") and, where lowering cannot be done, says
+// so: not in an outpost, nor on a map with the map-state flag.
+TEST_F(GmCharStatTest, TheLowerTooltipSaysWhereLoweringWorks) {
+  const std::u16string name = Coded(TextEncode(ConstAttribGetName(3)));
+  const std::u16string lower = Coded(TextEncodeParams(709, 1, 2, 2, 4, 3, 3, 10, name.c_str()));
+  const std::u16string elsewhere = Coded(TextAppend(lower.c_str(), 710));
+  struct Case {
+    const char* what;
+    u32 mapKind, mapStateFlag;
+    const std::u16string& text;
+  } cases[] = {
+      {"an outpost", MISSION_MAP_OUTPOST, 0, lower},
+      {"an explorable map", MISSION_MAP_GAME, 0, elsewhere},
+      {"an explorable map with the map-state flag", MISSION_MAP_GAME, 1, lower},
+  };
+  for (const Case& c : cases) {
+    IMissionGetState()->mapKind = c.mapKind;
+    IMissionGetState()->mapStateFlag = c.mapStateFlag;
+    EXPECT_EQ(GmTipCharAttribBuild(AGENT, 3, GM_TIP_CHAR_ATTRIB_STYLE_LOWER), c.text) << c.what;
+  }
+  IMissionGetState()->mapKind = MISSION_MAPS;
+  IMissionGetState()->mapStateFlag = 0;
 }
 
 }  // namespace

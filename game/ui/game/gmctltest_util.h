@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/controls/ctledit.h"
@@ -19,6 +20,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/pref/preftables.h"
 #include "game/ui/game/gmitemhelpers.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/itemmsg.h"
@@ -34,6 +36,18 @@ constexpr u32 STRANGER = 30;
 constexpr u32 BACKPACK = 1, POUCH = 2, EQUIPMENT = 3, HERO_EQUIPMENT = 5;
 constexpr u32 BAG_ITEM_BAG = 4;  // the bag id a bag item provides
 constexpr u32 ITEM_TYPE_PLAIN = 2;
+
+// The value preference of that name (as the local profile section names
+// it), so that a test reads the preference a player keeps, not a number.
+inline u32 ValuePrefNamed(const char16_t* name) {
+  for (u32 pref = 0; pref < PREF_VALUES; ++pref) {
+    const char16_t* n = PrefGetValueInfo(pref)->name;
+    if (n && std::u16string_view(n) == name)
+      return pref;
+  }
+  ADD_FAILURE() << "no value preference of that name";
+  return 0;
+}
 
 inline std::vector<u32>& Sounds() {
   static std::vector<u32> s_sounds;

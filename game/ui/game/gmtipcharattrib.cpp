@@ -53,18 +53,19 @@ std::u16string GmTipCharAttribBuild(u32 agent, u32 attribute, u32 styles) {
     text = text.empty() ? std::u16string(coded) : std::u16string(TextAppendCoded(text.c_str(), coded));
   };
   if (styles & GM_TIP_CHAR_ATTRIB_STYLE_LEVEL)
-    part(TextEncodeParams(effective == base ? 707 : 708, 1, base, 1, effective, 10, name.c_str()));
+    part(TextEncodeParams(effective == base ? 707 : 708, 1, base, 2, effective, 10, name.c_str()));
   if (styles & GM_TIP_CHAR_ATTRIB_STYLE_LOWER) {
-    std::u16string lower = TextEncodeParams(709, 1, a ? a->refund : 0, 1, base, 1, base - 1, 10,
-                                            name.c_str());
-    if (MissionCliGetMap() != MISSION_MAP_OUTPOST)
+    std::u16string lower =
+        TextEncodeParams(709, 1, a ? a->refund : 0, 2, base, 3, base - 1, 10, name.c_str());
+    // Lowering works in an outpost and on maps with the map-state flag;
+    // elsewhere the tip says where it can be done.
+    if (MissionCliGetMap() != MISSION_MAP_OUTPOST && !MissionCliIsMapStateFlag())
       lower = TextAppend(lower.c_str(), 710);
     part(lower.c_str());
   }
   if (styles & GM_TIP_CHAR_ATTRIB_STYLE_RAISE) {
     const u32 cost = a && a->cost > 0 ? u32(a->cost) : 0;
-    std::u16string raise =
-        TextEncodeParams(711, 1, cost, 1, base, 1, base + 1, 10, name.c_str());
+    std::u16string raise = TextEncodeParams(711, 1, cost, 2, base, 3, base + 1, 10, name.c_str());
     const u32 unspent = CharCliAttribGetPointsAvail(agent);
     if (unspent < cost)
       raise = TextAppendParams(raise.c_str(), 712, 10, name.c_str(), 1, cost - unspent);

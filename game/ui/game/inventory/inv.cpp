@@ -23,7 +23,7 @@
 namespace inv_impl {
 
 constexpr u32 CHILD_STYLES = 0x300;
-constexpr u32 PREF_INVENTORY_BAG = 12;  // the open bag slot plus one
+constexpr u32 PREF_INVENTORY_BAG = 9;  // InventoryBag: the open bag slot plus one
 constexpr u32 PREF_NO_BAG = 22;
 constexpr u32 TITLE = 849, TITLE_OF = 51772;
 constexpr u32 BAR_BACKGROUNDS[INV_BARS] = {10, 12, 11, 11, 12};

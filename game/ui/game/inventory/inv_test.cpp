@@ -19,8 +19,7 @@ namespace inv_test {
 
 using namespace gmctltest;
 
-constexpr u32 SWORD = 27;  // an item type with an equip slot (the weapon hand)
-constexpr u32 PREF_INVENTORY_BAG = 12;
+constexpr u32 SWORD = 27;     // an item type with an equip slot (the weapon hand)
 constexpr u32 MATERIAL = 11;  // an item type without an equip slot
 
 struct Heard {
@@ -137,6 +136,26 @@ TEST_F(InvTest, APressUnderThreeUnitsIsAClick) {
   FrameSendMessage(slot, INV_SLOT_MSG_ITEM, FrameMsgValue(0), nullptr);
   Press(slot, 10, 10, true);
   EXPECT_TRUE(TakeNotices().empty()) << "an empty slot has nothing to double-click";
+}
+
+// The empty-slot backgrounds come from the art of the player's sex.
+TEST_F(InvTest, TheSlotBackgroundsFollowThePlayersSex) {
+  struct Case {
+    u32 sex, art;
+  };
+  for (const Case& c : {Case{0, 157728}, Case{1, 157726}}) {
+    CharMsgCharAgent m{};
+    m.id = CHARMSG_CHAR_AGENT;
+    m.agent = PLAYER;
+    m.classId = CHAR_CLASS_PLAYER + 1;
+    m.player = 1;
+    m.allegiance = 1;
+    m.level = 1;
+    m.primary = 2;
+    m.appearance = CharCliAppearancePack(CHAR_LOOK_SEX, s32(c.sex));
+    ASSERT_EQ(Send(m), 1);
+    EXPECT_EQ(InvSlotBackgroundArt(), c.art) << "sex " << c.sex;
+  }
 }
 
 // An item taken out of its bag while it is dragged ends the drag: the
@@ -355,6 +374,7 @@ TEST_F(InvTest, TheTrashAsksBeforeDestroying) {
 }
 
 TEST_F(InvTest, TheWindowOpensBagsByKeyAndClosesTheSwappedOne) {
+  const u32 PREF_INVENTORY_BAG = ValuePrefNamed(u"InventoryBag");
   PrefSetValue(PREF_INVENTORY_BAG, 0);
   BagInSlot(70, 0);  // bag slot 2
   const u32 window = FrameCreate(parent, 0x300, 5, &InvFrameProc, nullptr, nullptr);
@@ -393,9 +413,11 @@ TEST_F(InvTest, TheWindowOpensBagsByKeyAndClosesTheSwappedOne) {
 }
 
 TEST_F(InvTest, AStoredBagIsReopenedButNotTheNoBagMark) {
+  const u32 PREF_INVENTORY_BAG = ValuePrefNamed(u"InventoryBag");
   BagInSlot(70, 0);
   for (u32 stored : {0u, 22u, 3u}) {
-    PrefSetValue(PREF_INVENTORY_BAG, stored);
+    // As a profile carries it: the store keeps the value within its range.
+    IPref::SetValue(PREF_INVENTORY_BAG, stored, false);
     const u32 window = FrameCreate(parent, 0x300, 5, &InvFrameProc, nullptr, nullptr);
     EXPECT_EQ(FrameGetChild(window, 2) != 0, stored == 3) << stored;
     FrameDestroy(window);

@@ -32,7 +32,7 @@
 namespace invaccount_impl {
 
 constexpr u32 CHILD_STYLES = 0x300;
-constexpr u32 PREF_STORAGE_BAG_PAGE = 23;
+constexpr u32 PREF_STORAGE_BAG_PAGE = 20;  // StorageBagPage: the page last chosen
 constexpr u32 TEXT_NO_BAG = 18434;
 constexpr u32 TEXT_DEPOSIT = 796, TEXT_WITHDRAW = 799;
 constexpr u32 TEXT_DEPOSIT_OK = 797, TEXT_DEPOSIT_PROMPT = 798;
@@ -504,6 +504,18 @@ struct CElementSlot {
   bool highlight = false;
   float press[2] = {};
   u32 pointer = 0;
+
+  // The quantity as a number: white while highlighted, else bright with
+  // some, grey with none.
+  void ShowQuantity() {
+    const u32 quantity = ItemCliValidate(item) ? ItemCliGetQuantity(item) : 0;
+    const u32 text = FrameGetChild(frame, 1);
+    FrameSendMessage(text, CTLTEXT_MSG_SET_CODED_TEXT,
+                     const_cast<char16_t*>(TextEncodeParams(4, 1u, quantity)), nullptr);
+    const u32 colour = highlight ? 0xFFFFFFFF : quantity ? 0xFFFFEAB8 : 0xFFA0A0A0;
+    FrameSendMessage(text, CTLTEXT_MSG_SET_COLOR, const_cast<u32*>(&colour), nullptr);
+    FrameClearContent(frame);
+  }
 };
 
 }  // namespace invaccount_impl
@@ -649,19 +661,12 @@ u32 InvElementSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case 71:
       self->highlight = FrameMsgValueOf(msg) != 0;
-      FrameClearContent(self->frame);
+      self->ShowQuantity();
       return 0;
-    case 72: {
+    case 72:
       self->item = FrameMsgValueOf(msg);
-      const u32 quantity = ItemCliValidate(self->item) ? ItemCliGetQuantity(self->item) : 0;
-      const u32 text = FrameGetChild(self->frame, 1);
-      FrameSendMessage(text, CTLTEXT_MSG_SET_CODED_TEXT,
-                       const_cast<char16_t*>(TextEncodeParams(4, 1u, quantity)), nullptr);
-      const u32 colour = self->highlight ? 0xFFFFFFFF : quantity ? 0xFFFFEAB8 : 0xFFA0A0A0;
-      FrameSendMessage(text, CTLTEXT_MSG_SET_COLOR, const_cast<u32*>(&colour), nullptr);
-      FrameClearContent(self->frame);
+      self->ShowQuantity();
       return 0;
-    }
     case FRAME_MSG_LAYOUT:
       return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
         const float pos[2] = {0, -3}, size[2] = {width > 23 ? width - 23 : 0, height};

@@ -6,6 +6,7 @@
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/controls/ctltext.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/ui/game/gmgold.h"
 #include "game/ui/game/gmgoldsplit.h"
@@ -174,6 +175,46 @@ TEST_F(InvAccountTest, AnItemDroppedOnATabGoesIntoItsPane) {
   FrameRunTimers(0.6f);
   FrameSendMessage(pages, CTL_PAGE_MSG_GET_CURRENT, nullptr, &current);
   EXPECT_EQ(current, 5);
+}
+
+// The pane last chosen is the player's StorageBagPage: the window shows it
+// again when it opens next.
+TEST_F(InvAccountTest, TheChosenPaneIsShownAgainNextTime) {
+  const u32 storageBagPage = ValuePrefNamed(u"StorageBagPage");
+  u32 window = Open(0);
+  u32 pages = FrameGetChild(window, INV_ACCOUNT_CHILD_PAGES);
+  FrameSendMessage(FrameGetChild(pages, ~u32(4)), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  EXPECT_EQ(PrefGetValue(storageBagPage), 4u);
+  FrameDestroy(window);
+  window = Open(0);
+  pages = FrameGetChild(window, INV_ACCOUNT_CHILD_PAGES);
+  s32 current = -1;
+  FrameSendMessage(pages, CTL_PAGE_MSG_GET_CURRENT, nullptr, &current);
+  EXPECT_EQ(current, 4);
+}
+
+// A material slot's number: white while the slot is highlighted (a drag of
+// its material over the page), else bright with some, grey with none.
+TEST_F(InvAccountTest, AMaterialSlotsNumberIsWhiteWhileHighlighted) {
+  Item(50, 4, BACKPACK, 0);
+  const u32 slot =
+      FrameCreate(parent, 0x300, 3, &InvElementSlotProc, reinterpret_cast<void*>(3), nullptr);
+  const u32 text = FrameGetChild(slot, 1);
+  ASSERT_TRUE(text);
+  struct Step {
+    const char* what;
+    u32 msg, value, colour;
+  } steps[] = {
+      {"four of the material", 72, 50, 0xFFFFEAB8},  {"highlighted", 71, 1, 0xFFFFFFFF},
+      {"no longer highlighted", 71, 0, 0xFFFFEAB8},  {"none left", 72, 0, 0xFFA0A0A0},
+      {"none left, highlighted", 71, 1, 0xFFFFFFFF},
+  };
+  for (const Step& s : steps) {
+    FrameSendMessage(slot, s.msg, FrameMsgValue(s.value), nullptr);
+    u32 colour = 0;
+    FrameSendMessage(text, CTLTEXT_MSG_GET_COLOR, nullptr, &colour);
+    EXPECT_EQ(colour, s.colour) << s.what;
+  }
 }
 
 }  // namespace invaccount_test

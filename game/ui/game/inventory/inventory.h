@@ -114,6 +114,9 @@ InvSlotCursor InvSlotCursorFor(u32 kind, s32 code);
 // An upgrade kit applied: the sound and the mode of UI_MSG_INV_APPLY_ITEM.
 u32 InvSlotKitSound(u32 code603, u32 flags);
 u32 InvSlotKitMode(u32 flags);
+// The art file of the slots' empty-slot backgrounds: one for each sex of
+// the player's character.
+u32 InvSlotBackgroundArt();
 // The image flags of a slot's look.
 u32 InvSlotImageFlags(u32 slotFlags, bool dropHighlight, bool mark, u32 background, bool empty);
 

@@ -29,8 +29,8 @@ constexpr u32 PLAYER = 10;
 constexpr u32 BACKPACK = 1, POUCH = 2, SATCHEL = 3;
 constexpr u32 NAMES[4] = {30106, 30108, 30101, 30102};
 constexpr u32 PREF_CONTINUOUS = 87;
-constexpr u32 PREF_STORAGE_BAG_PAGE = 23;
-constexpr u32 PREF_INVENTORY_BAG = 12;  // the open bag slot plus one
+constexpr u32 PREF_STORAGE_BAG_PAGE = 20;  // StorageBagPage
+constexpr u32 PREF_INVENTORY_BAG = 9;      // InventoryBag: the open bag slot plus one
 
 class InvGoldenTest : public uigolden::UiGoldenTest {
  protected:

@@ -9,6 +9,7 @@
 #include "base/rtl/log.h"
 #include "engine/frame/framecontent.h"
 #include "engine/gr/grtexture.h"
+#include "game/char/charcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/ui/controls/uictlobject.h"
 #include "game/ui/game/controls/gmctlitemimage.h"
@@ -66,10 +67,16 @@ void RestoreCursor(u32 frame, u32 item) {
   }
 }
 
+}  // namespace invslot_impl
+
 // The shared background art: the player's sex picks the file.
-u32 BackgroundArt() {
-  return ART_MALE;
+u32 InvSlotBackgroundArt() {
+  using namespace invslot_impl;
+  const u32 look = CharCliAgentGetAppearance(CharCliAgentGetControlled());
+  return CharCliAppearanceUnpack(CHAR_LOOK_SEX, look) ? ART_FEMALE : ART_MALE;
 }
+
+namespace invslot_impl {
 
 struct CSlot {
   u32 frame = 0;
@@ -137,7 +144,7 @@ struct CSlot {
     if (item && background != BACKGROUND_SELECTED && background != BACKGROUND_ALWAYS)
       return;
     char16_t name[FILE_ID_MAX_PATH];
-    FileIdToName(BackgroundArt(), name);
+    FileIdToName(InvSlotBackgroundArt(), name);
     const float pos[2] = {CELL_W * float(background % ART_COLUMNS),
                           CELL_H * float(background / ART_COLUMNS)};
     const float size[2] = {CELL_W, CELL_H};
