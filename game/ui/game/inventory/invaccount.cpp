@@ -23,6 +23,7 @@
 #include "game/ui/controls/uictlobject.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlitemimage.h"
+#include "game/ui/game/controls/gmtipitem.h"
 #include "game/ui/game/gmgold.h"
 #include "game/ui/game/gmgoldsplit.h"
 #include "game/ui/game/inventory/inventory.h"
@@ -50,6 +51,7 @@ constexpr u32 TAB_ICONS[16] = {18435, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 
 constexpr u32 ELEMENT_FLAG_HIDDEN = 0x2;
 constexpr u32 ELEMENT_NO_GRID = 41;
 constexpr u32 ELEMENT_ART_BACKGROUND = 143027, ELEMENT_ART_ICONS = 199313;
+constexpr u32 CURSOR_GRAB = 134684;
 
 // The tables' index of a page code: its own plus the leading entry, with
 // or without the extra pane.
@@ -516,6 +518,27 @@ struct CElementSlot {
     FrameSendMessage(text, CTLTEXT_MSG_SET_COLOR, const_cast<u32*>(&colour), nullptr);
     FrameClearContent(frame);
   }
+  // The item's tooltip, or the element's without an item; the grab cursor
+  // over an item.
+  void ShowTipAndCursor() {
+    if (item) {
+      GmTipItemCreate tip = {item, GM_TIP_ITEM_FLAGS_ALL};
+      FrameSetTooltip(frame, 0, &GmTipItemProc, &tip, sizeof tip);
+    } else {
+      GmTipElementCreate tip = {element};
+      FrameSetTooltip(frame, 0, &GmTipElementProc, &tip, sizeof tip);
+    }
+    const float offset[2] = {0, 0};
+    FrameSetTooltipRect(frame, 12, 3, offset);
+    if (item) {
+      char16_t name[FILE_ID_MAX_PATH];
+      FileIdToName(CURSOR_GRAB, name);
+      const u32 hotspot[2] = {7, 14};
+      FrameSetCursorFileEx(frame, name, hotspot);
+    } else {
+      FrameClearCursor(frame);
+    }
+  }
 };
 
 }  // namespace invaccount_impl
@@ -666,6 +689,7 @@ u32 InvElementSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case 72:
       self->item = FrameMsgValueOf(msg);
       self->ShowQuantity();
+      self->ShowTipAndCursor();
       return 0;
     case FRAME_MSG_LAYOUT:
       return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {

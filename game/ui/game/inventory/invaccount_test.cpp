@@ -217,4 +217,17 @@ TEST_F(InvAccountTest, AMaterialSlotsNumberIsWhiteWhileHighlighted) {
   }
 }
 
+// Over a material slot the player sees its item's tooltip and the grab
+// cursor; an empty slot still names its material, with no grab cursor.
+TEST_F(InvAccountTest, AMaterialSlotShowsItsItemOrItsMaterial) {
+  Item(50, 4, BACKPACK, 0);
+  const u32 slot =
+      FrameCreate(parent, 0x300, 3, &InvElementSlotProc, reinterpret_cast<void*>(3), nullptr);
+  for (u32 item : {50u, 0u}) {
+    FrameSendMessage(slot, 72, FrameMsgValue(item), nullptr);
+    EXPECT_TRUE(FrameHasTooltip(slot)) << "item " << item;
+    EXPECT_EQ(IFrame::FromId(slot)->cursorArt != nullptr, item != 0) << "item " << item;
+  }
+}
+
 }  // namespace invaccount_test
