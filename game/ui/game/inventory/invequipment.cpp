@@ -5,11 +5,13 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
-#include "base/rtl/file.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/guild/cli/guildcli.h"
@@ -43,6 +45,8 @@ const char16_t* const VIS_NAMES[INV_VISIBILITY_CONTROLS] = {u"VisCape", u"VisHel
                                                             u"VisCostume2"};
 constexpr u32 UI_MSG_GUILD_CAPE_A = 0x100000c9, UI_MSG_GUILD_CAPE_B = 0x100000ca;
 constexpr u32 UI_MSG_GUILD_CAPE_GUILD = 0x100000d5;
+constexpr u32 BACKGROUND_TEXTURE_FLAGS = 16;
+constexpr u32 TEX_OP_BLEND = 7, BACKGROUND_LAYER_FLAGS = 402, BACKGROUND_MATERIAL_FLAGS = 992;
 
 void SetTip(u32 frame, u32 text) {
   const std::u16string coded = TextEncode(text);
@@ -94,11 +98,27 @@ struct CEquipment {
     FrameSendMessage(cape, INV_SLOT_MSG_BACKGROUND, FrameMsgValue(look.background), nullptr);
     SetTip(cape, look.tip);
   }
+  // The backdrop: the player's own character's, or a hero's.
+  void ShowBackground() {
+    char16_t name[FILE_ID_MAX_PATH];
+    FileIdToName(InvEquipmentBackgroundArt(agent == CharCliAgentGetControlled()), name);
+    HGrTexture texture = GrTextureCreateFromFile(name, BACKGROUND_TEXTURE_FLAGS);
+    if (!texture)
+      return;
+    const u32 op = TEX_OP_BLEND, layerFlags = BACKGROUND_LAYER_FLAGS;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr,
+                                            BACKGROUND_MATERIAL_FLAGS, 0);
+    HandleClose(texture);
+    const float natural[2] = {0, 0}, whole[2] = {1, 1}, origin[2] = {0, 0};
+    CtlImgSetArt(Child(INV_EQUIPMENT_CHILD_BACKGROUND), material, natural, whole, origin);
+    HandleCloseSafe(material);
+  }
   void SetAgent(u32 a) {
     if (a == agent)
       return;
     agent = a;
     inventory = a ? GmItemGetInventoryOfAgent(a) : 0;
+    ShowBackground();
     const bool character = !Hero();
     for (u32 id : {INV_EQUIPMENT_CHILD_SETS, INV_EQUIPMENT_CHILD_GOLD, INV_EQUIPMENT_CHILD_CAPE,
                    INV_EQUIPMENT_CHILD_VIS_FIRST + 1, INV_EQUIPMENT_CHILD_VIS_FIRST + 2,
@@ -119,7 +139,7 @@ struct CEquipment {
                   UI_MSG_GUILD_CAPE_GUILD, UI_MSG_ITEM_CHANGED, UI_MSG_ITEM_EQUIPPED,
                   UI_MSG_ITEM_UNEQUIPPED})
       FrameRegisterMessage(frame, m);
-    FrameCreate(frame, CHILD_STYLES, INV_EQUIPMENT_CHILD_BACKGROUND, &CtlTextProc, nullptr,
+    FrameCreate(frame, CHILD_STYLES, INV_EQUIPMENT_CHILD_BACKGROUND, &CtlImgProc, nullptr,
                 u"Background");
     const u32 sets = FrameCreate(frame, BUTTON_STYLES, INV_EQUIPMENT_CHILD_SETS, &UiCtlBtnProc,
                                  nullptr, u"ConfigEquipSets");
@@ -176,6 +196,10 @@ constexpr u32 TIP_TEXTS[INV_VISIBILITY_CONTROLS] = {810, 811, 89052, 89053};
 constexpr u32 ART_VIS_ICONS = 157730, ART_VIS_BACKGROUND = 157732;
 
 }  // namespace invequipment_impl
+
+u32 InvEquipmentBackgroundArt(bool controlled) {
+  return controlled ? 134757 : 229440;
+}
 
 u32 InvEquipmentEmptyBackground(u32 equipSlot) {
   static constexpr u32 EMPTY[INV_EQUIP_SLOTS] = {6, 7, 1, 3, 0, 5, 2, 14, 9};

@@ -22,6 +22,9 @@ constexpr u32 INV_EQUIPMENT_NOTIFY_SETS = 6;
 constexpr u32 INV_EQUIPMENT_NOTIFY_PVP = 7;
 constexpr u32 INV_CAPE_FEATURE_LEVEL = 20;
 
+// The art file of the panel's backdrop: the player's own character's, or a
+// hero's.
+u32 InvEquipmentBackgroundArt(bool controlled);
 // The empty-slot background of an equip slot.
 u32 InvEquipmentEmptyBackground(u32 equipSlot);
 // The slot flags of equip slot s showing `item` with its visible word, for

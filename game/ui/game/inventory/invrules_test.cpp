@@ -315,6 +315,8 @@ TEST(InvEquipmentRules, SlotLooksCapeAndVisibility) {
   const u32 empty[] = {6, 7, 1, 3, 0, 5, 2, 14, 9};
   for (u32 s = 0; s < INV_EQUIP_SLOTS; ++s)
     EXPECT_EQ(InvEquipmentEmptyBackground(s), empty[s]);
+  EXPECT_EQ(InvEquipmentBackgroundArt(true), 134757u) << "the player's own character";
+  EXPECT_EQ(InvEquipmentBackgroundArt(false), 229440u) << "a hero";
   const InvCapeLook low = InvEquipmentCapeLook(19);
   EXPECT_EQ(low.background, 17u);
   EXPECT_EQ(low.tip, 805u);
