@@ -443,6 +443,17 @@ TEST_F(InvTest, TheEquipmentPanelSendsNothingForTheItemAlreadyWorn) {
   EXPECT_EQ(HeardMsgs()[0].words, (std::vector<u32>{51, PLAYER}));
 }
 
+// The cape names what the guild's cape needs in a tip beside the slot.
+TEST_F(InvTest, TheCapesTipSitsBesideIt) {
+  const u32 panel = FrameCreate(parent, 0x300, 7, &InvEquipmentProc, nullptr, nullptr);
+  const u32 cape = FrameGetChild(panel, INV_EQUIPMENT_CHILD_CAPE);
+  EXPECT_TRUE(FrameHasTooltip(cape));
+  const IFrame::Tooltip* tip = IFrame::FromId(cape)->tooltip;
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->ownerPointFlags, 10u);
+  EXPECT_EQ(tip->tipAlignFlags, 5u);
+}
+
 // A hero's panel: the player's own controls (equipment sets, gold, cape,
 // costumes, visibility) hidden; its armour slots take nothing and its hands
 // stay usable; the character's panel shows them again and takes armour.

@@ -364,6 +364,8 @@ u32 InvAccountTabProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     const std::u16string tip = TextEncode(InvAccountTabText(code, extraPane()));
     FrameSetTooltip(hdr->frameId, 0x1000, &UiTipTextProc, const_cast<char16_t*>(tip.c_str()),
                     u32((tip.size() + 1) * sizeof(char16_t)));
+    const float tipOffset[2] = {0, 0};
+    FrameSetTooltipRect(hdr->frameId, 10, 5, tipOffset);
     FrameSetMouseFlags(hdr->frameId, FRAME_MOUSE_DROP, 0);
   }
   switch (hdr->msgId) {

@@ -106,6 +106,13 @@ class InvAccountTest : public GmCtlTest {
     FrameNotifyRecord n = {FrameGetChild(window, child), child, CTLBTN_NOTIFY_CLICK, 0, 0};
     Deliver(window, FRAME_MSG_NOTIFY, &n);
   }
+  // Where the frame's tooltip sits against it.
+  static void ExpectTipPlace(u32 frame, u32 ownerPoint, u32 tipAlign) {
+    const IFrame::Tooltip* tip = IFrame::FromId(frame)->tooltip;
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->ownerPointFlags, ownerPoint);
+    EXPECT_EQ(tip->tipAlignFlags, tipAlign);
+  }
   u32 parent = 0, listener = 0;
 };
 
@@ -166,6 +173,7 @@ TEST_F(InvAccountTest, AnItemDroppedOnATabGoesIntoItsPane) {
   Deliver(tab, FRAME_MSG_DRAG_TARGET, &drop);
   ASSERT_EQ(Moves().size(), 1u);
   EXPECT_EQ(Moves()[0], (std::vector<u32>{50, 9, 255, 1})) << "pane 2 is bag slot 9, any slot";
+  ExpectTipPlace(tab, 10, 5);
   s32 current = -1;
   FrameSendMessage(pages, CTL_PAGE_MSG_GET_CURRENT, nullptr, &current);
   EXPECT_EQ(current, 2) << "a split drop shows the pane first";
@@ -226,6 +234,7 @@ TEST_F(InvAccountTest, AMaterialSlotShowsItsItemOrItsMaterial) {
   for (u32 item : {50u, 0u}) {
     FrameSendMessage(slot, 72, FrameMsgValue(item), nullptr);
     EXPECT_TRUE(FrameHasTooltip(slot)) << "item " << item;
+    ExpectTipPlace(slot, 12, 3);
     EXPECT_EQ(IFrame::FromId(slot)->cursorArt != nullptr, item != 0) << "item " << item;
   }
 }

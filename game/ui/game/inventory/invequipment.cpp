@@ -155,7 +155,10 @@ struct CEquipment {
     const u32 gold = FrameCreate(frame, 0x9000 | CHILD_STYLES, INV_EQUIPMENT_CHILD_GOLD, &GmGoldProc,
                                  nullptr, u"Gold");
     FrameAddClass(gold, &UiCtlPanelProc, 0);
-    FrameCreate(frame, CHILD_STYLES, INV_EQUIPMENT_CHILD_CAPE, &InvSlotProc, nullptr, u"Cape");
+    const u32 cape =
+        FrameCreate(frame, CHILD_STYLES, INV_EQUIPMENT_CHILD_CAPE, &InvSlotProc, nullptr, u"Cape");
+    const float tipOffset[2] = {0, 0};
+    FrameSetTooltipRect(cape, 10, 5, tipOffset);
     for (u32 i = 0; i < INV_VISIBILITY_CONTROLS; ++i)
       FrameCreate(frame, CHILD_STYLES, INV_EQUIPMENT_CHILD_VIS_FIRST + i, &InvVisibilityStatusProc,
                   reinterpret_cast<void*>(unsigned_ptr(i)), VIS_NAMES[i]);
