@@ -16,6 +16,9 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexmod.h"
+#include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/item/cli/itemcli.h"
@@ -52,6 +55,8 @@ constexpr u32 ELEMENT_FLAG_HIDDEN = 0x2;
 constexpr u32 ELEMENT_NO_GRID = 41;
 constexpr u32 ELEMENT_ART_BACKGROUND = 143027, ELEMENT_ART_ICONS = 199313;
 constexpr u32 CURSOR_GRAB = 134684;
+constexpr u32 ART_TEXTURE_FLAGS = 0x30, ART_TEXTURE_ADJUSTED = 0x70;
+constexpr u32 ART_LAYER_FLAGS = 402, ART_MATERIAL_FLAGS = 992;
 
 // The tables' index of a page code: its own plus the leading entry, with
 // or without the extra pane.
@@ -501,6 +506,52 @@ struct CElementBag {
   }
 };
 
+// The material slots' pictures in three looks, shared by every slot: bright
+// while highlighted, plain with some of the material, faded with none. Each
+// look is the backdrop and the icon atlas adjusted alike.
+enum EElementLook : u32 { LOOK_BRIGHT, LOOK_PLAIN, LOOK_FADED, ELEMENT_LOOKS };
+struct SElementArt {
+  u32 slots = 0;
+  HGrMaterial backdrop[ELEMENT_LOOKS] = {};
+  HGrMaterial icons[ELEMENT_LOOKS] = {};
+};
+SElementArt s_elementArt;
+
+HGrMaterial ElementMaterial(u32 fileId, u32 look) {
+  char16_t name[FILE_ID_MAX_PATH];
+  FileIdToName(fileId, name);
+  HGrTexture texture =
+      GrTextureCreateFromFile(name, look == LOOK_PLAIN ? ART_TEXTURE_FLAGS : ART_TEXTURE_ADJUSTED);
+  if (!texture)
+    return nullptr;
+  if (look == LOOK_BRIGHT)
+    GrTextureAdjustColor(texture, 0, 1, 0, 1, 1.25f);
+  else if (look == LOOK_FADED)
+    GrTextureAdjustColor(texture, 0, 1, 0, 0.3f, 0.8f);
+  const u32 op = 7, value = ART_LAYER_FLAGS;
+  HGrMaterial material =
+      GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, ART_MATERIAL_FLAGS, 0);
+  HandleClose(texture);
+  return material;
+}
+void ElementArtAcquire() {
+  if (s_elementArt.slots++)
+    return;
+  for (u32 look = 0; look < ELEMENT_LOOKS; ++look) {
+    s_elementArt.backdrop[look] = ElementMaterial(ELEMENT_ART_BACKGROUND, look);
+    s_elementArt.icons[look] = ElementMaterial(ELEMENT_ART_ICONS, look);
+  }
+}
+void ElementArtRelease() {
+  if (!s_elementArt.slots || --s_elementArt.slots)
+    return;
+  for (u32 look = 0; look < ELEMENT_LOOKS; ++look) {
+    HandleCloseSafe(s_elementArt.backdrop[look]);
+    HandleCloseSafe(s_elementArt.icons[look]);
+    s_elementArt.backdrop[look] = s_elementArt.icons[look] = nullptr;
+  }
+}
+
 struct CElementSlot {
   u32 frame = 0;
   u32 element = 0;
@@ -677,8 +728,11 @@ u32 InvElementSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         o.element = msg ? FrameMsgValueOf(*static_cast<void**>(msg)) : 0;
         const u32 text = FrameCreate(o.frame, 0x28000, 1, &CtlTextProc, nullptr, nullptr);
         FrameSetMouseFlags(text, 0, u32(-1));
+        ElementArtAcquire();
       });
     case FRAME_MSG_DESTROY:
+      if (self)
+        ElementArtRelease();
       return UiCtlObjectDestroy(hdr, msg, param, self);
   }
   if (!self)
@@ -700,14 +754,24 @@ u32 InvElementSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       });
     case FRAME_MSG_PAINT_DONE: {
       const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
-      if (done && (done->invalidLayers & (1u << 8))) {
+      // The icon over its backdrop, as a square of the slot's height at its
+      // right end.
+      const u32 backdropLayer = 5, iconLayer = 8;
+      if (done && (done->invalidLayers & ((1u << backdropLayer) | (1u << iconLayer)))) {
         const float h = done->height;
         const float rect[4] = {done->width - h, 0, done->width, h};
-        char16_t name[FILE_ID_MAX_PATH];
-        FileIdToName(ELEMENT_ART_ICONS, name);
-        const float pos[2] = {float((self->element % 8) * 16), float((self->element / 8) * 16)};
-        const float size[2] = {16, 16};
-        FrameAddArtContent(self->frame, rect, name, Coord2u{128, 128}, pos, size, 7, 0, 8, nullptr);
+        const u32 quantity = ItemCliValidate(self->item) ? ItemCliGetQuantity(self->item) : 0;
+        const u32 look = self->highlight ? LOOK_BRIGHT : quantity ? LOOK_PLAIN : LOOK_FADED;
+        const float origin[2] = {0, 0}, whole[2] = {1, 1};
+        if (HGrMaterial backdrop = s_elementArt.backdrop[look];
+            backdrop && (done->invalidLayers & (1u << backdropLayer)))
+          FrameAddModelContent(self->frame, rect, backdrop, origin, whole, backdropLayer, nullptr);
+        // The element's 16 x 16 cell of the 128 x 128 atlas.
+        const float cell[2] = {float(self->element % 8) / 8, float(self->element / 8) / 8};
+        const float cellSize[2] = {1.0f / 8, 1.0f / 8};
+        if (HGrMaterial icons = s_elementArt.icons[look];
+            icons && (done->invalidLayers & (1u << iconLayer)))
+          FrameAddModelContent(self->frame, rect, icons, cell, cellSize, iconLayer, nullptr);
       }
       break;
     }
