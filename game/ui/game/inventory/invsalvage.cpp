@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
@@ -13,6 +14,8 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/item/cli/itemcli.h"
@@ -35,9 +38,35 @@ constexpr u32 FLAG_KNOWN_COMPONENT = 0x80000;
 constexpr u32 TITLE_A = 45, TITLE_B = 46;
 constexpr float HALF_LINE = 8;
 constexpr float BUTTON_MIN = 100;
+// The window's pictures (cell 0 marks the component's choice) and the
+// options' pictures (cell 3 stands for an unknown component): 64 x 64 cells.
+constexpr u32 WINDOW_ART = 144535, OPTION_ART = 175137;
+constexpr u32 COMPONENT_CELL = 0, UNKNOWN_CELL = 3;
+constexpr float ART_CELL = 64;
+constexpr u32 ART_TEXTURE_FLAGS = 0x30, ART_LAYER_FLAGS = 402, ART_MATERIAL_FLAGS = 992;
 
 void SetCoded(u32 frame, const char16_t* coded) {
   CtlTextMlSetCodedText(frame, coded);
+}
+
+// Shows one 64 x 64 cell of an art file of artW x artH in an image control
+// whose natural size is side x side.
+void SetCellArt(u32 image, u32 fileId, float artW, float artH, u32 cell, float side) {
+  char16_t name[FILE_ID_MAX_PATH];
+  FileIdToName(fileId, name);
+  HGrTexture texture = GrTextureCreateFromFile(name, ART_TEXTURE_FLAGS);
+  if (!texture)
+    return;
+  const u32 op = 7, value = ART_LAYER_FLAGS;
+  HGrMaterial material =
+      GrMaterialCreate(1, &texture, &op, &value, nullptr, nullptr, ART_MATERIAL_FLAGS, 0);
+  HandleClose(texture);
+  const u32 perRow = u32(artW / ART_CELL);
+  const float natural[2] = {side, side}, size[2] = {ART_CELL / artW, ART_CELL / artH};
+  const float pos[2] = {float(cell % perRow) * ART_CELL / artW,
+                        float(cell / perRow) * ART_CELL / artH};
+  CtlImgSetArt(image, material, natural, size, pos);
+  HandleCloseSafe(material);
 }
 
 u32 TitleRank(u32 title) {
@@ -77,8 +106,9 @@ struct CSalvage {
                                     &UiCtlBtnProc, nullptr, nullptr);
     FrameSendMessage(salvage, CTLBTN_MSG_SET_CODED_TEXT,
                      const_cast<char16_t*>(TextEncode(TEXT_SALVAGE)), nullptr);
-    const u32 image = FrameCreate(frame, CHILD_STYLES, INV_SALVAGE_CHILD_IMAGE, &CtlTextProc,
-                                  nullptr, nullptr);
+    const u32 image = FrameCreate(frame, CHILD_STYLES | CTLIMG_STYLE_FIT, INV_SALVAGE_CHILD_IMAGE,
+                                  &CtlImgProc, nullptr, nullptr);
+    SetCellArt(image, WINDOW_ART, 256, 64, COMPONENT_CELL, 32);
     FrameShow(image, false);
     const u32 list = FrameCreate(frame, 0x18300, INV_SALVAGE_CHILD_LIST, &CtlFrameListSelectProc,
                                  nullptr, nullptr);
@@ -263,8 +293,9 @@ u32 InvSalvageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
               odds, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y, m,
               nullptr);
         if (FrameIsShown(self->Child(INV_SALVAGE_CHILD_IMAGE)))
-          FrameMarginsPlaceChild(self->Child(INV_SALVAGE_CHILD_IMAGE),
-                                 FRAME_MARGINS_BOTTOM | FRAME_MARGINS_LEFT, m, nullptr);
+          FrameMarginsPlaceChild(
+              self->Child(INV_SALVAGE_CHILD_IMAGE),
+              FRAME_MARGINS_BOTTOM | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y, m, nullptr);
         FrameMarginsPlaceChild(
             self->Child(INV_SALVAGE_CHILD_LIST),
             FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_FILL_HEIGHT, m, nullptr);
@@ -274,10 +305,11 @@ u32 InvSalvageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (!mm || !mm->outDims)
         return 0;
       float w = 2 * BUTTON_MIN + 8, h = 28 + 2 * HALF_LINE;
-      for (u32 c : {INV_SALVAGE_CHILD_PROMPT, INV_SALVAGE_CHILD_LIST, INV_SALVAGE_CHILD_ODDS}) {
+      for (u32 c : {INV_SALVAGE_CHILD_PROMPT, INV_SALVAGE_CHILD_LIST, INV_SALVAGE_CHILD_ODDS,
+                    INV_SALVAGE_CHILD_IMAGE}) {
         float out[2] = {};
         const float avail[2] = {mm->availWidth, 0};
-        if (const u32 f = self->Child(c))
+        if (const u32 f = self->Child(c); f && FrameIsShown(f))
           FrameMeasure(out, f, avail);
         w = std::max(w, out[0]);
         h += out[1];
@@ -298,8 +330,13 @@ u32 InvSalvageOptionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const auto* c = msg ? *static_cast<const InvSalvageOption* const*>(msg) : nullptr;
       const u32 item = c && ItemCliValidate(c->item) ? c->item : 0;
       FrameSetData(hdr->frameId, item);
-      GmCtlItemImageCreate image = {0, 0, item, 0};
-      FrameCreate(hdr->frameId, CHILD_STYLES, 0, &GmCtlItemImageProc, &image, nullptr);
+      if (item) {
+        GmCtlItemImageCreate image = {0, 0, item, 0};
+        FrameCreate(hdr->frameId, CHILD_STYLES, 0, &GmCtlItemImageProc, &image, nullptr);
+      } else if (const u32 image = FrameCreate(hdr->frameId, CHILD_STYLES | CTLIMG_STYLE_FIT, 0,
+                                               &CtlImgProc, nullptr, nullptr)) {
+        SetCellArt(image, OPTION_ART, 256, 256, UNKNOWN_CELL, 64);
+      }
       const u32 name = FrameCreate(hdr->frameId, CHILD_STYLES, 2, &CtlTextMlProc, nullptr, nullptr);
       FrameSetMouseFlags(name, 0, u32(-1));
       if (!item || (ItemCliGetData(item)->flags & FLAG_KNOWN_COMPONENT)) {

@@ -5,6 +5,7 @@
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
+#include "game/ui/game/controls/gmctlitemimage.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/ui/game/inventory/invsalvage.h"
 #include "game/uimsg/uimsg.h"
@@ -119,6 +120,21 @@ TEST_F(InvSalvageTest, TheComponentOverMaterialsAsksFirst) {
   Deliver(window, FRAME_MSG_NOTIFY, &yes);
   EXPECT_EQ(Requests(), (std::vector<u32>{ITEMMSG_SEND_SALVAGE_DONE}));
   EXPECT_FALSE(FrameIsValid(window));
+}
+
+// An option shows its item's picture, or the unknown-component picture
+// when its item is not known.
+TEST_F(InvSalvageTest, AnUnknownComponentShowsItsOwnPicture) {
+  struct Case {
+    u32 item;
+    FrameProc picture;
+  };
+  for (const Case& c : {Case{52, &GmCtlItemImageProc}, Case{0, &CtlImgProc}}) {
+    InvSalvageOption option = {c.item};
+    const u32 entry = FrameCreate(parent, 0x300, 41, &InvSalvageOptionProc, &option, nullptr);
+    EXPECT_TRUE(FrameHasClass(FrameGetChild(entry, 0), c.picture)) << "item " << c.item;
+    FrameDestroy(entry);
+  }
 }
 
 TEST_F(InvSalvageTest, OneOfAStackKeepsTheWindowAndTellsNoEnd) {
