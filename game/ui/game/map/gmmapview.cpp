@@ -196,7 +196,7 @@ CMapView::CMapView(u32 world, u32 flags)
                         : nullptr;
     m_overlayA = Quad(whole, 1, float(m_chunksY) / float(m_chunksX), a);
     HGrTexture bTexture = FileTexture(OVERLAY_B_FILE, 0);
-    HGrMaterial b = OneLayer(bTexture, OVERLAY_B_TEXOP, 0);
+    HGrMaterial b = OneLayer(bTexture, OVERLAY_B_TEXOP, OVERLAY_LAYER_FLAGS);
     m_overlayB = Quad(whole, 1, float(m_chunksY) / float(m_chunksX), b);
     for (HHandle h : {textures[0], textures[1], bTexture, a, b})
       if (h)

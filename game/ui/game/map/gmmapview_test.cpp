@@ -1,5 +1,6 @@
 #include "game/ui/game/map/gmmapview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,6 +10,9 @@
 #include "base/rtl/file.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grstage.h"
 #include "engine/gr/grtest_util.h"
 #include "engine/gr/img/imgfile.h"
 #include "engine/gr/img/imgmem.h"
@@ -146,6 +150,44 @@ TEST_F(GmMapViewTest, DetailAndTransparencyOutsideZeroToOneAreRefused) {
     view->SetTransparency(c.value);
     EXPECT_EQ(view->Detail(), c.taken ? c.value : 0.75f) << c.value;
     EXPECT_EQ(view->Transparency(), c.taken ? c.value : 0.75f) << c.value;
+  }
+}
+
+// The world map's pattern and animated overlays move and scale with their
+// texture transforms and take the colour the view gives them, so they
+// scroll and fade out with the detail.
+TEST_F(GmMapViewTest, TheWorldMapsOverlaysFollowTheirTransformAndColour) {
+  for (u32 id : {72168u, 78881u, 78880u, 72304u})
+    Store(id, ImageFile("art.dds", GR_FORMAT_ARGB_8888, {8, 8}));
+  view = std::make_unique<CMapView>(0, GMMAP_VIEW_WORLD_MAP_STYLE);
+  view->SetDetail(0);
+  const std::vector<GmMapDrawBatch>& batches = view->PrepareRender();
+  // The pattern's batch, then overlay B, overlay A and the edge fade.
+  ASSERT_GE(batches.size(), 2u);
+  const GmMapDrawBatch& pattern = batches[batches.size() - 2];
+  const GmMapDrawBatch& overlays = batches.back();
+  ASSERT_EQ(pattern.items.size(), 1u);
+  ASSERT_EQ(overlays.items.size(), 3u);
+  struct Case {
+    const char* what;
+    HGrModel model;
+  };
+  const Case cases[] = {{"pattern", pattern.items[0].model},
+                        {"overlay B", overlays.items[0].model},
+                        {"overlay A", overlays.items[1].model}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    u32 count = 0;
+    GrSubmodel* submodel = IGrModelGetSubmodels(IGrModelFromHandle(c.model), &count);
+    ASSERT_EQ(count, 1u);
+    u32 capacity[GR_STAGES_MAX];
+    std::fill(capacity, capacity + GR_STAGES_MAX, GR_STAGES_MAX);
+    GrStageDef stages[GR_STAGES_MAX];
+    u32 shaderFlags = 0;
+    bool last = false;
+    ASSERT_TRUE(DdiShaderGetStage(submodel->shaderId, 0, capacity, stages, &shaderFlags, &last));
+    EXPECT_EQ(stages[0].texTransform, 0);
+    EXPECT_TRUE(stages[0].texFlags & GR_TEXFLAG_CONSTANT_COLOR_ARG);
   }
 }
 
