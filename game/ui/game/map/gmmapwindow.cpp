@@ -217,7 +217,13 @@ CMapWindow::CMapWindow(bool fixed, const float worldRect[4], u32 frameId)
   m_camera.SetFrame(frameId);
   const u32 mission = MissionCliGetMissionId();
   const ConstMissionData* record = mission < MISSIONS ? ConstMissionGetData(mission) : nullptr;
-  const u32 world = record ? record->world : 0;
+  // The world comes from the mission's record (the archive): one the
+  // tables do not have shows world 0.
+  u32 world = record ? record->world : 0;
+  if (world >= WORLDS) {
+    LogPrintfAnsi(2, "Map window: mission %u names no world %u; world 0 shown", mission, world);
+    world = 0;
+  }
   m_restricted = GmMapIsRestricted();
   GmMapRect missionRect{0, 0, 0, 0};
   GmMapRect bounds{0, 0, 0, 0};

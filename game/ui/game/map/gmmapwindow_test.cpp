@@ -223,6 +223,19 @@ TEST_F(GmMapWindowTest, ArrowOnlyOnAMapWithArea) {
   }
 }
 
+// A mission record naming a world the tables do not have opens on world 0
+// instead of stopping the game.
+TEST_F(GmMapWindowTest, AWorldTheTablesDoNotHaveShowsWorldZero) {
+  ConstTestLoad("mission",
+                "row\tworld\tmapX\tmapY\toutpostX0\toutpostY0\toutpostX1\toutpostY1\n"
+                "12\t99\t0\t0\t100\t200\t300\t400\n");
+  EnterMap(12, MISSION_MAP_OUTPOST);
+  CMapWindow window(false, kMapRect);
+  EXPECT_FALSE(window.IsRestricted());
+  EXPECT_EQ(window.Layers().size(), 2u);  // the map view and the markers
+  EXPECT_FLOAT_EQ(window.Camera().View().missionRect.x0, 100);
+}
+
 // An observer's window frame hears the controlled agent change: its agent
 // layer takes the view back to the player after a pan.
 TEST_F(GmMapWindowTest, AnObserversFrameHearsTheControlledAgentChange) {
