@@ -457,6 +457,10 @@ void CMapWorld::PlaceLocalMap() {
   const u32 local = FrameGetChild(m_frame, GMMAP_WORLD_CHILD_LOCAL_MAP);
   if (!local)
     return;
+  // The window's callout points at the map's location.
+  const GmMapPoint anchor = MapToFrame(LocationPoint(MissionCliGetMissionId()));
+  const float point[2] = {anchor.x, anchor.y};
+  FrameSendMessage(local, GMMAP_MSG_SET_ANCHOR, const_cast<float*>(point), nullptr);
   const GmMapRect r = LocalRect();
   const GmMapPoint a = MapToFrame({r.x0, r.y1}), b = MapToFrame({r.x1, r.y0});
   const float pos[2] = {a.x, a.y}, size[2] = {b.x - a.x, b.y - a.y};

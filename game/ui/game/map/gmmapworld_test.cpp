@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/controls/ctltest_util.h"
@@ -19,9 +20,11 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/game/map/gmmapinfo.h"
 #include "game/ui/game/map/gmmaptag.h"
 #include "game/ui/game/map/gmmapview.h"
+#include "game/ui/game/map/gmmapwindow.h"
 #include "game/ui/uidistrictcounts.h"
 #include "game/uimsg/uimsg.h"
 
@@ -55,9 +58,9 @@ const char* const kMissions =
 class GmMapWorldTest : public CtlTextFixture {
  protected:
   void SetUp() override {
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
+    // The local map window keeps its state in a preference, whose store
+    // sets its write-back timer on the event context of the test's.
+    crtest::StartPrefs();
     CtlTextFixture::SetUp();
     // The district chooser asks the network for district counts.
     static const DistrictCountsNet net = {[] { return true; }, [](u32, u32, u32) {}};
@@ -85,8 +88,7 @@ class GmMapWorldTest : public CtlTextFixture {
     DistrictCountsDestroy();
     DistrictCountsSetNetForTests(nullptr);
     CtlTextFixture::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
+    crtest::StopPrefs();
   }
   void Enter(u32 mission, u32 playerFlags = 0) {
     MissionState* state = IMissionGetState();
@@ -320,6 +322,33 @@ TEST_F(GmMapWorldTest, ObserverHasNoPlayerImageAndItsOwnTitle) {
     FrameDestroy(map);
     map = 0;
   }
+}
+
+// A map below the world's picture with its own location: with the
+// preference kept from last time its local map window opens with the world
+// map, its callout pointing at the location, and the button toggles it.
+TEST_F(GmMapWorldTest, TheLocalMapOfAnOutsideMapOpensAtOnceAndPointsAtItsLocation) {
+  ConstTestLoad("mission",
+                std::string(kMissions) +
+                    "21\t1\t1\t0\t0\t0\t300\t700\t100\t2000\t300\t2200\t877\t2417\t2427\n");
+  Enter(21);
+  PrefSetFlag(GMMAP_WORLD_LOCAL_MAP_PREF, 1);
+  CMapWorld* w = Open(kSmall);
+  ASSERT_NE(w, nullptr);
+  Tick(w, 0.1f, 1);
+  const u32 local = FrameGetChild(map, GMMAP_WORLD_CHILD_LOCAL_MAP);
+  ASSERT_NE(local, 0u);
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(map, GMMAP_WORLD_CHILD_PLAYER)));
+  const CMapWindow* window = GmMapWindowOf(local);
+  ASSERT_NE(window, nullptr);
+  // The view stands on (400, 700) (the location clamped into the world),
+  // so the location (300, 700) is at frame pixel (300, 300).
+  EXPECT_FLOAT_EQ(window->GetAnchor()[0], 300);
+  EXPECT_FLOAT_EQ(window->GetAnchor()[1], 300);
+  w->Notify(GMMAP_WORLD_CHILD_LOCAL_BUTTON, 6);
+  EXPECT_EQ(FrameGetChild(map, GMMAP_WORLD_CHILD_LOCAL_MAP), 0u);
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(map, GMMAP_WORLD_CHILD_PLAYER)));
+  EXPECT_FALSE(PrefGetFlag(GMMAP_WORLD_LOCAL_MAP_PREF));
 }
 
 // ---- the location tags ----
