@@ -89,7 +89,7 @@ u32 GuildMemberListProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GuildMemberCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param);
 constexpr u32 GUILD_ROSTER_CHILD_MEMBERS = 0;
 constexpr u32 GUILD_ROSTER_CHILD_TABARD = 1;
-constexpr u32 GUILD_ROSTER_TIMER_MS = 60000;
+constexpr float GUILD_ROSTER_TIMER_SECONDS = 60;  // offline times re-reckoned
 // The member list: child 0 the panel, whose page lists categories by rank.
 constexpr u32 GUILD_LIST_CHILD_VIEW = 0;
 constexpr u32 GUILD_LIST_MSG_ADD = 70;          // msg: member

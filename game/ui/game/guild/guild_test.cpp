@@ -21,6 +21,7 @@
 #include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
 #include "game/comm/commcli.h"
+#include "game/const/const.h"
 #include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
 #include "game/guild/cli/guildcli.h"
@@ -631,6 +632,36 @@ TEST_F(GuildTest, APendingAcceptBlocksEveryAcceptButNotOtherDeclines) {
   EXPECT_TRUE(FrameIsEnabled(accept));
 }
 
+// A double click on an invitation answers it only as a click on Accept
+// would: not while Accept is hidden from an officer, and not again while
+// the leader's accept is pending.
+TEST_F(GuildTest, DoubleClickingAnInvitationAcceptsOnlyWhereAcceptWould) {
+  OwnGuild(4, 20);
+  RosterLoaded();
+  Window();
+  GuildMsgInvite invite{};
+  invite.id = GUILDMSG_INVITE_ADD;
+  invite.key[0] = 9;
+  Put(invite.guildName, u"Hall Wardens");
+  invite.kind = 0;
+  ASSERT_EQ(Send(invite), 1);
+  u32 type = 0;
+  const u32 list = Make(&GuildInvitationListProc, &type, 440, 180);
+  const u32 entry = FrameGetRelative(ViewPage(FrameGetChild(list, GUILD_INVLIST_CHILD_LIST)),
+                                     FRAME_RELATION_FIRST_CHILD, 0);
+  ASSERT_NE(entry, 0u);
+  auto doubleClick = [&] {
+    FrameNotify(entry, 7, 0, 0);
+    FrameNotify(entry, 8, 0, 0);
+    return SentIds();
+  };
+  const std::vector<u32> none, accepted = {GUILDMSG_SEND_ACCEPT_INVITE};
+  EXPECT_EQ(doubleClick(), none) << "an officer has no Accept";
+  ASSERT_EQ(Send(GameMsgWord{GUILDMSG_RANK, 5}), 1);
+  EXPECT_EQ(doubleClick(), accepted) << "the leader";
+  EXPECT_EQ(doubleClick(), none) << "the accept is pending";
+}
+
 // ---- the status page ----
 
 TEST_F(GuildTest, TheMessageOfTheDayIsEditedByOfficersAndNewestEventsComeFirst) {
@@ -987,6 +1018,37 @@ TEST_F(GuildTest, AnOfflineMemberOfUnknownTimeShowsTheOfflineText) {
   EXPECT_NE(status(u"Cora"), std::u16string(TextEncode(493))) << "an hour and a half";
 }
 
+// The roster's minute timer re-reckons every offline time: a member 59
+// minutes away reads an hour once a minute has passed.
+TEST_F(GuildTest, TheRosterRefreshesOfflineTimesEveryMinute) {
+  OwnGuild(4);
+  Member(u"Cora", 3, 0, 59);
+  RosterLoaded();
+  const u32 roster = Make(&GuildRosterProc);
+  auto* cora = const_cast<GuildMember*>(Find(u"Cora"));
+  ASSERT_TRUE(cora);
+  const u32 entry = CtlFrameListGetItemFrameId(
+      FrameGetChild(Category(roster, 3), GUILD_CATEGORY_CHILD_ENTRIES), cora->slot);
+  ASSERT_NE(entry, 0u);
+  auto shown = [&] {
+    TArray<char16_t> text;
+    FrameSendMessage(FrameGetChild(entry, GUILD_MEMBER_CHILD_STATUS), CTLTEXT_MSG_GET_TEXT, nullptr,
+                     &text);
+    return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+  };
+  auto elapsed = [](u32 seconds) {
+    TimeUnit unit;
+    u32 count = 0;
+    TimeSplitSeconds(seconds, &unit, &count);
+    return std::u16string(ConstTimeFormatElapsedDesc({unit, count}));
+  };
+  EXPECT_EQ(shown(), elapsed(59 * 60));
+  // A minute passes: the record was received 61 seconds earlier.
+  cora->time -= 61000;
+  FrameRunTimers(61);
+  EXPECT_EQ(shown(), elapsed(60 * 60)) << "a minute later";
+}
+
 // ---- the alliance page ----
 
 // Which alliance buttons show and work for the guild selected, by the
@@ -1039,6 +1101,32 @@ TEST_F(GuildTest, TheAllianceButtonsFollowTheSelectionAndTheRanks) {
             std::u16string(TextEncodeParams(33692, TEXT_PARAM_CODED1, TextEncode(505),
                                             TEXT_PARAM_NUM1, 2)))
       << "two guilds";
+}
+
+// The guild server may name the player's guild before sending its record:
+// the alliance page lists the guild without a name meanwhile and names it
+// when the record arrives.
+TEST_F(GuildTest, TheOwnGuildIsListedBeforeItsRecordArrives) {
+  Own(5);
+  RosterLoaded();
+  const u32 page = Make(&GuildAllianceProc);
+  const u32 categories = ViewPage(
+      FrameGetChild(FrameGetChild(page, GUILD_ALLIANCE_CHILD_LIST), GUILD_LIST_CHILD_VIEW));
+  const u32 leaders = CtlFrameListGetItemFrameId(categories, 3);
+  ASSERT_NE(leaders, 0u);
+  const u32 entry =
+      CtlFrameListGetItemFrameId(FrameGetChild(leaders, GUILD_CATEGORY_CHILD_ENTRIES), OWN_GUILD);
+  ASSERT_NE(entry, 0u);
+  auto title = [&] {
+    TArray<char16_t> text;
+    FrameSendMessage(FrameGetChild(entry, 3), CTLTEXT_MSG_GET_TEXT, nullptr, &text);
+    return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+  };
+  EXPECT_EQ(title(),
+            std::u16string(TextEncodeParams(510, TEXT_PARAM_STR1, u"", TEXT_PARAM_STR1 + 1, u"")));
+  Guild(OWN_GUILD, u"Lantern Keepers", u"LK");
+  EXPECT_EQ(title(), std::u16string(TextEncodeParams(510, TEXT_PARAM_STR1, u"Lantern Keepers",
+                                                     TEXT_PARAM_STR1 + 1, u"LK")));
 }
 
 // The leader of a guild that leads its alliance sees the invited guilds'

@@ -85,7 +85,8 @@ void MemberFill(u32 entry, const GuildAllianceEntry* e) {
   FrameSetData(entry, e->guild);
   const char16_t* name = GuildCliGetName(e->guild);
   const char16_t* tag = GuildCliGetTag(e->guild);
-  ASSERTMSG(name && tag, "guildName && guildTag");
+  // The own guild is listed before its record may have arrived: it goes
+  // unnamed until then (UI messages 0x100000ce and 0x100000cf fill it).
   CtlTextSetCodedText(FrameGetChild(entry, 3),
                       TextEncodeParams(510, TEXT_PARAM_STR1, name ? name : u"",
                                        TEXT_PARAM_STR1 + 1, tag ? tag : u""));

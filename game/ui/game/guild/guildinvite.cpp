@@ -7,6 +7,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/ostime.h"
 #include "base/rtl/time.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
@@ -412,8 +413,11 @@ u32 GuildInvitationListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         case GUILD_INVLIST_CHILD_LIST:
           if (n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n->param) {
             const auto* inner = reinterpret_cast<const FrameNotifyRecord*>(n->param);
+            // A double click is a click on Accept: nothing while it is
+            // hidden or disabled.
             if (inner->notifyId == 8)
-              self->Accept();
+              FrameSendMessage(self->Child(GUILD_INVLIST_CHILD_ACCEPT), CTLBTN_MSG_CLICK, nullptr,
+                               nullptr);
           } else {
             self->UpdateButtons();
           }

@@ -526,7 +526,7 @@ void RosterCreate(u32 page) {
   for (u32 id : {UI_MSG_GUILD_MEMBER_ADD, UI_MSG_GUILD_MEMBER_REMOVE, UI_MSG_GUILD_MEMBER_UPDATE,
                  UI_MSG_GUILD_RANK, UI_MSG_GUILD_INFO_FULL})
     FrameRegisterMessage(page, id);
-  FrameSetTimer(page, TIMER_REFRESH, GUILD_ROSTER_TIMER_MS);
+  FrameSetTimer(page, TIMER_REFRESH, GUILD_ROSTER_TIMER_SECONDS);
   FrameSetForm(page, u"GuildRoster");
 }
 
@@ -755,7 +755,7 @@ u32 GuildRosterProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_TIMER:
       FrameSendMessage(list, GUILD_LIST_MSG_REFRESH, FrameMsgValue(TimeGetMs()), nullptr);
-      FrameSetTimer(page, TIMER_REFRESH, GUILD_ROSTER_TIMER_MS);
+      FrameSetTimer(page, TIMER_REFRESH, GUILD_ROSTER_TIMER_SECONDS);
       return 0;
   }
   return FrameCallBaseProc(hdr, msg, param);
