@@ -1049,6 +1049,35 @@ TEST_F(GuildTest, TheRosterRefreshesOfflineTimesEveryMinute) {
   EXPECT_EQ(shown(), elapsed(60 * 60)) << "a minute later";
 }
 
+// A member's tooltip left open follows his time offline every 30 seconds.
+TEST_F(GuildTest, AnOpenMemberTooltipFollowsTheTimeOffline) {
+  OwnGuild(4);
+  Member(u"Cora", 3, 0, 59);
+  RosterLoaded();
+  const u32 roster = Make(&GuildRosterProc);
+  auto* cora = const_cast<GuildMember*>(Find(u"Cora"));
+  ASSERT_TRUE(cora);
+  const u32 entry = CtlFrameListGetItemFrameId(
+      FrameGetChild(Category(roster, 3), GUILD_CATEGORY_CHILD_ENTRIES), cora->slot);
+  ASSERT_NE(entry, 0u);
+  FrameSetActiveTooltipFrame(entry);
+  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  ASSERT_NE(tip, 0u);
+  auto shown = [&] {
+    TArray<char16_t> text;
+    FrameSendMessage(FrameGetChild(tip, 0), CTL_TEXTML_MSG_GET_CODED, nullptr, &text);
+    return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+  };
+  const std::u16string before = shown();
+  EXPECT_EQ(before, GuildMemberTipText(*cora, TimeGetMs()));
+  // A minute passes: the record was received 61 seconds earlier.
+  cora->time -= 61000;
+  FrameRunTimers(31);
+  EXPECT_NE(shown(), before);
+  EXPECT_EQ(shown(), GuildMemberTipText(*cora, TimeGetMs())) << "an hour away";
+  FrameSetActiveTooltipFrame(0);
+}
+
 // ---- the alliance page ----
 
 // Which alliance buttons show and work for the guild selected, by the

@@ -44,6 +44,8 @@ constexpr u32 STYLE_MENU = 768;
 constexpr u32 STYLE_CONFIRM = 0x294030;
 constexpr u32 TEXT_LAYOUT_16 = 16;
 constexpr u32 TIMER_REFRESH = 0;
+constexpr u32 TIMER_TIP = 0;
+constexpr float TIP_REFRESH_SECONDS = 30;
 constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 constexpr u32 TEXT_TITLE_INVITED = 33692, TEXT_TITLE_COUNTS = 35880;
 constexpr u32 NOTICE_INVITED_LOW = 36693, NOTICE_INVITED = 516;
@@ -111,17 +113,32 @@ class CMemberTip : public IUiTipSource {
     m_text = m ? GuildMemberTipText(*m, TimeGetMs()) : std::u16string();
     return m_text.c_str();
   }
+  // The text is fetched again every 30 seconds, so that the time offline
+  // stays current while the tip is open, and when the member changes (the
+  // 30 seconds then start again). The tip's first message starts the timer.
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void*) override {
+    if (!m_timing) {
+      m_timing = true;
+      FrameSetTimer(hdr->frameId, TIMER_TIP, TIP_REFRESH_SECONDS);
+    }
+    if (hdr->msgId == FRAME_MSG_TIMER) {
+      FrameSetTimer(hdr->frameId, TIMER_TIP, TIP_REFRESH_SECONDS);
+      return 1;
+    }
     if (hdr->msgId != UI_MSG_GUILD_MEMBER_UPDATE || !msg)
       return 0;
     const auto* u = static_cast<const UiMsgGuildMemberUpdate*>(msg);
     const GuildMember* m = GuildMemberById(m_id);
-    return m && u->member == m->name ? 1 : 0;
+    if (!m || u->member != m->name)
+      return 0;
+    FrameSetTimer(hdr->frameId, TIMER_TIP, TIP_REFRESH_SECONDS);
+    return 1;
   }
   void ListMessages(TArray<u32>* ids) override { ids->Push(UI_MSG_GUILD_MEMBER_UPDATE); }
 
  private:
   u32 m_id;
+  bool m_timing = false;
   std::u16string m_text;
 };
 
