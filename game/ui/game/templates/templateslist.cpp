@@ -28,6 +28,7 @@ namespace templateslist_impl {
 constexpr u32 UI_MSG_SECONDARY_CHANGED = 0x1000004d;
 constexpr u32 PANEL_STYLES = 0x20200;
 constexpr u32 FOLDER_LINE_STYLES = 0;
+constexpr u32 FOLDER_LINE_TEXT_STYLE = 3;
 constexpr u32 WAIT_STYLES = 0x80;
 constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
 constexpr u32 COLOR_NORMAL = 0xFFF0F0F0;
@@ -311,8 +312,9 @@ class CList : public UiCtlInstance {
     }
     if (const u32 list = Page())
       FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_SORT, reinterpret_cast<void*>(&Compare), nullptr);
-    FrameCreate(m_frame, FOLDER_LINE_STYLES, TEMPLATES_LIST_CHILD_FOLDER, &CtlTextProc, nullptr,
-                u"TxtFolder");
+    if (const u32 line = FrameCreate(m_frame, FOLDER_LINE_STYLES, TEMPLATES_LIST_CHILD_FOLDER,
+                                     &CtlTextProc, nullptr, u"TxtFolder"))
+      FrameSetTextStyle(line, FOLDER_LINE_TEXT_STYLE);
   }
 
   u32 Page() const {

@@ -35,6 +35,7 @@ constexpr u32 INNER_STYLES = 0x300;
 constexpr u32 INNER_IGNORE_MOUSE = 0x1000;
 constexpr u32 TEXT_STYLES = 0x300;
 constexpr u32 TITLE_COLOR = 0xFFFFEAB8;
+constexpr u32 TITLE_TEXT_STYLE = 7;
 constexpr u32 TEXT_READ_INVALID = 47349;
 constexpr u32 TEXT_READ_FILE = 47351;
 constexpr u32 TEXT_READ_OTHER = 47350;
@@ -505,6 +506,7 @@ class CSummary : public UiCtlInstance {
         titleLine = FrameCreate(m_frame, TEXT_STYLES, TEMPLATES_SUMMARY_CHILD_TITLE, &CtlTextProc,
                                 nullptr, u"TxtTitle");
         if (titleLine) {
+          FrameSetTextStyle(titleLine, TITLE_TEXT_STYLE);
           const u32 colour = TITLE_COLOR;
           FrameSendMessage(titleLine, CTLTEXT_MSG_SET_COLOR, const_cast<u32*>(&colour), nullptr);
           if (Tip())

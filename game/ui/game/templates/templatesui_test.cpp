@@ -86,6 +86,7 @@ TEST_F(TemplatesUiTest, SummaryShowsStoredTemplatesAndLetsThemGo) {
   const u32 titleLine = FrameGetChild(summary, TEMPLATES_SUMMARY_CHILD_TITLE);
   ASSERT_NE(titleLine, 0u);
   EXPECT_EQ(StoredText(titleLine), title);
+  EXPECT_EQ(FrameGetTextStyle(titleLine), 7u) << "the title in text style 7";
   // 73 after 74 discards the id: its change no longer refreshes.
   FrameSendMessage(summary, TEMPLATES_SUMMARY_MSG_STORED, FrameMsgValue(id), nullptr);
   AccountTemplateDataEquip empty{};
@@ -132,6 +133,8 @@ TEST_F(TemplatesUiTest, ListFoldersDotDotAndSelection) {
   const u32 sub = FindDir(u"Sub"), mine = FindTemplate(u"", u"Mine"),
             other = FindTemplate(u"", u"Other");
   ASSERT_TRUE(sub && mine && other);
+  EXPECT_EQ(FrameGetTextStyle(FrameGetChild(list, TEMPLATES_LIST_CHILD_FOLDER)), 3u)
+      << "the folder line in text style 3";
   EXPECT_EQ(Codes(list), (std::vector<u32>{sub * 2, mine * 2 + 1, other * 2 + 1}))
       << "no \"..\" at the root; the folder first, the grey template last";
   const TemplatesListSelection none = Selection(list);
