@@ -430,6 +430,30 @@ TEST_F(TemplatesDlgTest, ManagerPagesAndDeletingFromEveryList) {
       << "gone from the load dialog's list too";
 }
 
+TEST_F(TemplatesDlgTest, ManagerPageButtonWidths) {
+  u32 type = 0;
+  const u32 manager = Make(&TempltManageProc, &type);
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(manager, TEMPLATES_MANAGE_CHILD_TABS), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(0), &page);
+  ASSERT_NE(page, 0u);
+  const float pos[2] = {0, 0}, size[2] = {600, 300};
+  FrameSetRect(page, pos, size);
+  FrameLayoutPass();
+  auto width = [&](u32 child) {
+    float rect[4] = {};
+    FrameGetRect(rect, FrameGetChild(page, child));
+    return rect[2] - rect[0];
+  };
+  for (u32 child : {TEMPLATES_PAGE_CHILD_CLOSE, TEMPLATES_PAGE_CHILD_DELETE, TEMPLATES_PAGE_CHILD_RENAME})
+    EXPECT_GE(width(child), 100.0f) << "button " << child << " at least 100 wide";
+  float own[2] = {};
+  const float avail[2] = {600, 100000};
+  FrameMeasure(own, FrameGetChild(page, TEMPLATES_PAGE_CHILD_RELOAD), avail);
+  ASSERT_LT(own[0], 100.0f) << "the fixture's reload label measures under the minimum";
+  EXPECT_FLOAT_EQ(width(TEMPLATES_PAGE_CHILD_RELOAD), own[0]) << "reload at its own size";
+}
+
 TEST_F(TemplatesDlgTest, RenamingKeepsOrRefuses) {
   PutFile("Templates/Skills/Mine.txt", "OQAAAAAAAAAAAAAA");
   PutFile("Templates/Skills/Other.txt", "OQAAAAAAAAAAAAAA");

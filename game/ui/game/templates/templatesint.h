@@ -64,8 +64,9 @@ inline void SetLabel(u32 button, u32 text) {
 }
 
 // A row of shown buttons along the bottom edge, in the given order, each at
-// least 100 wide; the row's height.
-inline float ButtonRow(u32 parent, std::initializer_list<u32> ids, float width) {
+// least 100 wide except `ownSize`, which keeps its measured width; the
+// row's height.
+inline float ButtonRow(u32 parent, std::initializer_list<u32> ids, float width, u32 ownSize = ~0u) {
   float x = 0, height = 0;
   for (u32 id : ids) {
     const u32 b = FrameGetChild(parent, id);
@@ -73,7 +74,8 @@ inline float ButtonRow(u32 parent, std::initializer_list<u32> ids, float width) 
       continue;
     float w = 0;
     const float h = Measure(b, width, &w);
-    w = std::max(w, BUTTON_MIN_WIDTH);
+    if (id != ownSize)
+      w = std::max(w, BUTTON_MIN_WIDTH);
     Place(b, x, h, w, h);
     x += w + BUTTON_GAP;
     height = std::max(height, h);

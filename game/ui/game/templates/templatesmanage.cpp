@@ -275,7 +275,7 @@ class CPage : public UiCtlInstance {
                                 {TEMPLATES_PAGE_CHILD_CLOSE, TEMPLATES_PAGE_CHILD_DELETE,
                                  TEMPLATES_PAGE_CHILD_OPEN, TEMPLATES_PAGE_CHILD_RENAME,
                                  TEMPLATES_PAGE_CHILD_RELOAD},
-                                m->width);
+                                m->width, TEMPLATES_PAGE_CHILD_RELOAD);
     Place(Child(TEMPLATES_PAGE_CHILD_LIST), 0, m->height, m->width, std::max(0.0f, m->height - row - 2));
   }
 
