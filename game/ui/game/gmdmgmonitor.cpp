@@ -139,6 +139,7 @@ u32 MakeText(u32 entry, u32 id, u32 styles) {
   const u32 text = FrameCreate(entry, styles, id, &CtlTextProc, nullptr, nullptr);
   if (!text)
     return 0;
+  FrameSetTextStyle(text, TEXT_STYLE);
   u32 colour = TEXT_COLOR;
   FrameSendMessage(text, CTLTEXT_MSG_SET_COLOR, &colour, nullptr);
   FrameSendMessage(text, CTLTEXT_MSG_SET_TEXT_FLAGS, FrameMsgValue(TEXT_FLAGS), nullptr);

@@ -12,6 +12,7 @@
 #include "engine/event/event.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
+#include "engine/frame/frametext.h"
 #include "game/agentview/avchartest_util.h"
 #include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/controls/gmeffectfloater.h"
@@ -90,6 +91,10 @@ TEST_F(GmDmgMonitorTest, ASecondHitCountsSumsAndRestartsTheEntry) {
   Hit(1, 10);
   ASSERT_EQ(Entries().size(), 1u);
   const u32 entry = Entries()[0];
+  // Name and count are written in the HUD's text style 7, whatever the
+  // style of the window the monitor sits in.
+  for (u32 child : {DMG_ENTRY_CHILD_NAME, DMG_ENTRY_CHILD_COUNT})
+    EXPECT_EQ(FrameGetTextStyle(FrameGetChild(entry, child)), 7u) << "child " << child;
   EXPECT_EQ(GmDmgEntryHits(entry), 1u);
   EXPECT_FALSE(FrameIsShown(FrameGetChild(entry, DMG_ENTRY_CHILD_COUNT)));
   EXPECT_TRUE(FrameHasTooltip(FrameGetChild(entry, DMG_ENTRY_CHILD_ICON))) << "the skill tooltip";
