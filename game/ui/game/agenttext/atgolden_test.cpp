@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltext.h"
@@ -155,6 +156,34 @@ TEST_F(AgentTextGoldenTest, PlatesBubbleAndNumbersOverTheScene) {
   ASSERT_TRUE(FrameIsValid(b));
   EXPECT_TRUE(FrameIsShown(b));
   ExpectPicture("agent_texts", WIDTH, HEIGHT);
+}
+
+// The plate's status marker (drawn on content layer 5) follows bit 31 of the
+// status flags, the message's second word, whatever the changed mask (the
+// third) holds.
+TEST_F(AgentTextGoldenTest, ThePlatesStatusMarkerFollowsTheStatusFlags) {
+  if (IsSkipped() || !started)
+    return;
+  Agent(1, 0, 0);
+  const u32 plate = Plate(1, u"Warden Hale", 0xFFFFFFFF);
+  Frame(0.1f);
+  ASSERT_TRUE(FrameIsShown(plate));
+  struct Case {
+    u32 flags, changed;
+    bool marker;
+  } cases[] = {
+      {0x80000000u, 0x80000000u, true},  // set
+      {0, 0x80000000u, false},           // cleared
+      {0x80000002u, 0x2u, true},         // set while another flag changes
+      {0x2u, 0x80000000u, false},
+  };
+  for (const Case& c : cases) {
+    u32 status[3] = {1, c.flags, c.changed};
+    FrameSendMessage(plate, 0x10000009, status, nullptr);
+    Settle();
+    const std::vector<HGrModel>* layer = IFrame::ContentLayer(IFrame::FromId(plate), 5);
+    EXPECT_EQ(layer && !layer->empty(), c.marker) << std::hex << c.flags << " " << c.changed;
+  }
 }
 
 }  // namespace

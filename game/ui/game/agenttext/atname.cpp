@@ -551,11 +551,11 @@ u32 AtNameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         DistanceFade(plate);
       return 0;
     case UI_MSG_AGENT_STATUS_CHANGED: {
-      // {agent, ..., status flags}: bit 31 marks the plate.
+      // {agent, status flags, changed mask}: bit 31 of the flags marks the plate.
       const u32* w = static_cast<const u32*>(msg);
       if (!plate || !w || w[0] != plate->m_agent)
         return 0;
-      plate->m_flags = (s32(w[2]) < 0) ? (plate->m_flags | AT_FLAG_STATUS)
+      plate->m_flags = (s32(w[1]) < 0) ? (plate->m_flags | AT_FLAG_STATUS)
                                        : (plate->m_flags & ~AT_FLAG_STATUS);
       FrameClearContentLayers(hdr->frameId, 1u << STATUS_LAYER);
       return 0;
