@@ -274,6 +274,35 @@ TEST_F(AgentTextTest, ABubbleLastsItsReadingTimeThenFades) {
   }
 }
 
+// The text sits inside the bubble's borders: 4 at the sides and the top,
+// 10 below where the tail hangs, so the words never run over the tail.
+TEST_F(AgentTextTest, ABubblesTextStaysInsideItsBordersAndTail) {
+  Agent(1, 0, 0);
+  AtMonologRecord record = {1, nullptr, 3000, 0};
+  const u32 bubble = FrameCreate(m_view, 0, 0x02000001, &AtMonologProc, &record, nullptr);
+  ASSERT_TRUE(bubble);
+  const u32 text = FrameGetChild(bubble, 3);
+  ASSERT_TRUE(text);
+  FrameSendMessage(text, CTLTEXT_MSG_SET_PLAIN_TEXT, const_cast<char16_t*>(u"hello there"),
+                   nullptr);
+  FrameNotify(text, CTLTEXT_NOTIFY_DECODED, 0, 0);
+  Pass();
+  FrameLayoutPass();
+  ASSERT_TRUE(FrameIsShown(bubble));
+  float frame[4], client[4];
+  FrameGetRect(frame, bubble);
+  FrameGetClientRect(client, bubble);
+  EXPECT_FLOAT_EQ(client[0] - frame[0], 4);  // left
+  EXPECT_FLOAT_EQ(client[1] - frame[1], 10);  // lower, the tail
+  EXPECT_FLOAT_EQ(frame[2] - client[2], 4);  // right
+  EXPECT_FLOAT_EQ(frame[3] - client[3], 4);  // upper
+  EXPECT_GT(client[2] - client[0], 2);
+  EXPECT_GT(client[3] - client[1], 2);
+  // The avoidance places the whole bubble, tail included.
+  const AtRect r = Placed(bubble);
+  EXPECT_NEAR(r.upper - r.lower, frame[3] - frame[1] + 3, 0.01f);
+}
+
 TEST_F(AgentTextTest, FarPlatesFadeUnlessThePreferenceKeepsThemOpaque) {
   Agent(1, 0, 60000);
   const u32 plate = Plate(1, 0x03000001);

@@ -304,9 +304,10 @@ void MeasureBubble(u32 frame, CAtMonolog* bubble, const FrameMeasureMsg* m) {
     FrameMeasureText(size, frame, bubble->m_text.c_str(), u32(bubble->m_text.size()), rect, 0,
                      FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
   }
-  // The borders (the tail below) are part of the frame the avoidance places.
-  m->outDims[0] = size[0] + 2 + BUBBLE_BORDERS[0] + BUBBLE_BORDERS[2];
-  m->outDims[1] = size[1] + 2 + BUBBLE_BORDERS[1] + BUBBLE_BORDERS[3];
+  // The frame's measure adds the borders (the tail below), so the avoidance
+  // places the whole bubble.
+  m->outDims[0] = size[0] + 2;
+  m->outDims[1] = size[1] + 2;
 }
 
 HGrModel BubbleModel(const float rect[4], float anchorX, float frameWidth, HGrMaterial material,
@@ -595,7 +596,7 @@ u32 AtMonologProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       DeleteObject(hdr);
       return FrameCallBaseProc(hdr, msg, param);
     case FRAME_MSG_GET_BORDERS:
-      if (float* b = static_cast<float*>(msg))
+      if (float* b = static_cast<float*>(param))
         std::copy(BUBBLE_BORDERS, BUBBLE_BORDERS + 4, b);
       return 0;
     case FRAME_MSG_NOTIFY: {
