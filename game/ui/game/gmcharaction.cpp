@@ -30,6 +30,7 @@ constexpr u32 CLASS_FLAG_2 = 2;
 constexpr float DRAG_MIN_SQUARED = 16;
 constexpr u32 TEXT_IDS[GM_CHAR_ACTIONS] = {443, 439, 440, 441, 442, 445};
 constexpr u32 ACTION_MASK = (1u << GM_CHAR_ACTIONS) - 1;
+constexpr u32 ITEM_HIGHLIGHT_LAYER = 5;
 
 struct Menu {
   u32 hovered = NONE;
@@ -107,7 +108,7 @@ void ItemColour(u32 frameId, const Item* it) {
     u32 c = on ? COLOR_HIGHLIGHT : COLOR;
     FrameSendMessage(text, CTLTEXT_MSG_SET_COLOR, &c, nullptr);
   }
-  FrameClearContent(frameId);
+  FrameClearContentLayers(frameId, 1u << ITEM_HIGHLIGHT_LAYER);
 }
 
 }  // namespace gmcharaction_impl
@@ -257,9 +258,10 @@ u32 GmCharActionItemProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_PAINT_DONE:
       if (const auto* paint = static_cast<const FramePaintDoneMsg*>(msg);
-          paint && (paint->invalidLayers & 1) && it &&
+          paint && (paint->invalidLayers & (1u << ITEM_HIGHLIGHT_LAYER)) && it &&
           (it->highlighted || FrameIsMouseOver(hdr->frameId)))
-        UiArtAddHighlight(hdr->frameId, paint->frameRect, 0, false, true, nullptr);
+        UiArtAddHighlight(hdr->frameId, paint->frameRect, ITEM_HIGHLIGHT_LAYER, false, true,
+                          nullptr);
       return 0;
     case FRAME_MSG_GET_BORDERS:
       if (auto* b = static_cast<float*>(param)) {

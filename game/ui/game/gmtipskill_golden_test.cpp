@@ -108,6 +108,14 @@ TEST_F(TipGoldenTest, ActionMenuOfAFriendAndADragOntoAnItem) {
   float at[2] = {0, 0};
   FrameConvertPoint(at, item, centre, button);
   Mouse(button, FRAME_MSG_MOUSE_MOVE, at[0], at[1], 1);
+  // The item under the pointer draws its highlight on content layer 5, the
+  // others none.
+  Settle();
+  for (const u32 action : {0u, 3u}) {
+    const u32 drawn = CtlFrameListGetItemFrameId(menu, action);
+    const std::vector<HGrModel>* layer = IFrame::ContentLayer(IFrame::FromId(drawn), 5);
+    EXPECT_EQ(layer && !layer->empty(), action == 3) << action;
+  }
   Mouse(button, FRAME_MSG_CLICK, at[0], at[1]);
   EXPECT_EQ(Chosen(), std::vector<u32>{3});
   FrameDestroy(parent);
