@@ -19,6 +19,7 @@
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/ui/controls/uictlart.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmctlskimage.h"
@@ -57,6 +58,19 @@ std::u16string Wrapped(u32 value) {
   const std::u16string inner = Number(4, value);
   const char16_t* coded = TextEncodeParams(858, 10, inner.c_str());
   return coded ? std::u16string(coded) : std::u16string();
+}
+
+// The energy cost of a skill. The skill table is data: an energy index
+// past the cost table counts as no cost, logged.
+u32 EnergyCost(u32 skill, const ConstSkillData* d) {
+  if (!d->energy)
+    return 0;
+  if (d->energy >= SKILL_ENERGIES) {
+    LogPrintfAnsi(2, "SkillCard: skill %u has energy index %u past the cost table; no cost shown",
+                  skill, u32(d->energy));
+    return 0;
+  }
+  return ConstSkillGetEnergy(d->energy);
 }
 
 std::u16string Plain(u32 textId) {
@@ -230,7 +244,7 @@ std::u16string GmCtlSkStatValueText(u32 skill, u32 kind) {
     case 2:
       return Wrapped(5);
     case 3:
-      return Number(4, ConstSkillGetEnergy(d->energy));
+      return Number(4, EnergyCost(skill, d));
     case 4:
       return Wrapped(d->healthSacrifice);
     case 5:
@@ -263,8 +277,13 @@ void GmCtlSkCardStatKinds(u32 skill, u32 kinds[4]) {
   const ConstSkillData* d = SkillData(skill);
   if (!d)
     return;
-  const u32 energyCost = d->energy ? ConstSkillGetEnergy(d->energy) : 0;
-  ASSERTMSG(!(energyCost && d->adrenaline), "!(energyCost && skillData.adrenaline)");
+  // The skill table is data: a row with both costs, or with an energy
+  // upkeep and a health sacrifice, shows the first figure of each pair and
+  // is logged.
+  const u32 energyCost = EnergyCost(skill, d);
+  if (energyCost && d->adrenaline)
+    LogPrintfAnsi(2, "SkillCard: skill %u has both an energy cost and adrenaline; energy shown",
+                  skill);
   if (energyCost)
     kinds[0] = 3;
   else if (d->adrenaline)
@@ -275,7 +294,10 @@ void GmCtlSkCardStatKinds(u32 skill, u32 kinds[4]) {
     kinds[2] = 6;
   const bool hasEnergyUpkeep = d->upkeep == ENERGY_UPKEEP;
   if (hasEnergyUpkeep) {
-    ASSERTMSG(!(hasEnergyUpkeep && d->healthSacrifice), "!(hasEnergyUpkeep && skillData.healthSacrifice)");
+    if (d->healthSacrifice)
+      LogPrintfAnsi(2,
+                    "SkillCard: skill %u has an energy upkeep and a health sacrifice; upkeep shown",
+                    skill);
     kinds[3] = 7;
   } else if (d->healthSacrifice) {
     kinds[3] = 4;

@@ -23,6 +23,8 @@ namespace {
 // 1 energy 5 (index 2), activation 1, recharge 8, energy upkeep; 2 100
 // adrenaline, no activation, never recharges, a health sacrifice of 10; 3
 // exhaustion 4 with flag bit 0; 4 exhaustion without the flag; 5 nothing.
+// Rows the table gets wrong: 6 energy 5 and 100 adrenaline; 7 an energy
+// upkeep and a health sacrifice; 8 energy index 40, past the cost table.
 const char* const CARD_SKILLS =
     "row\tid\ttype\tflags\tenergy\tadrenaline\tactivation\trecharge\tupkeep\thealthSacrifice"
     "\texhaustion\tname\n"
@@ -30,7 +32,10 @@ const char* const CARD_SKILLS =
     "2\t2\t1\t0\t0\t100\t0\t0x7FFFFFFF\t0\t10\t0\t2302\n"
     "3\t3\t1\t1\t2\t0\t0.75\t4\t0\t0\t4\t2303\n"
     "4\t4\t1\t0\t2\t0\t0\t4\t0\t0\t4\t2304\n"
-    "5\t5\t1\t0\t0\t0\t0\t0\t0\t0\t0\t2305\n";
+    "5\t5\t1\t0\t0\t0\t0\t0\t0\t0\t0\t2305\n"
+    "6\t6\t1\t0\t2\t100\t0\t0\t0\t0\t0\t2306\n"
+    "7\t7\t1\t0\t0\t0\t0\t0\t0x20000\t10\t0\t2307\n"
+    "8\t8\t1\t0\t40\t0\t0\t0\t0\t0\t0\t2308\n";
 const char* const ENERGY = "row\tcost\n0\t0\n1\t1\n2\t5\n";
 
 class GmCtlSkCardTest : public ctltest::CtlTextFixture {
@@ -79,6 +84,37 @@ TEST_F(GmCtlSkCardTest, TheCardShowsTheFiguresOfItsSkill) {
           << c.skill << " child " << i + 1;
     }
   }
+}
+
+// The skill table is data: a row the figures cannot show as it stands shows
+// the first figure of each pair (no cost past the cost table) and is
+// logged, never asserted on.
+TEST_F(GmCtlSkCardTest, SkillRowsTheTableGetsWrongAreLoggedNeverAsserted) {
+  const u32 N = GM_CTL_SK_STATS;
+  struct Case {
+    u32 skill;
+    u32 kinds[4];  // children 1 to 4
+    const char* logged;
+  };
+  const Case cases[] = {{6, {3, N, N, N}, "skill 6 has both an energy cost and adrenaline"},
+                        {7, {N, N, N, 7}, "skill 7 has an energy upkeep and a health sacrifice"},
+                        {8, {N, N, N, N}, "skill 8 has energy index 40 past the cost table"}};
+  const u32 card = FrameCreate(parent, 0, 1, &GmCtlSkCardProc, nullptr, nullptr);
+  for (const Case& c : cases) {
+    u32 kinds[4];
+    GmCtlSkCardStatKinds(c.skill, kinds);
+    Send(card, GM_CTL_SK_CARD_MSG_SET_SKILL, c.skill);
+    for (u32 i = 0; i < 4; ++i) {
+      EXPECT_EQ(kinds[i], c.kinds[i]) << c.skill << " child " << i + 1;
+      EXPECT_EQ(FrameGetChild(card, GM_CTL_SK_CARD_CHILD_STAT2 + i) != 0, c.kinds[i] != N)
+          << c.skill << " child " << i + 1;
+    }
+    std::string log;
+    for (const std::u16string& line : frametest::LogLines())
+      log += frametest::Narrow(line) + "\n";
+    EXPECT_NE(log.find(c.logged), std::string::npos) << c.logged;
+  }
+  EXPECT_EQ(Decode(GmCtlSkStatValueText(8, 3).c_str()), u"0") << "no cost past the table";
 }
 
 TEST_F(GmCtlSkCardTest, StatTextsAndIcons) {

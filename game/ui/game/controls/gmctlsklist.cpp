@@ -140,7 +140,12 @@ u32 ByChapter(u32 skill, u32, u32* sortCode, std::u16string* name) {
 u32 ByCost(u32 skill, u32, u32* sortCode, std::u16string* name) {
   const ConstSkillData* data = Skill(skill);
   u32 code = 0;
-  if (data && data->energy) {
+  // The table is data: an energy index past the cost table counts as no
+  // energy cost.
+  if (data && data->energy >= SKILL_ENERGIES)
+    LogPrintfAnsi(2, "Skill list: skill %u has energy index %u past the cost table", skill,
+                  u32(data->energy));
+  if (data && data->energy && data->energy < SKILL_ENERGIES) {
     const u32 energy = ConstSkillGetEnergy(data->energy);
     code = GM_SKLIST_COST_ENERGY + energy;
     if (name)
@@ -170,7 +175,13 @@ u32 ByElite(u32 skill, u32, u32* sortCode, std::u16string* name) {
 
 u32 ByProfession(u32 skill, u32 agent, u32* sortCode, std::u16string* name) {
   const ConstSkillData* data = Skill(skill);
-  const u32 profession = data ? data->profession : 0;
+  u32 profession = data ? data->profession : 0;
+  if (profession >= CHAR_PROFESSIONS) {
+    // The table is data: a profession past the professions is grouped with
+    // the skills of none.
+    LogPrintfAnsi(2, "Skill list: skill %u of profession %u, shown with none", skill, profession);
+    profession = 0;
+  }
   u32 sort;
   if (!profession)
     sort = 0;

@@ -283,6 +283,32 @@ TEST_F(SkListTest, CostGroupingPutsNoCostFirstThenAdrenalineThenEnergy) {
             (std::vector<u32>{0, 0x10002, 0x10004, 0x20001, 0x20005}));
 }
 
+TEST_F(SkListTest, SkillRowsTheTableGetsWrongAreGroupedAndLoggedNeverAsserted) {
+  // Skill 8: energy index 40 (past the cost table) and 50 adrenaline;
+  // skill 9: energy index 40 only; skill 10: profession 12 (past the
+  // professions).
+  ConstTestLoad("skill", std::string(SKILLS_TSV) +
+                             "8\t8\t0\t0\t3\t1\t51\t48\t0\t0\t40\t50\t0\t0\t5008\n"
+                             "9\t9\t0\t0\t3\t1\t51\t48\t0\t0\t40\t0\t0\t0\t5009\n"
+                             "10\t10\t0\t0\t3\t12\t51\t48\t0\t0\t0\t0\t0\t0\t5010\n");
+  struct Case {
+    u32 method, skill, code, sort;
+    const char* logged;
+  } cases[] = {
+      {GM_SKLIST_SORT_COST, 8, 0x10002, 0x10002, "skill 8 has energy index 40"},
+      {GM_SKLIST_SORT_COST, 9, 0, 0, "skill 9 has energy index 40"},
+      {GM_SKLIST_SORT_PROFESSION, 10, 0, 0, "skill 10 of profession 12"},
+  };
+  for (const Case& c : cases) {
+    u32 sort = 0xDEAD;
+    std::u16string name;
+    EXPECT_EQ(GmSkListGetGroupingFunc(c.method)(c.skill, 0, &sort, &name), c.code) << c.skill;
+    EXPECT_EQ(sort, c.sort) << c.skill;
+    EXPECT_FALSE(name.empty()) << c.skill;
+    EXPECT_TRUE(Logged(c.logged)) << c.logged;
+  }
+}
+
 TEST_F(SkListTest, CopiesOfOneSkillAndRemovalOfTheHighest) {
   SetPref(GM_SKLIST_PREF_SORT_METHOD, GM_SKLIST_SORT_ELITE);
   const u32 list = List();
