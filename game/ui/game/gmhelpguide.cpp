@@ -19,12 +19,12 @@
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/guild/cli/guildcli.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictldivider.h"
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlskin.h"
-#include "game/ui/game/gmagentname.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uictlweblink.h"
 #include "game/uimsg/uimsg.h"
@@ -233,9 +233,11 @@ void AddCharacter(Group* g) {
     return;
   for (u32 profession :
        {CharCliAgentGetPrimaryProfession(agent), CharCliAgentGetSecondaryProfession(agent)}) {
-    if (!profession)
+    // 0 is none; a value past the table (a character the client has no
+    // record of) names no profession.
+    if (!profession || profession >= CHAR_PROFESSIONS)
       continue;
-    const std::u16string name = GmGetProfessionText(profession, 0, -1);
+    const std::u16string name = TextEncode(ConstCharGetProfessionName(profession));
     const std::u16string caption =
         TextEncodeParams(TEXT_PROFESSION_PAGE, TEXT_PARAM_CODED1, name.c_str());
     AddLink(g, caption.c_str(), UI_WEB_LINK_MSG_SET_PROFESSION, FrameMsgValue(profession));

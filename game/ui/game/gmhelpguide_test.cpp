@@ -3,7 +3,8 @@
 // the frame system with the content's words, art and forms the dialog with
 // its general pages and the recent missions and skills
 // (testdata/help_guide.png; QV_GPU_WRITE_GOLDEN=1 rewrites it), and Enter
-// in an empty search box opening the reference site's home.
+// in an empty search box opening the reference site's home; the
+// character's group naming its professions in full.
 #include "game/ui/game/gmhelpguide.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
 #include "base/services/url.h"
@@ -18,12 +20,15 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
+#include "game/char/charcli.h"
+#include "game/char/charint.h"
 #include "game/const/consttest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/pref/preftest_util.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/uictlweblink.h"
 #include "game/ui/uigolden_util.h"
 #include "game/uimsg/uimsg.h"
 
@@ -169,6 +174,7 @@ class HelpGuideDialogTest : public uigolden::UiGoldenTest {
   }
   void TearDown() override {
     HelpGuideDestroy();
+    *ICharGetState() = CharState{};
     UrlSetLanguage(LANGUAGE_INVALID);
     uigolden::UiGoldenTest::TearDown();
     ConstTablesReset();
@@ -235,6 +241,45 @@ TEST_F(HelpGuideDialogTest, EnterInAnEmptySearchOpensTheHomePage) {
   EXPECT_EQ(Urls(), std::vector<std::string>{home});
   FrameDestroy(dialog);
   FrameDestroy(listener);
+}
+
+// The character's group (type 4) links the pages of its professions, each
+// labelled with the profession's full name; a profession the client does
+// not know (no record: value 11) gets no link.
+TEST_F(HelpGuideDialogTest, CharacterGroupNamesItsProfessions) {
+  if (IsSkipped())
+    return;
+  struct Case {
+    const char* what;
+    u32 primary, secondary;
+    std::vector<std::u16string> captions;
+  };
+  const Case cases[] = {
+      {"primary and secondary", 1, 2, {u"Vanguard Skills", u"Tracker Skills"}},
+      {"primary only", 2, 0, {u"Tracker Skills"}},
+      {"unknown profession", CHAR_PROFESSION_UNKNOWN, 0, {}},
+  };
+  constexpr u32 AGENT = 7;
+  for (const Case& c : cases) {
+    CharState* state = ICharGetState();
+    state->controlled = AGENT;
+    state->characters[AGENT].primary = c.primary;
+    state->characters[AGENT].secondary = c.secondary;
+    const u32 dialog = Open();
+    ASSERT_NE(dialog, 0u) << c.what;
+    const u32 groups = FrameGetChild(Page(dialog), GM_HELP_PAGE_CHILD_GROUPS);
+    const u32 group = CtlFrameListGetItemFrameId(groups, 4);
+    ASSERT_NE(group, 0u) << c.what;
+    const u32 list = FrameGetChild(group, GM_HELP_GROUP_CHILD_LIST);
+    std::vector<std::u16string> captions;
+    for (u32 code = 0; const u32 link = CtlFrameListGetItemFrameId(list, code); ++code) {
+      TArray<char16_t> text;
+      FrameSendMessage(link, UI_WEB_LINK_MSG_GET_CAPTION, nullptr, &text);
+      captions.push_back(text.Count() ? std::u16string(text.Ptr()) : std::u16string());
+    }
+    EXPECT_EQ(captions, c.captions) << c.what;
+    FrameDestroy(dialog);
+  }
 }
 
 }  // namespace gmhelpguide_test
