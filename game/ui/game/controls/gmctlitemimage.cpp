@@ -100,14 +100,6 @@ void AddCell(u32 frameId, const Quad& q, float s, u32 fileId, const u32 artDims[
   HandleCloseSafe(model);
 }
 
-u32 ItemFlags(const ItemImage* c) {
-  if (c->type == 0) {
-    const ItemCliData* data = ItemCliGetData(c->itemId);
-    return data ? data->flags : 0;
-  }
-  return 0;
-}
-
 u32 Quantity(const ItemImage* c) {
   if (c->stackOverride != GM_CTL_ITEM_NO_OVERRIDE)
     return u32(c->stackOverride);
@@ -174,7 +166,7 @@ void Render(ItemImage* c, float height) {
     // With the preference on, an item's kind tints the plain slot.
     const u32 colour = c->itemId && cell == 0 && PrefIsInitialized() &&
                                PrefGetFlag(PREF_FLAG_ITEM_COLOURS)
-                           ? GmCtlItemImageFlagColour(ItemFlags(c))
+                           ? GmCtlItemImageFlagColour(GmCtlItemImageSlotFlags(c->itemId, c->type))
                            : 0;
     AddCell(f, BACKGROUND, s, ART_BACKGROUND, slotArt, slotCell, cell, 1, 0, colour);
   }
@@ -459,6 +451,19 @@ bool GmCtlItemImageHotkeyCell(u32 h, u32* cell) {
   else
     return false;
   return true;
+}
+
+u32 GmCtlItemImageSlotFlags(u32 itemId, u32 type) {
+  using namespace gmctlitemimage_impl;
+  if (type == 0) {
+    const ItemCliData* data = ItemCliGetData(itemId);
+    return data ? data->flags : 0;
+  }
+  if (type == 1 && itemId < ITEM_PVP_ITEM_COUNT) {
+    const u32* row = ConstItemPvpGetItem(itemId);
+    return row ? row[PVP_ITEM_FLAGS] : 0;
+  }
+  return 0;
 }
 
 u32 GmCtlItemImageFlagColour(u32 itemFlags) {

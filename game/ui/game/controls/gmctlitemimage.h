@@ -78,6 +78,9 @@ void GmCtlItemImageCellRect(const u32 artDims[2], const u32 cellDims[2], u32 ima
 std::vector<u32> GmCtlItemImageStackDigits(u32 count);
 // The digit cell of a hotkey value; false when the value shows none.
 bool GmCtlItemImageHotkeyCell(u32 hotkey, u32* cell);
+// The flags whose kind bits colour an item's slot: the item data's for an
+// item, the PvP table's for a PvP item, none for an unlock.
+u32 GmCtlItemImageSlotFlags(u32 itemId, u32 type);
 // The background colour an item's flags give with the highlight
 // preference on (white when none applies).
 u32 GmCtlItemImageFlagColour(u32 itemFlags);

@@ -132,8 +132,12 @@ class GmCtlItemImageFileTest : public GmCtlItemImageTest {
     GmCtlItemImageTest::SetUp();
     ConstTablesReset();
     ConstTestLoad("pvpunlock", "row\tfile\titemType\n3\t70001\t2\n");
-    ConstTestLoad("pvpitem", "row\tenabled\tname\titemType\tfile\n4\t1\t24\t2\t70001\n"
-                             "5\t1\t24\t2\t0\n");
+    ConstTestLoad("pvpitem",
+                  "row\tenabled\tname\titemType\tflags\tfile\n"
+                  "4\t1\t24\t2\t0\t70001\n"
+                  "5\t1\t24\t2\t0\t0\n"
+                  "6\t1\t24\t2\t16\t70001\n"
+                  "7\t1\t24\t2\t4194304\t70001\n");
     m_archive = FileOpenArchive(u"/game/Items.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
                                 nullptr);
     ASSERT_NE(m_archive, nullptr);
@@ -197,6 +201,19 @@ TEST_F(GmCtlItemImageFileTest, APvpItemWithoutAModelShowsNothing) {
     FrameSendMessage(f, GM_CTL_ITEM_MSG_SET_ITEM, const_cast<GmCtlItemImageItem*>(&item), nullptr);
     EXPECT_EQ(Get(f, GM_CTL_ITEM_MSG_GET_ITEM), c.shown);
     FrameDestroy(f);
+  }
+}
+
+// A PvP item colours its slot by the flags of its own table row, as an
+// item does by its item data; an unlock has no such flags.
+TEST_F(GmCtlItemImageFileTest, APvpItemTintsItsSlotByItsTableFlags) {
+  struct Case {
+    u32 item, type, colour;
+  };
+  for (const Case& c : std::vector<Case>{
+           {4, 1, 0xFFFFFFFF}, {6, 1, 0xFF00FF00}, {7, 1, 0xFFAF78FF}, {6, 2, 0xFFFFFFFF}}) {
+    SCOPED_TRACE(testing::Message() << c.item << " kind " << c.type);
+    EXPECT_EQ(GmCtlItemImageFlagColour(GmCtlItemImageSlotFlags(c.item, c.type)), c.colour);
   }
 }
 
