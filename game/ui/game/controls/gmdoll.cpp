@@ -697,6 +697,7 @@ bool GmDollGetState(u32 frameId, GmDollState* out) {
   std::memcpy(out->lookAt, d->lookAt.value, sizeof out->lookAt);
   std::memcpy(out->slotItems, d->slotItems, sizeof out->slotItems);
   out->renderedModels = d->rendered;
+  out->ownComposite = d->compositePlayer;
   return true;
 }
 
@@ -755,7 +756,11 @@ u32 GmDollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (d->compositePlayer || !d->compositeBasic) {
         if (!d->compositePlayer)
           CreateComposite(d);
-        SetPartMaskColours(d);
+        // Every change is applied, a mask of 0 included: it shows again
+        // what an earlier mask hid.
+        if (d->compositePlayer)
+          CompositeSetComponentVisibility(d->compositePlayer, ~u32(mask), u32(-1), ~u32(mask),
+                                          u32(-1));
       }
       return 0;
     }

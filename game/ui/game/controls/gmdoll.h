@@ -85,6 +85,7 @@ struct GmDollState {
   float yaw;
   float lookAt[3];
   u32 slotItems[DOLL_SLOTS];
-  u32 renderedModels;  // models drawn by the last render, ring included
+  u32 renderedModels;       // models drawn by the last render, ring included
+  HComposite ownComposite;  // the player composite the doll built, or null
 };
 bool GmDollGetState(u32 frameId, GmDollState* out);

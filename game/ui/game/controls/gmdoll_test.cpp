@@ -88,6 +88,25 @@ TEST_F(GmDollTest, AHiddenModelLeavesOnlyTheBackground) {
   }
 }
 
+TEST_F(GmDollTest, EachPartMaskReplacesTheOneBefore) {
+  struct Case {
+    std::vector<s32> masks;
+    u16 visible;  // the composite's base parts shown after the last mask
+  };
+  for (const Case& c : std::vector<Case>{{{5}, 0xFFFA}, {{5, 3}, 0xFFFC}, {{5, 0}, 0xFFFF}}) {
+    SCOPED_TRACE(testing::Message() << c.masks.size() << " masks, last " << c.masks.back());
+    const u32 doll = Doll(0);
+    SendValue(doll, DOLL_MSG_APPEARANCE, Look(1, 0));
+    for (s32 mask : c.masks)
+      SendValue(doll, DOLL_MSG_PART_MASK, u32(mask));
+    const GmDollState s = State(doll);
+    ASSERT_NE(s.ownComposite, nullptr);
+    EXPECT_EQ(Object(s.ownComposite)->m_baseVisible, c.visible);
+    EXPECT_EQ(Object(s.ownComposite)->m_itemVisible, c.visible);
+    FrameDestroy(doll);
+  }
+}
+
 TEST_F(GmDollTest, ViewModeSixDropsOnlyAFullZoom) {
   struct Case {
     s32 wheel;  // from no zoom; 500 is a zoom of 1.0
