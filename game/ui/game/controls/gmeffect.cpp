@@ -197,11 +197,11 @@ u32 MakeSkillImage(u32 icon, u32 childId, u32 skill, u32 styles) {
   return child;
 }
 
-u32 MakeText(u32 icon, u32 styles) {
+u32 MakeText(u32 icon, u32 styles, u32 textStyle) {
   const u32 child = FrameCreate(icon, styles, TEXT_CHILD, &CtlTextProc, nullptr, nullptr);
   if (child) {
     FrameSetMouseFlags(child, 0, u32(-1));
-    FrameSetTextStyle(child, TEXT_STYLE);
+    FrameSetTextStyle(child, textStyle);
   }
   return child;
 }
@@ -524,6 +524,11 @@ void StartTimer(Icon* icon, float x) {
     FrameSetOpacity(image, 1);
   const float d = std::clamp(0.2f * x, 2.0f, 4.0f);
   icon->nextBlink = std::max(0.0f, x - d);
+  // The skill image draws the time left against the longest duration.
+  if (u32 image = ImageFrame(icon); image && FrameHasClass(image, &GmCtlSkImageProc)) {
+    float bar[2] = {icon->duration - icon->elapsed, icon->longest};
+    FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_TIMER_BAR, bar, nullptr);
+  }
   if (!icon->ticking) {
     icon->ticking = true;
     FrameRegisterMessage(icon->frameId, FRAME_MSG_TICK);
@@ -1061,20 +1066,24 @@ u32 SpecialIconProc(const FrameMsgHeader* hdr, void* msg, void* param, u32 code)
     if (create && MakeIconObject(hdr, &icon)) {
       icon->agentId = create->agent;
       const u32 result_ = FrameCallBaseProc(hdr, msg, param);
+      // The player's fixed-size monitor writes the timer and morale
+      // figures in the plain text style.
+      const u32 figureStyle =
+          FrameTestStyles(FrameGetParent(hdr->frameId), GM_EFFECT_STYLE_FIXED) ? 0 : TEXT_STYLE;
       switch (code) {
         case CTL_EFFECT_TIMER:
           MakeImage(hdr->frameId, IMAGE_CHILD_SKILL_ICON, IMAGE_FILE, ICON_TIMER, 0, 0);
-          MakeText(hdr->frameId, TEXT_STYLES);
+          MakeText(hdr->frameId, TEXT_STYLES, figureStyle);
           FrameRegisterMessage(hdr->frameId, UI_MSG_AGENT_EFFECT_TIMER);
           break;
         case CTL_EFFECT_MORALE:
           MakeImage(hdr->frameId, IMAGE_CHILD_SKILL_ICON, IMAGE_FILE, ICON_MORALE_UP, 0, 0);
-          MakeText(hdr->frameId, TEXT_STYLES);
+          MakeText(hdr->frameId, TEXT_STYLES, figureStyle);
           FrameRegisterMessage(hdr->frameId, UI_MSG_AGENT_MORALE);
           break;
         case CTL_EFFECT_GAUGE:
           MakeImage(hdr->frameId, IMAGE_CHILD_SKILL_ICON, IMAGE_ART_CELL, ART_GAUGE, 0, 0);
-          MakeText(hdr->frameId, 0);
+          MakeText(hdr->frameId, 0, 0);
           FrameRegisterMessage(hdr->frameId, UI_MSG_MORALE);
           break;
       }

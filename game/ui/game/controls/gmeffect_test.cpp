@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "engine/frame/framepriv.h"
+#include "engine/frame/frametext.h"
 #include "game/char/chartest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/game/controls/gmctllogtest_util.h"
+#include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/controls/gmeffectfloater.h"
 #include "tools/testing/qvtest.h"
 
@@ -174,6 +176,10 @@ TEST_F(GmEffectTest, TimerOnlyWhileTheEffectLasts) {
     SCOPED_TRACE(c.skill);
     ASSERT_EQ(Effect(c.skill, 1, ++buff, c.duration, c.start), 1);
     EXPECT_FLOAT_EQ(State(m, c.skill).duration, c.shown);
+    // The icon's skill image shows the time left as its timer bar.
+    const u32 image = FrameGetChild(FrameGetChild(m, c.skill + CTL_EFFECT_SKILL_FIRST), 0);
+    ASSERT_TRUE(FrameHasClass(image, &GmCtlSkImageProc));
+    EXPECT_EQ(FrameGetChild(image, GM_CTL_SKILL_IMAGE_CHILD_TIMER_BAR) != 0, c.shown > 0);
   }
   // The timer runs out on the frame ticks.
   FrameTickMsg tick = {2.5f, 2.5f};
@@ -197,6 +203,25 @@ TEST_F(GmEffectTest, MoraleIconOnlyAwayFromAHundred) {
     SCOPED_TRACE(s.morale);
     ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MORALE, AGENT, s.morale, 0}), 1);
     EXPECT_EQ(FrameGetChild(m, CTL_EFFECT_MORALE) != 0, s.shown);
+  }
+}
+
+TEST_F(GmEffectTest, TheFixedMonitorWritesItsFiguresPlain) {
+  struct Case {
+    u32 styles;
+    u32 textStyle;
+  };
+  for (const Case& c : std::vector<Case>{{GM_EFFECT_STYLE_FIXED, 0}, {0, 8}}) {
+    SCOPED_TRACE(c.styles);
+    const u32 m = Monitor(c.styles);
+    ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MORALE, AGENT, 110, 0}), 1);
+    const u32 morale = FrameGetChild(m, CTL_EFFECT_MORALE);
+    ASSERT_NE(morale, 0u);
+    const u32 text = FrameGetChild(morale, 2);
+    ASSERT_NE(text, 0u);
+    EXPECT_EQ(FrameGetTextStyle(text), c.textStyle);
+    FrameDestroy(m);
+    ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MORALE, AGENT, 100, 0}), 1);
   }
 }
 
