@@ -41,6 +41,7 @@ constexpr float PICTURE_SIZE = 64;
 constexpr float ICON_WIDTH = 52;
 constexpr float PICTURE_GAP = 8;
 constexpr float DESCRIPTION_MIN_WIDTH = 200;
+constexpr u32 DOLL_PANEL_STYLE = 1;
 // The hero record's words (content/const/hero.tsv).
 constexpr u32 HERO_WORD_NAME = 3;
 constexpr u32 HERO_WORD_DESCRIPTION = 5;
@@ -72,6 +73,8 @@ struct CUnlock {
     const u32 text = FrameCreate(frame, styles, id, &CtlTextMlProc, nullptr, nullptr);
     if (!text)
       return 0;
+    // A press on a text reaches the popup, which it dismisses.
+    FrameSetMouseFlags(text, 0, 0xFFFFFFFF);
     FrameSetTextStyle(text, textStyle);
     FrameSendMessage(text, CTL_TEXTML_MSG_SET_CODED_TEXT, const_cast<char16_t*>(coded.c_str()),
                      nullptr);
@@ -94,6 +97,8 @@ struct CUnlock {
         description = TextEncode(record ? record[HERO_WORD_DESCRIPTION] : 1);
         const u32 doll = FrameCreate(frame, STYLE_DOLL, GM_UNLOCK_CHILD_DOLL, &GmDollProc, nullptr,
                                      nullptr);
+        if (doll)
+          FrameAddClass(doll, &UiCtlPanelProc, DOLL_PANEL_STYLE);
         if (doll && hero) {
           const HComposite composite =
               CompositeCreateMonster(hero->modelFile, hero->geometryFile, {0, 0, 0}, nullptr, nullptr);

@@ -6,13 +6,17 @@
 // that removes it, and the timer's end.
 #include "game/ui/game/gmunlock.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/rtl/time.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/event/event.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/uimsg/uimsg.h"
 #include "game/ui/uigolden_util.h"
 
@@ -157,6 +161,49 @@ TEST_F(GmUnlockTest, AClickRemovesItAtOnce) {
   m.over = 1;
   IFrame::Send(IFrame::FromId(popup), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
   EXPECT_FALSE(FrameIsValid(popup));
+}
+
+// A press of the left button anywhere on the texts reaches the popup, as
+// the player's mouse would: the texts take no mouse of their own.
+TEST_F(GmUnlockTest, APressOnItsTextsRemovesIt) {
+  if (IsSkipped())
+    return;
+  const u32 skill = 2;
+  for (u32 child : {GM_UNLOCK_CHILD_TITLE, GM_UNLOCK_CHILD_NAME, GM_UNLOCK_CHILD_DESCRIPTION}) {
+    SCOPED_TRACE(child);
+    const u32 popup = Popup({GM_UNLOCK_SKILL, &skill});
+    Settle();
+    FrameFadeOpacity(popup, 1, 1, 0, 0);
+    Settle();
+    const u32 text = FrameGetChild(popup, child);
+    ASSERT_NE(text, 0u);
+    float rect[4], dims[2];
+    FrameGetRect(rect, text);
+    FrameGetScreenDims(dims);
+    const float at[2] = {(rect[0] + rect[2]) / 2 / dims[0], (rect[1] + rect[3]) / 2 / dims[1]};
+    u32 record[6] = {0, 0, 0, 0, 1, 0};
+    std::memcpy(&record[2], &at[0], 4);
+    std::memcpy(&record[3], &at[1], 4);
+    IFrame::MouseDispatch(EVENT_MOUSE_MOVE, record);
+    IFrame::MouseDispatch(EVENT_BUTTON_DOWN, record);
+    EXPECT_FALSE(FrameIsValid(popup));
+    if (FrameIsValid(popup)) {
+      record[4] = 0;
+      IFrame::MouseDispatch(EVENT_BUTTON_UP, record);
+      FrameDestroy(popup);
+    }
+  }
+}
+
+// A hero's doll stands in the panel's border.
+TEST_F(GmUnlockTest, AHerosDollStandsInItsBorder) {
+  if (IsSkipped())
+    return;
+  const GmUnlockHero hero = {0, 20481, 0};
+  const u32 popup = Popup({GM_UNLOCK_HERO, &hero});
+  const u32 doll = FrameGetChild(popup, GM_UNLOCK_CHILD_DOLL);
+  ASSERT_NE(doll, 0u);
+  EXPECT_TRUE(FrameHasClass(doll, &UiCtlPanelProc));
 }
 
 TEST_F(GmUnlockTest, ValuesPastTheTablesShowNothingNamed) {
