@@ -836,3 +836,14 @@ constexpr u32 UI_MSG_INV_APPLY_ITEM = 0x100001a1;   // {0, mode, target, item}
 constexpr u32 UI_MSG_SALVAGE = 0x10000100;          // {target, tool} or {0, 0}
 // The all-bags window rebuilds on it.
 constexpr u32 UI_MSG_INV_BAGS_CHANGED = 0x100000e6;  // no payload
+
+// ---- the deck builder and the outpost skill bar ----
+// A click on the outpost skill bar asks the game view to open or close the
+// deck builder for the bar's agent; the payload is the dialog's create
+// parameter. The deck builder broadcasts the agent whose bar it edits
+// whenever that changes (0 as it closes) and answers a bar asking for it
+// (u32* reply, preset to 0: none open). The query's and the agent's ids are
+// ours, the free ones either side of the open message.
+constexpr u32 UI_MSG_DECK_BUILDER_QUERY_AGENT = 0x1000018c;  // param u32*
+constexpr u32 UI_MSG_DECK_BUILDER_OPEN = 0x1000018d;         // const u32* the agent
+constexpr u32 UI_MSG_DECK_BUILDER_AGENT = 0x1000018e;        // UiMsgAgent {agent or 0}

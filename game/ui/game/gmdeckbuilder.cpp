@@ -628,10 +628,6 @@ class CDeckBuilder : public CtlInstance {
  public:
   static void BaseInfo(FrameClassInfo*) {}
 
-  ~CDeckBuilder() override {
-    // Nothing broadcast from here: the frame is going.
-  }
-
   void OnCreate(void* param) {
     const u32 f = m_frameId;
     FrameSetMouseFlags(f, MOUSE_FLAG_DROP, 0);
@@ -672,7 +668,8 @@ class CDeckBuilder : public CtlInstance {
     if (roster)
       FrameSendMessage(roster, POSSE_MSG_GET_SELECTED, nullptr, &selected);
     SetAgent(selected ? selected : agent && *agent ? *agent : CharCliAgentGetControlled());
-    for (u32 id : {UI_MSG_PROFESSION_BITS_CHANGED, UI_MSG_CHAR_PROFESSIONS_CHANGED})
+    for (u32 id : {UI_MSG_PROFESSION_BITS_CHANGED, UI_MSG_CHAR_PROFESSIONS_CHANGED,
+                   UI_MSG_DECK_BUILDER_QUERY_AGENT})
       FrameRegisterMessage(f, id);
   }
 
@@ -689,6 +686,11 @@ class CDeckBuilder : public CtlInstance {
         if (const auto* a = static_cast<const UiMsgAgentProfessions*>(msg);
             a && a->agent == m_agent)
           RebuildProfessions();
+        return 0;
+      case UI_MSG_DECK_BUILDER_QUERY_AGENT:
+        // A closing window edits nothing any more: the reply stays 0.
+        if (auto* reply = static_cast<u32*>(param); reply && !FrameIsDestroying(m_frameId))
+          *reply = m_agent;
         return 0;
       case FRAME_MSG_DRAG_TARGET_OVER:
         // A skill dragged off a bar onto the dialog leaves the bar in an
@@ -755,6 +757,9 @@ class CDeckBuilder : public CtlInstance {
     } else {
       FrameSetTitle(m_frameId, TextEncode(title));
     }
+    // The outpost skill bar is dimmed while a bar is edited here.
+    UiMsgAgent edited{agent};
+    FrameBroadcastMessage(UI_MSG_DECK_BUILDER_AGENT, &edited, nullptr);
   }
 
   void RebuildProfessions() {
@@ -996,5 +1001,10 @@ u32 GmDeckToggleBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 u32 GmDeckBuilderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  // Closing: no bar is edited any more (the children are gone already).
+  if (hdr->msgId == FRAME_MSG_DESTROY) {
+    UiMsgAgent none{0};
+    FrameBroadcastMessage(UI_MSG_DECK_BUILDER_AGENT, &none, nullptr);
+  }
   return CtlInstanceProc<gmdeckbuilder_impl::CDeckBuilder>(hdr, msg, param);
 }

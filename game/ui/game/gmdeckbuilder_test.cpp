@@ -2,7 +2,8 @@
 // and a scripted game server: which skills fill the pool (owned copies,
 // sealed decks, player-versus-player variants, a hero's unlocked skills),
 // the sealed deck's size cut to its array, the secondary profession list,
-// and the window built on them.
+// the window built on them, and the outpost skill bar opening it through
+// the game view.
 #include "game/ui/game/gmdeckbuilder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/gmctltest_util.h"
+#include "game/ui/game/gmskbar.h"
+#include "game/ui/game/gmview.h"
+#include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/templates/templates.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "net/gamemsg/charmsg.h"
@@ -417,6 +421,93 @@ TEST_F(DeckBuilderTest, EachAgentsSelectionIsKeptInTheGameContext) {
   FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
   EXPECT_EQ(selected.skillId, 6u) << "the character's selection back";
   FrameDestroy(skills);
+}
+
+// The game view's frame as far as the deck builder goes: the UI messages
+// it is registered for go to the game view's own handling, which opens the
+// floating dialogs as its children.
+u32 GameViewStandInProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId >= 0x10000000u && hdr->msgId < 0x20000000u)
+    return GmViewOnUiMessage(hdr->frameId, hdr->msgId, msg, param);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// What a bar asking the deck builder for its agent hears as the deck
+// builder says it edits nothing any more.
+std::vector<u32>& HeardAsItCloses() {
+  static std::vector<u32> s_heard;
+  return s_heard;
+}
+u32 AskingBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_DECK_BUILDER_AGENT && msg &&
+      static_cast<const UiMsgAgent*>(msg)->agent == 0) {
+    u32 agent = 0;
+    FrameBroadcastMessage(UI_MSG_DECK_BUILDER_QUERY_AGENT, nullptr, &agent);
+    HeardAsItCloses().push_back(agent);
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// In an outpost a click on the game view's skill bar showing a hero opens
+// the deck builder on that hero through the game view, and the bar is
+// darkened while it is open; a second click closes it and the bar lights
+// again. The deck builder's own bar is never darkened, and a closing deck
+// builder edits nothing.
+TEST_F(DeckBuilderTest, TheOutpostBarOpensTheDeckBuilderOnItsAgentThroughTheGameView) {
+  Owned({{1, 1}});
+  Hero(1, 0, {6});
+  ASSERT_TRUE(GmViewHandlesUiMessage(UI_MSG_DECK_BUILDER_OPEN));
+  const u32 view = FrameCreate(m_frame, 0, 6, &GameViewStandInProc, nullptr, nullptr);
+  FrameRegisterMessage(view, UI_MSG_DECK_BUILDER_OPEN);
+  const u32 bar = FrameCreate(m_frame, 0xE000, 101, &GmSkillBarProc, nullptr, u"SkillBar");
+  ASSERT_NE(bar, 0u);
+  const float pos[2] = {0, 0}, size[2] = {400, 50};
+  FrameSetRect(bar, pos, size);
+  FrameLayoutPass();
+  u32 hero = HERO;
+  FrameSendMessage(bar, SKILL_BAR_MSG_SET_AGENT, &hero, nullptr);
+  auto darkened = [](u32 skillBar) {
+    u32 count = 0;
+    for (u32 i = 0; i < SKILL_BAR_SLOTS; ++i)
+      if (FrameGetChild(FrameGetChild(skillBar, i), SKILL_SLOT_CHILD_DARKENER))
+        ++count;
+    return count;
+  };
+  auto editing = [] {
+    u32 agent = 0;
+    FrameBroadcastMessage(UI_MSG_DECK_BUILDER_QUERY_AGENT, nullptr, &agent);
+    return agent;
+  };
+  auto click = [&] {
+    FrameMouseMsg press{0, 0, 5, 5, 1, 1, 0};
+    Deliver(FrameGetChild(bar, 3), FRAME_MSG_MOUSE_DOWN, &press);
+  };
+  EXPECT_EQ(darkened(bar), 0u);
+  EXPECT_EQ(editing(), 0u) << "no deck builder";
+
+  click();
+  const u32 dialog = DialogGetFrame(view, DLG_DECK_BUILDER);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_TRUE(FrameHasClass(dialog, &GmDeckBuilderProc));
+  EXPECT_EQ(editing(), HERO) << "the bar's agent, not the controlled character";
+  EXPECT_EQ(darkened(bar), SKILL_BAR_SLOTS);
+  const u32 own =
+      FrameGetChild(FrameGetChild(dialog, GM_DECK_CHILD_SKILLS), GM_DECK_SKILLS_CHILD_BAR);
+  ASSERT_NE(own, 0u);
+  EXPECT_EQ(darkened(own), 0u) << "the deck builder's own bar";
+
+  const u32 asking = FrameCreate(m_frame, 0, 93, &AskingBarProc, nullptr, nullptr);
+  FrameRegisterMessage(asking, UI_MSG_DECK_BUILDER_AGENT);
+  HeardAsItCloses().clear();
+  click();
+  EXPECT_EQ(DialogGetFrame(view, DLG_DECK_BUILDER), 0u) << "the second click closes it";
+  EXPECT_EQ(darkened(bar), 0u);
+  EXPECT_EQ(editing(), 0u);
+  EXPECT_EQ(HeardAsItCloses(), std::vector<u32>{0}) << "asked while it closes";
+  FrameDestroy(asking);
+  FrameDestroy(bar);
+  FrameDestroy(view);
 }
 
 }  // namespace gmdeckbuilder_test

@@ -7,8 +7,11 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framestate.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grsolid.h"
 #include "engine/text/text.h"
 #include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
@@ -39,6 +42,11 @@ constexpr u32 SKILL_RENAMED_FROM = 3068;
 constexpr u32 SKILL_RENAMED_TO = 411;
 constexpr u32 BORDER_TEX_OP = 7;
 constexpr u32 BORDER_VALUE = 26;  // as the other art borders pass it
+// The darkener: a dark veil over the slot (it fills the slot, as the image
+// does), above the image and taking no mouse input.
+constexpr u32 DARKENER_COLOUR = 0xA0000000;
+constexpr u32 DARKENER_MATERIAL_FLAGS = 0x3E0;
+constexpr s32 DARKENER_LAYER = 2;
 
 struct Bar {
   u32 frameId = 0;
@@ -168,6 +176,27 @@ void UpdateKeyLabel(Slot* s) {
   ToImage(s, GM_CTL_SKILL_IMAGE_MSG_SET_KEY, FrameMsgValue(label));
 }
 
+void CreateDarkener(const Slot* s) {
+  if (FrameGetChild(s->frameId, SKILL_SLOT_CHILD_DARKENER))
+    return;
+  const u32 darkener = FrameCreate(s->frameId, FRAME_STYLE_FILL_PARENT, SKILL_SLOT_CHILD_DARKENER,
+                                   &CtlImgProc, nullptr, u"Darkener");
+  if (!darkener)
+    return;
+  FrameSetMouseFlags(darkener, 0, 0xFFFFFFFF);
+  FrameSetLayer(darkener, DARKENER_LAYER);
+  // Without a graphics device (the headless tests) the veil draws nothing.
+  if (!GrDeviceExists())
+    return;
+  const u32 colour = DARKENER_COLOUR;
+  if (HGrMaterial material = GrMaterialCreateColorEx(&colour, DARKENER_MATERIAL_FLAGS, 0)) {
+    const float natural[2] = {4, 4}, window[2] = {1, 1}, origin[2] = {0, 0};
+    CtlImgSetArt(darkener, material, natural, window, origin);
+    HandleClose(material);
+  }
+}
+
+// An outpost bar is dimmed while the deck builder edits a bar (agent not 0).
 void SetDarkened(Slot* s, u32 agent) {
   const bool dimmed =
       FrameTestStyles(s->frameId, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON) && agent != 0;
@@ -175,6 +204,17 @@ void SetDarkened(Slot* s, u32 agent) {
     return;
   s->dimmed = dimmed;
   ToImage(s, GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED, FrameMsgValue(dimmed));
+  if (dimmed)
+    CreateDarkener(s);
+  else if (const u32 darkener = FrameGetChild(s->frameId, SKILL_SLOT_CHILD_DARKENER))
+    FrameDestroy(darkener);
+}
+
+// The deck builder's agent, 0 when none is open.
+u32 DeckBuilderAgent() {
+  u32 agent = 0;
+  FrameBroadcastMessage(UI_MSG_DECK_BUILDER_QUERY_AGENT, nullptr, &agent);
+  return agent;
 }
 
 void ShowAgent(Slot* s, u32 agent) {
@@ -191,6 +231,7 @@ void ShowAgent(Slot* s, u32 agent) {
   }
   Refresh(s);
   UpdateKeyLabel(s);
+  SetDarkened(s, DeckBuilderAgent());
 }
 
 void SetMode(u32 bar, u32 edge, u32 type) {
@@ -304,8 +345,12 @@ void OnMouseDown(Slot* s, const FrameMouseMsg& m) {
     CharCliCallTarget(CALL_KIND_SKILL, s->agentId);
     return;
   }
-  if (FrameTestStyles(s->frameId, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON))
-    return;  // the deck builder opens here once it exists
+  if (FrameTestStyles(s->frameId, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON)) {
+    // The game view opens the deck builder on the bar's agent, or closes it.
+    u32 agent = s->agentId;
+    FrameBroadcastMessage(UI_MSG_DECK_BUILDER_OPEN, &agent, nullptr);
+    return;
+  }
   if (FrameTestStyles(s->frameId, SKILL_SLOT_STYLE_USABLE)) {
     if (!s->skillId || !s->agentId)
       return;
@@ -580,6 +625,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       for (u32 id = UI_MSG_SKILLBAR_ADRENALINE_TIMER; id <= UI_MSG_SKILLBAR_CHANGED; ++id)
         FrameRegisterMessage(frame, id);
       FrameRegisterMessage(frame, UI_MSG_PREF_FLAG_CHANGED);
+      FrameRegisterMessage(frame, UI_MSG_DECK_BUILDER_AGENT);
       FrameRegisterMessage(frame, UI_MSG_HINT_SHOWN);
       FrameRegisterMessage(frame, FRAME_MSG_KEY_REMAP);
       if (FrameTestStyles(frame, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON))
@@ -734,6 +780,11 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (const auto* p = static_cast<const UiMsgPref*>(msg); p && p->pref == PREF_FLAG_NO_SKILL_TIPS)
         if (Slot* s = FrameProcState<Slot>(hdr))
           UpdateTooltip(s);
+      return 0;
+    case UI_MSG_DECK_BUILDER_AGENT:
+      if (const auto* a = static_cast<const UiMsgAgent*>(msg))
+        if (Slot* s = FrameProcState<Slot>(hdr))
+          SetDarkened(s, a->agent);
       return 0;
     case UI_MSG_HINT_SHOWN:
       // A hint about one of the character's hot keys flashes that slot.

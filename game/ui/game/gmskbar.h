@@ -1,9 +1,12 @@
 // The skill bar: the eight hot keys of one agent's skill bar as square
 // slots, each drawing its skill with the skill image control. A click uses
 // the skill (in a game map) or starts a drag; drops rearrange the bar or add
-// a skill from the skills windows (in an outpost). The bar keeps no skill
-// state of its own: every value is read from the character client and every
-// change is a request to it, which shows when its UI messages come back.
+// a skill from the skills windows (in an outpost). On the outpost bar
+// (style 0x2000) a click asks the game view for the deck builder on the
+// bar's agent (UI_MSG_DECK_BUILDER_OPEN), and the slots are darkened while
+// the deck builder is open. The bar keeps no skill state of its own: every
+// value is read from the character client and every change is a request to
+// it, which shows when its UI messages come back.
 // The game view creates the player's bar as its HUD child 101 "SkillBar".
 // Event-pump thread only.
 #pragma once
@@ -13,6 +16,7 @@
 
 constexpr u32 SKILL_BAR_SLOTS = 8;
 constexpr u32 SKILL_SLOT_CHILD_IMAGE = 2;
+constexpr u32 SKILL_SLOT_CHILD_DARKENER = 0;  // while the deck builder is open
 
 // Styles of the container (the slots take the low three).
 constexpr u32 SKILL_SLOT_STYLE_ALWAYS_TIP = 0x1000;

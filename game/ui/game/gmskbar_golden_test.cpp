@@ -1,11 +1,16 @@
 // Golden pictures of the skill bar over the content's words and art
 // (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): the bar of a game map
 // and of an outpost, each with its background art, a pending skill, the
-// active one, a recharge under way, a disabled key and an empty key. The
-// slots read the character client's hot keys as it keeps them.
+// active one, a recharge under way, a disabled key and an empty key, and
+// the game view's outpost bar darkened while the deck builder is open (the
+// darkener leaving the mouse to its slot). The slots read the character
+// client's hot keys as it keeps them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/rtl/file.h"
+#include "engine/event/event.h"
 #include "engine/frame/framepriv.h"
 #include "game/agent/agent.h"
 #include "game/char/charint.h"
@@ -18,6 +23,7 @@
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/uigolden_util.h"
 #include "game/ui/uiicon.h"
+#include "game/uimsg/uimsg.h"
 
 namespace gmskbar_golden {
 
@@ -84,10 +90,13 @@ TEST_F(SkillBarGoldenTest, BothModeTypesWithTheirOverlays) {
   struct Case {
     u32 map;
     u32 modeType;
+    u32 styles;
+    u32 deckBuilderAgent;  // 0: no deck builder open
     const char* picture;
   } cases[] = {
-      {1, MODE_TYPE_LOCKED, "skill_bar_game"},
-      {0, MODE_TYPE_UNLOCKED, "skill_bar_outpost"},
+      {1, MODE_TYPE_LOCKED, 0xC000, 0, "skill_bar_game"},
+      {0, MODE_TYPE_UNLOCKED, 0xC000, 0, "skill_bar_outpost"},
+      {0, MODE_TYPE_UNLOCKED, 0xE000, AGENT, "skill_bar_outpost_deck_builder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
@@ -99,7 +108,7 @@ TEST_F(SkillBarGoldenTest, BothModeTypesWithTheirOverlays) {
     m_holder = FrameCreate(root, 0, 200, &FrameBaseProc, nullptr, nullptr);
     const float holderPos[2] = {80, 80}, holderSize[2] = {384, 72};
     FrameSetRect(m_holder, holderPos, holderSize);
-    const u32 bar = FrameCreate(m_holder, 0xC000, 101, &GmSkillBarProc, nullptr, u"SkillBar");
+    const u32 bar = FrameCreate(m_holder, c.styles, 101, &GmSkillBarProc, nullptr, u"SkillBar");
     const float pos[2] = {16, 7}, size[2] = {352, 58};
     FrameSetRect(bar, pos, size);
     FrameLayoutPass();
@@ -109,12 +118,31 @@ TEST_F(SkillBarGoldenTest, BothModeTypesWithTheirOverlays) {
     EXPECT_FLOAT_EQ(dims[1], 40);
     u32 agent = AGENT;
     FrameSendMessage(bar, SKILL_BAR_MSG_SET_AGENT, &agent, nullptr);
+    if (c.deckBuilderAgent) {
+      UiMsgAgent edited{c.deckBuilderAgent};
+      FrameBroadcastMessage(UI_MSG_DECK_BUILDER_AGENT, &edited, nullptr);
+    }
     EXPECT_TRUE(FileIdExists(nullptr,
                              GmSkillBarModeEntry(c.modeType, MODE_EDGE_BOTTOM).artId, 0))
         << "the mode's background art is in the archive";
     for (int i = 0; i < 4; ++i)
       Settle();
     ExpectFrame(m_holder, c.picture);
+    if (c.deckBuilderAgent) {
+      // The darkener leaves the mouse to the slot: a click still reaches it
+      // and closes the deck builder.
+      const u32 slot = FrameGetChild(bar, 2);
+      float rect[4], screen[2];
+      FrameGetRect(rect, slot);
+      FrameGetScreenDims(screen);
+      const float at[2] = {(rect[0] + rect[2]) / 2 / screen[0],
+                           (rect[1] + rect[3]) / 2 / screen[1]};
+      u32 move[6] = {};
+      std::memcpy(&move[2], &at[0], 4);
+      std::memcpy(&move[3], &at[1], 4);
+      IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+      EXPECT_EQ(FrameGetMouseFrame(), slot);
+    }
     FrameDestroy(m_holder);
     m_holder = 0;
     *ICharGetState() = CharState{};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "game/char/charcli.h"
 #include "engine/frame/framepriv.h"
@@ -161,9 +162,39 @@ TEST(GmSkillSlotPlace, CopiesOfAPlacedSkill) {
 
 // The bar over the real character client and a scripted game server: the
 // slots show the agent's hot keys, drags rearrange the bar by requests, a
-// press on a game map uses the skill, and malformed drag records change
-// nothing.
+// press on a game map uses the skill, malformed drag records change
+// nothing, and the outpost bar asks for the deck builder and is darkened
+// while it is open.
 namespace gmskbar_client_test {
+
+// The bars the game windows make: the game view's in a game map and in an
+// outpost, and the deck builder's own.
+constexpr u32 GAME_MAP_BAR = 0xC000;
+constexpr u32 OUTPOST_BAR = 0xE000;
+constexpr u32 DECK_BUILDER_BAR = 0x11100;
+
+// A stand-in deck builder: answers the bars' question with the agent it
+// edits (0 while none is open) and keeps the agents a click asks it for.
+u32& DeckBuilderEditing() {
+  static u32 s_agent = 0;
+  return s_agent;
+}
+std::vector<u32>& DeckBuilderAsked() {
+  static std::vector<u32> s_asked;
+  return s_asked;
+}
+u32 DeckBuilderStandInProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case UI_MSG_DECK_BUILDER_QUERY_AGENT:
+      if (param)
+        *static_cast<u32*>(param) = DeckBuilderEditing();
+      return 0;
+    case UI_MSG_DECK_BUILDER_OPEN:
+      DeckBuilderAsked().push_back(msg ? *static_cast<const u32*>(msg) : 0xFFFFFFFF);
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
 
 class SkillBarClientTest : public CharTest::CharClientTest {
  protected:
@@ -188,7 +219,16 @@ class SkillBarClientTest : public CharTest::CharClientTest {
     bar.key[0].skill = 9;
     bar.key[1].skill = 10;
     ASSERT_EQ(Send(bar), 1);
-    m_bar = FrameCreate(m_frame, 0xC000, 101, &GmSkillBarProc, nullptr, u"SkillBar");
+    DeckBuilderEditing() = 0;
+    DeckBuilderAsked().clear();
+    MakeBar(GAME_MAP_BAR);
+    Sent();
+  }
+  // A bar of the styles showing AGENT.
+  void MakeBar(u32 styles) {
+    if (m_bar && FrameIsValid(m_bar))
+      FrameDestroy(m_bar);
+    m_bar = FrameCreate(m_frame, styles, 101, &GmSkillBarProc, nullptr, u"SkillBar");
     // Eight slots of 50 inside the background's borders (16 at the
     // sides, 11 below, 7 above).
     const float pos[2] = {0, 0}, size[2] = {432, 68};
@@ -196,11 +236,12 @@ class SkillBarClientTest : public CharTest::CharClientTest {
     FrameLayoutPass();
     u32 agent = AGENT;
     FrameSendMessage(m_bar, SKILL_BAR_MSG_SET_AGENT, &agent, nullptr);
-    Sent();
   }
   void TearDown() override {
     if (m_bar && FrameIsValid(m_bar))
       FrameDestroy(m_bar);
+    if (m_deckBuilder && FrameIsValid(m_deckBuilder))
+      FrameDestroy(m_deckBuilder);
     ConstTablesReset();
     IMissionGetState()->mapKind = 0;
     CharClientTest::TearDown();
@@ -226,7 +267,21 @@ class SkillBarClientTest : public CharTest::CharClientTest {
       ids.push_back(m.id);
     return ids;
   }
+  void OpenStandIn() {
+    m_deckBuilder = FrameCreate(m_frame, 0, 90, &DeckBuilderStandInProc, nullptr, nullptr);
+    FrameRegisterMessage(m_deckBuilder, UI_MSG_DECK_BUILDER_QUERY_AGENT);
+    FrameRegisterMessage(m_deckBuilder, UI_MSG_DECK_BUILDER_OPEN);
+  }
+  // The slots that show the darkener.
+  std::vector<u32> Darkened() {
+    std::vector<u32> slots;
+    for (u32 i = 0; i < SKILL_BAR_SLOTS; ++i)
+      if (FrameGetChild(FrameGetChild(m_bar, i), SKILL_SLOT_CHILD_DARKENER))
+        slots.push_back(i);
+    return slots;
+  }
   u32 m_bar = 0;
+  u32 m_deckBuilder = 0;
 };
 
 TEST_F(SkillBarClientTest, DragsAndPressesBecomeRequests) {
@@ -265,6 +320,88 @@ TEST_F(SkillBarClientTest, DragsAndPressesBecomeRequests) {
   EXPECT_EQ(SentIds(), std::vector<u32>{u32(CHARMSG_SEND_SKILL_USE)});
   Press(5, press);
   EXPECT_EQ(SentIds(), std::vector<u32>{}) << "an empty slot does nothing";
+}
+
+// In an outpost a left press on the outpost bar asks for the deck builder
+// on the bar's agent, holding a skill or not, and neither uses nor drags
+// the skill; the other bars' presses and any other button ask nothing.
+TEST_F(SkillBarClientTest, AClickOnTheOutpostBarAsksForTheDeckBuilder) {
+  OpenStandIn();
+  IMissionGetState()->mapKind = 0;
+  struct Case {
+    const char* what;
+    u32 styles, slot, button;
+    std::vector<u32> asked;
+  } cases[] = {
+      {"a slot holding a skill", OUTPOST_BAR, 0, 0, {AGENT}},
+      {"an empty slot", OUTPOST_BAR, 5, 0, {AGENT}},
+      {"the right button", OUTPOST_BAR, 0, 1, {}},
+      {"the game map's bar", GAME_MAP_BAR, 5, 0, {}},
+      {"the deck builder's own bar", DECK_BUILDER_BAR, 5, 0, {}},
+  };
+  for (const Case& c : cases) {
+    MakeBar(c.styles);
+    DeckBuilderAsked().clear();
+    Sent();
+    Press(c.slot, FrameMouseMsg{c.button, 0, 5, 5, 1, 1u << c.button, 0});
+    EXPECT_EQ(DeckBuilderAsked(), c.asked) << c.what;
+    EXPECT_EQ(SentIds(), std::vector<u32>{}) << c.what;
+  }
+}
+
+// While the deck builder edits a bar every slot of the outpost bar wears
+// the darkener, whether the deck builder says so as it opens or a slot
+// asks as it is given its agent; no other bar is ever darkened. The
+// darkener covers the slot. (That it leaves the mouse to the slot, so a
+// click still closes the deck builder, needs a drawn frame: the golden
+// picture's test shows it.)
+TEST_F(SkillBarClientTest, TheOutpostBarIsDarkenedWhileTheDeckBuilderIsOpen) {
+  const std::vector<u32> all = {0, 1, 2, 3, 4, 5, 6, 7}, none;
+  struct Case {
+    const char* what;
+    u32 styles;
+    std::vector<u32> dimmed;
+  } cases[] = {
+      {"the outpost bar", OUTPOST_BAR, all},
+      {"the game map's bar", GAME_MAP_BAR, none},
+      {"the deck builder's own bar", DECK_BUILDER_BAR, none},
+  };
+  OpenStandIn();
+  for (const Case& c : cases) {
+    DeckBuilderEditing() = 0;
+    MakeBar(c.styles);
+    EXPECT_EQ(Darkened(), none) << c.what << ": no deck builder";
+    UiMsgAgent edited{AGENT + 1};  // a hero's bar is edited
+    FrameBroadcastMessage(UI_MSG_DECK_BUILDER_AGENT, &edited, nullptr);
+    EXPECT_EQ(Darkened(), c.dimmed) << c.what << ": the deck builder opened";
+    FrameBroadcastMessage(UI_MSG_DECK_BUILDER_AGENT, &edited, nullptr);
+    EXPECT_EQ(Darkened(), c.dimmed) << c.what << ": told twice";
+    UiMsgAgent closed{0};
+    FrameBroadcastMessage(UI_MSG_DECK_BUILDER_AGENT, &closed, nullptr);
+    EXPECT_EQ(Darkened(), none) << c.what << ": the deck builder closed";
+    // A bar made while the deck builder is open asks as it shows its agent,
+    // and asks again for the next one.
+    DeckBuilderEditing() = AGENT;
+    MakeBar(c.styles);
+    EXPECT_EQ(Darkened(), c.dimmed) << c.what << ": made while open";
+    DeckBuilderEditing() = 0;
+    u32 other = AGENT + 1;
+    FrameSendMessage(m_bar, SKILL_BAR_MSG_SET_AGENT, &other, nullptr);
+    EXPECT_EQ(Darkened(), none) << c.what << ": another agent after it closed";
+  }
+
+  IMissionGetState()->mapKind = 0;
+  DeckBuilderEditing() = AGENT;
+  MakeBar(OUTPOST_BAR);
+  FrameLayoutPass();
+  const u32 slot = FrameGetChild(m_bar, 2);
+  const u32 darkener = FrameGetChild(slot, SKILL_SLOT_CHILD_DARKENER);
+  ASSERT_NE(darkener, 0u);
+  float slotRect[4], darkRect[4];
+  FrameGetRect(slotRect, slot);
+  FrameGetRect(darkRect, darkener);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FLOAT_EQ(darkRect[i], slotRect[i]) << "edge " << i;
 }
 
 // A hint about a hot key of the character (hint kinds 6..13 for hot keys

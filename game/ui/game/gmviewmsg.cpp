@@ -1054,6 +1054,8 @@ u32 OnAutoTournShow(u32 frame, u32, void* msg, void*) {
     FrameSendMessage(dialog, 70, msg, nullptr);
   return 0;
 }
+// A click on the outpost skill bar: the pointer to the bar's agent is the
+// deck builder's create parameter, so the dialog opens on that agent.
 u32 OnDeckBuilderToggle(u32 frame, u32, void* msg, void*) {
   GmViewToggleDialog(frame, DLG_DECK_BUILDER, msg);
   return 0;
@@ -1541,7 +1543,7 @@ const Row s_rows[] = {
     {0x10000169, OnCustomizeQuery, 0},
     {0x1000016a, OnAutoTournToggle, 0},
     {0x10000187, OnAutoTournShow, 0},
-    {0x1000018d, OnDeckBuilderToggle, 0},
+    {UI_MSG_DECK_BUILDER_OPEN, OnDeckBuilderToggle, 0},
     {UI_MSG_INV_DYE_ITEM, OnDye, 0},
     {0x10000196, OnHelpGuide, 0},
     {MSG_HERO_COMMANDER_CLOSE, OnHeroCommander, 0},
