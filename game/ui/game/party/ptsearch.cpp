@@ -75,6 +75,8 @@ constexpr u32 TEXT_DESC_OWN = 64898;
 constexpr u32 TEXT_DESC_OTHER = 64056;
 constexpr u32 TEXT_LITERAL = 8;
 constexpr u32 TEXT_COLUMNS[4] = {47766, 47767, 47768, 47769};
+// Opens the chat window's whisper tab to the name in the payload.
+constexpr u32 UI_MSG_WHISPER_TO = 0x10000090;
 struct ButtonDef {
   u32 child, text;
 };
@@ -185,9 +187,11 @@ class CPtSearchParty : public CtlInstance {
         if (param)
           *static_cast<u32*>(param) = m_pending;
         return 0;
-      case FRAME_MSG_MOUSE_DOWN:
-        FrameNotify(m_frameId, 7, m_id, 0);
+      case FRAME_MSG_MOUSE_DOWN: {
+        const auto* m = static_cast<const FrameMouseMsg*>(msg);
+        FrameNotify(m_frameId, m && m->doubleClick ? 8 : 7, m_id, 0);
         return 0;
+      }
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
       case FRAME_MSG_MEASURE:
@@ -497,6 +501,9 @@ class CPtSearchPartyList : public CtlInstance {
       AddEntry(*e);
     for (u32 type = 0; type < PT_SEARCH_TYPES; ++type)
       FrameSendMessage(Category(type), 74, nullptr, nullptr);
+    // The categories with something to show are shown before the first
+    // shown line is chosen.
+    ShowCategories();
     for (u32 type = 0; type < PT_SEARCH_TYPES && !m_selected; ++type) {
       u32 first = 0;
       if (FrameIsShown(Category(type)))
@@ -1287,12 +1294,12 @@ class CPtSearch : public CtlInstance {
     } else if (InParty()) {
       header = TextEncode(TEXT_HEADER);
     } else if (const PartySearchEntry* own = Entry(OwnId())) {
-      const std::u16string type = TextEncode(PtSearchTypeText(own->e));
-      header = own->text1[0]
-                   ? TextEncodeParams(TEXT_ADVERTISED, TEXT_PARAM_CODED1, type.c_str(),
-                                      TEXT_PARAM_STR1 + 1,
-                                      Literal(own->text1, std::size(own->text1)).c_str())
-                   : TextEncodeParams(TEXT_ADVERTISED_NO_TEXT, TEXT_PARAM_CODED1, type.c_str());
+      // The advertising leader's name and the advertisement's words.
+      const std::u16string leader = Literal(own->text2, std::size(own->text2));
+      const std::u16string words = Literal(own->text1, std::size(own->text1));
+      header =
+          TextEncodeParams(own->text1[0] ? TEXT_ADVERTISED : TEXT_ADVERTISED_NO_TEXT,
+                           TEXT_PARAM_STR1, leader.c_str(), TEXT_PARAM_STR1 + 1, words.c_str());
     } else {
       const std::u16string leader = PtLeaderName(0);
       header = TextEncodeParams(TEXT_LEADERS_PARTY, TEXT_PARAM_CODED1, leader.c_str());
@@ -1386,6 +1393,13 @@ class CPtSearch : public CtlInstance {
           CharCliHeroKickFromParty(hero);
         else if (m_activeList == PT_SEARCH_LIST_HENCHMEN && henchman)
           PartyCliKickAgent(henchman);
+        return;
+      case PT_SEARCH_CHILD_WHISPER:
+        if (n.notifyId == CTLBTN_NOTIFY_CLICK && parties)
+          if (const PartySearchEntry* e = Entry(s)) {
+            const std::u16string name(e->text2, std::find(e->text2, std::end(e->text2), u'\0'));
+            FrameBroadcastMessage(UI_MSG_WHISPER_TO, const_cast<char16_t*>(name.c_str()), nullptr);
+          }
         return;
       case PT_SEARCH_CHILD_REPORT:
         if (n.notifyId == CTLBTN_NOTIFY_CLICK && parties)

@@ -9,6 +9,7 @@
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/consttest_util.h"
 #include "game/pref/pref.h"
@@ -261,6 +262,77 @@ TEST_F(PtSearchTest, ACategorySortsFiltersAndDisappears) {
   // A withdrawn advertisement leaves its category.
   ASSERT_EQ(Send(GameMsgWord{PARTYMSG_SEARCH_REMOVE, 31}), 1);
   EXPECT_EQ(Order(type1), (std::vector<u32>{30, 32}));
+}
+
+std::vector<std::u16string>& Whispers() {
+  static std::vector<std::u16string> s_whispers;
+  return s_whispers;
+}
+u32 WhisperCatcherProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 0x10000090) {  // a whisper to the name in the payload
+    Whispers().push_back(msg ? static_cast<const char16_t*>(msg) : u"");
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// Opened, the parties page chooses the first line of the first shown
+// category; whisper goes to that party's leader; a double press on a line
+// asks to join that party.
+TEST_F(PtSearchTest, TheFirstPartyIsChosenAndItsLineAndButtonsAct) {
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  OwnAdvert(4, u"");
+  Advert(30, 1, 1, 30);
+  Advert(31, 1, 1, 10);
+  Advert(33, 2, 1, 40);
+  const u32 catcher = FrameCreate(0, 0, 90, &WhisperCatcherProc, nullptr, nullptr);
+  FrameRegisterMessage(catcher, 0x10000090);
+  Whispers().clear();
+  const u32 window = Make(0, &PtSearchProc);
+  const u32 page = Page(window, PT_SEARCH_LIST_PARTIES);
+  ASSERT_NE(page, 0u);
+  u32 selected = 0;
+  FrameSendMessage(page, PT_SEARCH_LIST_MSG_GET_SELECTION, nullptr, &selected);
+  EXPECT_EQ(selected, 31u) << "type 1 comes first among the shown, 31 first in it";
+  const u32 whisper = FrameGetChild(window, PT_SEARCH_CHILD_WHISPER);
+  EXPECT_TRUE(FrameIsShown(whisper));
+  FrameNotify(whisper, CTLBTN_NOTIFY_CLICK, 0, 0);
+  EXPECT_EQ(Whispers(), std::vector<std::u16string>{u"Lead"});
+  SentWords();
+  const u32 line = CtlFrameListGetItemFrameId(
+      FrameGetChild(Category(page, 1), PT_SEARCH_CATEGORY_CHILD_LIST), 30);
+  ASSERT_NE(line, 0u);
+  for (u32 twice : {0u, 1u}) {
+    FrameMouseMsg press{};
+    press.doubleClick = twice;
+    IFrame::Send(IFrame::FromId(line), FRAME_MSG_MOUSE_DOWN, &press, nullptr);
+  }
+  std::vector<std::vector<u32>> joins;
+  for (const std::vector<u32>& w : SentWords())
+    if (!w.empty() && w[0] == PARTYMSG_SEND_SEARCH_JOIN)
+      joins.push_back(w);
+  EXPECT_EQ(joins, (std::vector<std::vector<u32>>{{PARTYMSG_SEND_SEARCH_JOIN, 30}}));
+  FrameDestroy(catcher);
+}
+
+// Outside the lead, the parties header names the leader who advertises
+// the party and the advertisement's words.
+TEST_F(PtSearchTest, TheHeaderOfAnAdvertisedPartyNamesItsLeader) {
+  OwnParty({LOCAL_PLAYER});
+  ASSERT_EQ(Send(GameMsgWord{PARTYMSG_LEADER, 0}), 1);
+  struct Case {
+    std::u16string words;
+    u32 text;
+  } cases[] = {{u"Need a healer", 57317}, {u"", 57764}};
+  for (const Case& c : cases) {
+    OwnAdvert(1, c.words);
+    const u32 window = Make(0, &PtSearchProc);
+    EXPECT_EQ(StoredText(FrameGetChild(window, PT_SEARCH_CHILD_HEADER)),
+              TextEncodeParams(c.text, TEXT_PARAM_STR1, TextLiteral(u"Lead").c_str(),
+                               TEXT_PARAM_STR1 + 1, TextLiteral(c.words.c_str()).c_str()))
+        << c.text;
+  }
 }
 
 class PtSearchMembersTest : public PtSearchTest {
