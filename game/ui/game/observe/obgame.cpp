@@ -174,9 +174,12 @@ u32 EntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
                        FrameMsgValue(selected ? 1 : 0), nullptr);
       return 0;
     }
-    case FRAME_MSG_MOUSE_DOWN:
-      FrameNotify(frame, 8, FrameGetChildId(frame), 0);
+    case FRAME_MSG_MOUSE_DOWN: {
+      // A press chooses the game (7), a double press watches it (8).
+      const auto* m = static_cast<const FrameMouseMsg*>(msg);
+      FrameNotify(frame, m && m->doubleClick ? 8 : 7, FrameGetChildId(frame), 0);
       return 0;
+    }
     case FRAME_MSG_MEASURE:
       return CtlMeasureWith(msg, [&](float availWidth, float, float* out) {
         out[0] = availWidth;
@@ -516,11 +519,13 @@ class CObGameList : public CtlInstance {
       FrameNotify(m_frameId, 6, n.value, 0);
     } else if (n.notifyId == 11) {
       Select(n.value, true);
+    } else if (n.notifyId == 8) {
+      FrameNotify(m_frameId, 7, n.value, 0);
     }
   }
 
-  // A category's holder: passes its header's open state on as 9 and a
-  // game pressed as 11.
+  // A category's holder: passes its header's open state on as 9, a game
+  // chosen as 11 and a game pressed twice as 8.
   static u32 CategoryHolderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     const u32 frame = hdr->frameId;
     switch (hdr->msgId) {
@@ -531,8 +536,10 @@ class CObGameList : public CtlInstance {
           else if (n->childId == OB_CATEGORY_CHILD_GAMES &&
                    n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n->param) {
             const auto* inner = reinterpret_cast<const FrameNotifyRecord*>(n->param);
-            if (inner->notifyId == 8)
+            if (inner->notifyId == 7)
               FrameNotify(frame, 11, inner->value, 0);
+            else if (inner->notifyId == 8)
+              FrameNotify(frame, 8, inner->value, 0);
           }
         }
         return 0;

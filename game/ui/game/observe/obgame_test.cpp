@@ -227,6 +227,33 @@ class ObGameCardTest : public ObGameTest {
   }
 };
 
+// A press on a game chooses it; a double press activates it, which the
+// window answers by asking to watch it.
+TEST_F(ObGameCardTest, APressChoosesAGameAndADoublePressActivatesIt) {
+  Games({{7, 4, 0, 2}, {8, 5, 0, 1}});
+  const u32 list = Make(0, &ObGameListProc);
+  for (u32 key : {7u, 8u})
+    FrameSendMessage(list, OB_LIST_MSG_ADD,
+                     const_cast<ObservableGame*>(MissionCliObserveFindGame(key)), nullptr);
+  const u32 category =
+      FrameGetChild(list, OB_LIST_CATEGORY_BASE + ObGameCategoryOf(*MissionCliObserveFindGame(8)));
+  const u32 entry = CtlFrameListGetItemFrameId(FrameGetChild(category, OB_CATEGORY_CHILD_GAMES), 8);
+  ASSERT_NE(entry, 0u);
+  TakeNotices();
+  struct Case {
+    u32 doubleClick, notice;
+  } cases[] = {{0, 8}, {1, 7}};
+  for (const Case& c : cases) {
+    FrameMouseMsg press{};
+    press.doubleClick = c.doubleClick;
+    IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_DOWN, &press, nullptr);
+    std::vector<std::pair<u32, u32>> got;
+    for (const Notice& n : TakeNotices())
+      got.push_back({n.id, n.value});
+    EXPECT_EQ(got, (std::vector<std::pair<u32, u32>>{{c.notice, 8}})) << c.doubleClick;
+  }
+}
+
 TEST_F(ObGameCardTest, ARoundFiveGameIsASpecialEventAndRoundZeroAnOrdinaryOne) {
   Games({{5, 0, 5, 2}, {6, 0, 0, 2}});
   const u32 window = Make(0, &ObGameSelectProc);
@@ -267,8 +294,11 @@ TEST_F(ObGameCardTest, TheCardShowsTheTeamsInTheirColoursWithTheirTabards) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->teamColor, 7u) << "no colour, no tabard: the plain one";
   EXPECT_NE(second->flags & UI_TABARD_FLAG_NO_GUILD, 0u);
-  // A game of one known team: the second is unknown, in the plain colour.
-  FrameNotify(Entry(window, *MissionCliObserveFindGame(8)), 8, 8, 0);
+  // A game of one known team, pressed: the second is unknown, in the plain
+  // colour.
+  FrameMouseMsg press{};
+  IFrame::Send(IFrame::FromId(Entry(window, *MissionCliObserveFindGame(8))), FRAME_MSG_MOUSE_DOWN,
+               &press, nullptr);
   ASSERT_EQ(Selected(window), 8u);
   EXPECT_EQ(Text(FrameGetChild(card, OB_CARD_CHILD_TEAM2)), TextEncode(834));
   EXPECT_EQ(Color(FrameGetChild(card, OB_CARD_CHILD_TEAM2)), 0xFFF0F0F0u);
