@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
@@ -172,6 +174,44 @@ TEST_F(AtnFrameTest, ThePartyRowByStateAndStatus) {
       FrameSendMessage(name, CTLTEXT_MSG_GET_COLOR, nullptr, &colour);
       EXPECT_EQ(colour, c.colour) << c.what;
     }
+  }
+}
+
+TEST_F(AtnFrameTest, ThePartyRowShowsTheStatisticsOfItsCategory) {
+  // Set 1 {a, b, c, d, e, f} for categories 0 and 2, set 2 for category 1;
+  // the record is a + d, b, c and the rating f with e as three digits at
+  // least.
+  struct Case {
+    const char* what;
+    u32 category;
+    u32 set[6];
+    const char16_t* digits;
+  };
+  const Case cases[] = {
+      {"category 0, a short e", 0, {1, 2, 3, 4, 7, 1500}, u"007"},
+      {"category 1, e of four digits", 1, {5, 6, 7, 8, 1234, 1600}, u"1234"},
+      {"category 2, e of ten digits", 2, {0, 0, 0, 0, 4000000000u, 0}, u"4000000000"},
+  };
+  for (const Case& c : cases) {
+    AtnParty p{};
+    p.name = u"Wolves";
+    p.count = 3;
+    const u32 other = c.category == 1 ? 0 : 1;
+    std::copy(c.set, c.set + 6, p.stats[1 - other]);
+    for (u32& v : p.stats[other])
+      v = 99;
+    const AtnRowRecord r = {c.category, ATN_STATE_FINISHED, ATN_ROW_ALONE, &p};
+    const u32 row = Make(&AtnPartyRowProc);
+    FrameSendMessage(row, ATN_ROW_MSG_FILL, const_cast<AtnRowRecord*>(&r), nullptr);
+    EXPECT_EQ(Stored(FrameGetChild(row, ATN_ROW_CHILD_RECORD)),
+              std::u16string(TextEncodeParams(59857, TEXT_PARAM_NUM1, c.set[0] + c.set[3],
+                                              TEXT_PARAM_NUM1 + 1, c.set[1], TEXT_PARAM_NUM1 + 2,
+                                              c.set[2])))
+        << c.what;
+    EXPECT_EQ(Stored(FrameGetChild(row, ATN_ROW_CHILD_RATING)),
+              std::u16string(TextEncodeParams(59855, TEXT_PARAM_NUM1, c.set[5], TEXT_PARAM_STR1,
+                                              c.digits)))
+        << c.what;
   }
 }
 

@@ -92,13 +92,13 @@ class CPartyRow : public UiCtlInstance {
               TextEncodeParams(59857, TEXT_PARAM_NUM1, set[0] + set[3], TEXT_PARAM_NUM1 + 1, set[1],
                                TEXT_PARAM_NUM1 + 2, set[2]),
               colour);
-      char16_t digits[8];
-      char narrow[8];
-      std::snprintf(narrow, sizeof narrow, "%03u", set[4] % 1000);
-      for (u32 i = 0; i < 8; ++i)
-        digits[i] = char16_t(narrow[i]);
+      // e as three digits at least, all of them when it has more.
+      char narrow[16];
+      const int length = std::snprintf(narrow, sizeof narrow, "%03u", set[4]);
+      const std::u16string digits(narrow, narrow + (length > 0 ? length : 0));
       SetText(ATN_ROW_CHILD_RATING,
-              TextEncodeParams(59855, TEXT_PARAM_NUM1, set[5], TEXT_PARAM_STR1, digits), colour);
+              TextEncodeParams(59855, TEXT_PARAM_NUM1, set[5], TEXT_PARAM_STR1, digits.c_str()),
+              colour);
       SetText(ATN_ROW_CHILD_STATUS, TextEncode(AtnPartyStatusText(p.status)), colour);
     }
     FrameUpdateLayout(m_frame);
