@@ -87,6 +87,26 @@ void Measure(u32 frame, float width, float out[2]) {
   FrameMeasure(out, frame, avail);
 }
 
+// The players' names of the tooltip: plain texts inside borders of 2
+// across and 4 up and down.
+u32 NameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      if (msg)
+        *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlTextProc;
+      return 0;
+    case FRAME_MSG_GET_BORDERS:
+      if (auto* b = static_cast<float*>(param)) {
+        b[0] = 2;
+        b[1] = 4;
+        b[2] = 2;
+        b[3] = 4;
+      }
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 // ---- the entry row ----
 
 class CEntry : public UiCtlInstance {
@@ -498,7 +518,7 @@ u32 FeatDetailProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const u32 f = hdr->frameId;
       d->names = std::min(e->nameCount, FEAT_DETAIL_NAMES);
       for (u32 i = 0; i < d->names; ++i) {
-        if (const u32 t = FrameCreate(f, NAME_STYLES, FEAT_DETAIL_CHILD_NAME_FIRST + i, &CtlTextProc,
+        if (const u32 t = FrameCreate(f, NAME_STYLES, FEAT_DETAIL_CHILD_NAME_FIRST + i, &NameProc,
                                       nullptr, nullptr))
           CtlTextSetCodedText(t, TextEncodeParams(TEXT_NAME, TEXT_PARAM_STR1,
                                                   e->names[i] ? e->names[i] : u""));

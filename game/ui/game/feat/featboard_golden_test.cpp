@@ -2,6 +2,8 @@
 // forms on the headless software device (testdata/, QV_GPU_WRITE_GOLDEN=1
 // rewrites them): feat 1's first category with the three medals and two
 // rank texts, and the winners' tooltip with eight long names in rows.
+#include <vector>
+
 #include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
 #include "game/ui/controls/uictlskin.h"
@@ -71,6 +73,14 @@ TEST_F(FeatGoldenTest, TheBoardAndTheWinnersTooltip) {
   FeatDetailCreate create{1, 0, 0};
   const u32 tip = FrameCreate(root, 0, 201, &FeatDetailProc, &create, nullptr);
   ASSERT_NE(tip, 0u);
+  // Each name sits inside borders of 2 across and 4 up and down.
+  for (u32 i = 0; i < 8; ++i) {
+    const u32 name = FrameGetChild(tip, FEAT_DETAIL_CHILD_NAME_FIRST + i);
+    ASSERT_NE(name, 0u) << i;
+    float borders[4] = {};
+    FrameGetBorderMetrics(borders, name);
+    EXPECT_EQ(std::vector<float>(borders, borders + 4), (std::vector<float>{2, 4, 2, 4})) << i;
+  }
   float dims[2] = {0, 0};
   const float avail[2] = {0, 0};
   FrameMeasure(dims, tip, avail);
