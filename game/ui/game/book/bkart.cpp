@@ -175,9 +175,10 @@ void BookArtDrawCorner(u32 frame, bool left, const float rect[4], u32 layer) {
   HGrMaterial material = BookArtGetMaterial(BOOK_ART_CORNER);
   if (!material)
     return;
-  // Against the right edge, or mirrored against the left one.
-  const float quad[4] = {left ? rect[0] : rect[2] - 64, rect[1] + 2,
-                         left ? rect[0] + 64 : rect[2], rect[1] + 66};
+  // Against the right edge, or mirrored against the left one, where it
+  // reaches 4 units past the page's edge.
+  const float quad[4] = {left ? rect[0] - 4 : rect[2] - 64, rect[1] + 2,
+                         left ? rect[0] + 60 : rect[2], rect[1] + 66};
   const float uv[2] = {left ? 1.f : 0.f, 0}, uvDims[2] = {left ? -1.f : 1.f, 1};
   FrameAddModelContent(frame, quad, material, uv, uvDims, layer, nullptr);
   HandleClose(material);
