@@ -209,8 +209,8 @@ TEST_F(AtnFrameTest, ThePartyRowShowsTheStatisticsOfItsCategory) {
                                               c.set[2])))
         << c.what;
     EXPECT_EQ(Stored(FrameGetChild(row, ATN_ROW_CHILD_RATING)),
-              std::u16string(TextEncodeParams(59855, TEXT_PARAM_NUM1, c.set[5], TEXT_PARAM_STR1,
-                                              c.digits)))
+              std::u16string(
+                  TextEncodeParams(59855, TEXT_PARAM_NUM1, c.set[5], TEXT_PARAM_STR1, c.digits)))
         << c.what;
   }
 }
