@@ -594,7 +594,8 @@ u32 OnAccountFeature(u32, u32 msgId, void* msg, void*) {
   return 0;
 }
 // A friend (category 1) who came online or went offline: a person notice
-// of type 1 or 0 with the record's two names.
+// of type 1 or 0 with the record's two names. A record whose status was
+// still unknown (just listed) and now reads offline went nowhere.
 u32 OnFriendChanged(u32, u32, void* msg, void*) {
   const auto& change = Rec<UiMsgFriendChanged>(msg);
   const auto* record = static_cast<const FriendRecord*>(change.record);
@@ -606,7 +607,7 @@ u32 OnFriendChanged(u32, u32, void* msg, void*) {
   std::copy(record->characterName, record->characterName + FRIEND_NAME_CHARS, characterName);
   if (change.status == 0 && record->status != 0)
     PersonFriendNotice1(friendName, characterName);
-  else if (change.status != 0 && record->status == 0)
+  else if (change.status != 0 && change.status != FRIEND_STATUS_UNKNOWN && record->status == 0)
     PersonFriendNotice0(friendName, characterName);
   return 0;
 }

@@ -513,13 +513,15 @@ TEST_F(GmViewMsgTest, AnNpcLineQueuesADialogueBubble) {
 }
 
 // A friend coming online or going offline leaves a person notice of type 1
-// or 0 with the record's names; other changes and other categories none.
+// or 0 with the record's names; other changes, other categories and the
+// first status of a just-listed friend (unknown before) none.
 TEST_F(GmViewMsgTest, FriendsComingAndGoingLeavePersonNotices) {
   struct Case {
     u32 category, statusBefore, statusNow;
     int type;  // -1: no notice
   };
-  const Case cases[] = {{1, 0, 1, 1}, {1, 2, 0, 0}, {1, 1, 2, -1}, {2, 0, 1, -1}};
+  const Case cases[] = {
+      {1, 0, 1, 1}, {1, 2, 0, 0}, {1, 1, 2, -1}, {2, 0, 1, -1}, {1, FRIEND_STATUS_UNKNOWN, 0, -1}};
   for (const Case& c : cases) {
     PersonCreate();
     FriendRecord record{};
