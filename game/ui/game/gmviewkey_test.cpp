@@ -264,11 +264,16 @@ TEST_F(GmViewSelectTest, TheAttackHintNeedsItsMapAndItsControl) {
   }
 }
 
-// A trade window that names its partner (control message 72) and records
-// being asked again (70).
+// A trade window that names its partner (control message 72), says whether
+// a trade is under way (71) and records being asked again (70).
 u32 s_tradePartner = 0;
 u32 s_tradeAskedAgain = 0;
+u32 s_tradeRunning = 0;
 u32 TradeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 71 && msg) {
+    *static_cast<u32*>(msg) = s_tradeRunning;
+    return s_tradeRunning;
+  }
   if (hdr->msgId == 72 && msg) {
     *static_cast<u32*>(msg) = s_tradePartner;
     return 0;
@@ -299,6 +304,35 @@ TEST_F(GmViewSelectTest, TradingWithAnotherPartnerEndsTheRunningTrade) {
     EXPECT_EQ(s_tradeAskedAgain, c.sameTrade ? 1u : 0u) << c.agent;
     GmViewShowDialog(view, DLG_TRADE, false, nullptr);
   }
+  GmViewFloatingDialogs()[DLG_TRADE] = row;
+}
+
+// The trade button follows the selection: shown for another player's
+// character that is no foe, and only while no trade is under way.
+TEST_F(GmViewSelectTest, TheTradeButtonShowsForAnotherPlayerWhileNoTradeRuns) {
+  const GmFloatingDialog row = GmViewFloatingDialogs()[DLG_TRADE];
+  GmViewFloatingDialogs()[DLG_TRADE].proc = &TradeProc;
+  Create(4, 1)->m_playerId = 77;  // another player's ally
+  Create(6, 3)->m_playerId = 79;  // another player's foe
+  const u32 button = FrameCreate(view, 0, CONTROL_BTN_TRADE, &HintProc, nullptr, nullptr);
+  ASSERT_NE(button, 0u);
+  struct Case {
+    u32 agent;
+    bool trading, shown;
+  };
+  const Case cases[] = {{4, false, true},    {4, true, false},     {6, false, false},
+                        {OWN, false, false}, {ALLY, false, false}, {0, false, false}};
+  for (const Case& c : cases) {
+    s_tradeRunning = c.trading;
+    if (c.trading)
+      ASSERT_NE(GmViewShowDialog(view, DLG_TRADE, true, nullptr), 0u);
+    UiMsgAgentSelection selection{c.agent, 0, 0, 0, 0, 0};
+    GmViewOnUiMessage(view, 0x10000020, &selection, nullptr);
+    EXPECT_EQ(FrameIsShown(button), c.shown) << c.agent << " trading " << c.trading;
+    GmViewShowDialog(view, DLG_TRADE, false, nullptr);
+  }
+  s_tradeRunning = 0;
+  FrameDestroy(button);
   GmViewFloatingDialogs()[DLG_TRADE] = row;
 }
 

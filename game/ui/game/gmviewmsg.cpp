@@ -473,8 +473,14 @@ u32 OnSelectionChanged(u32 frame, u32, void* msg, void*) {
   GmViewState& s = State();
   const auto& m = Rec<UiMsgAgentSelection>(msg);
   const u32 agent = m.shown;
-  if (FrameGetChild(frame, CONTROL_BTN_TRADE))
-    GmViewSetControlHidden(frame, CONTROL_BTN_TRADE, GmViewIsTradeTarget(agent), GMVIEW_SHOW_STATE);
+  if (FrameGetChild(frame, CONTROL_BTN_TRADE)) {
+    // While a trade is under way the button offers no other one.
+    u32 trading = 0;
+    if (const u32 trade = DialogGetFrame(frame, DLG_TRADE))
+      trading = FrameSendMessage(trade, 71, &trading, nullptr) | trading;
+    GmViewSetControlHidden(frame, CONTROL_BTN_TRADE, !trading && GmViewIsTradeTarget(agent),
+                           GMVIEW_SHOW_STATE);
+  }
   if (m.shownChanged) {
     s.flags &= ~GMVIEW_FLAG_POINTER_MOVED;
     AvSelectSetHover(agent);
