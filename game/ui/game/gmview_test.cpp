@@ -11,6 +11,7 @@
 #include "game/ui/game/gmstartmenu.h"
 #include "game/ui/uiframequeue.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptobserved.h"
 #include "game/ui/game/gmblurb.h"
 #include "game/ui/game/gmmissionpanels.h"
@@ -1332,6 +1333,36 @@ TEST_F(GmViewTest, StartMenuItem13TogglesThePartyWindowOnAGameMap) {
   IPartyState()->own = nullptr;
   GmViewRunStartMenuItem(view, 13);
   EXPECT_EQ(Child(CONTROL_PARTY_MAIN), 0u) << "no party, no window";
+}
+
+// A party window made anew (a party formed, the observer's party shown)
+// takes the state around it: hidden while the party is hidden, and its
+// formation's enter button held while the mission choice is open.
+TEST_F(GmViewTest, APartyWindowMadeAnewFollowsThePartyHiddenBitAndTheMissionChoice) {
+  Create();
+  IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+  PartyRec party{};
+  party.partyId = 3;
+  IPartyState()->own = &party;
+  GiveDialogWindow(DLG_SELECT_MISSION);
+  struct Case {
+    bool partyHidden, choiceOpen;
+  };
+  const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const Case& c : cases) {
+    GmViewSetControlHidden(view, CONTROL_PARTY_MAIN, !c.partyHidden, GMVIEW_SHOW_STATE);
+    GmViewShowDialog(view, DLG_SELECT_MISSION, c.choiceOpen, nullptr);
+    GmViewShowParty(view, false);
+    GmViewShowParty(view, true);
+    const u32 window = Child(CONTROL_PARTY_MAIN);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(FrameIsShown(window), !c.partyHidden) << c.partyHidden << c.choiceOpen;
+    const u32 enter =
+        FrameGetChild(FrameGetChild(window, PT_FRAME_CHILD_FORMATION), PT_FORM_CHILD_ENTER);
+    ASSERT_NE(enter, 0u);
+    EXPECT_EQ(FrameIsEnabled(enter), !c.choiceOpen) << c.partyHidden << c.choiceOpen;
+  }
+  IPartyState()->own = nullptr;
 }
 
 // The character client's summary record makes the summary line, the view's

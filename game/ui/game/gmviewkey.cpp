@@ -679,6 +679,12 @@ void GmViewShowParty(u32 frame, bool show) {
   // remade later, when a party forms, is bound to that form anew).
   if (const u32 created =
           FrameCreate(frame, PARTY_WINDOW_STYLES, CONTROL_PARTY_MAIN, &PtFrameProc, nullptr, u"Party")) {
+    // A window remade while the party is hidden stays hidden.
+    if (GmViewGetState()->hideMask[CONTROL_PARTY_MAIN])
+      FrameShow(created, false);
+    // The mission choice already open holds the formation's enter button.
+    if (DialogGetFrame(frame, DLG_SELECT_MISSION))
+      FrameSendMessage(created, PT_FRAME_MSG_CHOICE_OPEN, FrameMsgValue(1), nullptr);
     GmViewApplyWindowPref(created, false, false, GMVIEW_PREF_PARTY_WINDOW);
     FrameBindToParentForm(created);
   }
