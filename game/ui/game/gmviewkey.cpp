@@ -445,8 +445,12 @@ void RunAction(u32 frame, u32 key, u32 modifiers) {
           GmStartMenuToggle(bar);
       return;
     default:
-      // Hero skills (229..252, 262..293) and the walking keys belong to
-      // HUD windows still to come.
+      // Hero skills: eight keys a commander slot, slots 0..2 from 229 and
+      // slots 3..6 from 262.
+      if (key >= 229 && key <= 252)
+        GmViewHeroUseSkill((key - 229) / 8, (key - 229) % 8);
+      else if (key >= 262 && key <= 293)
+        GmViewHeroUseSkill(3 + (key - 262) / 8, (key - 262) % 8);
       return;
   }
 }
@@ -882,9 +886,29 @@ void GmViewCompassCommand(u32 frame, u32 key) {
   FrameSendMessage(compass, 74, FrameMsgValue(avFlag), nullptr);
 }
 
-void GmViewHeroUseSkill(u32, u32) {
-  // The hero commander slots (GmHeroCommanderEnumSlots) belong to the hero
-  // commander, still to come; without a slot there is no hero to order.
+void GmViewHeroUseSkill(u32 slot, u32 hotKey) {
+  using namespace gmviewkey_impl;
+  // The active hero of the commander slot; an empty slot orders nobody.
+  const CharActiveHero* hero = CharCliHeroFindByAgent(SlotAgent(slot));
+  if (!hero || !hero->agent)
+    return;
+  u32 skill = 0, copy = 0;
+  CharCliSkillBarGetSlot(hero->agent, hotKey, &skill, &copy);
+  if (!skill)
+    return;
+  // With the call modifier held the hero uses the skill at once; otherwise
+  // the key sets the hero's next skill on the target, or takes back the one
+  // already set.
+  if (GmViewHasFlag(GMVIEW_FLAG_TARGET_CALL)) {
+    CharCliHeroUseSkill(hero->agent, hotKey);
+    return;
+  }
+  if (!IsGameMap())
+    return;
+  if (CharCliSkillBarIsActiveSlot(hero->agent, hotKey))
+    CharCliSkillBarClearSkill(hero->agent, hotKey);
+  else
+    CharCliSkillBarSetSkill(hero->agent, hotKey, AvSelectGetTarget());
 }
 
 // ======================= developer commands =======================

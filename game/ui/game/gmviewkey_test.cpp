@@ -24,6 +24,8 @@
 #include "game/item/itemname.h"
 #include "game/party/cli/partyint.h"
 #include "game/mission/missionint.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/gmheroslots.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/gmwalk.h"
@@ -464,6 +466,74 @@ TEST_F(GmViewSelectTest, TheCallKeyWithADoubleClickCallsTheTarget) {
   IEventInputReset();
   table[CALL_OS_KEY] = kept;
   FrameSetKeyRemap(117, table);
+}
+
+// A hero skill key names a commander slot (eight keys a slot, slots 0..2
+// from 229, 3..6 from 262) and a hot key of that slot's hero. With the call
+// modifier the hero uses the skill at once; otherwise, on a game map, the
+// key sets it on the target, or takes it back when it is the one set. An
+// empty slot or hot key orders nothing.
+TEST_F(GmViewSelectTest, HeroSkillKeysOrderTheHeroOfTheirCommanderSlot) {
+  GmContextCreate();
+  constexpr u32 HERO_A = 40, HERO_B = 42;
+  for (u32 agent : {HERO_A, HERO_B}) {
+    Create(agent, 1);
+    CharMsgHeroActive active{};
+    active.id = CHARMSG_HERO_ACTIVE;
+    active.hero = agent == HERO_A ? 2 : 3;
+    active.agent = agent;
+    active.inventory = agent;
+    ICharMsgDispatch(&active, nullptr);
+    CharMsgSkillbar bar{};
+    bar.id = CHARMSG_SKILLBAR;
+    bar.agent = agent;
+    bar.count = 8;
+    bar.key[2] = {10, 0};  // hot key 2 only
+    ICharMsgDispatch(&bar, nullptr);
+  }
+  // Slots 0 and 2 belong to agents that are no heroes.
+  for (u32 agent : {39u, HERO_A, 41u, HERO_B})
+    GmHeroCommanderAdd(agent);
+  ASSERT_EQ(GmHeroCommanderGetBySlot(3)->agent, HERO_B);
+  const std::string use = CharRequest(CHARMSG_SEND_HERO_USE_SKILL),
+                    order = CharRequest(CHARMSG_SEND_SKILL_USE),
+                    cancel = CharRequest(CHARMSG_SEND_SKILL_CANCEL);
+  struct Case {
+    const char* what;
+    u32 key;
+    bool key208, gameMap, alreadySet;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"slot 1, hot key 2: set on the target", 239, false, true, false, {order}},
+      {"slot 3, hot key 2: set on the target", 264, false, true, false, {order}},
+      {"slot 1, hot key 3: no skill", 240, false, true, false, {}},
+      {"slot 0: no hero", 231, false, true, false, {}},
+      {"slot 2: no hero", 247, false, true, false, {}},
+      {"slot 4: empty", 272, false, true, false, {}},
+      {"the skill set already is taken back", 239, false, true, true, {cancel}},
+      {"the call modifier uses it at once", 239, true, true, false, {use}},
+      {"the call modifier off a game map too", 239, true, false, false, {use}},
+      {"off a game map nothing is set", 239, false, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    IMissionGetState()->mapKind = c.gameMap ? 1 : 0;
+    CharMsgSkillActive set{
+        CHARMSG_SKILL_ACTIVE, HERO_A, c.alreadySet ? 2u : CHAR_HOTKEY_NONE, 10, 0, 0};
+    ICharMsgDispatch(&set, nullptr);
+    if (c.key208)
+      Key(FRAME_MSG_KEY_DOWN, GMVIEW_KEY_CALL_MODIFIER);
+    QvLogCapture log;
+    Key(FRAME_MSG_KEY_DOWN, c.key);
+    std::vector<std::string> sent;
+    for (const std::string& r : SentRequests(log))
+      if (r == use || r == order || r == cancel)
+        sent.push_back(r);
+    EXPECT_EQ(sent, c.sent) << c.what;
+    if (c.key208)
+      Key(FRAME_MSG_KEY_UP, GMVIEW_KEY_CALL_MODIFIER);
+  }
+  GmContextDestroy();
 }
 
 // The selections the view broadcast.
