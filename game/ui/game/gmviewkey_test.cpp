@@ -326,8 +326,9 @@ TEST_F(GmViewSelectTest, TheTradeButtonShowsForAnotherPlayerWhileNoTradeRuns) {
                         {OWN, false, false}, {ALLY, false, false}, {0, false, false}};
   for (const Case& c : cases) {
     s_tradeRunning = c.trading;
-    if (c.trading)
+    if (c.trading) {
       ASSERT_NE(GmViewShowDialog(view, DLG_TRADE, true, nullptr), 0u);
+    }
     UiMsgAgentSelection selection{c.agent, 0, 0, 0, 0, 0};
     GmViewOnUiMessage(view, 0x10000020, &selection, nullptr);
     EXPECT_EQ(FrameIsShown(button), c.shown) << c.agent << " trading " << c.trading;
