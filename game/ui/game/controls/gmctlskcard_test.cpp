@@ -59,6 +59,19 @@ class GmCtlSkCardTest : public ctltest::CtlTextFixture {
   static void Send(u32 frame, u32 msg, u32 value) {
     FrameSendMessage(frame, msg, FrameMsgValue(value), nullptr);
   }
+  // The card shows `skill`: the figure of each stat child 1 to 4, and the
+  // child there only where it has a figure (GM_CTL_SK_STATS for none).
+  static void ExpectStatChildren(u32 card, u32 skill, const u32 expected[4]) {
+    u32 kinds[4];
+    GmCtlSkCardStatKinds(skill, kinds);
+    Send(card, GM_CTL_SK_CARD_MSG_SET_SKILL, skill);
+    for (u32 i = 0; i < 4; ++i) {
+      EXPECT_EQ(kinds[i], expected[i]) << skill << " child " << i + 1;
+      EXPECT_EQ(FrameGetChild(card, GM_CTL_SK_CARD_CHILD_STAT2 + i) != 0,
+                expected[i] != GM_CTL_SK_STATS)
+          << skill << " child " << i + 1;
+    }
+  }
 };
 
 TEST_F(GmCtlSkCardTest, TheCardShowsTheFiguresOfItsSkill) {
@@ -75,14 +88,7 @@ TEST_F(GmCtlSkCardTest, TheCardShowsTheFiguresOfItsSkill) {
                         {0, {N, N, N, N}}};
   const u32 card = FrameCreate(parent, 0, 1, &GmCtlSkCardProc, nullptr, nullptr);
   for (const Case& c : cases) {
-    u32 kinds[4];
-    GmCtlSkCardStatKinds(c.skill, kinds);
-    Send(card, GM_CTL_SK_CARD_MSG_SET_SKILL, c.skill);
-    for (u32 i = 0; i < 4; ++i) {
-      EXPECT_EQ(kinds[i], c.kinds[i]) << c.skill << " child " << i + 1;
-      EXPECT_EQ(FrameGetChild(card, GM_CTL_SK_CARD_CHILD_STAT2 + i) != 0, c.kinds[i] != N)
-          << c.skill << " child " << i + 1;
-    }
+    ExpectStatChildren(card, c.skill, c.kinds);
   }
 }
 
@@ -101,14 +107,7 @@ TEST_F(GmCtlSkCardTest, SkillRowsTheTableGetsWrongAreLoggedNeverAsserted) {
                         {8, {N, N, N, N}, "skill 8 has energy index 40 past the cost table"}};
   const u32 card = FrameCreate(parent, 0, 1, &GmCtlSkCardProc, nullptr, nullptr);
   for (const Case& c : cases) {
-    u32 kinds[4];
-    GmCtlSkCardStatKinds(c.skill, kinds);
-    Send(card, GM_CTL_SK_CARD_MSG_SET_SKILL, c.skill);
-    for (u32 i = 0; i < 4; ++i) {
-      EXPECT_EQ(kinds[i], c.kinds[i]) << c.skill << " child " << i + 1;
-      EXPECT_EQ(FrameGetChild(card, GM_CTL_SK_CARD_CHILD_STAT2 + i) != 0, c.kinds[i] != N)
-          << c.skill << " child " << i + 1;
-    }
+    ExpectStatChildren(card, c.skill, c.kinds);
     std::string log;
     for (const std::u16string& line : frametest::LogLines())
       log += frametest::Narrow(line) + "\n";

@@ -259,6 +259,28 @@ class GuildTest : public GmCtlTest {
   static u32 Category(u32 roster, u32 rank) {
     return CtlFrameListGetItemFrameId(Page(roster), rank);
   }
+  // The guild "Hall Wardens" invites the own guild into its alliance.
+  void AllianceInvitation() {
+    GuildMsgInvite invite{};
+    invite.id = GUILDMSG_INVITE_ADD;
+    invite.key[0] = 9;
+    Put(invite.guildName, u"Hall Wardens");
+    invite.kind = 0;
+    ASSERT_EQ(Send(invite), 1);
+  }
+  // A roster showing officer Cora, offline for 59 minutes: her entry, and
+  // her record in *member (to move her time back).
+  u32 RosterWithCoraOffline(GuildMember** member) {
+    OwnGuild(4);
+    Member(u"Cora", 3, 0, 59);
+    RosterLoaded();
+    const u32 roster = Make(&GuildRosterProc);
+    *member = const_cast<GuildMember*>(Find(u"Cora"));
+    if (!*member)
+      return 0;
+    return CtlFrameListGetItemFrameId(
+        FrameGetChild(Category(roster, 3), GUILD_CATEGORY_CHILD_ENTRIES), (*member)->slot);
+  }
   // {online, total} of a category.
   static std::vector<u32> Counts(u32 category) {
     u32 counts[2] = {};
@@ -639,12 +661,7 @@ TEST_F(GuildTest, DoubleClickingAnInvitationAcceptsOnlyWhereAcceptWould) {
   OwnGuild(4, 20);
   RosterLoaded();
   Window();
-  GuildMsgInvite invite{};
-  invite.id = GUILDMSG_INVITE_ADD;
-  invite.key[0] = 9;
-  Put(invite.guildName, u"Hall Wardens");
-  invite.kind = 0;
-  ASSERT_EQ(Send(invite), 1);
+  ASSERT_NO_FATAL_FAILURE(AllianceInvitation());
   u32 type = 0;
   const u32 list = Make(&GuildInvitationListProc, &type, 440, 180);
   const u32 entry = FrameGetRelative(ViewPage(FrameGetChild(list, GUILD_INVLIST_CHILD_LIST)),
@@ -1021,14 +1038,9 @@ TEST_F(GuildTest, AnOfflineMemberOfUnknownTimeShowsTheOfflineText) {
 // The roster's minute timer re-reckons every offline time: a member 59
 // minutes away reads an hour once a minute has passed.
 TEST_F(GuildTest, TheRosterRefreshesOfflineTimesEveryMinute) {
-  OwnGuild(4);
-  Member(u"Cora", 3, 0, 59);
-  RosterLoaded();
-  const u32 roster = Make(&GuildRosterProc);
-  auto* cora = const_cast<GuildMember*>(Find(u"Cora"));
+  GuildMember* cora = nullptr;
+  const u32 entry = RosterWithCoraOffline(&cora);
   ASSERT_TRUE(cora);
-  const u32 entry = CtlFrameListGetItemFrameId(
-      FrameGetChild(Category(roster, 3), GUILD_CATEGORY_CHILD_ENTRIES), cora->slot);
   ASSERT_NE(entry, 0u);
   auto shown = [&] {
     TArray<char16_t> text;
@@ -1051,14 +1063,9 @@ TEST_F(GuildTest, TheRosterRefreshesOfflineTimesEveryMinute) {
 
 // A member's tooltip left open follows his time offline every 30 seconds.
 TEST_F(GuildTest, AnOpenMemberTooltipFollowsTheTimeOffline) {
-  OwnGuild(4);
-  Member(u"Cora", 3, 0, 59);
-  RosterLoaded();
-  const u32 roster = Make(&GuildRosterProc);
-  auto* cora = const_cast<GuildMember*>(Find(u"Cora"));
+  GuildMember* cora = nullptr;
+  const u32 entry = RosterWithCoraOffline(&cora);
   ASSERT_TRUE(cora);
-  const u32 entry = CtlFrameListGetItemFrameId(
-      FrameGetChild(Category(roster, 3), GUILD_CATEGORY_CHILD_ENTRIES), cora->slot);
   ASSERT_NE(entry, 0u);
   FrameSetActiveTooltipFrame(entry);
   const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
@@ -1247,12 +1254,7 @@ TEST_F(GuildTest, OnlyTheLeaderAnswersAllianceInvitations) {
     SCOPED_TRACE(rank);
     OwnGuild(rank, 20);
     RosterLoaded();
-    GuildMsgInvite invite{};
-    invite.id = GUILDMSG_INVITE_ADD;
-    invite.key[0] = 9;
-    Put(invite.guildName, u"Hall Wardens");
-    invite.kind = 0;
-    ASSERT_EQ(Send(invite), 1);
+    ASSERT_NO_FATAL_FAILURE(AllianceInvitation());
     u32 type = 0;
     const u32 list = Make(&GuildInvitationListProc, &type, 440, 180);
     const bool leader = rank == 5;

@@ -223,19 +223,22 @@ TEST_F(PtFrameTest, ABattleJoinedFromAStatusLineWaitsForTheLeaderMessage) {
   EXPECT_EQ(key(), 0u) << "the wait-leader message uses it";
 }
 
+// The height of a window once its size changes have been laid out.
+float LaidOutHeight(u32 window) {
+  FrameLayoutPass();
+  FrameLayoutPass();
+  float rect[4] = {0, 0, 0, 0};
+  FrameGetRect(rect, window);
+  return rect[3] - rect[1];
+}
+
 // On a game map the window grows with its roster, also for members that
 // are not the party's players, heroes or henchmen (a minion).
 TEST_F(PtFrameTest, TheWindowOnAGameMapGrowsWithItsRoster) {
   IMissionGetState()->mapKind = MISSION_MAP_GAME;
   OwnParty({LOCAL_PLAYER});
   const u32 window = Make(0, &PtFrameProc);
-  auto height = [&] {
-    FrameLayoutPass();
-    FrameLayoutPass();
-    float rect[4] = {0, 0, 0, 0};
-    FrameGetRect(rect, window);
-    return rect[3] - rect[1];
-  };
+  auto height = [&] { return LaidOutHeight(window); };
   Henchman(50);
   const float withHenchman = height();
   PartyCliAddMinion(OWN, 60);
@@ -251,13 +254,7 @@ TEST_F(PtFrameTest, TheWindowInAnOutpostGrowsWithTheInvitationsItSent) {
   Leader();
   BuildParty(8, {30});
   const u32 window = Make(0, &PtFrameProc);
-  auto height = [&] {
-    FrameLayoutPass();
-    FrameLayoutPass();
-    float rect[4] = {0, 0, 0, 0};
-    FrameGetRect(rect, window);
-    return rect[3] - rect[1];
-  };
+  auto height = [&] { return LaidOutHeight(window); };
   Henchman(50);
   const float withHenchman = height();
   ASSERT_EQ(Send(GameMsgWord{PARTYMSG_INVITE_OUT_ADD, 8}), 1);

@@ -341,12 +341,7 @@ TEST_F(PtRosterTest, MinionsSitUnderTheirHeadersAndAPetRecognisedLaterMoves) {
   EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_MINIONS), (std::vector<u32>{60}));
   EXPECT_TRUE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_MINIONS)));
   // The character client learns that agent 60 is the player's pet.
-  CharMsgPet pet{};
-  pet.id = CHARMSG_PET;
-  pet.agent = 60;
-  pet.owner = PLAYER;
-  pet.mode = 1;
-  ASSERT_EQ(Send(pet), 1);
+  ASSERT_NO_FATAL_FAILURE(PlayersPet(60));
   EXPECT_TRUE(Codes(roster, PT_ROSTER_LIST_MINIONS).empty());
   EXPECT_EQ(Codes(roster, PT_ROSTER_LIST_PETS), (std::vector<u32>{60}));
   EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PT_ROSTER_HEADER_MINIONS)));
@@ -422,12 +417,7 @@ TEST_F(PtRosterTest, CommanderButtonsOpenTheirCommandersAndShowWhetherOneIsOpen)
   };
   // The player's pet (agent 60) under the pets.
   PartyCliAddMinion(OWN, 60);
-  CharMsgPet pet{};
-  pet.id = CHARMSG_PET;
-  pet.agent = 60;
-  pet.owner = PLAYER;
-  pet.mode = 1;
-  ASSERT_EQ(Send(pet), 1);
+  ASSERT_NO_FATAL_FAILURE(PlayersPet(60));
   const u32 petEntry = Item(roster, PT_ROSTER_LIST_PETS, 60);
   const u32 petButton = FrameGetChild(petEntry, PT_TEAM_AGENT_CHILD_COMMANDER);
   auto checked = [](u32 button) {

@@ -77,6 +77,15 @@ class PtPartyTest : public GmCtlTest {
     m.agent = agent;
     ASSERT_EQ(Send(m), 1);
   }
+  // The character client learns that `agent` is the local player's pet.
+  void PlayersPet(u32 agent) {
+    CharMsgPet pet{};
+    pet.id = CHARMSG_PET;
+    pet.agent = agent;
+    pet.owner = PLAYER;
+    pet.mode = 1;
+    ASSERT_EQ(Send(pet), 1);
+  }
   u32 Make(u32 styles = 0, FrameProc proc = &PtRosterProc, void* createParam = nullptr) {
     const u32 parent =
         FrameCreate(0, 0, 30 + u32(m_made.size()), &RecordingParentProc, nullptr, nullptr);
