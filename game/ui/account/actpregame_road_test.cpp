@@ -603,12 +603,15 @@ TEST_F(PregameRoadTest, APendingConciseOfferOpensAtTheNextLogIn) {
   };
   EXPECT_EQ(offer(), 0u) << "nothing pending: no offer";
 
-  // The flag set; the account's preferences are written a few seconds later.
+  // The flag set; the account's preferences are written a few seconds
+  // later, and logging out waits for the login service to have them.
+  const size_t uploads = Count(NET_EVENT_ACCOUNT_DATA);
   Within([] { PrefSetFlag(ACT_CONCISE_PREF_PENDING, 1); });
-  u32 steps = 0;
-  PumpUntil([&] { return ++steps > 400; });
+  ASSERT_TRUE(PumpUntil([&] { return Count(NET_EVENT_ACCOUNT_DATA) > uploads; }))
+      << "the account's preferences stored";
   Within([] { NetCliLogout(); });
-  PumpUntil([&] { return ++steps > 450; });
+  u32 steps = 0;
+  PumpUntil([&] { return ++steps > 50; });
 
   Within([] {
     // What this session knew of the flag goes; the login brings it back.
