@@ -495,8 +495,10 @@ void CCharSelect::OnDeleted(const char16_t* deleted) {
   UiCharRecord gone;
   CopyName(gone.name, UI_CHAR_NAME_CHARS + 1, name);
   records.push_back(gone);
+  // The list holds the account's empty slots too, so a character standing
+  // in a slot past the number of characters keeps it.
   std::vector<UiCharListEntry> list;
-  UiCharSelectBuildList(records, u32(records.size()), &list);
+  UiCharSelectBuildList(records, AccountSlots(), &list);
   std::vector<u8> order = GetSlotOrder();
   UiCharSelectApplySlotOrder(order, &list);
   list.erase(std::remove_if(list.begin(), list.end(),

@@ -603,6 +603,24 @@ TEST_F(UiCharSelectScreenTest, DeletingTheLastCharacterAsksForCreationInSlotZero
   EXPECT_TRUE(TheAccount().slotOrder.empty());
 }
 
+// The slots past the number of characters are the account's too: a
+// character standing in one of them keeps it when another is deleted.
+TEST_F(UiCharSelectScreenTest, DeletingKeepsTheSlotsOfTheOthersPastTheCharacterCount) {
+  TheAccount().names = {u"Al", u"Bea", u"Cy"};
+  TheAccount().slots = 4;
+  // Al in slot 3, Bea in slot 2, Cy in slot 0.
+  TheAccount().slotOrder = UiCharSelectSlotOrderText({4, 3, 1});
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  TheAccount().names = {u"Al", u"Bea"};
+  std::vector<u8> answer(4 + 2 * UI_CHAR_NAME_CHARS);
+  BytePut16(answer.data() + 4, u'C');
+  BytePut16(answer.data() + 6, u'y');
+  Post(screen, NET_EVENT_DELETE_CHARACTER, answer);
+  EXPECT_EQ(UiCharSelectSlotOrderBytes(TheAccount().slotOrder.c_str()), (std::vector<u8>{4, 3}));
+  FrameDestroy(screen);
+}
+
 TEST_F(UiCharSelectScreenTest, ThePlayAnswerIsReadByItsResultWordAlone) {
   TheAccount().names = {u"Al", u"Bea"};
   const u32 screen = Create();
