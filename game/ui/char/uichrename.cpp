@@ -36,6 +36,8 @@ constexpr u32 CHILD_EDIT = 4, CHILD_CREATOR = 5, CHILD_INTRO = 6, CHILD_CURRENT_
               CHILD_IMAGE_MATCH = 11, CHILD_TEXT_MATCH = 12, CHILD_CONFIRM = 13;
 constexpr u32 TEXT_CANCEL = 444, TEXT_RENAME = 445, TEXT_FORCED = 446;
 constexpr u32 ART_MARKS = 157942, MARK_PASSED = 1, MARK_FAILED = 3;
+// The marks blend over the dialog's background.
+constexpr u32 MARKS_TEX_OP = 7, MARKS_TEX_VALUE = 26;
 constexpr u32 EDIT_CHARS = 64;
 constexpr float BUTTON_MIN = 100, EDIT_MIN = 250, MAX_WIDTH = 450;
 
@@ -282,8 +284,8 @@ class CRename : public CRenameBase {
       if (!s_imageList) {
         char16_t art[3];
         FileIdToName(ART_MARKS, art);
-        s_imageList = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{32, 32},
-                                           Coord2u{64, 64}, art, 4);
+        s_imageList = FrameImageListCreate(GR_FORMAT_ARGB_8888, MARKS_TEX_OP, MARKS_TEX_VALUE,
+                                           Coord2u{32, 32}, Coord2u{64, 64}, art, 4);
       }
       *result = 0;
       return true;
