@@ -44,11 +44,11 @@ const u32 REGION_PICTURES[UI_CH_SELECTOR_REGIONS] = {
 
 UiChSelectorRegionProc s_regionProc = nullptr;
 
-HGrMaterial OneLayerMaterial(HGrTexture texture, u32 flags) {
-  const u32 ops[2] = {0, 384};
-  (void)ops;
-  const u32 op = 0;
-  return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, flags, 0);
+// A picture's layer: the texture loaded as it stands, with layer flags
+// 384.
+HGrMaterial OneLayerMaterial(HGrTexture texture, u32 flags, u32 sortOrder = 0) {
+  const u32 op = 0, layerFlags = 384;
+  return GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, flags, sortOrder);
 }
 
 struct Card {
@@ -170,7 +170,7 @@ Card* CSelector::CreateCard(const UiCharRecord& record, UiChModel* preview) {
   char16_t name[3];
   FileIdToName(fileId, name);
   card->texture = GrTextureCreateFromFile(name, 0);
-  card->material = OneLayerMaterial(card->texture, 448);
+  card->material = OneLayerMaterial(card->texture, 448, 1);
   const float rect[4] = {-1, -1, 1, 1};
   card->background = GrBuildQuadModel(rect, 0, GR_QUAD_LAYOUT_UNIT, card->material);
   if (card->background) {
@@ -210,9 +210,9 @@ void CSelector::OnPaintDone(void* msg) {
     char16_t name[3];
     FileIdToName(STRIP_ART, name);
     m_stripTexture = GrTextureCreateFromFile(name, 48);
-    const u32 op = 7;
+    const u32 op = 7, layerFlags = 402;
     m_stripMaterial =
-        GrMaterialCreate(1, &m_stripTexture, &op, nullptr, nullptr, nullptr, 992, 0);
+        GrMaterialCreate(1, &m_stripTexture, &op, &layerFlags, nullptr, nullptr, 992, 0);
   }
   std::vector<float> vertices;
   UiChSelectorStripVertices(W, H, &vertices);
