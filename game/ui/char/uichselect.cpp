@@ -148,8 +148,9 @@ u32 SortProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, FrameMsgValue(std::min(GetSortMode(), 2u)),
                        nullptr);
       const std::u16string label = TextEncode(TEXT_SORT_LABEL);
-      FrameCreate(hdr->frameId, 0x8300, 1, &CtlTextProc, const_cast<char16_t*>(label.c_str()),
-                  nullptr);
+      const u32 caption = FrameCreate(hdr->frameId, 0x8300, 1, &CtlTextProc,
+                                      const_cast<char16_t*>(label.c_str()), nullptr);
+      FrameSetTextStyle(caption, 8);
       return result;
     }
     case FRAME_MSG_NOTIFY: {

@@ -13,10 +13,12 @@
 
 #include "base/rtl/bytes.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framepriv.h"
+#include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
@@ -601,6 +603,27 @@ TEST_F(UiCharSelectScreenTest, DeletingTheLastCharacterAsksForCreationInSlotZero
   EXPECT_TRUE(Notified(UI_CHAR_SELECT_NOTIFY_CREATE, 0));
   EXPECT_FALSE(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_DELETE)));
   EXPECT_TRUE(TheAccount().slotOrder.empty());
+}
+
+// The sort control: the three modes in mode order under a label of text
+// style 8, the stored mode chosen.
+TEST_F(UiCharSelectScreenTest, TheSortControlListsTheModesUnderItsLabel) {
+  TheAccount().names = {u"Al"};
+  TheAccount().sortMode = 2;
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  const u32 sort = FrameGetChild(screen, UI_CHAR_SELECT_SORT);
+  const u32 list = FrameGetChild(sort, 0), label = FrameGetChild(sort, 1);
+  ASSERT_TRUE(list && label);
+  u32 count = 0, chosen = 0;
+  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
+  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_SELECTION, &chosen, nullptr);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(chosen, 2u);
+  for (u32 index = 0; index < 3; ++index)
+    EXPECT_EQ(CtlDropListGetItemData(list, index), index);
+  EXPECT_EQ(FrameGetTextStyle(label), 8u);
+  FrameDestroy(screen);
 }
 
 // The slots past the number of characters are the account's too: a
