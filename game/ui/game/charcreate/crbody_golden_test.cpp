@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/rtl/propctx.h"
 #include "engine/controls/ctledit.h"
+#include "engine/gr/grdevice.h"
 #include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/param/param.h"
@@ -133,6 +135,51 @@ TEST_F(CrBodyGoldenTest, ItemColoursAndHeightSlider) {
   const u32 bottom = Pixel(band[1], 1) > 8 ? Pixel(band[1], 1) - 8 : 0;
   const u32 top = std::min(HEIGHT, Pixel(band[3], 1) + 8);
   ExpectPicture("body_height_slider", 160, top - bottom, WIDTH - 160, bottom);
+}
+
+// The band beside the model sways: its texture slides back and forth with
+// the step's clock, so pictures of it a fraction of a sway apart differ.
+TEST_F(CrBodyGoldenTest, TheHeightSlidersBandSways) {
+  if (IsSkipped())
+    return;
+  const u32 body = Make(1, &CrBodyScaleProc, u"BodyScale");
+  Settle();
+  // The slider has faded in and stands still beside the model.
+  for (int i = 0; i < 12; ++i) {
+    FrameTick(100);
+    FrameLayoutPass();
+    IFrame::SysDrawFrame(0.1f);
+  }
+  const u32 slider = FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER);
+  ASSERT_NE(slider, 0u);
+  ASSERT_FLOAT_EQ(FrameGetOpacity(slider), 1);
+  float band[4], screen[2];
+  FrameGetRect(band, slider);
+  FrameGetScreenDims(screen);
+  const u32 bottom = u32(band[1] / screen[1] * float(m_height));
+  const u32 top = std::min(m_height, u32(band[3] / screen[1] * float(m_height)));
+  ASSERT_GT(top, bottom);
+  // The screen's rows of the band, drawn a quarter of a sway (about 0.27 s)
+  // apart: at least two of four such pictures lie half a sway apart.
+  const auto BandRows = [&] {
+    std::vector<u32> pixels(m_width * m_height);
+    EXPECT_TRUE(
+        GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {m_width, m_height}, pixels.data()));
+    return std::vector<u32>(pixels.begin() + (m_height - top) * m_width,
+                            pixels.begin() + (m_height - bottom) * m_width);
+  };
+  std::vector<std::vector<u32>> pictures;
+  for (int i = 0; i < 4; ++i) {
+    for (int step = 0; step < 3; ++step) {
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.0913f);
+    }
+    pictures.push_back(BandRows());
+  }
+  bool moved = false;
+  for (const std::vector<u32>& picture : pictures)
+    moved = moved || picture != pictures[0];
+  EXPECT_TRUE(moved) << "the band's texture stays where it is";
 }
 
 TEST_F(CrBodyGoldenTest, NameStepWithABrokenRule) {

@@ -17,6 +17,7 @@
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grstage.h"
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "game/ui/game/charcreate/crcontext.h"
@@ -45,6 +46,9 @@ constexpr float TRACK_SPLIT_U = 0.8300781f;
 constexpr float TRACK_SWAY_RATE = 5.737337f;
 constexpr float TRACK_SWAY = 0.011021f;
 constexpr u32 TEX_OP_BLEND = 7;
+// The band's layer reads texture transform 0, which the pre-render pass
+// moves to sway it.
+constexpr u32 TRACK_LAYER_FLAGS = GR_TEXFLAG_TRANSFORM;
 constexpr u32 ART_MATERIAL_FLAGS = 0x3E0;
 const char16_t* const FORM = u"CharCreate-AppearanceBodyScale";
 
@@ -193,9 +197,9 @@ HGrModel BuildBand(const float r[4]) {
   HGrTexture texture = GrTextureCreateFromFile(name, 0x20);
   if (!texture)
     return nullptr;
-  const u32 op = TEX_OP_BLEND;
+  const u32 op = TEX_OP_BLEND, layerFlags = TRACK_LAYER_FLAGS;
   HGrMaterial material =
-      GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, ART_MATERIAL_FLAGS, 0);
+      GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, ART_MATERIAL_FLAGS, 0);
   HandleClose(texture);
   if (!material)
     return nullptr;
