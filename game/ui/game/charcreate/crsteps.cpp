@@ -24,6 +24,9 @@
 namespace {
 
 constexpr u32 CAROUSEL_TEXT_STYLE = 9;
+// A card's picture is clamped at its edges in u and v, so a filtered edge
+// never blends in the opposite edge of the art.
+constexpr u32 CARD_LAYER_FLAGS = 0x180;
 constexpr u32 CHAPTERS = 3;
 constexpr u32 PROFESSIONS = 10;
 // The part of a profession picture a card shows.
@@ -232,8 +235,8 @@ HGrMaterial CrStepCardMaterial(u32 artFile, u32 textureFlags, u32 materialFlags)
 }
 
 HGrMaterial CrStepMaterial(HGrTexture texture, u32 materialFlags) {
-  const u32 op = 0;
-  return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, materialFlags, 0);
+  const u32 op = 0, layerFlags = CARD_LAYER_FLAGS;
+  return GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, materialFlags, 0);
 }
 
 void CrStepSetCaption(u32 carousel, u32 index, u32 flags, const std::u16string& coded) {
