@@ -14,6 +14,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/const/schema/consttables.h"
@@ -36,6 +37,7 @@ constexpr u32 TEXT_FOE_RANDOM = 838;
 constexpr u32 TEXT_FOE_RANDOM_DESCRIPTION = 839;
 constexpr u32 TEXT_NONE = 1;
 constexpr u32 NAME_STYLES = 0x80100;
+constexpr u32 NAME_TEXT_STYLE = 8;  // the mission names
 constexpr u32 ITEM_NOTIFY_SELECT = 7;
 constexpr u32 ITEM_NOTIFY_CONFIRM = 8;
 constexpr float BUTTON_MIN = 100;
@@ -83,8 +85,10 @@ class CEntry : public CtlInstance {
     CtlViewChild page = {0, &CtlTextMlProc,
                          const_cast<char16_t*>(TextEncode(MissionText(mission, false)))};
     FrameCreate(f, 0x20100, ENTRY_DESCRIPTION, &UiCtlViewProc, &page, nullptr);
-    FrameCreate(f, NAME_STYLES, ENTRY_NAME, &CtlTextProc,
-                const_cast<char16_t*>(TextEncode(MissionText(mission, true))), nullptr);
+    if (const u32 name =
+            FrameCreate(f, NAME_STYLES, ENTRY_NAME, &CtlTextProc,
+                        const_cast<char16_t*>(TextEncode(MissionText(mission, true))), nullptr))
+      FrameSetTextStyle(name, NAME_TEXT_STYLE);
     if (mission) {
       unsigned_ptr word = mission;  // the picture reads a pointer-sized word
       FrameCreate(f, 0x100, ENTRY_IMAGE, &UiMissionImageProc, &word, nullptr);
@@ -105,6 +109,11 @@ class CEntry : public CtlInstance {
           return 0;
         }
         break;
+      case FRAME_MSG_MOUSE_OVER:
+        // The children take no mouse input: the entry lights its highlight.
+        if (const u32 h = FrameGetChild(m_frameId, ENTRY_HIGHLIGHT))
+          FrameSendMessage(h, GM_CTL_SELECTION_MSG_HOVER, msg, nullptr);
+        return FrameCallBaseProc(hdr, msg, param);
       case CTL_FRAMELIST_ITEM_DESELECTED:
       case CTL_FRAMELIST_ITEM_SELECTED:
         if (const u32 h = FrameGetChild(m_frameId, ENTRY_HIGHLIGHT))
@@ -174,8 +183,9 @@ class CFoeOptions : public CtlInstance {
     FrameCreate(f, 0x20100, FOE_DESCRIPTION, &UiCtlViewProc, &page, nullptr);
     FrameCreate(f, NAME_STYLES, FOE_LABEL, &CtlTextProc,
                 const_cast<char16_t*>(TextEncode(TEXT_FOE_LABEL)), nullptr);
-    FrameCreate(f, NAME_STYLES, FOE_MISSION, &CtlTextProc,
-                const_cast<char16_t*>(TextEncode(TEXT_RANDOM_NAME)), nullptr);
+    if (const u32 name = FrameCreate(f, NAME_STYLES, FOE_MISSION, &CtlTextProc,
+                                     const_cast<char16_t*>(TextEncode(TEXT_RANDOM_NAME)), nullptr))
+      FrameSetTextStyle(name, NAME_TEXT_STYLE);
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -244,10 +254,13 @@ class CFoeOptions : public CtlInstance {
     const float row = Measured(list, width, height, 1);
     const float labelWidth = Measured(label, width, height, 0);
     const float labelHeight = Measured(label, width, height, 1);
-    SetRect(label, g, top - row + (row - labelHeight) / 2, labelWidth, labelHeight);
-    SetRect(list, g + labelWidth + g, top - row, width - 2 * g - labelWidth, row);
+    // The insets add up: the row sits one g further in than the name, the
+    // description one g further still, and g short of the right edge.
+    const float left = 2 * g;
+    SetRect(label, left, top - row + (row - labelHeight) / 2, labelWidth, labelHeight);
+    SetRect(list, left + labelWidth + g, top - row, width - left - labelWidth - g, row);
     top -= row + g;
-    SetRect(FrameGetChild(f, FOE_DESCRIPTION), g, g, width - 2 * g, top - g);
+    SetRect(FrameGetChild(f, FOE_DESCRIPTION), left + g, g, width - left - 2 * g, top - g);
   }
 
   std::vector<GmFoeOption> m_options;

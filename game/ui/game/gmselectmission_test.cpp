@@ -1,11 +1,14 @@
 // The mission choice window: the random mission and foe option resolved
 // to listed ones, mission ids the list cannot hold left out with a log
 // line, the random entry chosen at first so Confirm always answers, a
-// double click confirming, and Cancel answering nothing.
+// double click confirming, and Cancel answering nothing; an entry's hover
+// highlight, the mission names' text style and the foe panel's insets.
 #include "game/ui/game/gmselectmission.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/log.h"
@@ -13,6 +16,8 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framepriv.h"
+#include "engine/frame/frametext.h"
+#include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmctltest_util.h"
 
 namespace gmselectmission_test {
@@ -123,6 +128,74 @@ TEST_F(SelectMissionTest, ADoubleClickConfirmsAndCancelAnswersNothing) {
   FrameNotify(FrameGetChild(m_window, GM_SELECT_MISSION_CHILD_CANCEL), CTLBTN_NOTIFY_CLICK, 0, 0);
   EXPECT_FALSE(FrameIsValid(m_window));
   EXPECT_EQ(Results().size(), 1u);
+}
+
+// Records what an entry's highlight is told.
+std::vector<std::pair<u32, u32>>& HighlightMessages() {
+  static std::vector<std::pair<u32, u32>> s;
+  return s;
+}
+u32 HighlightSpyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == GM_CTL_SELECTION_MSG_HOVER || hdr->msgId == GM_CTL_SELECTION_MSG_SELECTED)
+    HighlightMessages().push_back({hdr->msgId, FrameMsgValueOf(msg)});
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(SelectMissionTest, AnEntryLightsItsHighlightWhileThePointerIsOverIt) {
+  ASSERT_NE(Open({7, 8}), 0u);
+  u32 entry = 0;
+  FrameSendMessage(List(), CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(7), &entry);
+  ASSERT_NE(entry, 0u);
+  const u32 highlight = FrameGetChild(entry, 0);
+  ASSERT_NE(highlight, 0u);
+  FrameAddClass(highlight, &HighlightSpyProc, 0);
+  HighlightMessages().clear();
+  for (u32 over : {1u, 0u})
+    IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_OVER, FrameMsgValue(over), nullptr);
+  EXPECT_EQ(HighlightMessages(),
+            (std::vector<std::pair<u32, u32>>{{GM_CTL_SELECTION_MSG_HOVER, 1},
+                                              {GM_CTL_SELECTION_MSG_HOVER, 0}}));
+}
+
+TEST_F(SelectMissionTest, MissionNamesTakeTheSmallTextStyle) {
+  ASSERT_NE(Open({7}), 0u);
+  for (u32 code : {0u, 7u}) {
+    u32 entry = 0;
+    FrameSendMessage(List(), CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(code), &entry);
+    ASSERT_NE(entry, 0u);
+    EXPECT_EQ(FrameGetTextStyle(FrameGetChild(entry, 2)), 8u) << "entry " << code;
+    EXPECT_EQ(FrameGetTextStyle(FrameGetChild(entry, 1)), FrameGetTextStyle(entry)) << code;
+  }
+  const u32 foes = FrameGetChild(m_window, GM_SELECT_MISSION_CHILD_FOES);
+  EXPECT_EQ(FrameGetTextStyle(FrameGetChild(foes, 3)), 8u) << "the chosen mission";
+  EXPECT_EQ(FrameGetTextStyle(FrameGetChild(foes, 2)), FrameGetTextStyle(foes)) << "the label";
+}
+
+TEST_F(SelectMissionTest, TheFoePanelsInsetsAddUp) {
+  ASSERT_NE(Open({7}), 0u);
+  const float pos[2] = {0, 0}, size[2] = {500, 400};
+  FrameSetRect(m_parent, pos, size);
+  FrameSetRect(m_window, pos, size);
+  FrameLayoutPass();
+  const u32 foes = FrameGetChild(m_window, GM_SELECT_MISSION_CHILD_FOES);
+  const float g = std::ceil(FrameGetLineHeight(foes) / 2);
+  ASSERT_GT(g, 0.0f);
+  float panel[4];
+  FrameGetRect(panel, foes);
+  ASSERT_GT(panel[2], panel[0]);
+  // Each child's left and right edge, from the panel's left edge.
+  auto span = [&](u32 child) {
+    float r[4];
+    FrameGetRect(r, FrameGetChild(foes, child));
+    return std::pair<float, float>{r[0] - panel[0], r[2] - panel[0]};
+  };
+  const float w = panel[2] - panel[0];
+  EXPECT_FLOAT_EQ(span(3).first, g) << "the mission's name";
+  EXPECT_FLOAT_EQ(span(2).first, 2 * g) << "the label";
+  EXPECT_FLOAT_EQ(span(0).first, span(2).second + g) << "the drop list after a gap";
+  EXPECT_FLOAT_EQ(span(0).second, w);
+  EXPECT_FLOAT_EQ(span(1).first, 3 * g) << "the description";
+  EXPECT_FLOAT_EQ(span(1).second, w - g);
 }
 
 }  // namespace gmselectmission_test
