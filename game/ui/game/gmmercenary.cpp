@@ -38,6 +38,7 @@ constexpr u32 CHATTER_TEXTS[GM_MERC_CHATTERS] = {93735, 93751, 93767, 93783, 937
 constexpr u32 NO_PLACE = 0xFFFFFFFF;
 constexpr u32 NAME_BUFFER = CHAR_NAME_CHARS + 1;
 constexpr u32 NOTIFY_CONFIRMED = 6, NOTIFY_CANCELLED = 7;
+constexpr u32 DISMISS_TEXT_STYLE = 8;
 constexpr u32 SPIN_DOWN = 6, SPIN_UP = 7;
 constexpr u32 ICON_MSG_SELECTED = 84;
 constexpr float ICON_SIZE = 84, ICON_GAP = 4;
@@ -471,6 +472,7 @@ u32 GmMercenaryDismissDialogProc(const FrameMsgHeader* hdr, void* msg, void* par
         d->name.assign(name, std::find(name, name + CHAR_NAME_CHARS, u'\0'));
       *hdr->param = reinterpret_cast<unsigned_ptr>(d);
       FrameAddClass(frame, &CtlDefDlgProc, 0);
+      FrameSetTextStyle(frame, m::DISMISS_TEXT_STYLE);  // the children take it
       FrameCreate(frame, 0x300, GM_MERC_DISMISS_TEXT, &CtlTextMlProc,
                   const_cast<char16_t*>(
                       TextEncodeParams(m::TEXT_DISMISS_ASK, TEXT_PARAM_STR1, d->name.c_str())),

@@ -9,6 +9,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/frame/frametext.h"
 #include "game/ui/game/gmctltest_util.h"
 
 namespace gmmercenary_test {
@@ -88,6 +89,18 @@ TEST_F(GmMercenaryDialogTest, TheNameTypedWithOtherSpacingAndCaseEnablesConfirm)
   EXPECT_EQ(notices[0].child, GM_MERC_CHILD_DISMISS);
   EXPECT_EQ(notices[0].id, 6u) << "confirmed";
   EXPECT_FALSE(FrameIsValid(dialog)) << "the dialog closes";
+}
+
+TEST_F(GmMercenaryDialogTest, TheDialogAndItsChildrenTakeTheSmallTextStyle) {
+  const char16_t name[] = u"Bram Holt";
+  const u32 dialog =
+      FrameCreate(m_parent, 0x30, GM_MERC_CHILD_DISMISS, &GmMercenaryDismissDialogProc,
+                  const_cast<char16_t*>(name), nullptr);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(FrameGetTextStyle(dialog), 8u);
+  for (u32 child : {GM_MERC_DISMISS_TEXT, GM_MERC_DISMISS_EDIT, GM_MERC_DISMISS_CONFIRM,
+                    GM_MERC_DISMISS_CANCEL})
+    EXPECT_EQ(FrameGetTextStyle(FrameGetChild(dialog, child)), 8u) << child;
 }
 
 TEST_F(GmMercenaryDialogTest, CancelClosesWithSeven) {

@@ -11,6 +11,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/account/cli/accountcli.h"
 #include "game/char/charcli.h"
@@ -37,6 +38,8 @@ constexpr u32 TEXT_PROFESSION = 869;
 constexpr u32 TEXT_NAME = 8;
 constexpr float CAPTURE_BUTTON_MIN = 120;
 constexpr float BOSS_INDENT = 20;
+// The capture window's line above the bosses and the placing window's title.
+constexpr u32 HEADER_TEXT_STYLE = 8;
 
 constexpr u32 PLACE_EQUIP_STYLES = 0x24000;
 constexpr u32 PLACE_CANCEL_STYLES = 0x20000;
@@ -148,8 +151,9 @@ class CSkillCapture : public CSkillWindow {
         FrameSendMessage(list, GM_SKLIST_MSG_ADD, &entry, nullptr);
       }
     }
-    FrameCreate(f, 0, GM_SKILL_CAPTURE_CHILD_TEXT, &CtlTextMlProc,
-                const_cast<char16_t*>(TextEncode(TEXT_HEADER)), nullptr);
+    if (const u32 header = FrameCreate(f, 0, GM_SKILL_CAPTURE_CHILD_TEXT, &CtlTextMlProc,
+                                       const_cast<char16_t*>(TextEncode(TEXT_HEADER)), nullptr))
+      FrameSetTextStyle(header, HEADER_TEXT_STYLE);
     FrameCreate(f, 0, GM_SKILL_CAPTURE_CHILD_INFO, &CtlTextMlProc,
                 const_cast<char16_t*>(TextEncode(GmSkillCaptureInfoText(skillCount, owned))),
                 nullptr);
@@ -277,6 +281,8 @@ class CSkillPlace : public CSkillWindow {
         FrameCreate(f, 0, id, &CtlTextMlProc, const_cast<char16_t*>(TextEncode(textId)), name);
     };
     text(GM_SKILL_PLACE_CHILD_TITLE, TEXT_PLACE_TITLE, u"TxtTitle");
+    if (const u32 title = Child(GM_SKILL_PLACE_CHILD_TITLE))
+      FrameSetTextStyle(title, HEADER_TEXT_STYLE);
     text(GM_SKILL_PLACE_CHILD_LEARNED, t.learned, u"TxtLearned");
     if (const u32 card =
             FrameCreate(f, 0, GM_SKILL_PLACE_CHILD_CARD, &GmCtlSkCardProc, nullptr, u"SkillInfo")) {

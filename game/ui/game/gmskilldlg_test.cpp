@@ -13,6 +13,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/framepriv.h"
+#include "engine/frame/frametext.h"
 #include "game/account/cli/accountcli.h"
 #include "game/account/cli/accountint.h"
 #include "game/const/consttest_util.h"
@@ -154,6 +155,23 @@ TEST_F(SkillDialogTest, PlacingAnswersThePickedKeyOrNoneHoweverItCloses) {
         FrameDestroy(m_window);
       EXPECT_EQ(SentWords(), c.sent) << c.what << (learned ? " learned" : "");
     }
+  }
+}
+
+TEST_F(SkillDialogTest, TheCaptureHeaderAndThePlacingTitleTakeTheSmallTextStyle) {
+  Capture({1});
+  EXPECT_EQ(FrameGetTextStyle(Child(GM_SKILL_CAPTURE_CHILD_TEXT)), 8u);
+  EXPECT_EQ(FrameGetTextStyle(Child(GM_SKILL_CAPTURE_CHILD_INFO)), FrameGetTextStyle(m_window))
+      << "the information line keeps the window's";
+  FrameDestroy(m_window);
+  for (u32 learned : {0u, 1u}) {
+    GmSkillPlaceOffer offer{2, 0, learned};
+    m_window = FrameCreate(m_frame, 0, 90, &GmSkillPlaceProc, &offer, u"DlgSkillPlace");
+    ASSERT_NE(m_window, 0u);
+    EXPECT_EQ(FrameGetTextStyle(Child(GM_SKILL_PLACE_CHILD_TITLE)), 8u) << learned;
+    EXPECT_EQ(FrameGetTextStyle(Child(GM_SKILL_PLACE_CHILD_LEARNED)), FrameGetTextStyle(m_window))
+        << learned;
+    FrameDestroy(m_window);
   }
 }
 
