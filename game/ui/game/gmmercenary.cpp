@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
@@ -39,6 +40,7 @@ constexpr u32 NO_PLACE = 0xFFFFFFFF;
 constexpr u32 NAME_BUFFER = CHAR_NAME_CHARS + 1;
 constexpr u32 NOTIFY_CONFIRMED = 6, NOTIFY_CANCELLED = 7;
 constexpr u32 DISMISS_TEXT_STYLE = 8;
+constexpr float DISMISS_BUTTON_MIN = 120, DISMISS_MEASURE_WIDTH = 300, DISMISS_MIN_WIDTH = 240;
 constexpr u32 SPIN_DOWN = 6, SPIN_UP = 7;
 constexpr u32 ICON_MSG_SELECTED = 84;
 constexpr float ICON_SIZE = 84, ICON_GAP = 4;
@@ -532,11 +534,37 @@ u32 GmMercenaryDismissDialogProc(const FrameMsgHeader* hdr, void* msg, void* par
               FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_Y);
         FrameMarginsApply(line, FRAME_MARGINS_TOP, rect);
         const u32 corner = FRAME_MARGINS_RIGHT | FRAME_MARGINS_BOTTOM | FRAME_MARGINS_CONSUME_X;
-        place(GM_MERC_DISMISS_CANCEL, corner);
-        place(GM_MERC_DISMISS_CONFIRM, corner);
+        for (u32 id : {GM_MERC_DISMISS_CANCEL, GM_MERC_DISMISS_CONFIRM})
+          if (const u32 c = FrameGetChild(frame, id)) {
+            FrameMarginsParams p{};
+            p.inputMask = FrameMarginsParams::INPUT_WIDTH_MIN;
+            p.width = m::DISMISS_BUTTON_MIN;
+            FrameMarginsPlaceChild(c, corner, rect, &p);
+          }
       }
       return result;
     }
+    case FRAME_MSG_MEASURE:
+      // The text and the edit box measured at 300, the buttons at their
+      // least width; a line between the rows.
+      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+        auto measured = [&](u32 id, float width) {
+          float out[2] = {0, 0};
+          const float avail[2] = {width, m->availHeight};
+          if (const u32 c = FrameGetChild(frame, id))
+            FrameMeasure(out, c, avail);
+          return std::pair<float, float>{out[0], out[1]};
+        };
+        const float line = FrameGetLineHeight(frame);
+        const auto text = measured(GM_MERC_DISMISS_TEXT, m::DISMISS_MEASURE_WIDTH);
+        const auto edit = measured(GM_MERC_DISMISS_EDIT, m::DISMISS_MEASURE_WIDTH);
+        const float buttons =
+            std::max(measured(GM_MERC_DISMISS_CONFIRM, m::DISMISS_BUTTON_MIN).second,
+                     measured(GM_MERC_DISMISS_CANCEL, m::DISMISS_BUTTON_MIN).second);
+        m->outDims[0] = std::max({text.first, edit.first, m::DISMISS_MIN_WIDTH});
+        m->outDims[1] = text.second + line + edit.second + line + buttons;
+      }
+      return 0;
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -1,10 +1,14 @@
 // The mercenary roster: the chatter stepping round both ends, the typed
 // name checked as names are kept (other spacing and letter case pass), and
 // over the real character client: the dismiss dialog's confirm button
-// following the typing, and the roster's chatter text and empty places.
+// following the typing, its text style, measure and button widths, and the
+// roster's chatter text and empty places.
 #include "game/ui/game/gmmercenary.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
@@ -101,6 +105,46 @@ TEST_F(GmMercenaryDialogTest, TheDialogAndItsChildrenTakeTheSmallTextStyle) {
   for (u32 child : {GM_MERC_DISMISS_TEXT, GM_MERC_DISMISS_EDIT, GM_MERC_DISMISS_CONFIRM,
                     GM_MERC_DISMISS_CANCEL})
     EXPECT_EQ(FrameGetTextStyle(FrameGetChild(dialog, child)), 8u) << child;
+}
+
+// Measured: at least 240 wide, the text, a line, the edit box, a line and
+// the buttons high; laid out, both buttons at least 120 wide in the bottom
+// right corner, confirm left of cancel.
+TEST_F(GmMercenaryDialogTest, TheDialogMeasuresItsChildrenAndWidensItsButtons) {
+  const char16_t name[] = u"Bram Holt";
+  const u32 dialog =
+      FrameCreate(m_parent, 0x30, GM_MERC_CHILD_DISMISS, &GmMercenaryDismissDialogProc,
+                  const_cast<char16_t*>(name), nullptr);
+  ASSERT_NE(dialog, 0u);
+  auto measured = [](u32 frame, float w) {
+    float out[2] = {0, 0};
+    const float avail[2] = {w, 1000};
+    FrameMeasure(out, frame, avail);
+    return std::pair<float, float>{out[0], out[1]};
+  };
+  const float line = FrameGetLineHeight(dialog);
+  const auto text = measured(FrameGetChild(dialog, GM_MERC_DISMISS_TEXT), 300);
+  const auto edit = measured(FrameGetChild(dialog, GM_MERC_DISMISS_EDIT), 300);
+  const float buttons =
+      std::max(measured(FrameGetChild(dialog, GM_MERC_DISMISS_CONFIRM), 120).second,
+               measured(FrameGetChild(dialog, GM_MERC_DISMISS_CANCEL), 120).second);
+  ASSERT_GT(buttons, 0.0f);
+  const auto size = measured(dialog, 1000);
+  EXPECT_FLOAT_EQ(size.first, std::max({text.first, edit.first, 240.0f}));
+  EXPECT_FLOAT_EQ(size.second, text.second + line + edit.second + line + buttons);
+
+  const float pos[2] = {0, 0}, dims[2] = {400, 200};
+  FrameSetRect(m_parent, pos, dims);
+  FrameSetRect(dialog, pos, dims);
+  FrameLayoutPass();
+  float frame[4], confirm[4], cancel[4];
+  FrameGetRect(frame, dialog);
+  FrameGetRect(confirm, FrameGetChild(dialog, GM_MERC_DISMISS_CONFIRM));
+  FrameGetRect(cancel, FrameGetChild(dialog, GM_MERC_DISMISS_CANCEL));
+  EXPECT_FLOAT_EQ(cancel[2], frame[2]);
+  EXPECT_GE(cancel[2] - cancel[0], 120.0f);
+  EXPECT_FLOAT_EQ(confirm[2], cancel[0]);
+  EXPECT_GE(confirm[2] - confirm[0], 120.0f);
 }
 
 TEST_F(GmMercenaryDialogTest, CancelClosesWithSeven) {
