@@ -23,6 +23,7 @@
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/gmskbar.h"
+#include "game/ui/game/gmtipskill.h"
 #include "game/uimsg/uimsg.h"
 
 // Named after the file: the library's files compile in batches.
@@ -580,11 +581,29 @@ u32 GmSkillTomeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 // A hot key of the placing window: the skill image; a press reaches the
-// window as the frame system's mouse notification.
+// window as the frame system's mouse notification. A skill on the key
+// brings its tooltip, for the controlled character.
 u32 GmSkillPlaceSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
-    *static_cast<FrameClassInfo*>(msg)->baseProc = &GmCtlSkImageProc;
-    return 0;
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      *static_cast<FrameClassInfo*>(msg)->baseProc = &GmCtlSkImageProc;
+      return 0;
+    case FRAME_MSG_CREATE: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      const float offset[2] = {-4, -4};
+      FrameSetTooltipRect(hdr->frameId, 12, 3, offset);
+      return result;
+    }
+    case GM_CTL_SKILL_IMAGE_MSG_SET_SKILL: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      if (const u32 skill = FrameMsgValueOf(msg)) {
+        TipSkillMsgCreate tip = {skill, 0, 0, CharCliAgentGetControlled(), 0};
+        FrameSetTooltip(hdr->frameId, 0, &GmTipSkillProc, &tip, sizeof tip);
+      } else {
+        FrameClearTooltip(hdr->frameId);
+      }
+      return result;
+    }
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -2,12 +2,14 @@
 // a scripted game server: the capture offer's information line and button
 // for owned skills, a skill captured elsewhere marked owned, the answers
 // sent; the placing window's hot key picks and the answer of every way to
-// close it; the tome window's list of unlocked skills of its kind, its
-// answer through the item client and what closes it.
+// close it, its slots' skill tooltips; the headers' text style; the tome
+// window's list of unlocked skills of its kind, its answer through the
+// item client and what closes it.
 #include "game/ui/game/gmskilldlg.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/controls/ctlbtn.h"
@@ -17,6 +19,7 @@
 #include "game/account/cli/accountcli.h"
 #include "game/account/cli/accountint.h"
 #include "game/const/consttest_util.h"
+#include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "net/gamemsg/charmsg.h"
@@ -173,6 +176,17 @@ TEST_F(SkillDialogTest, TheCaptureHeaderAndThePlacingTitleTakeTheSmallTextStyle)
         << learned;
     FrameDestroy(m_window);
   }
+}
+
+TEST_F(SkillDialogTest, APlacingSlotShowsItsSkillsTooltip) {
+  const u32 slot = FrameCreate(m_frame, 0, 9, &GmSkillPlaceSlotProc, nullptr, nullptr);
+  ASSERT_NE(slot, 0u);
+  EXPECT_FALSE(FrameHasTooltip(slot)) << "an empty key";
+  for (const auto& [skill, tip] : {std::pair{2u, true}, std::pair{0u, false}}) {
+    FrameSendMessage(slot, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, FrameMsgValue(skill), nullptr);
+    EXPECT_EQ(FrameHasTooltip(slot), tip) << skill;
+  }
+  FrameDestroy(slot);
 }
 
 // Skills 1-3 of profession 1 (2 the elite), 4 of profession 2; the tome is
