@@ -89,10 +89,9 @@ class CEntry : public CtlInstance {
             FrameCreate(f, NAME_STYLES, ENTRY_NAME, &CtlTextProc,
                         const_cast<char16_t*>(TextEncode(MissionText(mission, true))), nullptr))
       FrameSetTextStyle(name, NAME_TEXT_STYLE);
-    if (mission) {
-      unsigned_ptr word = mission;  // the picture reads a pointer-sized word
-      FrameCreate(f, 0x100, ENTRY_IMAGE, &UiMissionImageProc, &word, nullptr);
-    }
+    // The random entry (0) shows the default picture.
+    unsigned_ptr word = mission;  // the picture reads a pointer-sized word
+    FrameCreate(f, 0x100, ENTRY_IMAGE, &UiMissionImageProc, &word, nullptr);
     for (u32 id : {ENTRY_HIGHLIGHT, ENTRY_DESCRIPTION, ENTRY_NAME, ENTRY_IMAGE})
       if (const u32 c = FrameGetChild(f, id))
         FrameSetMouseFlags(c, 0, 0xFFFFFFFF);

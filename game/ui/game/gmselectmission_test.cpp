@@ -157,12 +157,14 @@ TEST_F(SelectMissionTest, AnEntryLightsItsHighlightWhileThePointerIsOverIt) {
                                               {GM_CTL_SELECTION_MSG_HOVER, 0}}));
 }
 
-TEST_F(SelectMissionTest, MissionNamesTakeTheSmallTextStyle) {
+TEST_F(SelectMissionTest, EveryEntryHasItsPictureAndItsNameInTheSmallTextStyle) {
   ASSERT_NE(Open({7}), 0u);
   for (u32 code : {0u, 7u}) {
     u32 entry = 0;
     FrameSendMessage(List(), CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(code), &entry);
     ASSERT_NE(entry, 0u);
+    EXPECT_NE(FrameGetChild(entry, 3), 0u)
+        << "entry " << code << ": the random one's is the default";
     EXPECT_EQ(FrameGetTextStyle(FrameGetChild(entry, 2)), 8u) << "entry " << code;
     EXPECT_EQ(FrameGetTextStyle(FrameGetChild(entry, 1)), FrameGetTextStyle(entry)) << code;
   }
