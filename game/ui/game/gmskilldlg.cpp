@@ -290,6 +290,7 @@ class CSkillPlace : public CSkillWindow {
       FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_AGENT,
                        FrameMsgValue(CharCliAgentGetControlled()), nullptr);
       FrameSendMessage(card, GM_CTL_SK_CARD_MSG_SET_SKILL, FrameMsgValue(m_skill), nullptr);
+      FrameAddClass(card, &UiCtlPanelProc, UI_PANEL_FLAG_ART_2);  // the card's frame
     }
     text(GM_SKILL_PLACE_CHILD_NO_ROOM, t.noRoom, u"TxtNoRoom");
     text(GM_SKILL_PLACE_CHILD_LATER, t.later, u"TxtLater");
