@@ -12,6 +12,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/account/cli/accountcli.h"
 #include "game/char/charcli.h"
@@ -42,6 +43,8 @@ constexpr u32 HERO_MODE_TEXT_ON = 10;
 constexpr u32 HERO_MODE_TEXT_OFF = 11;
 constexpr u32 CHAT_CHANNEL_SYSTEM = 10;
 constexpr u32 LABEL_COLOR = 0xFFFFEAB8;
+constexpr u32 LABEL_TEXT_FLAGS = 16;
+constexpr u32 LABEL_TEXT_STYLE = 8;
 constexpr u32 STYLE_CHILD = 0x100;
 constexpr u32 STYLE_BAR = 0x11100;
 constexpr u32 STYLE_LIST = 0x1100;
@@ -111,7 +114,8 @@ class CSlotView : public CtlInstance {
       FrameCreate(m_frameId, 0x300, k + SKILL_BAR_SLOTS, &CtlTextMlProc,
                   const_cast<char16_t*>(TextEncode(1)), nullptr);
     }
-    for (u32 id : {UI_MSG_SKILLBAR_CHANGED, UI_MSG_ATTRIB_VALUES_CHANGED})
+    for (u32 id : {UI_MSG_SKILLBAR_CHANGED, UI_MSG_ATTRIB_VALUES_CHANGED,
+                   UI_MSG_CHAR_TABLE_ENTRY_CHANGED, UI_MSG_PREF_FLAG_CHANGED})
       FrameRegisterMessage(m_frameId, id);
   }
 
@@ -126,7 +130,15 @@ class CSlotView : public CtlInstance {
           Refresh();
         return 0;
       case UI_MSG_ATTRIB_VALUES_CHANGED:
+      case UI_MSG_CHAR_TABLE_ENTRY_CHANGED:
+        // A title's new rank changes the level its skills are described at.
         Refresh();
+        return 0;
+      case UI_MSG_PREF_FLAG_CHANGED:
+        // The concise or the full descriptions.
+        if (const auto* p = static_cast<const UiMsgPref*>(msg);
+            p && p->pref == GM_PREF_SKILL_CONCISE)
+          Refresh();
         return 0;
       case FRAME_MSG_NOTIFY:
         // A link in a description shows the pool.
@@ -652,6 +664,8 @@ class CDeckBuilder : public CtlInstance {
                                       nullptr)) {
       u32 color = LABEL_COLOR;
       FrameSendMessage(label, CTLTEXT_MSG_SET_COLOR, &color, nullptr);
+      FrameSendMessage(label, CTLTEXT_MSG_SET_TEXT_FLAGS, FrameMsgValue(LABEL_TEXT_FLAGS), nullptr);
+      FrameSetTextStyle(label, LABEL_TEXT_STYLE);
       FrameShow(label, !chapter5);
     }
     const u32 roster =

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frametext.h"
 #include "game/account/cli/accountcli.h"
 #include "game/account/cli/accountint.h"
 #include "game/const/consttest_util.h"
@@ -24,6 +27,7 @@
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/gmctltest_util.h"
 #include "game/ui/game/gmskbar.h"
+#include "game/ui/game/gmskhelpers.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/templates/templates.h"
@@ -238,6 +242,8 @@ TEST_F(DeckBuilderTest, TheWindowFillsThePoolAndOffersTheProfessions) {
   EXPECT_NE(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_EMPTY), 0u);
   EXPECT_FALSE(FrameIsShown(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST)));
   EXPECT_EQ(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_ON_MAP), 0u) << "in an outpost";
+  // The profession row's label is drawn in text style 8.
+  EXPECT_EQ(FrameGetTextStyle(FrameGetChild(m_dialog, GM_DECK_CHILD_LABEL)), 8u);
   Owned({{1, 2}}, 1);
   const u32 list = FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST);
   u32 copies = 0;
@@ -322,6 +328,67 @@ TEST_F(DeckBuilderTest, TheToggleSwitchesBetweenThePoolAndTheSlotPage) {
   EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_SHOW_POOL), 0u);
   FrameNotify(FrameGetChild(page, 8 + 3), 7, 1, 0);
   EXPECT_EQ(PrefGetFlag(GM_DECK_PREF_SHOW_POOL), 1u);
+}
+
+// The slot page describes each hot key's skill as it stands now: in the
+// form flag preference 50 asks for, and at the level the character's title
+// gives a titled skill. A page made afterwards is the measure.
+TEST_F(DeckBuilderTest, TheSlotPageFollowsTheDescriptionFormAndTheTitles) {
+  // Skill 9 ranks with title 1; its first value runs from 0 to 30.
+  ConstTestLoad("skill",
+                "row\tid\ttype\tprofession\tattribute\ttitle\tvalueA0\tvalueA15\tconcise"
+                "\tdescription\n"
+                "9\t9\t4\t1\t51\t1\t0\t30\t5002\t5001\n");
+  // Title 1: tiers {unranked 0}, {rank 1 at 300}, {rank 2 at 1000} after
+  // title 0's three.
+  ConstTestLoad("title",
+                "row\tid\tname\ttiers\n"
+                "0\t0\t3760\t1;100;0;0;2;500;0;0;3;2000;0;0\n"
+                "1\t1\t3761\t0;0;0;0;1;300;0;0;2;1000;0;0\n");
+  CharMsgSkillbar bar{};
+  bar.id = CHARMSG_SKILLBAR;
+  bar.agent = PLAYER;
+  bar.count = CHARMSG_SKILLBAR_KEYS;
+  bar.key[0].skill = 9;
+  ASSERT_EQ(Send(bar), 1);
+  auto title = [&](u32 tier) {
+    ASSERT_EQ(Send(CharMsgTitle{CHARMSG_TITLE, 1, 0, 0, tier, 0, 0, 0xFFFFFFFF, 1000, 0}), 1);
+  };
+  title(3);
+  PrefSetFlag(GM_PREF_SKILL_CONCISE, 0);
+  auto page = [&](u32 id) {
+    const u32 f = FrameCreate(m_frame, 0, id, &GmDeckSlotViewProc, nullptr, nullptr);
+    FrameSendMessage(f, GM_DECK_MSG_SET_AGENT, FrameMsgValue(PLAYER), nullptr);
+    return f;
+  };
+  auto described = [](u32 f) {
+    TArray<char16_t> words;
+    FrameSendMessage(FrameGetChild(f, 8), CTL_TEXTML_MSG_GET_CODED, nullptr, &words);
+    return std::u16string(words.Ptr(), words.Count());
+  };
+  const u32 open = page(91);
+  ASSERT_NE(open, 0u);
+  const std::u16string full = described(open);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"the concise form chosen", [] { PrefSetFlag(GM_PREF_SKILL_CONCISE, 1); }},
+      {"the title ranked up", [&] { title(4); }},
+  };
+  u32 id = 92;
+  std::u16string before = full;
+  for (const Step& step : steps) {
+    step.change();
+    const u32 fresh = page(id++);
+    const std::u16string now = described(fresh);
+    EXPECT_NE(now, before) << step.what << ": the description differs";
+    EXPECT_EQ(described(open), now) << step.what;
+    FrameDestroy(fresh);
+    before = now;
+  }
+  FrameDestroy(open);
+  PrefSetFlag(GM_PREF_SKILL_CONCISE, 0);
 }
 
 std::vector<std::u16string>& HeaderNames() {
