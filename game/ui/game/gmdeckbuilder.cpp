@@ -21,6 +21,7 @@
 #include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
+#include "game/ui/controls/uictldivider.h"
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltextshy.h"
@@ -46,6 +47,7 @@ constexpr u32 LABEL_COLOR = 0xFFFFEAB8;
 constexpr u32 LABEL_TEXT_FLAGS = 16;
 constexpr u32 LABEL_TEXT_STYLE = 8;
 constexpr u32 STYLE_CHILD = 0x100;
+constexpr u32 STYLE_SEPARATOR = 0x300;
 constexpr u32 STYLE_BAR = 0x11100;
 constexpr u32 STYLE_LIST = 0x1100;
 constexpr u32 STYLE_NOTICE = 0x24100;
@@ -659,6 +661,9 @@ class CDeckBuilder : public CtlInstance {
     if (const u32 menu = TemplatesStorageMenuCreate(f, GM_DECK_CHILD_TEMPLATES, STYLE_CHILD, 0,
                                                     ACCOUNT_TEMPLATE_TYPE_SKILL, u"SaveLoad"))
       FrameShow(menu, !chapter5);
+    if (const u32 line = FrameCreate(f, STYLE_SEPARATOR, GM_DECK_CHILD_SEPARATOR, &UiCtlDividerProc,
+                                     nullptr, nullptr))
+      FrameShow(line, !chapter5);
     if (const u32 label = FrameCreate(f, STYLE_CHILD, GM_DECK_CHILD_LABEL, &CtlTextProc,
                                       const_cast<char16_t*>(TextEncode(GM_DECK_TEXT_LABEL)),
                                       nullptr)) {
@@ -807,10 +812,11 @@ class CDeckBuilder : public CtlInstance {
     FrameEnable(list, InOutpost() && entries.size() > 1);
   }
 
-  // The profession row at the top (frame coordinates grow upwards), the
-  // skills pane under it.
+  // The roster and the line under it at the top (frame coordinates grow
+  // upwards), then the profession row, the attributes and the skills pane.
   void Arrange(float width, float height) {
     float top = height;
+    bool head = false;
     if (const u32 roster = Child(GM_DECK_CHILD_ROSTER); roster && FrameIsShown(roster)) {
       float size[2] = {0, 0};
       const float avail[2] = {width, height};
@@ -819,8 +825,20 @@ class CDeckBuilder : public CtlInstance {
       const float pos[2] = {(width - size[0]) / 2, height - rosterHeight};
       const float dims[2] = {std::min(size[0], width), rosterHeight};
       FrameSetRect(roster, pos, dims);
-      top = height - rosterHeight - 3;
+      top = height - rosterHeight;
+      head = true;
     }
+    if (const u32 line = Child(GM_DECK_CHILD_SEPARATOR); line && FrameIsShown(line)) {
+      float size[2] = {0, 0};
+      FrameMeasureDefault(size, line);
+      const float h = std::min(size[1], std::max(0.0f, top));
+      const float pos[2] = {0, top - h}, dims[2] = {width, h};
+      FrameSetRect(line, pos, dims);
+      top -= h;
+      head = true;
+    }
+    if (head)
+      top = std::max(0.0f, top - 3);
     const u32 label = Child(GM_DECK_CHILD_LABEL);
     const u32 list = Child(GM_DECK_CHILD_PROFESSION);
     if (label && list && FrameIsShown(list)) {

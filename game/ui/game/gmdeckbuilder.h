@@ -22,6 +22,7 @@
 // Children of the dialog.
 constexpr u32 GM_DECK_CHILD_ATTRIBS = 0;  // the attributes panel
 constexpr u32 GM_DECK_CHILD_PROFESSION = 1;
+constexpr u32 GM_DECK_CHILD_SEPARATOR = 2;  // the line under the roster
 constexpr u32 GM_DECK_CHILD_LABEL = 3;
 constexpr u32 GM_DECK_CHILD_ROSTER = 4;  // the posse roster: whose skills show
 constexpr u32 GM_DECK_CHILD_SKILLS = 5;

@@ -31,6 +31,7 @@
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "game/ui/game/templates/templates.h"
+#include "game/ui/controls/uictldivider.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "net/gamemsg/charmsg.h"
 
@@ -244,6 +245,11 @@ TEST_F(DeckBuilderTest, TheWindowFillsThePoolAndOffersTheProfessions) {
   EXPECT_EQ(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_ON_MAP), 0u) << "in an outpost";
   // The profession row's label is drawn in text style 8.
   EXPECT_EQ(FrameGetTextStyle(FrameGetChild(m_dialog, GM_DECK_CHILD_LABEL)), 8u);
+  // A line parts the roster from the rest.
+  const u32 line = FrameGetChild(m_dialog, GM_DECK_CHILD_SEPARATOR);
+  ASSERT_NE(line, 0u);
+  EXPECT_TRUE(FrameHasClass(line, &UiCtlDividerProc));
+  EXPECT_TRUE(FrameIsShown(line));
   Owned({{1, 2}}, 1);
   const u32 list = FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST);
   u32 copies = 0;
@@ -468,6 +474,21 @@ TEST_F(DeckBuilderTest, OnAGameMapTheWindowOnlyShows) {
   FrameNotify(FrameGetChild(skills, GM_DECK_SKILLS_CHILD_LIST), GM_SKLIST_NOTIFY_DRAG_ALLOW, 0,
               reinterpret_cast<unsigned_ptr>(&allowed));
   EXPECT_EQ(allowed, 0u) << "no skill leaves the pool outside an outpost";
+}
+
+// In a chapter 5 map the window is its skills pane alone: the roster, the
+// line under it, the profession row and the attributes are made but hidden.
+TEST_F(DeckBuilderTest, InAChapter5MapOnlyTheSkillsShow) {
+  InMission(7, MISSION_MAP_OUTPOST);
+  m_dialog = FrameCreate(m_frame, 0, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
+  ASSERT_NE(m_dialog, 0u);
+  for (u32 id : {GM_DECK_CHILD_ATTRIBS, GM_DECK_CHILD_PROFESSION, GM_DECK_CHILD_SEPARATOR,
+                 GM_DECK_CHILD_LABEL, GM_DECK_CHILD_ROSTER, GM_DECK_CHILD_TEMPLATES}) {
+    const u32 child = FrameGetChild(m_dialog, id);
+    ASSERT_NE(child, 0u) << id;
+    EXPECT_FALSE(FrameIsShown(child)) << id;
+  }
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(m_dialog, GM_DECK_CHILD_SKILLS)));
 }
 
 TEST_F(DeckBuilderTest, EachAgentsSelectionIsKeptInTheGameContext) {
