@@ -13,6 +13,7 @@
 #include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltext.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
@@ -42,6 +43,11 @@ constexpr u32 ITEM_TYPE_HEADGEAR_A = 45, ITEM_TYPE_HEADGEAR_B = 16;
 constexpr u32 PREVIEW_FACE = 85, PREVIEW_SEX = 86, PREVIEW_HAIR_COLOR = 87, PREVIEW_STYLE = 88,
               PREVIEW_SIZE = 89, PREVIEW_SKIN = 90, PREVIEW_HELM = 91;
 constexpr u32 ICON_MSG_SELECTED = 84;
+// The icon's frame: the chosen one's gold border round it, grown by 4 on
+// every side; the others' plain one on their rectangle (both art 32 x 32).
+constexpr u32 ICON_ART_SELECTED = 257163, ICON_ART = 144524;
+constexpr float ICON_SELECTED_GROW = 4;
+constexpr u32 TEX_OP_BLEND = 7;  // the art's alpha over what lies below
 
 struct Label {
   const char16_t* name;
@@ -167,7 +173,16 @@ void DressPreview(Preview* p, bool fade) {
 struct Icon {
   u32 frameId = 0;
   u32 index = 0;
+  bool selected = false;
 };
+
+void IconBorder(u32 frame, const float client[4], bool selected) {
+  char16_t name[3];
+  FileIdToName(selected ? ICON_ART_SELECTED : ICON_ART, name);
+  const float grow = selected ? ICON_SELECTED_GROW : 0;
+  const float rect[4] = {client[0] - grow, client[1] - grow, client[2] + grow, client[3] + grow};
+  FrameAddArtBorder(frame, rect, name, Coord2u{32, 32}, TEX_OP_BLEND, 0, 0, nullptr);
+}
 
 struct Picker {
   u32 frameId = 0;
@@ -719,8 +734,14 @@ u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {
     case s::ICON_MSG_SELECTED:
-      s::RingColour(frame, FrameMsgValueOf(msg) ? s::ICON_SELECTED_COLOUR : s::ICON_COLOUR);
+      icon->selected = FrameMsgValueOf(msg) != 0;
+      s::RingColour(frame, icon->selected ? s::ICON_SELECTED_COLOUR : s::ICON_COLOUR);
+      FrameClearContent(frame);
       return 0;
+    case FRAME_MSG_PAINT_DONE:
+      if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg))
+        s::IconBorder(frame, done->clientRect, icon->selected);
+      break;
     case FRAME_MSG_MOUSE_DOWN:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg); m && m->button == 0) {
         FrameNotify(frame, GM_STYLIST_NOTIFY_PICK, icon->index, 0);

@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/controls/ctlbtn.h"
+#include "engine/frame/framecontent.h"
+#include "engine/gr/dx9/dxtest_util.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grrecord.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
 #include "game/const/consttest_util.h"
@@ -164,6 +169,51 @@ TEST_F(GmStylistDialogTest, TheFacePickerWrapsBothWays) {
   Pick(GM_STYLIST_CHILD_FACES, highest + 1);
   EXPECT_EQ(Choice().face, 0u) << "past the last: the first";
   EXPECT_FALSE(Applicable()) << "back to the current look";
+}
+
+// Each icon wears a frame of art: the chosen one a gold border grown round
+// it, the others a plain one on their rectangle.
+TEST_F(GmStylistDialogTest, TheChosenIconWearsTheGoldBorder) {
+  // Content is built for a graphics device: a recording one.
+  CGrRecorder recorder;
+  HHandle device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+  ASSERT_NE(device, nullptr);
+  u32 index = 2;
+  const float whole[2] = {0, 0}, screen[2] = {400, 300};
+  FrameSetRect(m_frame, whole, screen);
+  const u32 icon = FrameCreate(m_frame, 0x1040, 70, &GmStylistIconProc, &index, nullptr);
+  ASSERT_NE(icon, 0u);
+  const float pos[2] = {20, 20}, size[2] = {84, 84};
+  FrameSetRect(icon, pos, size);
+  // Whether the icon's frame art reaches the point (x, y) of the icon.
+  auto covers = [&](float x, float y) {
+    FrameLayoutPass();
+    FrameContentTick(0.016f);
+    const HGrModel* models = nullptr;
+    const u32 count = FrameGetContentModels(icon, 0, &models);
+    bool hit = false;
+    for (u32 i = 0; i < count; ++i) {
+      float nearest = 1e9f;
+      hit = GrModelIntersectRay(models[i], {x, y, -100}, {0, 0, 1}, 0, &nearest, 0) || hit;
+    }
+    return hit;
+  };
+  struct Step {
+    const char* what;
+    u32 selected;
+    bool inside, outside;
+  } steps[] = {
+      {"not chosen: on its rectangle", 0, true, false},
+      {"chosen: grown round it", 1, true, true},
+      {"no longer chosen", 0, true, false},
+  };
+  for (const Step& step : steps) {
+    FrameSendMessage(icon, 84, FrameMsgValue(step.selected), nullptr);
+    EXPECT_EQ(covers(1, 42), step.inside) << step.what;
+    EXPECT_EQ(covers(-2, 42), step.outside) << step.what;
+  }
+  FrameDestroy(icon);
+  HandleClose(device);
 }
 
 TEST_F(GmStylistDialogTest, ChangeSexClampsTheStyle) {
