@@ -141,7 +141,7 @@ void OnCreate(const FrameMsgHeader* hdr, void* msg) {
     Create(frame, UI_DISTRICT_STYLE_FULL_WIDTH, GMMAP_INFO_CHILD_DISTRICT, &UiCtlDistrictProc,
            nullptr, u"District");
   unsigned_ptr imageMission = p->mission;
-  Create(frame, UI_MISSION_IMAGE_STYLE_NO_TEXT, GMMAP_INFO_CHILD_IMAGE, &UiMissionImageProc,
+  Create(frame, UI_MISSION_IMAGE_STYLE_PLAIN, GMMAP_INFO_CHILD_IMAGE, &UiMissionImageProc,
          &imageMission, u"ImgThumb");
   Create(frame, 0, GMMAP_INFO_CHILD_TABARD, &GmMapInfoTabardProc, nullptr, u"TabardAlliance", 1);
   Create(frame, 0x20000, GMMAP_INFO_CHILD_DESCRIPTION, &CtlTextMlProc, nullptr, u"TxtDesc");

@@ -603,6 +603,9 @@ void TagCreate(const FrameMsgHeader* hdr, void* msg) {
   tag->frame = hdr->frameId;
   tag->mission = mission < MISSIONS_NONE ? u32(mission) : MISSIONS_NONE;
   *hdr->param = reinterpret_cast<unsigned_ptr>(tag);
+  // Presses beside the image (on the name, or the room the tag keeps above
+  // its image) go to the map beneath; the image control takes its own.
+  FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF);
   const ConstMissionData* record =
       tag->mission < MISSIONS_NONE ? ConstMissionGetData(tag->mission) : nullptr;
   if (!record) {
@@ -638,8 +641,9 @@ void TagLayout(Tag* tag, const FrameLayoutMsg& layout) {
   if (const u32 image = FrameGetChild(tag->frame, TAG_CHILD_IMAGE)) {
     float size[2] = {0, 0};
     FrameMeasure(size, image, avail);
-    const float pos[2] = {(layout.width - size[0]) / 2,
-                          nameSize[1] + (layout.height - nameSize[1] - size[1]) / 2};
+    // Right above the name: with the tag at its measured height (image and
+    // twice the name) the image is centred on the location's point.
+    const float pos[2] = {(layout.width - size[0]) / 2, nameSize[1]};
     FrameSetRect(image, pos, size);
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
 #include "game/char/charint.h"
 #include "game/const/consttest_util.h"
@@ -20,12 +21,14 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/game/map/gmmapinfo.h"
 #include "game/ui/game/map/gmmaptag.h"
 #include "game/ui/game/map/gmmapview.h"
 #include "game/ui/game/map/gmmapwindow.h"
 #include "game/ui/uidistrictcounts.h"
+#include "game/ui/uimissionimage.h"
 #include "game/uimsg/uimsg.h"
 
 namespace gmmapworld_test {
@@ -353,6 +356,18 @@ TEST_F(GmMapWorldTest, TheLocalMapOfAnOutsideMapOpensAtOnceAndPointsAtItsLocatio
 
 // ---- the location tags ----
 
+// A name measuring 60 x 12 whatever its font.
+u32 NameOfFixedSizeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_MEASURE) {
+    if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+      m->outDims[0] = 60;
+      m->outDims[1] = 12;
+    }
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 TEST_F(GmMapWorldTest, TagHidesItsNameWhenCompactAndColoursTheQuestsLocation) {
   struct Case {
     const char* name;
@@ -399,6 +414,25 @@ TEST_F(GmMapWorldTest, TagHidesItsNameWhenCompactAndColoursTheQuestsLocation) {
     FrameSendMessage(tag, GMMAP_TAG_MSG_SET_STATE, reinterpret_cast<void*>(unsigned_ptr(0)),
                      nullptr);
     EXPECT_TRUE(FrameIsShown(name));
+    // Laid out at its measured size, the name sits at the bottom and the
+    // image right above it, so the image stays centred on the tag (which
+    // the map centres on the location's point).
+    {
+      FrameAddClass(name, &NameOfFixedSizeProc, 0);
+      const float avail[2] = {400, 400}, origin[2] = {0, 0};
+      float size[2] = {0, 0};
+      FrameMeasure(size, tag, avail);
+      FrameSetRect(tag, origin, size);
+      FrameLayoutPass();
+      float tagRect[4], nameRect[4], imageRect[4];
+      FrameGetRect(tagRect, tag);
+      FrameGetRect(nameRect, name);
+      FrameGetRect(imageRect, image);
+      ASSERT_GT(nameRect[3] - nameRect[1], 0.0f);
+      EXPECT_FLOAT_EQ(nameRect[1], tagRect[1]);
+      EXPECT_FLOAT_EQ(imageRect[1], nameRect[3]);
+      EXPECT_FLOAT_EQ((imageRect[1] + imageRect[3]) / 2, (tagRect[1] + tagRect[3]) / 2);
+    }
     u32 mission = 0;
     FrameSendMessage(tag, GMMAP_TAG_MSG_GET_MISSION, nullptr, &mission);
     EXPECT_EQ(mission, c.tagMission);
@@ -415,6 +449,9 @@ TEST_F(GmMapWorldTest, TagImageClicksReachTheWorldMapAsClickAndDoubleClick) {
   ASSERT_NE(tag, 0u);
   const u32 image = FrameGetChild(tag, 0);
   ASSERT_NE(image, 0u);
+  // The tag itself takes no presses: beside its image they reach the map.
+  EXPECT_EQ(IFrame::FromId(tag)->mouseMask, 0u);
+  EXPECT_NE(IFrame::FromId(image)->mouseMask, 0u);
   // A click opens the info panel, a double click travels.
   FrameNotify(image, GMMAP_TAG_NOTIFY_CLICK, 0, 0);
   EXPECT_NE(FrameGetChild(map, GMMAP_WORLD_CHILD_INFO), 0u);
@@ -500,6 +537,12 @@ TEST_F(GmMapWorldTest, InfoPanelOfAGuildHallHasNoDistrictChooser) {
   ASSERT_NE(panel, 0u);
   EXPECT_EQ(FrameGetChild(panel, GMMAP_INFO_CHILD_DISTRICT), 0u);
   EXPECT_NE(FrameGetChild(panel, GMMAP_INFO_CHILD_TRAVEL), 0u);
+  // The location's picture shows unframed, with its caption.
+  const u32 picture = FrameGetChild(panel, GMMAP_INFO_CHILD_IMAGE);
+  ASSERT_NE(picture, 0u);
+  EXPECT_FALSE(
+      FrameHasClass(FrameGetChild(picture, UI_MISSION_IMAGE_CHILD_PICTURE), &UiCtlPanelProc));
+  EXPECT_NE(FrameGetChild(picture, UI_MISSION_IMAGE_CHILD_TEXT), 0u);
   // Without a hall at a location the alliance tabard is hidden.
   EXPECT_FALSE(FrameIsShown(FrameGetChild(panel, GMMAP_INFO_CHILD_TABARD)));
   // Cancel destroys the panel; Travel notifies the parent.
