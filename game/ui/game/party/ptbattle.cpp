@@ -138,9 +138,21 @@ class CPtBattleEntry : public CtlInstance {
         FrameSendMessage(FrameGetChild(m_frameId, 1), GM_CTL_SELECTION_MSG_SELECTED,
                          FrameMsgValue(hdr->msgId == CTL_FRAMELIST_ITEM_SELECTED ? 1 : 0), nullptr);
         return 0;
-      case FRAME_MSG_MOUSE_DOWN:
-        FrameNotify(m_frameId, 7, m_key, 0);
+      case FRAME_MSG_MOUSE_OVER:
+        FrameSendMessage(FrameGetChild(m_frameId, 1), GM_CTL_SELECTION_MSG_HOVER, msg, nullptr);
+        return FrameCallBaseProc(hdr, msg, param);
+      case FRAME_MSG_MOUSE_DOWN: {
+        // A left press chooses the row; a double press also asks for the
+        // main button, which may close the window with this row.
+        const auto* m = static_cast<const FrameMouseMsg*>(msg);
+        if (!m || m->button != 0)
+          return 0;
+        const u32 frame = m_frameId, key = m_key;
+        FrameNotify(frame, 7, key, 0);
+        if ((m->doubleClick & 1) && FrameIsValid(frame))
+          FrameNotify(frame, 8, key, 0);
         return 0;
+      }
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float width, float height) {
           Place(FrameGetChild(m_frameId, 1), 0, 0, width, height);

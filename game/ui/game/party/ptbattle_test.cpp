@@ -8,6 +8,8 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "game/const/consttest_util.h"
+#include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/party/pttest_util.h"
 
 namespace ptbattle_test {
@@ -90,6 +92,65 @@ TEST_F(PtBattleTest, TheListAndTheActionButtonFollowTheChoice) {
   Joins();
   FrameNotify(FrameGetChild(guide, PT_BATTLE_CHILD_ACTION), CTLBTN_NOTIFY_CLICK, 0, 0);
   EXPECT_EQ(Joins(), (std::vector<std::vector<u32>>{{PARTYMSG_SEND_JOIN_BATTLE, 1}}));
+}
+
+// Presses on a row: only the left button chooses it, and a double press
+// joins the chosen battle at once.
+TEST_F(PtBattleTest, ADoublePressOnARowJoins) {
+  Battle(1, 0);
+  Battle(5, 2);
+  struct Case {
+    const char* what;
+    u32 button, doubleClick;
+    u32 chosen;
+    std::vector<std::vector<u32>> joins;
+  } cases[] = {
+      {"a right press", 1, 0, 0, {}},
+      {"a press", 0, 0, 5, {}},
+      {"a double press", 0, 1, 5, {{PARTYMSG_SEND_JOIN_BATTLE, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (GmContext* context = GmContextGet())
+      context->battleType = PT_BATTLE_TYPE_NONE;
+    const u32 guide = Guide();
+    const u32 row = CtlFrameListGetItemFrameId(FrameGetChild(guide, PT_BATTLE_CHILD_LIST), 5);
+    ASSERT_NE(row, 0u);
+    Joins();
+    FrameMouseMsg press{};
+    press.button = c.button;
+    press.doubleClick = c.doubleClick;
+    press.over = 1;
+    IFrame::Send(IFrame::FromId(row), FRAME_MSG_MOUSE_DOWN, &press, nullptr);
+    EXPECT_EQ(Joins(), c.joins);
+    if (FrameIsValid(guide)) {
+      EXPECT_EQ(PtBattleGuideSelection(guide), c.chosen);
+      FrameDestroy(FrameGetParent(guide));
+    }
+  }
+}
+
+std::vector<u32>& Hovers() {
+  static std::vector<u32> s_hovers;
+  return s_hovers;
+}
+u32 HoverSpyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == GM_CTL_SELECTION_MSG_HOVER)
+    Hovers().push_back(FrameMsgValueOf(msg));
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The mouse over a row lights its highlight, and leaving it puts it out.
+TEST_F(PtBattleTest, TheRowUnderTheMouseIsHighlighted) {
+  Battle(1, 0);
+  const u32 guide = Guide();
+  const u32 row = CtlFrameListGetItemFrameId(FrameGetChild(guide, PT_BATTLE_CHILD_LIST), 1);
+  ASSERT_NE(row, 0u);
+  FrameAddClass(FrameGetChild(row, 1), &HoverSpyProc, 0);
+  Hovers().clear();
+  IFrame::Send(IFrame::FromId(row), FRAME_MSG_MOUSE_OVER, FrameMsgValue(1), nullptr);
+  IFrame::Send(IFrame::FromId(row), FRAME_MSG_MOUSE_OVER, FrameMsgValue(0), nullptr);
+  EXPECT_EQ(Hovers(), (std::vector<u32>{1, 0}));
 }
 
 // Each row shows its kind's icon: a battle, a random battle, an event, a
