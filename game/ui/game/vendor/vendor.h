@@ -186,6 +186,11 @@ constexpr u32 VN_BAG_SELECT_NOTIFY_SHOWN = 6;      // value: the bag type
 constexpr u32 VN_BAG_SELECT_NOTIFY_HIDDEN = 7;
 constexpr u32 VN_BAG_BUTTON_MSG_METRICS = 80;      // param: float[2]
 constexpr u32 VN_BAG_BUTTON_MSG_SET_TYPE = 81;     // msg: bag type
+constexpr u32 VN_BAG_BUTTON_NO_CELL = 20;          // past the art's 20 cells: nothing drawn
+// The art cell of a bag button: the bag type's first cell plus its state
+// (greyed or pushed unchecked 1, checked 2, pushed checked 3);
+// VN_BAG_BUTTON_NO_CELL for a type without an icon.
+u32 VnBagButtonCell(u32 bagType, bool enabled, bool pushed, bool checked);
 u32 VnBagSelectProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 VnBagButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);
 

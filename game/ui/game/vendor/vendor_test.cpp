@@ -73,6 +73,28 @@ TEST(VnValueButtons, IconCells) {
     EXPECT_EQ(VnItemTypeCell(c.type), c.cell) << c.type;
 }
 
+TEST(VnBagButtons, CellsByTypeAndState) {
+  struct Case {
+    u32 type;
+    bool enabled, pushed, checked;
+    u32 cell;
+  } cases[] = {
+      {0, true, false, false, 0},
+      {4, true, false, false, 0},  // the same icon
+      {1, true, false, false, 4},
+      {2, true, false, true, 10},
+      {3, true, true, true, 15},
+      {VN_BAG_WORN, true, true, false, 17},   // pushed unchecked
+      {VN_BAG_WORN, false, false, true, 17},  // greyed, checked or not
+      {1, false, true, false, 5},
+      {5, true, false, false, VN_BAG_BUTTON_NO_CELL},           // no icon
+      {0xFFFFFFFF, true, false, false, VN_BAG_BUTTON_NO_CELL},  // never given a type
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VnBagButtonCell(c.type, c.enabled, c.pushed, c.checked), c.cell)
+        << c.type << " " << c.enabled << c.pushed << c.checked;
+}
+
 TEST(VnQuantity, ClampAndArrows) {
   struct Case {
     u32 value, expected;

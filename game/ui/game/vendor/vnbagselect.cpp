@@ -1,9 +1,13 @@
 // The bag chooser: which of the player's bags an inventory list shows.
 #include <string>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/frame/framecontent.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/text/text.h"
 #include "game/item/cli/itemcli.h"
 #include "game/pref/pref.h"
@@ -17,6 +21,12 @@ constexpr u32 BUTTON_STYLES = 0x8000;
 constexpr u32 WORN_TEXT = 1042;
 constexpr float BUTTON_SIZE = 32;
 constexpr u32 SLOTS = 5;
+constexpr u32 ART_BUTTONS = 116978;  // 256 x 128: 20 cells of 32 x 32, four a bag type
+constexpr u32 ART_HOVER = 134700;
+constexpr u32 HOVER_TEX_OP = 14, HOVER_TEX_VALUE = 0x100000;
+constexpr u32 NO_TYPE = 0xFFFFFFFF;
+
+HFrameImageList s_imageList = nullptr;
 
 struct BagMsg {
   u32 agent;
@@ -118,7 +128,56 @@ void Arrange(u32 frame, float height) {
   }
 }
 
+// The button's face: its bag type's cell for its state and, under the
+// pointer, the hover glow.
+void Paint(u32 frame, const FramePaintRecord* paint) {
+  const u32 cell = VnBagButtonCell(u32(FrameGetData(frame)), FrameIsEnabled(frame),
+                                   CtlGetMsg73(frame) != 0, CtlGetMsg72(frame) != 0);
+  if (s_imageList && cell != VN_BAG_BUTTON_NO_CELL)
+    FrameAddImageListContent(frame, paint->rect, s_imageList, cell, paint->layer, nullptr);
+  if (FrameIsMouseOver(frame)) {
+    char16_t art[8];
+    FileIdToName(ART_HOVER, art);
+    const float pos[2] = {0, 0};
+    const float size[2] = {BUTTON_SIZE, BUTTON_SIZE};
+    FrameAddArtContent(frame, paint->rect, art, Coord2u{32, 32}, pos, size, HOVER_TEX_OP,
+                       HOVER_TEX_VALUE, paint->layer, nullptr);
+  }
+}
+
 }  // namespace vnbagselect_impl
+
+u32 VnBagButtonCell(u32 bagType, bool enabled, bool pushed, bool checked) {
+  u32 first = 0;
+  switch (bagType) {
+    case 0:
+    case 4:
+      first = 0;
+      break;
+    case 1:
+      first = 4;
+      break;
+    case 2:
+      first = 8;
+      break;
+    case 3:
+      first = 12;
+      break;
+    case VN_BAG_WORN:
+      first = 16;
+      break;
+    default:
+      return VN_BAG_BUTTON_NO_CELL;
+  }
+  u32 state = 0;
+  if (!enabled)
+    state = 1;
+  else if (pushed)
+    state = checked ? 3 : 1;
+  else
+    state = checked ? 2 : 0;
+  return first + state;
+}
 
 u32 VnBagSelectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   namespace v = vnbagselect_impl;
@@ -171,6 +230,31 @@ u32 VnBagButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           *info->baseFlags |= 0x8000;
       }
       return 0;
+    case FRAME_MSG_CLASS_INIT: {
+      ASSERTMSG(!vnbagselect_impl::s_imageList, "!s_imageList");
+      if (!vnbagselect_impl::s_imageList) {
+        char16_t art[8];
+        FileIdToName(vnbagselect_impl::ART_BUTTONS, art);
+        vnbagselect_impl::s_imageList = FrameImageListCreate(
+            GrPixelFormat(19), 0, 0, Coord2u{32, 32}, Coord2u{256, 128}, art, 20);
+      }
+      return 0;
+    }
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(vnbagselect_impl::s_imageList);
+      vnbagselect_impl::s_imageList = nullptr;
+      return 0;
+    case FRAME_MSG_CREATE:
+      FrameSetData(hdr->frameId, vnbagselect_impl::NO_TYPE);
+      break;
+    case FRAME_MSG_PAINT: {
+      const auto* paint = static_cast<const FramePaintRecord*>(msg);
+      if (paint && paint->word1 == 1) {
+        vnbagselect_impl::Paint(hdr->frameId, paint);
+        return 0;
+      }
+      break;
+    }
     case VN_BAG_BUTTON_MSG_METRICS: {
       auto* metrics = static_cast<float*>(param ? param : msg);
       ASSERTMSG(metrics, "metrics");
