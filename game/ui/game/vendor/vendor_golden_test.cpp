@@ -21,6 +21,7 @@
 #include "game/composite/composite.h"
 #include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
+#include "game/mission/missionint.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
@@ -394,8 +395,9 @@ TEST_F(VnGoldenTest, SkillTrainerPage) {
 }
 
 // The unlock item page: two kinds of credit (the selection's highlighted),
-// an upgrade of target type 0 chosen with its cost, and a group of a
-// profession under its header with an unlocked upgrade.
+// an upgrade of target type 0 and no profession chosen with its cost under
+// the header of the professionless group, and a group of a profession under
+// its header with an unlocked upgrade.
 TEST_F(VnGoldenTest, UnlockItemPageWithTheCreditsAndAGroupHeader) {
   if (IsSkipped())
     return;
@@ -404,7 +406,7 @@ TEST_F(VnGoldenTest, UnlockItemPageWithTheCreditsAndAGroupHeader) {
   ICharGetState()->stats[11] = 1500;
   struct Upgrade {
     u32 item, target, cost, profession, name;
-  } upgrades[] = {{92, 0, 800, 0, NAMES[0]}, {93, 46, 1200, 1, NAMES[1]}, {94, 46, 0, 1, NAMES[2]}};
+  } upgrades[] = {{92, 0, 800, 0, NAMES[0]}, {93, 0, 1200, 1, NAMES[1]}, {94, 0, 0, 1, NAMES[2]}};
   for (const Upgrade& u : upgrades) {
     ASSERT_EQ(m_link.Send(ItemTest::General(u.item, 8, 0, 10)), 1);
     ItemMsgDetails d = ItemTest::Details(u.item, {(614u << 20) | u.cost});
@@ -438,7 +440,7 @@ TEST_F(VnGoldenTest, UnlockItemPageWithTheCreditsAndAGroupHeader) {
   FrameSendMessage(FrameGetChild(group1, VN_UNLOCK_GROUP_CHILD_HEADER), 72, FrameMsgValue(1),
                    nullptr);
   FrameNotify(FrameGetChild(group1, VN_UNLOCK_GROUP_CHILD_HEADER), 6, 1, 0);
-  Place(window, 20, 20, 520, 480);
+  Place(window, 20, 20, 520, 540);  // room for both groups
   EXPECT_TRUE(FrameIsEnabled(FrameGetChild(page, VN_UNLOCK_CHILD_UNLOCK)));
   ExpectFrame(window, "vendor_unlock_items");
   IAccountState()->features.clear();
@@ -507,6 +509,41 @@ TEST_F(VnGoldenTest, UnlockHeroPageWithTheModel) {
   ExpectFrame(window, "vendor_unlock_hero");
   ICharGetState()->stats[11] = 0;
   ConstTablesReset();
+}
+
+// The display-name page of a player whose own character is missing from the
+// account's list: his plain name is offered, and Set opens the confirmation
+// in the game's dialog skin.
+TEST_F(VnGoldenTest, TheOwnNameMissingFromTheAccountListIsOfferedInAGameDialog) {
+  if (IsSkipped())
+    return;
+  IMissionGetState()->player = 3;
+  CharPlayer& player = ICharGetState()->players[3];
+  player.secondName = u"Anna";
+  player.codedSecond = TextEncodeParams(1, TEXT_PARAM_STR1, u"Anna");  // as the client keeps it
+  VnTransaction record{};
+  record.service = VN_SERVICE_ACCOUNT_DISPLAY_NAME;
+  const u32 window = OneService(root, record);
+  ASSERT_TRUE(window);
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(window, VN_FRAME_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(0), &page);
+  ASSERT_TRUE(page);
+  const u32 set = FrameGetChild(page, VN_NAME_CHILD_BTN_SET);
+  ASSERT_TRUE(FrameIsEnabled(set)) << "the own name, selected";
+  FrameSendMessage(set, CTLBTN_MSG_CLICK, nullptr, nullptr);
+  const u32 confirm = FrameGetChild(page, VN_NAME_CHILD_CONFIRM);
+  ASSERT_TRUE(confirm);
+  EXPECT_TRUE(FrameHasClass(confirm, &UiCtlDlgProc)) << "the game's dialog skin";
+  EXPECT_FALSE(FrameIsEnabled(set)) << "while confirming";
+  // The plain name is the one to type.
+  const u32 edit = FrameGetChild(confirm, VN_NAME_CONFIRM_CHILD_EDIT);
+  CtlEditSetText(edit, u"Anna");
+  FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+  EXPECT_TRUE(FrameIsEnabled(FrameGetChild(confirm, VN_NAME_CONFIRM_CHILD_OK)));
+  FrameDestroy(window);
+  ICharGetState()->players.erase(3);
+  IMissionGetState()->player = 0;
 }
 
 // The display-name confirmation: OK only for the name typed exactly.

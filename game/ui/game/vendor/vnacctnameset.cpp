@@ -125,7 +125,9 @@ class CVnAcctNameSet : public UiCtlInstance {
       return;
     const CharAccountHead* head = CharCliGetContextHead();
     const Name current = head ? Cut(head->name) : Name();
-    const Name own = Cut(CharCliPlayerGetSecondNameChecked(MissionCliGetPlayerId()));
+    // The account's records hold plain names: the own name is compared and
+    // shown as plain text too, not as the coded text the chat uses.
+    const Name own = Cut(CharCliPlayerGetPlainSecondName(MissionCliGetPlayerId()));
     bool ownListed = false;
     u32 index = 0;
     u8 record[NET_CHARACTER_RECORD_BYTES];
@@ -209,7 +211,7 @@ class CVnAcctNameSet : public UiCtlInstance {
     if (const u32 c = FrameCreate(m_frame, CONFIRM_STYLES, VN_NAME_CHILD_CONFIRM,
                                   &VnAcctNameConfirmProc, const_cast<char16_t*>(selected.c_str()),
                                   u"Confirm"))
-      FrameAddClass(c, &CtlDefDlgProc, 0);
+      FrameAddClass(c, &UiCtlDlgProc, 0);
     UpdateSet();
   }
 

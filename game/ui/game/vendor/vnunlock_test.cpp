@@ -341,20 +341,24 @@ class VnUnlockItemTest : public VnUnlockTest {
 };
 
 TEST_F(VnUnlockItemTest, OfferedItemsGroupByProfessionAndOddOnesAreSkipped) {
+  // Upgrades of target type 0 group by their profession; those of any other
+  // target type share group 0, without a header when one of them made it.
   Upgrade(200, 0, 500);
   Upgrade(201, 2, 800);
-  Upgrade(202, VN_ITEM_TYPES, 0, 3);  // no cost: unlocked
-  Upgrade(203, 2, 100, 0, 11);        // not an upgrade
-  Upgrade(204, 3, 100);               // a target type of no kind
-  Upgrade(205, VN_ITEM_TYPES, 100, 0);
+  Upgrade(202, 0, 0, 3);        // no cost: unlocked
+  Upgrade(203, 2, 100, 0, 11);  // not an upgrade
+  Upgrade(204, 3, 100);         // a target type of no kind
+  Upgrade(205, 0, 100, 11);     // no profession: group 0
+  Upgrade(207, 5, 100, 3);      // a target type: group 0 whatever the profession
   const u32 page = Make(VN_SERVICE_UNLOCK_ITEM, &VnUnlockItemProc);
   ASSERT_NE(page, 0u);
-  Offer({200, 201, 202, 203, 204});
+  Offer({201, 200, 202, 203, 204, 207});
   EXPECT_EQ(Order(Groups(page)), (std::vector<u32>{0, 3}));
-  EXPECT_EQ(Order(GroupList(page, 0)), (std::vector<u32>{200, 201}));
+  EXPECT_EQ(Order(GroupList(page, 0)), (std::vector<u32>{201, 200, 207}));
+  EXPECT_EQ(Order(GroupList(page, 3)), (std::vector<u32>{202}));
   EXPECT_EQ(
       FrameGetChild(CtlFrameListGetItemFrameId(Groups(page), 0), VN_UNLOCK_GROUP_CHILD_HEADER), 0u)
-      << "targeted items' group has no header";
+      << "made by a targeted item: no header";
   const u32 header =
       FrameGetChild(CtlFrameListGetItemFrameId(Groups(page), 3), VN_UNLOCK_GROUP_CHILD_HEADER);
   EXPECT_NE(header, 0u);
@@ -364,10 +368,11 @@ TEST_F(VnUnlockItemTest, OfferedItemsGroupByProfessionAndOddOnesAreSkipped) {
   EXPECT_FALSE(FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(GroupList(page, 0), 200),
                                           VN_UNLOCK_ENTRY_CHILD_TAG)));
   // A profession-0 item first makes group 0 with the header of text 61766.
-  Offer({205, 200});
+  Offer({205, 201});
   const u32 group0 = CtlFrameListGetItemFrameId(Groups(page), 0);
   EXPECT_NE(FrameGetChild(group0, VN_UNLOCK_GROUP_CHILD_HEADER), 0u);
-  EXPECT_EQ(Order(GroupList(page, 0)), (std::vector<u32>{205, 200}))
+  EXPECT_EQ(Order(Groups(page)), (std::vector<u32>{0}));
+  EXPECT_EQ(Order(GroupList(page, 0)), (std::vector<u32>{205, 201}))
       << "the new list replaces the old";
 }
 

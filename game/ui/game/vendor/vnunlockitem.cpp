@@ -335,10 +335,10 @@ struct ItemPage : Page {
     CharCliDialogSelect((type & 0xFFFFFF) | LIST_ITEMS_REQUEST);
   }
 
-  // The group an item belongs in: 0 (without a header) for items with a
-  // target type, else the profession's (none counts as 0).
+  // The group an item belongs in: 0 (without a header) for items upgrading
+  // a target type other than 0, else the profession's (none counts as 0).
   static void GroupOf(u32 item, u32* key, u32* createParam) {
-    if (ItemCliGetCode603(item) != VN_ITEM_TYPES) {
+    if (ItemCliGetCode603(item) != 0) {
       *key = 0;
       *createParam = VN_UNLOCK_GROUP_NO_HEADER;
       return;
