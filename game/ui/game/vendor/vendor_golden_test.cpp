@@ -512,8 +512,8 @@ TEST_F(VnGoldenTest, UnlockHeroPageWithTheModel) {
 }
 
 // The display-name page of a player whose own character is missing from the
-// account's list: his plain name is offered, and Set opens the confirmation
-// in the game's dialog skin.
+// account's list: his plain name is offered, its row lights up under the
+// mouse, and Set opens the confirmation in the game's dialog skin.
 TEST_F(VnGoldenTest, TheOwnNameMissingFromTheAccountListIsOfferedInAGameDialog) {
   if (IsSkipped())
     return;
@@ -531,6 +531,26 @@ TEST_F(VnGoldenTest, TheOwnNameMissingFromTheAccountListIsOfferedInAGameDialog) 
   ASSERT_TRUE(page);
   const u32 set = FrameGetChild(page, VN_NAME_CHILD_BTN_SET);
   ASSERT_TRUE(FrameIsEnabled(set)) << "the own name, selected";
+  // Unselected under the mouse, the name's row lights up.
+  const u32 list = CtlViewGetPage(FrameGetChild(page, VN_NAME_CHILD_LIST));
+  u32 code = 0;
+  ASSERT_TRUE(CtlFrameListGetSelection(list, &code));
+  FrameSendMessage(list, CTL_FRAMELIST_MSG_DESELECT, nullptr, nullptr);
+  Place(window, 20, 20, 520, 480);
+  Settle();
+  const u32 entry = CtlFrameListGetItemFrameId(list, code);
+  float rect[4], dims[2];
+  FrameGetRect(rect, entry);
+  FrameGetScreenDims(dims);
+  const float at[2] = {(rect[0] + rect[2]) / 2 / dims[0], (rect[1] + rect[3]) / 2 / dims[1]};
+  u32 move[6] = {};
+  std::memcpy(&move[2], &at[0], 4);
+  std::memcpy(&move[3], &at[1], 4);
+  IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+  ASSERT_TRUE(FrameIsMouseOver(entry));
+  ExpectFrame(window, "vendor_display_name_hover");
+  FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(code), nullptr);
+  ASSERT_TRUE(FrameIsEnabled(set));
   FrameSendMessage(set, CTLBTN_MSG_CLICK, nullptr, nullptr);
   const u32 confirm = FrameGetChild(page, VN_NAME_CHILD_CONFIRM);
   ASSERT_TRUE(confirm);

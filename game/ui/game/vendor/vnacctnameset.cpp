@@ -312,6 +312,10 @@ u32 VnAcctNameEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *static_cast<u32*>(param) = current;
       return current;
     }
+    case FRAME_MSG_MOUSE_OVER:
+      if (const u32 sel = FrameGetChild(frame, VN_NAME_ENTRY_CHILD_SELECTION))
+        FrameSendMessage(sel, GM_CTL_SELECTION_MSG_HOVER, msg, nullptr);
+      break;
     case FRAME_MSG_MOUSE_DOWN: {
       const auto* m = static_cast<const FrameMouseMsg*>(msg);
       if (m && m->button == 0 && m->buttonState)
