@@ -31,6 +31,7 @@
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/context/gmmodulectx.h"
 #include "game/ui/game/gmctltest_util.h"
+#include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmagentdoll.h"
 #include "game/ui/game/controls/gmdoll.h"
 #include "game/ui/game/guild/guild.h"
@@ -65,6 +66,14 @@ std::vector<u32> s_dollViews;  // the views a doll was told
 u32 DollViewRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId == AGENT_DOLL_MSG_VIEW && msg)
     s_dollViews.push_back(static_cast<const GmDollView*>(msg)->viewMode);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+std::vector<u32> s_hovers;  // what a selection highlight was told of the mouse
+
+u32 HoverRecorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == GM_CTL_SELECTION_MSG_HOVER)
+    s_hovers.push_back(FrameMsgValueOf(msg));
   return FrameCallBaseProc(hdr, msg, param);
 }
 
@@ -908,6 +917,10 @@ TEST_F(GuildTest, ABoughtServiceIsMarkedOwnedAndNamedInTheChat) {
   const u32 buy = FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_BUY);
   FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(2), nullptr);
   EXPECT_FALSE(FrameIsEnabled(buy)) << "100000 gold for service 2";
+  const IFrame::Tooltip* tip = IFrame::FromId(buy)->tooltip;
+  ASSERT_TRUE(tip && FrameHasTooltip(buy)) << "the reason";
+  EXPECT_EQ(tip->ownerPointFlags, 8u);
+  EXPECT_EQ(tip->tipAlignFlags, 1u);
   FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(1), nullptr);
   ASSERT_TRUE(FrameIsEnabled(buy));
   Sent();
@@ -927,6 +940,44 @@ TEST_F(GuildTest, ABoughtServiceIsMarkedOwnedAndNamedInTheChat) {
   ASSERT_FALSE(s_chat.empty());
   const std::u16string name = TextEncode(VnGuildServiceName(1));
   EXPECT_EQ(s_chat.back().text, std::u16string(TextEncodeParams(1834, TEXT_PARAM_CODED1, name.c_str())));
+}
+
+// Every offered service shows its own icon (service 0 has none) in its
+// entry and, once chosen, in the detail panel; an entry lights up under the
+// mouse.
+TEST_F(GuildTest, AServiceEntryShowsItsIconAndLightsUpUnderTheMouse) {
+  OwnGuild(5, 20);
+  RosterLoaded();
+  VnTransaction offer{VN_SERVICE_GUILD_ADD_SERVICE, 7, 0, 1, 0x7FFF, 0, nullptr, 0, nullptr};
+  const u32 page = Make(&VnGuildAddServiceProc, &offer, 420, 500);
+  const u32 list = ViewPage(FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_LIST));
+  constexpr u32 NONE = ~0u;
+  const u32 cells[VN_GUILD_SERVICES] = {NONE, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 11, 12};
+  auto iconOf = [](u32 frame) {
+    const u32 icon = FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_ICON);
+    u32 index = NONE;
+    if (icon && FrameIsShown(icon))
+      FrameSendMessage(icon, CTLIMAGELIST_MSG_GET_INDEX, nullptr, &index);
+    return index;
+  };
+  for (u32 s = 0; s < VN_GUILD_SERVICES; ++s) {
+    SCOPED_TRACE(s);
+    const u32 entry = CtlFrameListGetItemFrameId(list, s);
+    ASSERT_NE(entry, 0u);
+    EXPECT_EQ(iconOf(entry), cells[s]);
+  }
+  const u32 detail = FrameGetChild(page, VN_GUILD_ADD_SERVICE_CHILD_DETAIL);
+  FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(12), nullptr);
+  EXPECT_EQ(iconOf(detail), 13u);
+  FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(0), nullptr);
+  EXPECT_EQ(iconOf(detail), NONE) << "service 0 has no icon";
+  // The mouse over an entry and off it again.
+  const u32 entry = CtlFrameListGetItemFrameId(list, 1);
+  FrameAddClass(FrameGetChild(entry, VN_GUILD_SERVICE_CHILD_SELECT), &HoverRecorderProc, 0);
+  s_hovers.clear();
+  IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_OVER, FrameMsgValue(1), nullptr);
+  IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_OVER, FrameMsgValue(0), nullptr);
+  EXPECT_EQ(s_hovers, (std::vector<u32>{1, 0}));
 }
 
 // ---- the faction adjustment page ----
@@ -1327,6 +1378,29 @@ TEST_F(GuildTest, TheFactionConfirmationTakesTwentyCharactersOfTheName) {
     FrameDestroy(FrameGetParent(page));
   }
   std::copy_n(saved, MISSION_NAME_CHARS, IMissionGetState()->characterName);
+}
+
+// A representative's offer naming neither faction 0 nor 1 opens a page
+// that offers nothing, where Cancel still closes it.
+TEST_F(GuildTest, AFactionOfferOfAnUnknownFactionOffersNothing) {
+  OwnGuild(4, 20);
+  ASSERT_EQ(Send(GameMsgThreeWords{GUILDMSG_FACTION, OWN_GUILD, 0, 0}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, 1, 5000}), 1);
+  RosterLoaded();
+  for (u32 faction : {2u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(faction);
+    VnTransaction offer{VN_SERVICE_GUILD_ADJUST_FACTION, 7, 0, 1, faction, 0, nullptr, 0, nullptr};
+    const u32 page = Make(&VnGuildAdjustFactionProc, &offer, 400, 300);
+    for (u32 child : {VN_FACTION_CHILD_HEADING, VN_FACTION_CHILD_CONFIRM, VN_FACTION_CHILD_ACCEPT})
+      EXPECT_FALSE(FrameIsShown(FrameGetChild(page, child))) << child;
+    ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_CHAR_VALUE, 1, 6000}), 1);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(page, VN_FACTION_CHILD_ACCEPT)));
+    TakeNotices();
+    FrameSendMessage(FrameGetChild(page, VN_FACTION_CHILD_CANCEL), CTLBTN_MSG_CLICK, nullptr, nullptr);
+    const std::vector<Notice> notices = TakeNotices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().id, VN_PAGE_NOTIFY_CLOSE);
+  }
 }
 
 // The tabard page follows the guild: the notice without one, the designer

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
@@ -35,7 +38,18 @@ constexpr u32 NAMES[VN_GUILD_SERVICES] = {NO_TEXT, 986,  988,  990,  992,   994,
                                           1000,    1002, 1004, 1006, 79112, 79114, 79116};
 constexpr u32 DESCRIPTIONS[VN_GUILD_SERVICES] = {NO_TEXT, 987,  989,  991,  993,   995,   997,  999,
                                                  1001,    1003, 1005, 1007, 79113, 79115, 79117};
+// The services' icons: 64 x 64 cells of one 256 x 256 art file; service 0
+// has none.
+constexpr u32 ICON_ART = 175137, ICON_CELLS = 14, NO_ICON = ~0u;
+constexpr u32 ICONS[VN_GUILD_SERVICES] = {NO_ICON, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 11, 12};
+constexpr float ICON_SMALL = 24, ICON_LARGE = 64;
 constexpr u32 MSG_DESELECT = 70, MSG_SELECT = 71, MSG_SET_OWNED = 72, MSG_SET_SERVICE = 73;
+
+HFrameImageList s_iconImageList = nullptr;
+
+u32 IconCell(u32 service) {
+  return service < VN_GUILD_SERVICES ? ICONS[service] : NO_ICON;
+}
 
 float MeasureHeight(u32 child, float width, float* outWidth = nullptr) {
   float out[2] = {};
@@ -72,6 +86,12 @@ void SetService(u32 frame, u32 service) {
   if (FrameGetData(name) == service)
     return;
   FrameSetData(name, service);
+  const u32 icon = FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_ICON);
+  // Without the image list (not made) the icon stays hidden.
+  const u32 cell = s_iconImageList ? IconCell(service) : NO_ICON;
+  if (cell != NO_ICON)
+    FrameSendMessage(icon, CTLIMAGELIST_MSG_SET_INDEX, FrameMsgValue(cell), nullptr);
+  FrameShow(icon, cell != NO_ICON);
   CtlTextSetCodedText(name, TextEncode(VnGuildServiceName(service)));
   FrameSendMessage(FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_PRICE), GM_GOLD_MSG_SET_AMOUNT,
                    FrameMsgValue(VnGuildServicePrice(service)), nullptr);
@@ -82,6 +102,9 @@ void SetService(u32 frame, u32 service) {
 
 void ServiceCreate(u32 frame, u32 styles, const u32* record) {
   const bool detail = (styles & STYLE_DETAIL) != 0;
+  CtlImageListCell icon = {s_iconImageList, 0};
+  FrameShow(FrameCreate(frame, 0, VN_GUILD_SERVICE_CHILD_ICON, &CtlImageListProc, &icon, u"Icon"),
+            false);
   const u32 name = FrameCreate(frame, 0x20000, VN_GUILD_SERVICE_CHILD_NAME, &CtlTextProc, nullptr,
                                u"TxtName");
   FrameSetData(name, VN_GUILD_SERVICES);
@@ -100,7 +123,9 @@ void ServiceCreate(u32 frame, u32 styles, const u32* record) {
     FrameCreate(frame, 0, VN_GUILD_SERVICE_CHILD_DESCRIPTION, &CtlTextProc, nullptr,
                 u"TxtDescription");
   else
-    FrameCreate(frame, 0, VN_GUILD_SERVICE_CHILD_SELECT, &GmCtlSelectionProc, nullptr, u"Select");
+    FrameSetLayer(
+        FrameCreate(frame, 0, VN_GUILD_SERVICE_CHILD_SELECT, &GmCtlSelectionProc, nullptr, u"Select"),
+        -1);
   if (record) {
     SetOwned(frame, record[1] != 0);
     SetService(frame, record[0]);
@@ -108,6 +133,7 @@ void ServiceCreate(u32 frame, u32 styles, const u32* record) {
 }
 
 void ServiceLayout(u32 frame, float width, float height, bool detail) {
+  const u32 icon = FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_ICON);
   const u32 name = FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_NAME);
   const u32 owned = FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_OWNED);
   const u32 gold = FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_PRICE);
@@ -117,11 +143,21 @@ void ServiceLayout(u32 frame, float width, float height, bool detail) {
   const float line = FrameGetLineHeight(frame);
   if (const u32 select = FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_SELECT))
     PlaceRect(select, 0, height, width, height);
+  // The icon at the left: a small one centred in an entry, the large one at
+  // the top of the detail panel; the name starts beside it.
+  const float side = detail ? ICON_LARGE : ICON_SMALL;
+  float left = 4;
+  if (FrameIsShown(icon)) {
+    PlaceRect(icon, 4, detail ? height - 2 : (height + side) / 2, side, side);
+    left += side + 4;
+  }
   PlaceRect(right, width - rw - 4, height - 2, rw, rh);
-  PlaceRect(name, 4, height - 2, std::max(width - rw - 12, 0.0f), 2 * line);
-  if (detail)
-    PlaceRect(FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_DESCRIPTION), 4, height - 2 * line - 8,
-              width - 8, std::max(height - 2 * line - 12, 0.0f));
+  PlaceRect(name, left, height - 2, std::max(width - rw - 8 - left, 0.0f), 2 * line);
+  if (detail) {
+    const float below = height - std::max(2 * line, FrameIsShown(icon) ? side : 0.0f) - 8;
+    PlaceRect(FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_DESCRIPTION), 4, below, width - 8,
+              std::max(below - 4, 0.0f));
+  }
 }
 
 // ---- the page ----
@@ -147,8 +183,10 @@ struct CPage {
     const u32 help = FrameCreate(frame, 0x100, VN_GUILD_ADD_SERVICE_CHILD_HELP, &CtlTextProc,
                                  nullptr, u"TxtHelp");
     CtlTextSetCodedText(help, TextEncode(TEXT_HELP));
-    FrameCreate(frame, 0x20100, VN_GUILD_ADD_SERVICE_CHILD_BUY, &UiCtlBtnProc,
-                const_cast<char16_t*>(TextEncode(TEXT_BUY)), u"BtnBuy");
+    const u32 buy = FrameCreate(frame, 0x20100, VN_GUILD_ADD_SERVICE_CHILD_BUY, &UiCtlBtnProc,
+                                const_cast<char16_t*>(TextEncode(TEXT_BUY)), u"BtnBuy");
+    const float none[2] = {0, 0};
+    FrameSetTooltipRect(buy, 8, 1, none);  // where the reason's tooltip stands
     FrameCreate(frame, 0x20100, VN_GUILD_ADD_SERVICE_CHILD_CANCEL, &UiCtlBtnProc,
                 const_cast<char16_t*>(TextEncode(TEXT_CANCEL)), u"BtnCancel");
     const u32 view = FrameCreate(frame, 0x20000, VN_GUILD_ADD_SERVICE_CHILD_LIST, &UiCtlViewProc,
@@ -305,6 +343,18 @@ u32 VnGuildServiceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   const bool detail = (hdr->styles & STYLE_DETAIL) != 0;
   switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_INIT: {
+      ASSERTMSG(!s_iconImageList, "!s_iconImageList");
+      char16_t art[FILE_ID_MAX_PATH];
+      FileIdToName(ICON_ART, art);
+      s_iconImageList = FrameImageListCreate(GrPixelFormat(17), 7, 18, Coord2u{64, 64},
+                                             Coord2u{256, 256}, art, ICON_CELLS);
+      return 0;
+    }
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(s_iconImageList);
+      s_iconImageList = nullptr;
+      return 0;
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       ServiceCreate(frame, hdr->styles, msg ? *static_cast<const u32* const*>(msg) : nullptr);
@@ -334,6 +384,10 @@ u32 VnGuildServiceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     }
+    case FRAME_MSG_MOUSE_OVER:
+      if (const u32 select = FrameGetChild(frame, VN_GUILD_SERVICE_CHILD_SELECT))
+        FrameSendMessage(select, GM_CTL_SELECTION_MSG_HOVER, msg, nullptr);
+      break;
     case FRAME_MSG_LAYOUT: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
