@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltext.h"
@@ -42,8 +43,9 @@ constexpr Faction FACTIONS[2] = {
     {3, 1, 1018, 31190, 31191, 31192, 31193, 31194, 31195, 1022, 1019},
 };
 
+// The faction comes with the representative's offer from the server: any
+// other than 0 and 1 has no texts and nothing to give.
 const Faction* Of(u32 faction) {
-  ASSERTMSG(faction < 2, "No valid case for switch variable 'faction'");
   return faction < 2 ? &FACTIONS[faction] : nullptr;
 }
 
@@ -125,6 +127,12 @@ struct CPage {
     FrameEnable(accept, false);
     FrameCreate(frame, 0x20300, VN_FACTION_CHILD_CANCEL, &UiCtlBtnProc,
                 const_cast<char16_t*>(TextEncode(TEXT_CANCEL)), u"BtnCancel");
+    if (!f) {
+      LogPrintfAnsi(2, "Vendor: faction %u offered for a faction adjustment, none shown", faction);
+      for (u32 id : {VN_FACTION_CHILD_HEADING, VN_FACTION_CHILD_CONFIRM, VN_FACTION_CHILD_ACCEPT})
+        FrameShow(Child(id), false);
+      return;
+    }
     for (u32 id : {UI_MSG_CHAR_STAT_CHANGED, UI_MSG_VENDOR_TRANSACTION_FAILED,
                    UI_MSG_VENDOR_TRANSACTION_DONE, UI_MSG_GUILD_OWN_GUILD, UI_MSG_GUILD_LEFT,
                    UI_MSG_GUILD_FACTION})
