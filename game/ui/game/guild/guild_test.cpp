@@ -971,9 +971,12 @@ TEST_F(GuildTest, AServiceEntryShowsItsIconAndLightsUpUnderTheMouse) {
   EXPECT_EQ(iconOf(detail), 13u);
   FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(0), nullptr);
   EXPECT_EQ(iconOf(detail), NONE) << "service 0 has no icon";
-  // The mouse over an entry and off it again.
+  // The mouse over an entry and off it again; the highlight lies behind the
+  // entry's texts.
   const u32 entry = CtlFrameListGetItemFrameId(list, 1);
-  FrameAddClass(FrameGetChild(entry, VN_GUILD_SERVICE_CHILD_SELECT), &HoverRecorderProc, 0);
+  const u32 select = FrameGetChild(entry, VN_GUILD_SERVICE_CHILD_SELECT);
+  EXPECT_EQ(IFrame::FromId(select)->rel.layer, -1);
+  FrameAddClass(select, &HoverRecorderProc, 0);
   s_hovers.clear();
   IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_OVER, FrameMsgValue(1), nullptr);
   IFrame::Send(IFrame::FromId(entry), FRAME_MSG_MOUSE_OVER, FrameMsgValue(0), nullptr);
