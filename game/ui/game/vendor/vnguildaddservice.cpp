@@ -123,9 +123,9 @@ void ServiceCreate(u32 frame, u32 styles, const u32* record) {
     FrameCreate(frame, 0, VN_GUILD_SERVICE_CHILD_DESCRIPTION, &CtlTextProc, nullptr,
                 u"TxtDescription");
   else
-    FrameSetLayer(
-        FrameCreate(frame, 0, VN_GUILD_SERVICE_CHILD_SELECT, &GmCtlSelectionProc, nullptr, u"Select"),
-        -1);
+    FrameSetLayer(FrameCreate(frame, 0, VN_GUILD_SERVICE_CHILD_SELECT, &GmCtlSelectionProc, nullptr,
+                              u"Select"),
+                  -1);
   if (record) {
     SetOwned(frame, record[1] != 0);
     SetService(frame, record[0]);
