@@ -245,6 +245,39 @@ TEST_F(PvpWindowTest, EntriesShowNamesFollowTheWornPieceAndAHeroHidesItsChoices)
   EXPECT_FALSE(FrameIsShown(FrameGetChild(Page(window, 3), PVP_PAGE_CHILD_COLORS)));
 }
 
+// A hero's worn-item entry follows a piece put on in the hero's own
+// inventory, whose id the game service names apart from the hero's agent.
+TEST_F(PvpWindowTest, AHerosWornItemEntryFollowsItsInventory) {
+  constexpr u32 HERO_INVENTORY = 25;
+  CharMsgHeroActive hero{};
+  hero.id = CHARMSG_HERO_ACTIVE;
+  hero.hero = 1;
+  hero.agent = HERO;
+  hero.inventory = HERO_INVENTORY;
+  ASSERT_EQ(Send(hero), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, HERO_INVENTORY, 1}), 1);
+  ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, HERO_INVENTORY, ITEM_BAG_EQUIP, 21,
+                                  HERO_EQUIPMENT, 9, 0}),
+            1);
+  ASSERT_EQ(GmItemGetInventoryOfAgent(HERO), HERO_INVENTORY);
+  const u32 parent = FrameCreate(0, 0, 40, &RecordingParentProc, nullptr, nullptr);
+  m_made.push_back(parent);
+  const PvpItemListCreate create = {HERO, PVP_MASK_ALL, 0};
+  const u32 list =
+      FrameCreate(parent, 0, 4, &PvpItemListProc, const_cast<PvpItemListCreate*>(&create), nullptr);
+  const PvpItemFilter filter = {HERO, 0, PVP_ITEM_TYPE_ANY, 2, 0};
+  FrameSendMessage(list, PVP_LIST_MSG_FILTER, const_cast<PvpItemFilter*>(&filter), nullptr);
+  const u32 worn =
+      CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(list, PVP_LIST_CHILD_VIEW)), 0);
+  ASSERT_NE(worn, 0u);
+  EXPECT_FALSE(FrameIsShown(worn)) << "nothing worn";
+  const u32 name = FrameGetChild(worn, PVP_ENTRY_CHILD_NAME);
+  const std::u16string nothing = StoredText(name);
+  Item(72, 1, HERO_EQUIPMENT, 0, HERO_INVENTORY, 5);
+  EXPECT_TRUE(FrameIsShown(worn));
+  EXPECT_NE(StoredText(name), nothing) << "the entry names the sword the hero put on";
+}
+
 // A colour picked on the shown page shows on every page.
 TEST_F(PvpWindowTest, AColourPickedOnOnePageShowsOnAll) {
   PvpOnly();

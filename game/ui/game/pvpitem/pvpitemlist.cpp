@@ -236,8 +236,11 @@ u32 EntryHandle(const FrameMsgHeader* hdr, void* msg, void* param, bool upgrade)
       Look(e);
       return 0;
     case UI_MSG_ITEM_EQUIPPED:
+      // The message names the inventory, which the game service may key
+      // apart from a hero's agent.
       if (const auto* w = static_cast<const u32*>(msg);
-          w && !e->index && w[0] == e->agent && w[2] == e->slot)
+          w && !e->index && e->agent && w[0] == GmItemGetInventoryOfAgent(e->agent) &&
+          w[2] == e->slot)
         ShowWorn(e, w[1]);
       return 0;
     case UI_MSG_ITEM_TAKEN:
