@@ -13,6 +13,9 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexmod.h"
+#include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
@@ -38,6 +41,9 @@ constexpr float GAP = 4;
 constexpr u32 ICON_CELLS = 18;
 constexpr u32 ICON_FORMAT = 17;
 constexpr u32 ICON_TEX_OP = 7;
+constexpr u32 ICON_LAYER_FLAGS = 0x12;
+constexpr u32 ICON_MATERIAL_FLAGS = 992;
+constexpr u32 ICON_STYLES = 0x300;
 constexpr float BIG = 100000;
 constexpr float ROW_STEP = 150, ROW_CROSS = 100;
 
@@ -109,6 +115,31 @@ void ShowCountdown(Box* b) {
   FrameInvalidateLayout(b->frameId);
 }
 
+// The icon's cell recoloured for the team: a copy of the cell under the
+// team colour's adjustment, shown at 52 x 52.
+void ShowIcon(u32 frame, u32 kind, u32 team) {
+  u32 icon = FrameGetChild(frame, SCORE_BOX_CHILD_ICON);
+  if (!icon) {
+    icon = FrameCreate(frame, ICON_STYLES, SCORE_BOX_CHILD_ICON, &CtlImgProc, nullptr, nullptr);
+    if (!icon)
+      return;
+    FrameSetMouseFlags(icon, 0, u32(-1));
+  }
+  float dims[2] = {1, 1}, pos[2] = {0, 0};
+  HGrTexture texture = FrameImageListGetImageTexture(s_iconImageList, kind, dims, pos);
+  if (!texture)
+    return;
+  if (const float* adjust = ConstColorGetTeamColorAdjust(team))
+    GrTextureAdjustColor(texture, adjust[0], adjust[1], adjust[2], adjust[3], adjust[4]);
+  const u32 op = ICON_TEX_OP, layerFlags = ICON_LAYER_FLAGS;
+  HGrMaterial material =
+      GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, ICON_MATERIAL_FLAGS, 0);
+  HandleClose(texture);
+  const float natural[2] = {SCORE_BOX_ICON_SIZE, SCORE_BOX_ICON_SIZE};
+  CtlImgSetArt(icon, material, natural, dims, pos);
+  HandleCloseSafe(material);
+}
+
 void Update(Box* b, const UiMsgScoreBox& m, bool effect) {
   const u32 frame = b->frameId;
   const u32 flags = m.words[0];
@@ -158,14 +189,7 @@ void Update(Box* b, const UiMsgScoreBox& m, bool effect) {
     Drop(frame, SCORE_BOX_CHILD_VALUE);
   }
   if (ScoreBoxHasIcon(m.words[6]) && s_iconImageList) {
-    u32 icon = FrameGetChild(frame, SCORE_BOX_CHILD_ICON);
-    if (!icon) {
-      icon = FrameCreate(frame, 0x300, SCORE_BOX_CHILD_ICON, &CtlImageListProc, nullptr, nullptr);
-      if (icon)
-        FrameSetMouseFlags(icon, 0, u32(-1));
-    }
-    if (icon)
-      CtlImageListSetList(icon, s_iconImageList, m.words[6]);
+    ShowIcon(frame, m.words[6], m.words[7]);
   } else {
     Drop(frame, SCORE_BOX_CHILD_ICON);
   }
