@@ -208,7 +208,8 @@ void Update(Box* b, const UiMsgScoreBox& m, bool effect) {
 }
 
 // The title, a gap, then the value (or the countdown) with the icon on its
-// right, centred together.
+// right: unframed, the text is centred in the box and the icon follows it;
+// framed, text and icon are centred together.
 void LayoutBox(Box* b, float width, float height) {
   const u32 frame = b->frameId;
   float y = height;
@@ -224,10 +225,12 @@ void LayoutBox(Box* b, float width, float height) {
     text = FrameGetChild(frame, SCORE_BOX_CHILD_COUNTDOWN);
   const u32 icon = FrameGetChild(frame, SCORE_BOX_CHILD_ICON);
   const float iconW = icon ? SCORE_BOX_ICON_SIZE : 0;
+  // A framed box centres text and icon together, as it does a lone icon.
+  const float beside = b->framed || !text ? iconW : 0;
   float textW = 0;
-  const float textH = text ? Measure(text, std::max(0.0f, width - iconW), &textW) : 0;
+  const float textH = text ? Measure(text, std::max(0.0f, width - beside), &textW) : 0;
   const float rowH = std::max(icon ? SCORE_BOX_ICON_SIZE : 0.0f, textH);
-  float x = (width - textW - iconW) / 2;
+  float x = (width - textW - beside) / 2;
   const float rowY = y - rowH;
   if (text) {
     const float pos[2] = {x, rowY + (rowH - textH) / 2}, size[2] = {textW, textH};

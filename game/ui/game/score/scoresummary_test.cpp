@@ -3,6 +3,7 @@
 // record.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -442,6 +443,32 @@ TEST_F(ScoreBoxTest, ACountdownComesWithItsFlagAndGoesAtOnce) {
   EXPECT_EQ(FrameGetChild(box, SCORE_BOX_CHILD_EFFECT), 0u);
   Box(1, 0, 4);
   EXPECT_NE(FrameGetChild(box, SCORE_BOX_CHILD_EFFECT), 0u);
+}
+
+// The value with its icon: unframed, the text centred in the box and the
+// icon after it; framed, text and icon centred together.
+TEST_F(ScoreBoxTest, AnUnframedBoxCentresItsTextAndAFramedOneTextAndIcon) {
+  const auto rect = [](u32 frame) {
+    std::array<float, 4> r = {0, 0, 0, 0};
+    FrameGetRect(r.data(), frame);
+    return r;
+  };
+  for (const bool framed : {false, true}) {
+    Box(0, framed ? SCORE_BOX_FLAG_FRAMED : 0, 8, 4);
+    const u32 box = FrameGetChild(m_boxes, 0);
+    ASSERT_NE(box, 0u);
+    const u32 icon = FrameGetChild(box, SCORE_BOX_CHILD_ICON);
+    ASSERT_NE(icon, 0u) << "kind 4 has an icon";
+    const auto value = rect(FrameGetChild(box, SCORE_BOX_CHILD_VALUE));
+    const auto image = rect(icon);
+    const float middle = (rect(box)[0] + rect(box)[2]) / 2;
+    EXPECT_FLOAT_EQ(image[0], value[2]) << "the icon follows the text";
+    EXPECT_FLOAT_EQ(image[2] - image[0], SCORE_BOX_ICON_SIZE);
+    if (framed)
+      EXPECT_FLOAT_EQ((value[0] + image[2]) / 2, middle) << "framed";
+    else
+      EXPECT_FLOAT_EQ((value[0] + value[2]) / 2, middle) << "unframed";
+  }
 }
 
 TEST_F(ScoreBoxTest, TheContainerLaysOutRowsFromItsEdgeAndColumnsWhenTall) {
