@@ -374,12 +374,13 @@ u32 ScoreBoxProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         u32 text = FrameGetChild(frame, SCORE_BOX_CHILD_VALUE);
         if (!text)
           text = FrameGetChild(frame, SCORE_BOX_CHILD_COUNTDOWN);
-        const u32 icon = FrameGetChild(frame, SCORE_BOX_CHILD_ICON);
         float textW = 0;
         const float textH = Measure(text, m->availWidth, &textW);
         const float title = Measure(FrameGetChild(frame, SCORE_BOX_CHILD_TITLE), m->availWidth);
         m->outDims[0] = m->availWidth;
-        m->outDims[1] = title + GAP + std::max(icon ? SCORE_BOX_ICON_SIZE : 0.0f, textH);
+        // The row keeps an icon's height with or without one, so that boxes
+        // of a line stay level.
+        m->outDims[1] = title + GAP + std::max(SCORE_BOX_ICON_SIZE, textH);
       }
       return 0;
     case FRAME_MSG_LAYOUT:

@@ -471,6 +471,20 @@ TEST_F(ScoreBoxTest, AnUnframedBoxCentresItsTextAndAFramedOneTextAndIcon) {
   }
 }
 
+// A box without an icon measures as high as one with an icon.
+TEST_F(ScoreBoxTest, ABoxWithoutAnIconKeepsTheIconsHeight) {
+  Box(0, 0, 8, 4);
+  Box(1, 0, 8, 11);
+  ASSERT_NE(FrameGetChild(FrameGetChild(m_boxes, 0), SCORE_BOX_CHILD_ICON), 0u);
+  ASSERT_EQ(FrameGetChild(FrameGetChild(m_boxes, 1), SCORE_BOX_CHILD_ICON), 0u);
+  float with[2] = {0, 0}, without[2] = {0, 0};
+  const float avail[2] = {150, 100};
+  FrameMeasure(with, FrameGetChild(m_boxes, 0), avail);
+  FrameMeasure(without, FrameGetChild(m_boxes, 1), avail);
+  EXPECT_GE(with[1], SCORE_BOX_ICON_SIZE);
+  EXPECT_FLOAT_EQ(without[1], with[1]);
+}
+
 TEST_F(ScoreBoxTest, TheContainerLaysOutRowsFromItsEdgeAndColumnsWhenTall) {
   for (u32 id : {0u, 1u, 2u, 3u})
     Box(id, 0, 8);
