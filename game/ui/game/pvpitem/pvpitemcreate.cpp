@@ -124,9 +124,12 @@ void FilterUpgrades(Page* p, u32 itemType, u32 profession, const u32* preselect,
     FrameSendMessage(list, PVP_LIST_MSG_FILTER, const_cast<PvpItemFilter*>(&f), nullptr);
     bool chosen = false;
     for (u32 i = 0; i < count && preselect; ++i) {
-      const u32* r = preselect[i] ? ConstItemPvpGetUnlock(preselect[i]) : nullptr;
+      // The template's upgrades come from the game service: one past the
+      // unlock table is passed over.
+      const u32 u = preselect[i];
+      const u32* r = u && u < PVP_UNLOCKS ? ConstItemPvpGetUnlock(u) : nullptr;
       if (r && (r[PVP_UNLOCK_WORD_KINDS] & PVP_UPGRADE_KINDS[k])) {
-        FrameSendMessage(list, PVP_LIST_MSG_SELECT, FrameMsgValue(preselect[i]), nullptr);
+        FrameSendMessage(list, PVP_LIST_MSG_SELECT, FrameMsgValue(u), nullptr);
         chosen = true;
       }
     }

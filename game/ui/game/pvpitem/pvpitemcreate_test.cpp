@@ -186,6 +186,18 @@ TEST_F(PvpWindowTest, TheTemplateAskedForFillsThePagesAndCreateSendsTheChoice) {
   EXPECT_FALSE(FrameIsEnabled(create)) << "until the rules enable it again";
 }
 
+// The template's upgrades come from the game service: one past the unlock
+// table is passed over, the others still chosen.
+TEST_F(PvpWindowTest, ATemplateUpgradePastTheTableIsPassedOver) {
+  PvpOnly();
+  const u32 window = Open();
+  FrameBroadcastMessage(UI_MSG_PVP_UNLOCKS_CHANGED, nullptr, nullptr);
+  Template(2, {PVP_UNLOCKS + 110, 4});
+  const PvpItemChoice c = Choice(Page(window, 0));
+  EXPECT_EQ(c.item, 2u);
+  EXPECT_EQ(c.upgrades[0], 4u);
+}
+
 // Over a worn piece that is not PvP equipment the window asks first; the
 // confirmed question sends the same request without asking again.
 TEST_F(PvpWindowTest, CreatingOverAWornPieceAsksFirst) {
