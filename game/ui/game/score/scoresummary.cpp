@@ -58,9 +58,14 @@ u32 MakeText(u32 frame, u32 child, u32 styles, u32 textStyle, u32 color) {
   return text;
 }
 
+// The colours come from the game service: a side without a team (colour 0)
+// shows in the neutral team colour, which has no dark variant.
 u32 DarkTeamColor(u32 index) {
   u32 color = 0;
-  ConstColorGetTeamColorDark(&color, index);
+  if (index)
+    ConstColorGetTeamColorDark(&color, index);
+  else
+    ConstColorGetTeamColor(&color, 0);
   return color;
 }
 

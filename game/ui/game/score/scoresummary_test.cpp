@@ -74,9 +74,14 @@ u32 Color(u32 text) {
   return color;
 }
 
+// A team's text colour: its dark team colour, or for a side without a team
+// (colour 0, as the game service may send) the neutral team colour.
 u32 Dark(u32 index) {
   u32 color = 0;
-  ConstColorGetTeamColorDark(&color, index);
+  if (index)
+    ConstColorGetTeamColorDark(&color, index);
+  else
+    ConstColorGetTeamColor(&color, 0);
   return color;
 }
 
@@ -100,6 +105,7 @@ TEST_F(ScoreFrameTest, SummaryFormsColoursAndHighlights) {
        2,
        u"Blue 3",
        {0, 1, SCORE_SUMMARY_CHILD_EFFECT_A, SCORE_SUMMARY_CHILD_EFFECT_B}},
+      {"team B without a colour", 1, u"Red 4", 0, u"Blue 3", {0, 1}},
       {"back to one text", 0, u"Over", 0, u"", {SCORE_SUMMARY_CHILD_TEXT}},
   };
   u32 summary = 0;
