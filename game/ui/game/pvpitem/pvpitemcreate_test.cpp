@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/rtl/handle.h"
@@ -288,6 +289,41 @@ TEST_F(PvpWindowTest, AHerosWornItemEntryFollowsItsInventory) {
   Item(72, 1, HERO_EQUIPMENT, 0, HERO_INVENTORY, 5);
   EXPECT_TRUE(FrameIsShown(worn));
   EXPECT_NE(StoredText(name), nothing) << "the entry names the sword the hero put on";
+}
+
+// A rebuilt list whose chosen entry lies below the view scrolls to it once
+// its entries have their texts.
+TEST_F(PvpWindowTest, ARebuiltListScrollsItsChosenEntryIntoView) {
+  std::string items = "row\tenabled\titemType\tprofession\tprofessionMask\tcodes\n";
+  for (u32 i = 1; i <= 30; ++i)
+    items += std::to_string(i) + "\t1\t5\t11\t1\t-\n";
+  ConstTablesReset();
+  ConstTestLoad("pvpitem", items.c_str());
+  ConstTestLoad("pvpunlock", UNLOCKS);
+  const u32 parent = FrameCreate(0, 0, 40, &RecordingParentProc, nullptr, nullptr);
+  m_made.push_back(parent);
+  const PvpItemListCreate create = {PLAYER, PVP_MASK_ALL, 0};
+  const u32 list =
+      FrameCreate(parent, 0, 4, &PvpItemListProc, const_cast<PvpItemListCreate*>(&create), nullptr);
+  const float pos[2] = {0, 0}, size[2] = {300, 200};
+  FrameSetRect(list, pos, size);
+  const PvpItemFilter filter = {PLAYER, 0, PVP_ITEM_TYPE_ANY, 2, 0};
+  FrameSendMessage(list, PVP_LIST_MSG_FILTER, const_cast<PvpItemFilter*>(&filter), nullptr);
+  FrameSendMessage(list, PVP_LIST_MSG_SELECT, FrameMsgValue(30), nullptr);
+  FrameLayoutPass();
+  const u32 view = FrameGetChild(list, PVP_LIST_CHILD_VIEW);
+  CtlViewScrollData before{};
+  CtlViewGetScrollV(view, &before);
+  ASSERT_GT(before.rangeMax - before.rangeMin, 0) << "thirty entries overflow the view";
+  FrameRunTimers(PVP_LIST_SCROLL_DELAY / 2);
+  CtlViewScrollData early{};
+  CtlViewGetScrollV(view, &early);
+  EXPECT_EQ(early.position, before.position) << "not before the delay";
+  FrameRunTimers(PVP_LIST_SCROLL_DELAY);
+  FrameLayoutPass();
+  CtlViewScrollData after{};
+  CtlViewGetScrollV(view, &after);
+  EXPECT_NE(after.position, before.position) << "scrolled to the last entry";
 }
 
 // A colour picked on the shown page shows on every page.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/mathutil.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
@@ -41,6 +42,7 @@ constexpr u32 IMAGE_FLAGS_LOCKED = 514;
 constexpr float UPGRADE_IMAGE[2] = {26, 32};
 constexpr float ITEM_IMAGE[2] = {52, 64};
 constexpr float BIG = 100000;
+constexpr u32 SCROLL_TIMER = 0;
 
 struct List {
   u32 frameId = 0;
@@ -52,6 +54,9 @@ struct List {
   u32 slot = PVP_SLOT_NONE;
   bool upgrade = false;
   u32 selected = PVP_LIST_CODE_NONE;
+  u32 added = 0;  // entries the last fill added
+  u32 ready = 0;  // entries whose texts are set since the last rebuild
+  bool scrollStarted = false;
 };
 
 struct Entry {
@@ -184,6 +189,7 @@ u32 EntryHandle(const FrameMsgHeader* hdr, void* msg, void* param, bool upgrade)
       e->unmet = !upgrade && e->index && !PvpItemMeetsRequirement(e->agent, e->index);
       BuildTexts(e);
       Look(e);
+      FrameNotify(frame, PVP_ENTRY_NOTIFY_READY, e->index, 0);
       FrameRegisterMessage(frame, UI_MSG_PVP_UNLOCK_ADDED);
       if (!upgrade) {
         FrameRegisterMessage(frame, UI_MSG_ITEM_EQUIPPED);
@@ -368,6 +374,32 @@ void UpdateWorn(List* l) {
   CtlFrameListShowItem(page, 0, !hide);
 }
 
+// Once every filled entry has its texts, the chosen entry is scrolled into
+// view a moment later, when the entries have their heights.
+void StartScroll(List* l) {
+  if (l->scrollStarted || !l->added || l->ready < l->added)
+    return;
+  l->scrollStarted = true;
+  FrameSetTimer(l->frameId, SCROLL_TIMER, PVP_LIST_SCROLL_DELAY);
+}
+
+void ScrollToSelected(List* l) {
+  const u32 view = FrameGetChild(l->frameId, PVP_LIST_CHILD_VIEW);
+  const u32 page = Page(l);
+  const u32 entry =
+      page && l->selected != PVP_LIST_CODE_NONE ? CtlFrameListGetItemFrameId(page, l->selected) : 0;
+  if (!view || !entry || !FrameIsShown(entry))
+    return;
+  float rect[4], lo[2], hi[2];
+  FrameGetRect(rect, entry);
+  const float a0[2] = {rect[0], rect[1]}, a1[2] = {rect[2], rect[3]};
+  FrameConvertPoint(lo, 0, a0, page);
+  FrameConvertPoint(hi, 0, a1, page);
+  const float inPage[4] = {lo[0], lo[1], hi[0], hi[1]};
+  if (MathRectIsValid(inPage))
+    CtlViewScrollRectIntoView(view, inPage);
+}
+
 void SetFilter(List* l, const PvpItemFilter& f) {
   ASSERTMSG(f.slot < PVP_SLOT_NONE, "msg.slot < ITEM_EQUIP_SLOTS");
   ASSERTMSG(f.profession < PVP_PROFESSION_ANY, "msg.profession < CHAR_PROFESSIONS");
@@ -396,6 +428,10 @@ void SetFilter(List* l, const PvpItemFilter& f) {
     }
   }
   l->selected = PVP_LIST_CODE_NONE;
+  l->added = 0;
+  l->ready = 0;
+  l->scrollStarted = false;
+  FrameKillTimer(frame, SCROLL_TIMER);
   const u32 page = Page(l);
   if (!page)
     return;
@@ -410,17 +446,22 @@ void SetFilter(List* l, const PvpItemFilter& f) {
     add(0, inventory ? ItemCliGetEquippedItem(inventory, l->slot, &visible) : 0,
         &PvpItemListEntryProc);
     UpdateWorn(l);
-    for (u32 index : PvpItemFillItems(f, l->mask, l->agent == CharCliAgentGetControlled()))
+    const std::vector<u32> items =
+        PvpItemFillItems(f, l->mask, l->agent == CharCliAgentGetControlled());
+    for (u32 index : items)
       add(index, 0, &PvpItemListEntryProc);
+    l->added = u32(items.size());
   } else {
     const std::vector<u32> upgrades = PvpItemFillUpgrades(f, l->mask);
     for (u32 index : upgrades)
       add(index, 0, &PvpUpgradeListEntryProc);
+    l->added = u32(upgrades.size());
     if (!upgrades.empty())
       add(0, 0, &PvpUpgradeListEntryProc);
   }
   FrameSendMessage(page, CTL_FRAMELIST_MSG_SORT, nullptr, nullptr);
   FrameInvalidateLayout(frame);
+  StartScroll(l);
 }
 
 }  // namespace pvpitemlist_impl
@@ -528,13 +569,23 @@ u32 PvpItemListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_ITEM_UNEQUIPPED:
       UpdateWorn(l);
       return 0;
+    case FRAME_MSG_TIMER:
+      if (const auto* t = static_cast<const FrameTimerMsg*>(msg); t && t->timerId == SCROLL_TIMER) {
+        ScrollToSelected(l);
+        return 0;
+      }
+      break;
     case FRAME_MSG_NOTIFY:
       if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
           n && n->childId == PVP_LIST_CHILD_VIEW && n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM &&
           n->param) {
         const auto* inner = reinterpret_cast<const FrameNotifyRecord*>(n->param);
-        if (inner->notifyId == PVP_ENTRY_NOTIFY_PRESS)
+        if (inner->notifyId == PVP_ENTRY_NOTIFY_PRESS) {
           Select(l, inner->value, true);
+        } else if (inner->notifyId == PVP_ENTRY_NOTIFY_READY) {
+          ++l->ready;
+          StartScroll(l);
+        }
         return 0;
       }
       break;

@@ -41,6 +41,10 @@ constexpr u32 PVP_ENTRY_MSG_SELECTED = 71;  // msg: flag
 constexpr u32 PVP_ENTRY_MSG_REFRESH = 72;
 constexpr u32 PVP_ENTRY_NOTIFY_PRESS = 6;  // value: the index
 constexpr u32 PVP_ENTRY_NOTIFY_DOUBLE = 7;
+constexpr u32 PVP_ENTRY_NOTIFY_READY = 8;  // both texts are set
+// A rebuilt list scrolls its chosen entry into view this long after every
+// filled entry has its texts.
+constexpr float PVP_LIST_SCROLL_DELAY = 0.25f;
 constexpr u32 PVP_ENTRY_SOUND = 175330;
 constexpr u32 PVP_ENTRY_NAME_COLOR = 0xFFFFEAB8;
 constexpr u32 PVP_ENTRY_TEXT_COLOR = 0xFFF0F0F0;
