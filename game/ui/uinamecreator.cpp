@@ -34,6 +34,8 @@ constexpr u32 TEXT_HINT_FIRST = 1175;  // modes 1..4
 constexpr u32 TEXT_NONE = 3;
 constexpr u32 CHECK_CHARS = 33;
 constexpr u32 ART_MARKS = 157942;
+// The marks blend over the creator's background.
+constexpr u32 MARKS_TEX_OP = 7, MARKS_TEX_VALUE = 26;
 constexpr u32 MARK_PASSED = 1, MARK_FAILED = 3;
 constexpr float EDIT_WIDTH = 250;
 
@@ -408,8 +410,8 @@ u32 UiNameRuleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (!s_imageList) {
         char16_t art[3];
         FileIdToName(ART_MARKS, art);
-        s_imageList = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{32, 32},
-                                           Coord2u{64, 64}, art, 4);
+        s_imageList = FrameImageListCreate(GR_FORMAT_ARGB_8888, MARKS_TEX_OP, MARKS_TEX_VALUE,
+                                           Coord2u{32, 32}, Coord2u{64, 64}, art, 4);
       }
       return 0;
     }
