@@ -725,6 +725,12 @@ double ThreadCpuMs() {
 }
 u32 s_walkMaxAt = 0;
 
+// The root frame as the client's own root draws it: nothing of its own (the
+// game view covers it), so no full-screen quad lies under the scene.
+u32 RootProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return hdr->msgId == FRAME_MSG_PAINT ? 0 : FrameCallBaseProc(hdr, msg, param);
+}
+
 void BM_Valley(benchmark::State& state, Device which, u32 threads, Camera camera) {
   DxBindSetDeviceSetting(which == Device::SOFTWARE ? u"software" : u"gpu");
   HGrDevice device = BenchCreateDevice(kWidth, kHeight);
@@ -784,7 +790,7 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads, Camera camera
       FrameLoadFormFile(forms);
       PrefSetFlag(kPrefNamesA, 1);
       PrefSetFlag(kPrefNamesB, 1);
-      const u32 root = FrameCreate(0, 0, 0, &FrameBaseProc, nullptr, nullptr);
+      const u32 root = FrameCreate(0, 0, 0, &RootProc, nullptr, nullptr);
       float screen[2];
       FrameGetScreenDims(screen);
       const float pos[2] = {0, 0};
