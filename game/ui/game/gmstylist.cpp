@@ -10,8 +10,10 @@
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctlview.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framestate.h"
@@ -43,6 +45,11 @@ constexpr u32 ITEM_TYPE_HEADGEAR_A = 45, ITEM_TYPE_HEADGEAR_B = 16;
 constexpr u32 PREVIEW_FACE = 85, PREVIEW_SEX = 86, PREVIEW_HAIR_COLOR = 87, PREVIEW_STYLE = 88,
               PREVIEW_SIZE = 89, PREVIEW_SKIN = 90, PREVIEW_HELM = 91;
 constexpr u32 ICON_MSG_SELECTED = 84;
+// A picker's icons lie in a frame list, the page of a view that scrolls it
+// sideways with its bar along the bottom.
+constexpr u32 PICKER_CHILD_ICONS = 0;
+constexpr u32 ICONS_VIEW_STYLES = CTL_VIEW_STYLE_ALIGN_BOTTOM | CTL_VIEW_STYLE_SCROLL_ON_BOTTOM;
+constexpr u32 ICON_MARGINS = FRAME_MARGINS_LEFT | FRAME_MARGINS_TOP | FRAME_MARGINS_CONSUME_X;
 // The icon's frame: the chosen one's gold border round it, grown by 4 on
 // every side; the others' plain one on their rectangle (both art 32 x 32).
 constexpr u32 ICON_ART_SELECTED = 257163, ICON_ART = 144524;
@@ -193,6 +200,63 @@ struct Picker {
   Fade fade;
 };
 
+// The chosen icon is brought into view once the row has been laid out; until
+// then this timer asks again.
+constexpr u32 SCROLL_TIMER = 1;
+constexpr float SCROLL_RETRY = 0.01666f;
+
+u32 IconsView(const Picker* p) {
+  return FrameGetChild(p->frameId, PICKER_CHILD_ICONS);
+}
+u32 IconList(const Picker* p) {
+  const u32 view = IconsView(p);
+  return view ? CtlViewGetPage(view) : 0;
+}
+u32 IconFrame(const Picker* p, u32 i) {
+  const u32 list = IconList(p);
+  return list && i < p->icons ? CtlFrameListGetItemFrameId(list, i) : 0;
+}
+
+// The icons left to right, a gap before each that leaves room for the
+// chosen one's grown border; as tall as the view leaves room for.
+void IconRowLayout(const TArray<u32>& items, const FrameLayoutMsg* layout) {
+  if (!layout || layout->width <= 0 || layout->height <= 0)
+    return;
+  float margins[4] = {0, 0, layout->width, layout->height};
+  FrameMarginsParams size = {};
+  size.inputMask = FrameMarginsParams::INPUT_WIDTH | FrameMarginsParams::INPUT_HEIGHT;
+  size.width = ICON_SIZE;
+  size.height = std::min(ICON_SIZE, layout->height);
+  for (u32 item : items) {
+    FrameMarginsApply(ICON_GAP, FRAME_MARGINS_LEFT, margins);
+    if (margins[2] - margins[0] < ICON_SIZE)
+      break;
+    FrameMarginsPlaceChild(item, ICON_MARGINS, margins, &size);
+  }
+}
+
+void IconRowMeasure(const TArray<u32>& items, const FrameMeasureMsg* measure) {
+  if (!measure || !measure->outDims)
+    return;
+  const u32 n = items.Count();
+  measure->outDims[0] = n ? ICON_GAP + float(n) * (ICON_SIZE + ICON_GAP) : 0;
+  measure->outDims[1] =
+      n ? (measure->availHeight > 0 ? std::min(ICON_SIZE, measure->availHeight) : ICON_SIZE) : 0;
+}
+
+void CreateIconsView(Picker* p) {
+  CtlViewChild page = {0, &CtlFrameListProc, nullptr};
+  const u32 view = FrameCreate(p->frameId, ICONS_VIEW_STYLES, PICKER_CHILD_ICONS, &UiCtlViewProc,
+                               &page, u"Icons");
+  if (const u32 list = view ? CtlViewGetPage(view) : 0) {
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_LAYOUT, reinterpret_cast<void*>(&IconRowLayout),
+                     nullptr);
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_MEASURE, reinterpret_cast<void*>(&IconRowMeasure),
+                     nullptr);
+  }
+  FrameSetForm(p->frameId, u"GmView-StylistOptions");
+}
+
 u32 IconWord(const Picker* p, u32 i) {
   const u32 limit = p->property == CHAR_LOOK_HAIR_STYLE ? 64 : 32;
   u32 word = i < limit ? Replace(p->base, p->property, i) : p->base;
@@ -203,7 +267,7 @@ u32 IconWord(const Picker* p, u32 i) {
 
 void DressIcons(Picker* p) {
   for (u32 i = 0; i < p->icons; ++i) {
-    const u32 icon = FrameGetChild(p->frameId, i);
+    const u32 icon = IconFrame(p, i);
     if (!icon)
       continue;
     ToDollWord(icon, IconWord(p, i));
@@ -215,28 +279,57 @@ void DressIcons(Picker* p) {
 }
 
 void SetHighest(Picker* p, u32 highest) {
-  for (u32 i = 0; i < p->icons; ++i)
-    if (const u32 icon = FrameGetChild(p->frameId, i))
-      FrameDestroy(icon);
+  const u32 list = IconList(p);
+  if (!list)
+    return;
+  FrameSendMessage(list, CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
   p->icons = highest == NO_INDEX ? 0 : highest + 1;
   for (u32 i = 0; i < p->icons; ++i) {
     u32 index = i;
-    FrameCreate(p->frameId, DOLL_STYLES, i, &GmStylistIconProc, &index, nullptr);
+    CtlFrameListAddItem(list, DOLL_STYLES, i, &GmStylistIconProc, &index);
   }
-  if (p->selected != NO_INDEX && p->selected < p->icons)
-    if (const u32 icon = FrameGetChild(p->frameId, p->selected))
-      FrameSendMessage(icon, ICON_MSG_SELECTED, FrameMsgValue(1), nullptr);
+  if (const u32 icon = p->selected != NO_INDEX ? IconFrame(p, p->selected) : 0)
+    FrameSendMessage(icon, ICON_MSG_SELECTED, FrameMsgValue(1), nullptr);
   DressIcons(p);
 }
 
 void Select(Picker* p, u32 index) {
-  if (p->selected != NO_INDEX)
-    if (const u32 old = FrameGetChild(p->frameId, p->selected))
-      FrameSendMessage(old, ICON_MSG_SELECTED, FrameMsgValue(0), nullptr);
+  if (const u32 old = p->selected != NO_INDEX ? IconFrame(p, p->selected) : 0)
+    FrameSendMessage(old, ICON_MSG_SELECTED, FrameMsgValue(0), nullptr);
   p->selected = index;
-  if (index != NO_INDEX)
-    if (const u32 icon = FrameGetChild(p->frameId, index))
-      FrameSendMessage(icon, ICON_MSG_SELECTED, FrameMsgValue(1), nullptr);
+  if (const u32 icon = index != NO_INDEX ? IconFrame(p, index) : 0)
+    FrameSendMessage(icon, ICON_MSG_SELECTED, FrameMsgValue(1), nullptr);
+}
+
+// Scrolls the row so that the chosen icon shows whole, by the least move;
+// false while the row has not been laid out yet.
+bool ScrollToSelection(const Picker* p) {
+  const u32 view = IconsView(p);
+  const u32 icon = p->selected != NO_INDEX ? IconFrame(p, p->selected) : 0;
+  if (!view || !icon)
+    return true;
+  float pos[2], size[2];
+  FrameGetGeometry(icon, pos, size, nullptr, nullptr);
+  if (size[0] <= 0)
+    return false;
+  CtlViewScrollData h = {};
+  CtlViewGetScrollH(view, &h);
+  if (!h.size)
+    return true;  // the row fits: no bar
+  // The icon's span in the row, the chosen border's growth included, and
+  // the span the view shows from the bar's position.
+  const float left = pos[0] - ICON_SELECTED_GROW, right = pos[0] + size[0] + ICON_SELECTED_GROW;
+  const float shown = float(h.position), width = float(h.size);
+  if (left < shown)
+    CtlViewSetScrollPosH(view, s32(std::floor(left)));
+  else if (right > shown + width)
+    CtlViewSetScrollPosH(view, s32(std::ceil(right - width)));
+  return true;
+}
+
+void ScrollIntoView(Picker* p) {
+  if (!ScrollToSelection(p))
+    FrameSetTimer(p->frameId, SCROLL_TIMER, SCROLL_RETRY);
 }
 
 // ---- the dialog ----
@@ -643,7 +736,8 @@ u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
-      FrameProcStateCreate<s::Picker>(hdr);
+      if (s::Picker* p = FrameProcStateCreate<s::Picker>(hdr))
+        s::CreateIconsView(p);
       return 0;
     case FRAME_MSG_DESTROY:
       FrameProcStateDestroy<s::Picker>(hdr);
@@ -669,13 +763,17 @@ u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case GM_STYLIST_PICKER_MSG_SCROLL:
       s::DressIcons(p);
+      s::ScrollIntoView(p);
       return 0;
     case FRAME_MSG_TIMER:
       if (const auto* t = static_cast<const FrameTimerMsg*>(msg); t && t->timerId == s::FADE_TIMER) {
         const float level = s::FadeStep(frame, &p->fade, t->elapsed);
         for (u32 i = 0; i < p->icons; ++i)
-          if (const u32 icon = FrameGetChild(frame, i))
+          if (const u32 icon = s::IconFrame(p, i))
             s::Level(icon, level);
+        return 0;
+      } else if (t && t->timerId == s::SCROLL_TIMER) {
+        s::ScrollIntoView(p);
         return 0;
       }
       break;
@@ -684,26 +782,17 @@ u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *out = {p->property, p->selected, p->icons, p->base};
       return 0;
     case FRAME_MSG_NOTIFY:
+      // An icon's press comes through the list and the view as the list's
+      // notice of an item.
       if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
-          n && n->frameId != frame && n->notifyId == GM_STYLIST_NOTIFY_PICK) {
-        if (n->value < p->icons)
-          FrameNotify(frame, GM_STYLIST_NOTIFY_PICK, n->value, 0);
+          n && n->childId == s::PICKER_CHILD_ICONS && FrameGetParent(n->frameId) == frame &&
+          n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM) {
+        const auto* item = reinterpret_cast<const FrameNotifyRecord*>(n->param);
+        if (item && item->notifyId == GM_STYLIST_NOTIFY_PICK && item->value < p->icons)
+          FrameNotify(frame, GM_STYLIST_NOTIFY_PICK, item->value, 0);
         return 0;
       }
       break;
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-        // The icons in a row from the left; the row shows as many as fit.
-        for (u32 i = 0; i < p->icons; ++i)
-          if (const u32 icon = FrameGetChild(frame, i)) {
-            const float pos[2] = {i * (s::ICON_SIZE + s::ICON_GAP), 0};
-            const float size[2] = {s::ICON_SIZE, std::min(s::ICON_SIZE, l->height)};
-            FrameSetRect(icon, pos, size);
-          }
-      }
-      return result;
-    }
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -33,7 +33,7 @@ constexpr u32 GM_STYLIST_PICKER_MSG_BASE = 84;      // msg: the base word
 constexpr u32 GM_STYLIST_PICKER_MSG_SELECT = 85;    // msg: the index
 constexpr u32 GM_STYLIST_PICKER_MSG_HIGHEST = 86;   // msg: the highest index, -1 none
 constexpr u32 GM_STYLIST_PICKER_MSG_PROPERTY = 87;  // msg: field 0, 1, 2 or 7
-constexpr u32 GM_STYLIST_PICKER_MSG_SCROLL = 88;
+constexpr u32 GM_STYLIST_PICKER_MSG_SCROLL = 88;    // the chosen icon into view
 constexpr u32 GM_STYLIST_PICKER_MSG_GET = 100;      // param: GmStylistPickerState*
 
 // The dialog's selection: msg GmStylistChoice*, param bool* change sex.

@@ -2,13 +2,19 @@
 // (the size stored as index - 8 in four bits), the hair-colour icons' styles,
 // and the dialog over the real character client against the scripted game
 // server: the face picker stepping past either end, change sex clamping the
-// style into the other sex's range, Apply enabled only for a new look, and
-// the word the confirmed Apply sends.
+// style into the other sex's range, Apply enabled only for a new look, the
+// word the confirmed Apply sends, and a row longer than its picker scrolling
+// so that every icon can be shown and pressed.
 #include "game/ui/game/gmstylist.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlscroll.h"
+#include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grdevice.h"
@@ -17,6 +23,7 @@
 #include "game/const/const.h"
 #include "game/const/constqct.h"
 #include "game/const/consttest_util.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmctltest_util.h"
 
 namespace gmstylist_test {
@@ -149,9 +156,37 @@ class GmStylistDialogTest : public GmCtlTest {
     FrameNotify(Child(id), CTLBTN_NOTIFY_CLICK, 0, 0);
   }
 
+  // The hair-colour picker and its row's view where the dialog's forms put
+  // them (352 x 88), laid out.
+  u32 LayOutHairColors() {
+    const u32 picker = Child(GM_STYLIST_CHILD_HAIR_COLORS);
+    const u32 view = FrameGetChild(picker, 0);
+    if (!view || !FrameHasClass(view, &UiCtlViewProc))
+      return 0;
+    const float origin[2] = {0, 0}, dialog[2] = {600, 600}, at[2] = {232, 246}, row[2] = {352, 88};
+    FrameSetRect(m_dialog, origin, dialog);
+    FrameSetRect(picker, at, row);
+    FrameSetRect(view, origin, row);
+    FrameLayoutPass();
+    return view;
+  }
+  u32 Icon(u32 view, u32 index) const {
+    return CtlFrameListGetItemFrameId(CtlViewGetPage(view), index);
+  }
+  // Whether the icon lies whole within what the view shows of its row.
+  bool Whole(u32 view, u32 index) const {
+    float shown[4], icon[4];
+    FrameGetRect(shown, FrameGetChild(view, CTL_VIEW_CHILD_CLIP));
+    FrameGetRect(icon, Icon(view, index));
+    return icon[2] > icon[0] && icon[0] >= shown[0] && icon[2] <= shown[2];
+  }
+
   u32 m_profession = 3;
   u32 m_dialog = 0;
 };
+
+// The hair colours of profession 3: a row far longer than its picker.
+constexpr u32 LONG_ROW = 24;
 
 TEST_F(GmStylistDialogTest, TheFacePickerWrapsBothWays) {
   ASSERT_NE(m_profession, 0u);
@@ -255,6 +290,68 @@ TEST_F(GmStylistDialogTest, ConfirmedApplySendsTheNewWord) {
   EXPECT_EQ(sent[0], (std::vector<u32>{CHARMSG_SEND_HAIRSTYLE,
                                        (current & ~Word(CHAR_LOOK_HAIR_STYLE, -1))}));
   EXPECT_FALSE(FrameIsValid(m_dialog)) << "the stylist closes";
+}
+
+// Dragging the row's bar from end to end shows every icon whole at some
+// point, and a press on it picks that colour.
+TEST_F(GmStylistDialogTest, EveryIconOfALongRowCanBeScrolledToAndPicked) {
+  ASSERT_EQ(GmStylistHighest(CHAR_LOOK_HAIR_COLOR, m_profession, 0), LONG_ROW - 1);
+  Look(Word(CHAR_LOOK_PROFESSION, m_profession));
+  Open();
+  ASSERT_EQ(Picker(GM_STYLIST_CHILD_HAIR_COLORS).icons, LONG_ROW);
+  const u32 view = LayOutHairColors();
+  ASSERT_NE(view, 0u) << "the icons lie in a view that scrolls";
+  const u32 bar = FrameGetChild(view, CTL_VIEW_CHILD_SCROLL_H);
+  ASSERT_NE(bar, 0u) << "the row does not fit: a bar";
+  CtlViewScrollData h{};
+  CtlViewGetScrollH(view, &h);
+  ASSERT_GT(h.rangeMax - h.rangeMin, s32(h.size));
+  EXPECT_FALSE(Whole(view, LONG_ROW - 1)) << "the last icon starts out of view";
+  std::vector<bool> picked(LONG_ROW, false);
+  for (s32 position = h.rangeMin;; position = std::min(position + 16, h.rangeMax - s32(h.size))) {
+    FrameNotify(bar, CTL_SCROLL_NOTIFY_POS, u32(position), 0);
+    FrameLayoutPass();
+    for (u32 i = 0; i < LONG_ROW; ++i) {
+      if (picked[i] || !Whole(view, i))
+        continue;
+      FrameMouseMsg press{};
+      Deliver(Icon(view, i), FRAME_MSG_MOUSE_DOWN, &press);
+      EXPECT_EQ(Choice().hairColor, i) << "pressed at bar position " << position;
+      picked[i] = true;
+    }
+    if (position >= h.rangeMax - s32(h.size))
+      break;
+  }
+  for (u32 i = 0; i < LONG_ROW; ++i)
+    EXPECT_TRUE(picked[i]) << "hair colour " << i << " never shown whole";
+}
+
+// The picker's message 88 brings the chosen icon into view from either
+// side; the stylist sends it on opening, before its rows are laid out.
+TEST_F(GmStylistDialogTest, TheChosenIconIsScrolledIntoView) {
+  Look(Word(CHAR_LOOK_PROFESSION, m_profession) | Word(CHAR_LOOK_HAIR_COLOR, 20));
+  Open();
+  const u32 view = LayOutHairColors();
+  ASSERT_NE(view, 0u);
+  ASSERT_FALSE(Whole(view, 20)) << "laid out from the start of the row";
+  FrameRunTimers(0.05f);
+  FrameLayoutPass();
+  EXPECT_TRUE(Whole(view, 20)) << "the current colour once the row is laid out";
+  const struct {
+    const char* what;
+    u32 colour;
+  } cases[] = {{"back at the start", 1},
+               {"the last", LONG_ROW - 1},
+               {"in the middle", 12},
+               {"one left of the shown part", 11}};
+  const u32 picker = Child(GM_STYLIST_CHILD_HAIR_COLORS);
+  for (const auto& c : cases) {
+    Pick(GM_STYLIST_CHILD_HAIR_COLORS, c.colour);
+    ASSERT_EQ(Picker(GM_STYLIST_CHILD_HAIR_COLORS).selected, c.colour) << c.what;
+    FrameSendMessage(picker, GM_STYLIST_PICKER_MSG_SCROLL, nullptr, nullptr);
+    FrameLayoutPass();
+    EXPECT_TRUE(Whole(view, c.colour)) << c.what;
+  }
 }
 
 }  // namespace gmstylist_test
