@@ -120,21 +120,21 @@ class GmCtlTest : public CharClientTest {
     for (u32 i = 0; i < contents; ++i)
       Item(900 + i, 1, BAG_ITEM_BAG, i);
   }
-  // Hero 1 joins with agent HERO and its own inventory (keyed by its agent)
-  // wearing `worn` in equipment slot 1.
-  void HeroJoins(u32 worn) {
+  // Hero 1 joins with agent HERO and its own inventory (keyed by its agent
+  // unless another id is given) wearing `worn` in equipment slot 1.
+  void HeroJoins(u32 worn, u32 inventory = HERO) {
     CharMsgHeroActive m{};
     m.id = CHARMSG_HERO_ACTIVE;
     m.hero = 1;
     m.agent = HERO;
-    m.inventory = HERO;
+    m.inventory = inventory;
     ASSERT_EQ(Send(m), 1);
-    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, HERO, 1}), 1);
-    ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, HERO, ITEM_BAG_EQUIP, 21, HERO_EQUIPMENT, 9,
-                                    0}),
+    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, inventory, 1}), 1);
+    ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, inventory, ITEM_BAG_EQUIP, 21,
+                                    HERO_EQUIPMENT, 9, 0}),
               1);
     if (worn)
-      Item(worn, 1, HERO_EQUIPMENT, 1, HERO);
+      Item(worn, 1, HERO_EQUIPMENT, 1, inventory);
     Sent();
   }
 

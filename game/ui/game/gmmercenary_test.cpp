@@ -67,6 +67,12 @@ class GmMercenaryDialogTest : public GmCtlTest {
       FrameDestroy(m_parent);
     GmCtlTest::TearDown();
   }
+  // The dismiss dialog for the mercenary "Bram Holt".
+  u32 DismissDialog() {
+    const char16_t name[] = u"Bram Holt";
+    return FrameCreate(m_parent, 0x30, GM_MERC_CHILD_DISMISS, &GmMercenaryDismissDialogProc,
+                       const_cast<char16_t*>(name), nullptr);
+  }
   void Type(u32 dialog, const char16_t* text) {
     const u32 edit = FrameGetChild(dialog, GM_MERC_DISMISS_EDIT);
     FrameSendMessage(edit, CTL_EDIT_MSG_SET_TEXT, const_cast<char16_t*>(text), nullptr);
@@ -76,9 +82,7 @@ class GmMercenaryDialogTest : public GmCtlTest {
 };
 
 TEST_F(GmMercenaryDialogTest, TheNameTypedWithOtherSpacingAndCaseEnablesConfirm) {
-  const char16_t name[] = u"Bram Holt";
-  const u32 dialog = FrameCreate(m_parent, 0x30, GM_MERC_CHILD_DISMISS,
-                                 &GmMercenaryDismissDialogProc, const_cast<char16_t*>(name), nullptr);
+  const u32 dialog = DismissDialog();
   ASSERT_NE(dialog, 0u);
   const u32 confirm = FrameGetChild(dialog, GM_MERC_DISMISS_CONFIRM);
   EXPECT_FALSE(FrameIsEnabled(confirm)) << "nothing typed";
@@ -96,10 +100,7 @@ TEST_F(GmMercenaryDialogTest, TheNameTypedWithOtherSpacingAndCaseEnablesConfirm)
 }
 
 TEST_F(GmMercenaryDialogTest, TheDialogAndItsChildrenTakeTheSmallTextStyle) {
-  const char16_t name[] = u"Bram Holt";
-  const u32 dialog =
-      FrameCreate(m_parent, 0x30, GM_MERC_CHILD_DISMISS, &GmMercenaryDismissDialogProc,
-                  const_cast<char16_t*>(name), nullptr);
+  const u32 dialog = DismissDialog();
   ASSERT_NE(dialog, 0u);
   EXPECT_EQ(FrameGetTextStyle(dialog), 8u);
   for (u32 child : {GM_MERC_DISMISS_TEXT, GM_MERC_DISMISS_EDIT, GM_MERC_DISMISS_CONFIRM,
@@ -111,10 +112,7 @@ TEST_F(GmMercenaryDialogTest, TheDialogAndItsChildrenTakeTheSmallTextStyle) {
 // the buttons high; laid out, both buttons at least 120 wide in the bottom
 // right corner, confirm left of cancel.
 TEST_F(GmMercenaryDialogTest, TheDialogMeasuresItsChildrenAndWidensItsButtons) {
-  const char16_t name[] = u"Bram Holt";
-  const u32 dialog =
-      FrameCreate(m_parent, 0x30, GM_MERC_CHILD_DISMISS, &GmMercenaryDismissDialogProc,
-                  const_cast<char16_t*>(name), nullptr);
+  const u32 dialog = DismissDialog();
   ASSERT_NE(dialog, 0u);
   auto measured = [](u32 frame, float w) {
     float out[2] = {0, 0};
@@ -148,9 +146,7 @@ TEST_F(GmMercenaryDialogTest, TheDialogMeasuresItsChildrenAndWidensItsButtons) {
 }
 
 TEST_F(GmMercenaryDialogTest, CancelClosesWithSeven) {
-  const char16_t name[] = u"Bram Holt";
-  const u32 dialog = FrameCreate(m_parent, 0x30, GM_MERC_CHILD_DISMISS,
-                                 &GmMercenaryDismissDialogProc, const_cast<char16_t*>(name), nullptr);
+  const u32 dialog = DismissDialog();
   ASSERT_NE(dialog, 0u);
   FrameNotify(FrameGetChild(dialog, GM_MERC_DISMISS_CANCEL), CTLBTN_NOTIFY_CLICK, 0, 0);
   const std::vector<Notice> notices = TakeNotices();

@@ -88,6 +88,15 @@ class CrBodyGoldenTest : public uigolden::UiGoldenTest {
     m_items.Close();
     uigolden::UiGoldenTest::TearDown();
   }
+  // A second of frames, a tenth of a second each: swatches grow, sliders
+  // fade in.
+  static void FrameSecond() {
+    for (int i = 0; i < 12; ++i) {
+      FrameTick(100);
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.1f);
+    }
+  }
   u32 Make(u32 childId, FrameProc proc, const char16_t* name) {
     const u32 f = FrameCreate(root, 0, 100 + childId, proc, m_context, name);
     m_frames.push_back(f);
@@ -113,11 +122,7 @@ TEST_F(CrBodyGoldenTest, ItemColoursAndHeightSlider) {
   const u32 body = Make(1, &CrBodyScaleProc, u"BodyScale");
   Settle();
   // A second of frames: the chosen swatch grows, the slider fades in.
-  for (int i = 0; i < 12; ++i) {
-    FrameTick(100);
-    FrameLayoutPass();
-    IFrame::SysDrawFrame(0.1f);
-  }
+  FrameSecond();
   ASSERT_TRUE(FrameIsValid(group));
   ExpectFrame(group, "body_item_colors");
   // The slider's band at the height of the context, its marker beside the
@@ -145,11 +150,7 @@ TEST_F(CrBodyGoldenTest, TheHeightSlidersBandSways) {
   const u32 body = Make(1, &CrBodyScaleProc, u"BodyScale");
   Settle();
   // The slider has faded in and stands still beside the model.
-  for (int i = 0; i < 12; ++i) {
-    FrameTick(100);
-    FrameLayoutPass();
-    IFrame::SysDrawFrame(0.1f);
-  }
+  FrameSecond();
   const u32 slider = FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER);
   ASSERT_NE(slider, 0u);
   ASSERT_FLOAT_EQ(FrameGetOpacity(slider), 1);

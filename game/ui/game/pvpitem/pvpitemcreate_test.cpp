@@ -262,16 +262,7 @@ TEST_F(PvpWindowTest, EntriesShowNamesFollowTheWornPieceAndAHeroHidesItsChoices)
 // inventory, whose id the game service names apart from the hero's agent.
 TEST_F(PvpWindowTest, AHerosWornItemEntryFollowsItsInventory) {
   constexpr u32 HERO_INVENTORY = 25;
-  CharMsgHeroActive hero{};
-  hero.id = CHARMSG_HERO_ACTIVE;
-  hero.hero = 1;
-  hero.agent = HERO;
-  hero.inventory = HERO_INVENTORY;
-  ASSERT_EQ(Send(hero), 1);
-  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, HERO_INVENTORY, 1}), 1);
-  ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, HERO_INVENTORY, ITEM_BAG_EQUIP, 21,
-                                  HERO_EQUIPMENT, 9, 0}),
-            1);
+  HeroJoins(0, HERO_INVENTORY);
   ASSERT_EQ(GmItemGetInventoryOfAgent(HERO), HERO_INVENTORY);
   const u32 parent = FrameCreate(0, 0, 40, &RecordingParentProc, nullptr, nullptr);
   m_made.push_back(parent);
