@@ -4,8 +4,11 @@
 
 #include <vector>
 
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltest_util.h"
+#include "engine/gr/grsolid.h"
 
 namespace {
 
@@ -133,8 +136,40 @@ TEST_F(CtlViewGoldenTest, AViewWithBothBars) {
                          1, &CtlViewProc, &page, nullptr);
   Place(view, 4, 4, 120, 88);
   FrameLayoutPass();
-  CtlViewSetScrollPosV(view, 40);
+  CtlViewSetScrollPosV(view, 30);
   ExpectPicture("scroll_view");
+}
+
+// A list of four entries, each holding a picture that fills it, in a view
+// of two and a half entries, once at the top and once scrolled to the end:
+// the entry the view's edge cuts shows only its part within the view.
+TEST_F(CtlViewGoldenTest, PicturesOfAPageStayInTheView) {
+  if (IsSkipped())
+    return;
+  Handlers()[FRAME_MSG_MEASURE] = [](const FrameMsgHeader*, void* msg, void*) {
+    auto* m = static_cast<FrameMeasureMsg*>(msg);
+    m->outDims[0] = m->availWidth;
+    m->outDims[1] = 20;
+    return std::optional<u32>(0);
+  };
+  const u32 colours[4] = {0xFFE02020, 0xFF20C040, 0xFF2040E0, 0xFFE0E020};
+  for (u32 scrolled = 0; scrolled < 2; ++scrolled) {
+    CtlViewChild page = {0, &CtlFrameListProc, nullptr};
+    u32 view = FrameCreate(desk, CTL_VIEW_STYLE_SCROLL_ON_RIGHT, 1 + scrolled, &CtlViewProc,
+                           &page, nullptr);
+    Place(view, 4 + scrolled * 80, 24, 70, 50);
+    for (u32 i = 0; i < 4; ++i) {
+      u32 entry = CtlFrameListAddItem(view, 0, i + 1, &TestProc, nullptr);
+      HGrMaterial material = GrMaterialCreateColor(&colours[i]);
+      CtlImgArt art = {material, {1, 1}, {0, 0}, {8, 8}};
+      FrameCreate(entry, FRAME_STYLE_FILL_PARENT, 0, &CtlImgProc, &art, nullptr);
+      HandleClose(material);
+    }
+    FrameLayoutPass();
+    if (scrolled)
+      CtlViewSetScrollPosV(view, 30);
+  }
+  ExpectPicture("scroll_view_pictures");
 }
 
 }  // namespace

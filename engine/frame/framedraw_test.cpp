@@ -116,4 +116,51 @@ TEST_F(FrameDrawTest, ThreeFramesOfAFormGiveTheSameCommands) {
   EXPECT_EQ(DrawLog(*m_recorder), want);
 }
 
+// A box half out of the top of a panel: its background (frame layers) and
+// its picture (a client layer) are drawn in the viewport of what is seen of
+// it. A panel with a scroll offset (as a scroll view's clip frame) cuts its
+// children at its edges; one without lets them reach past it.
+TEST_F(FrameDrawTest, ClientLayersAreCutWhereTheFrameIsCut) {
+  struct Case {
+    const char* name;
+    bool scrolled;
+    std::vector<std::string> box;  // the box's part of the frame's log
+  };
+  const Case cases[] = {
+      {"scrolled panel", true, {"viewport 0.135 0.375 0.2475 0.45", "batch 1", "batch 1"}},
+      {"plain panel", false, {"viewport 0.135 0.375 0.2475 0.525", "batch 1", "batch 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handlers().clear();
+    u32 panel = FrameCreate(0, 0, 0, &TestProc, nullptr, nullptr);
+    const float pos[2] = {100, 100};
+    const float size[2] = {300, 200};
+    FrameSetRect(panel, pos, size);
+    if (c.scrolled) {
+      const float zero[2] = {0, 0};
+      FrameSetScrollOffset(panel, zero);
+    }
+    u32 box = MakePainted(panel, 20, 150, 100, 100);
+    Handlers()[FRAME_MSG_PAINT_DONE] = [box](const FrameMsgHeader* hdr, void* msg,
+                                             void*) -> std::optional<u32> {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (hdr->frameId == box && (done->invalidLayers & (1u << 5))) {
+        const float picture[4] = {10, 10, 90, 90};
+        FrameSendContentMessage(box, 0, 0, picture, 5, nullptr);
+      }
+      return 0u;
+    };
+    NextFrame();
+    m_recorder->Clear();
+    NextFrame();
+    std::vector<std::string> want = {"viewport 0 0 1 1", "viewport 0.1125 0.15 0.45 0.45"};
+    want.insert(want.end(), c.box.begin(), c.box.end());
+    want.insert(want.end(), {"viewport 0 0 1 1", "batch 1", "present"});
+    EXPECT_EQ(DrawLog(*m_recorder), want);
+    FrameDestroy(panel);
+    NextFrame();
+  }
+}
+
 }  // namespace

@@ -212,9 +212,11 @@ void RectReset();
 void SetDrawTransforms(FrameRecord* frame, bool useClipArea);
 // The same over the rectangle R (screen units) in place of the clip rectangle.
 void LoadDrawTransforms(FrameRecord* frame, const float rect[4]);
-// The frame's visible rectangle (its clip rectangle; the screen for popups
-// and overlays) and its client rectangle, each clamped to the screen; false
-// when nothing of it is on the screen.
+// The frame's visible rectangle (its frame rectangle within its clip
+// rectangle; the screen for popups and overlays) and its visible client
+// rectangle (the client rectangle within the clip rectangle; the whole
+// client rectangle for popups and overlays), each clamped to the screen;
+// false when nothing of it is on the screen.
 bool StageRect(FrameRecord* frame, bool client, float out[4]);
 
 // Timers and tooltips (frametimer.cpp).

@@ -546,13 +546,18 @@ void SetDrawTransforms(FrameRecord* frame, bool useClipArea) {
 
 bool StageRect(FrameRecord* frame, bool client, float out[4]) {
   const RectPart& r = frame->rect;
-  if (client) {
-    std::memcpy(out, r.client, sizeof(float) * 4);
-  } else if (OnScreenLevel(frame) && frame->rel.parent) {
-    ScreenRect(out);
+  if (OnScreenLevel(frame) && frame->rel.parent) {
+    if (client)
+      std::memcpy(out, r.client, sizeof(float) * 4);
+    else
+      ScreenRect(out);
   } else {
-    SetRect(out, std::max(r.frame[0], r.clip[0]), std::max(r.frame[1], r.clip[1]),
-            std::min(r.frame[2], r.clip[2]), std::min(r.frame[3], r.clip[3]));
+    // Both stages are cut to the clip rectangle: the client content of a
+    // frame inside a scrolled parent (a scroll view's page) stays within
+    // the parent's client area like the frame's background does.
+    const float* area = client ? r.client : r.frame;
+    SetRect(out, std::max(area[0], r.clip[0]), std::max(area[1], r.clip[1]),
+            std::min(area[2], r.clip[2]), std::min(area[3], r.clip[3]));
   }
   out[0] = std::max(out[0], 0.0f);
   out[1] = std::max(out[1], 0.0f);
