@@ -17,7 +17,7 @@
 #include "game/const/schema/consttables.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictlinstance.h"
-#include "game/ui/game/attributes/attributes.h"
+#include "game/ui/game/attributes/attriblist.h"
 #include "game/ui/game/gmcharstat.h"
 #include "game/ui/uiart.h"
 #include "game/uimsg/uimsg.h"

@@ -1,4 +1,6 @@
 // The attribute list: one item per attribute of the shown agent.
+#include "game/ui/game/attributes/attriblist.h"
+
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlframelist.h"
@@ -9,7 +11,6 @@
 #include "game/const/const.h"
 #include "game/ui/controls/uictlinstance.h"
 #include "game/ui/controls/uictlskin.h"
-#include "game/ui/game/attributes/attributes.h"
 #include "game/ui/game/gmcharstat.h"
 #include "game/ui/uiart.h"
 #include "game/uimsg/uimsg.h"
