@@ -25,6 +25,7 @@
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltextshy.h"
+#include "game/ui/game/attributes/attriblist.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/controls/gmctlsklist.h"
@@ -511,6 +512,8 @@ class CAttribPanel : public CtlInstance {
 
   void OnCreate(void*) {
     const u32 f = m_frameId;
+    FrameCreate(f, STYLE_ATTRIB_LIST, GM_DECK_ATTRIBS_CHILD_LIST, &AttribListProc, nullptr,
+                nullptr);
     if (const u32 header = FrameCreate(f, STYLE_ATTRIB_HEADER, GM_DECK_ATTRIBS_CHILD_HEADER,
                                        &UiCtlGroupHeaderProc,
                                        const_cast<char16_t*>(TextEncode(GM_DECK_TEXT_NO_AGENT)),
@@ -528,7 +531,7 @@ class CAttribPanel : public CtlInstance {
       case GM_DECK_MSG_SET_AGENT:
         m_agent = FrameMsgValueOf(msg);
         if (const u32 list = Child(GM_DECK_ATTRIBS_CHILD_LIST))
-          FrameSendMessage(list, GM_DECK_MSG_SET_AGENT, msg, nullptr);
+          FrameSendMessage(list, ATTRIB_LIST_MSG_SET_AGENT, msg, nullptr);
         UpdateHeader();
         return 0;
       case UI_MSG_ATTRIBUTE_POINTS_CHANGED:

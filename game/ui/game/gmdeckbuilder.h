@@ -1,7 +1,9 @@
 // The deck builder: the floating dialog "DeckBuilder" of the game view,
 // where the player prepares the eight skills of the own character or of a
-// hero. It shows the agent's attribute points (a panel whose header opens
-// and closes it by flag preference 11), the agent's secondary profession
+// hero. It shows the agent's attribute points and attribute list (a panel
+// whose header opens and closes the list by flag preference 11; the list's
+// buttons raise and lower attributes through the character client, as the
+// character sheet's do), the agent's secondary profession
 // (a drop list, changed through the character client in an outpost only)
 // and the skills pane:
 // the agent's skill bar above a pool of the skills the agent may put on it
@@ -36,9 +38,9 @@ constexpr u32 GM_DECK_SKILLS_CHILD_LIST = 3;
 constexpr u32 GM_DECK_SKILLS_CHILD_EMPTY = 4;
 constexpr u32 GM_DECK_SKILLS_CHILD_ON_MAP = 5;
 
-// Children of the attributes panel: the attribute list (made once the
-// attribute list control is built; shown while the panel is open) and the
-// group header with the agent's unspent and total attribute points.
+// Children of the attributes panel: the attribute list (AttribListProc,
+// shown while the panel is open) and the group header with the agent's
+// unspent and total attribute points.
 constexpr u32 GM_DECK_ATTRIBS_CHILD_LIST = 0;
 constexpr u32 GM_DECK_ATTRIBS_CHILD_HEADER = 1;
 

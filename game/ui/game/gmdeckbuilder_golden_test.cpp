@@ -1,7 +1,8 @@
 // Golden picture of the deck builder over the content's words, art and
 // skills (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites it): in an outpost, the
 // character's skill bar above the pool of its owned skills (one owned
-// twice), the secondary profession list above them.
+// twice), the secondary profession list above them. With the same content
+// the open attributes panel's list is placed under its header.
 #include <gtest/gtest.h>
 
 #include "engine/frame/framepriv.h"
@@ -60,14 +61,19 @@ class DeckBuilderGoldenTest : public uigolden::UiGoldenTest {
     IPref::ResetForTests();
     ParamReset();
   }
-  void Show(u32 pool, const char* picture);
+  void Open(u32 pool);
+  void Show(u32 pool, const char* picture) {
+    Open(pool);
+    if (!HasFatalFailure())
+      ExpectFrame(m_dialog, picture);
+  }
   u32 m_dialog = 0;
   bool m_cached = false;
 };
 
 // In an outpost: skills 1 and 3 on the bar; 1, 2 (twice), 3, 4 and 5
 // owned; the window showing the pool or the slots by flag preference 12.
-void DeckBuilderGoldenTest::Show(u32 pool, const char* picture) {
+void DeckBuilderGoldenTest::Open(u32 pool) {
   IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
   CharState* state = ICharGetState();
   state->controlled = AGENT;
@@ -90,13 +96,36 @@ void DeckBuilderGoldenTest::Show(u32 pool, const char* picture) {
   Place(m_dialog, 40, 40, 420, 520);
   for (int i = 0; i < 4; ++i)
     Settle();
-  ExpectFrame(m_dialog, picture);
 }
 
 TEST_F(DeckBuilderGoldenTest, PoolAndBarInAnOutpost) {
   if (IsSkipped())
     return;
   Show(1, "deck_builder");
+}
+
+// With the content's forms the open attributes panel gives its list room
+// under the header, inside the panel.
+TEST_F(DeckBuilderGoldenTest, TheOpenAttributesPanelPlacesItsListUnderTheHeader) {
+  if (IsSkipped())
+    return;
+  CharAttributes& attributes = ICharGetState()->attributes[AGENT];
+  attributes.avail = 20;
+  attributes.total = 100;
+  attributes.rows = {{17, 8, 8, 8, 9}, {20, 8, 8, 8, 9}};
+  PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, 1);
+  Open(1);
+  const u32 panel = FrameGetChild(m_dialog, GM_DECK_CHILD_ATTRIBS);
+  const u32 list = FrameGetChild(panel, GM_DECK_ATTRIBS_CHILD_LIST);
+  ASSERT_NE(list, 0u);
+  float panelRect[4], headerRect[4], listRect[4];
+  FrameGetRect(panelRect, panel);
+  FrameGetRect(headerRect, FrameGetChild(panel, GM_DECK_ATTRIBS_CHILD_HEADER));
+  FrameGetRect(listRect, list);
+  EXPECT_GT(headerRect[3], headerRect[1]) << "the header has a height";
+  EXPECT_GT(listRect[3], listRect[1]) << "the list has a height";
+  EXPECT_LE(listRect[3], headerRect[1]) << "the list's top at or under the header's bottom";
+  EXPECT_GE(listRect[1], panelRect[1]) << "the list inside the panel";
 }
 
 }  // namespace gmdeckbuilder_golden

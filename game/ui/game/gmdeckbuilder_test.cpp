@@ -14,6 +14,7 @@
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frametext.h"
@@ -23,6 +24,7 @@
 #include "game/mission/missionint.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlgroupheader.h"
+#include "game/ui/game/attributes/attriblist.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/gmctltest_util.h"
@@ -459,6 +461,61 @@ TEST_F(DeckBuilderTest, TheAttributesPanelTellsThePointsAndFollowsItsFlag) {
   EXPECT_EQ(open(), 0u);
   PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, 1);
   EXPECT_EQ(open(), 1u);
+}
+
+// The attributes panel's list: the attribute items of the panel's agent,
+// shown while flag preference 11 is set; its raise asks
+// the character client for the step as the character sheet's list does.
+TEST_F(DeckBuilderTest, TheAttributesPanelListsTheAgentsAttributesAndRaisesThem) {
+  constexpr u32 STRENGTH = 17, TACTICS = 20, HEALING = 22;
+  auto attributes = [&](u32 agent, std::vector<u32> attribs) {
+    CharMsgAttributes m{};
+    m.id = CHARMSG_ATTRIBUTES;
+    m.agent = agent;
+    m.avail = 20;
+    m.total = 100;
+    for (u32 a : attribs)
+      m.item[m.count++] = {a, 8, 8, 8, 9};
+    ASSERT_EQ(Send(m), 1);
+  };
+  attributes(PLAYER, {STRENGTH, TACTICS});
+  attributes(STRANGER, {HEALING});
+  PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, 1);
+  m_dialog = FrameCreate(m_frame, 0, 90, &GmDeckBuilderProc, nullptr, u"DeckBuilder");
+  ASSERT_NE(m_dialog, 0u);
+  const u32 panel = FrameGetChild(m_dialog, GM_DECK_CHILD_ATTRIBS);
+  const u32 list = FrameGetChild(panel, GM_DECK_ATTRIBS_CHILD_LIST);
+  ASSERT_NE(list, 0u) << "the panel holds an attribute list";
+  const u32 page = CtlViewGetPage(FrameGetChild(list, ATTRIB_LIST_CHILD_VIEW));
+  ASSERT_NE(page, 0u);
+  auto codes = [&] {
+    std::vector<u32> out;
+    for (u32 c = FrameGetRelative(page, FRAME_RELATION_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(page, FRAME_RELATION_NEXT_SIBLING, c))
+      out.push_back(FrameGetChildId(c));
+    return out;
+  };
+  // The agent reaches the list through the panel, whichever it is.
+  FrameSendMessage(panel, GM_DECK_MSG_SET_AGENT, FrameMsgValue(STRANGER), nullptr);
+  EXPECT_EQ(codes(), std::vector<u32>{HEALING});
+  FrameSendMessage(panel, GM_DECK_MSG_SET_AGENT, FrameMsgValue(PLAYER), nullptr);
+  EXPECT_EQ(codes(), (std::vector<u32>{STRENGTH, TACTICS}));
+  EXPECT_TRUE(FrameIsShown(list));
+  // Hidden and shown again with the flag.
+  PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, 0);
+  EXPECT_FALSE(FrameIsShown(list));
+  PrefSetFlag(GM_DECK_PREF_ATTRIBS_OPEN, 1);
+  EXPECT_TRUE(FrameIsShown(list));
+  // A raise asks the character client for one step up.
+  const u32 raise = FrameGetChild(
+      FrameGetChild(CtlFrameListGetItemFrameId(page, STRENGTH), ATTRIB_ITEM_CHILD_INC),
+      ATTRIB_BTN_CHILD_BUTTON);
+  ASSERT_NE(raise, 0u);
+  EXPECT_TRUE(FrameIsEnabled(raise));
+  SentWords();
+  FrameNotify(raise, CTLBTN_NOTIFY_CLICK, 0, 0);
+  EXPECT_EQ(SentWords(),
+            (std::vector<std::vector<u32>>{{CHARMSG_SEND_ATTRIB_STEP, PLAYER, STRENGTH, 1}}));
 }
 
 TEST_F(DeckBuilderTest, OnAGameMapTheWindowOnlyShows) {
