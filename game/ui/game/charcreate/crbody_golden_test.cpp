@@ -97,6 +97,18 @@ class CrBodyGoldenTest : public uigolden::UiGoldenTest {
       IFrame::SysDrawFrame(0.1f);
     }
   }
+  // The screen rows (from the bottom, of a screen `height` rows high) that
+  // the body step's height slider covers once it has faded in.
+  static void SliderBand(u32 body, u32 height, u32* bottom, u32* top) {
+    const u32 slider = FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER);
+    ASSERT_NE(slider, 0u);
+    ASSERT_FLOAT_EQ(FrameGetOpacity(slider), 1);
+    float band[4], screen[2];
+    FrameGetRect(band, slider);
+    FrameGetScreenDims(screen);
+    *bottom = u32(band[1] / screen[1] * float(height));
+    *top = std::min(height, u32(band[3] / screen[1] * float(height)));
+  }
   u32 Make(u32 childId, FrameProc proc, const char16_t* name) {
     const u32 f = FrameCreate(root, 0, 100 + childId, proc, m_context, name);
     m_frames.push_back(f);
@@ -127,18 +139,13 @@ TEST_F(CrBodyGoldenTest, ItemColoursAndHeightSlider) {
   ExpectFrame(group, "body_item_colors");
   // The slider's band at the height of the context, its marker beside the
   // model's extent and its label, on the right half of the screen.
-  const u32 slider = FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER);
-  ASSERT_NE(slider, 0u);
-  EXPECT_FLOAT_EQ(FrameGetOpacity(slider), 1);
+  u32 low = 0, high = 0;
+  SliderBand(body, HEIGHT, &low, &high);
+  if (HasFatalFailure())
+    return;
   // The right edge of the screen, where the band ends beside the marker.
-  float band[4], screen[2];
-  FrameGetRect(band, slider);
-  FrameGetScreenDims(screen);
-  const auto Pixel = [&](float v, u32 axis) {
-    return u32(v / screen[axis] * float(axis ? HEIGHT : WIDTH));
-  };
-  const u32 bottom = Pixel(band[1], 1) > 8 ? Pixel(band[1], 1) - 8 : 0;
-  const u32 top = std::min(HEIGHT, Pixel(band[3], 1) + 8);
+  const u32 bottom = low > 8 ? low - 8 : 0;
+  const u32 top = std::min(HEIGHT, high + 8);
   ExpectPicture("body_height_slider", 160, top - bottom, WIDTH - 160, bottom);
 }
 
@@ -151,14 +158,10 @@ TEST_F(CrBodyGoldenTest, TheHeightSlidersBandSways) {
   Settle();
   // The slider has faded in and stands still beside the model.
   FrameSecond();
-  const u32 slider = FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER);
-  ASSERT_NE(slider, 0u);
-  ASSERT_FLOAT_EQ(FrameGetOpacity(slider), 1);
-  float band[4], screen[2];
-  FrameGetRect(band, slider);
-  FrameGetScreenDims(screen);
-  const u32 bottom = u32(band[1] / screen[1] * float(m_height));
-  const u32 top = std::min(m_height, u32(band[3] / screen[1] * float(m_height)));
+  u32 bottom = 0, top = 0;
+  SliderBand(body, m_height, &bottom, &top);
+  if (HasFatalFailure())
+    return;
   ASSERT_GT(top, bottom);
   // The screen's rows of the band, drawn a quarter of a sway (about 0.27 s)
   // apart: at least two of four such pictures lie half a sway apart.
