@@ -338,20 +338,35 @@ void IPlanPixelProgram(const GpuPsProgram& program, IState* st) {
     step->scale = std::ldexp(1.0f, ins.dst.shift);
     return true;
   };
-  // ps_1_1..1_3 `tex` of coordinates that are not projected, kept as read.
+  // Texture reads kept as read, into a whole register: ps_1_1..1_3 `tex`
+  // of coordinates that are not projected, and ps_2_0 `texld` (neither
+  // projected nor biased) of a coordinate set into a temporary.
   auto tex = [&](const GpuPsInstruction& ins, IPsStep* step) {
-    const std::uint32_t n = ins.dst.index;
-    if (!v1x || ins.opcode != GPU_PSOP_TEX || ins.dst.file != GPU_PSF_TEXTURE ||
-        ins.dst.shift || ins.dst.modifier || (ins.dst.swizzle & 0xF) != 0xF ||
-        ((st->psSampling.projectedMask >> n) & 1))
+    const GpuPsOperand& d = ins.dst;
+    if (ins.opcode != GPU_PSOP_TEX || d.shift || d.modifier || (d.swizzle & 0xF) != 0xF)
       return false;
+    std::uint32_t set, sampler;
+    if (v1x && d.file == GPU_PSF_TEXTURE && !((st->psSampling.projectedMask >> d.index) & 1)) {
+      set = sampler = d.index;
+      step->dst = std::uint8_t(IPS_SLOT_TEXTURE + d.index);
+    } else if (program.version == GPU_PS_VERSION_2_0 && ins.variant == 0 &&
+               d.file == GPU_PSF_TEMP && ins.src[0].file == GPU_PSF_TEXTURE &&
+               ins.src[1].index < GPU_PS_SAMPLERS) {
+      set = ins.src[0].index;
+      sampler = ins.src[1].index;
+      step->dst = std::uint8_t(IPS_SLOT_TEMP + d.index);
+    } else {
+      return false;
+    }
     step->kind = IPS_STEP_TEX;
-    step->set = std::uint8_t(n);
-    step->derivatives = IPsSamplerUsesDerivatives(*st, n);
+    step->set = std::uint8_t(set);
+    step->sampler = std::uint8_t(sampler);
+    step->derivatives = IPsSamplerUsesDerivatives(*st, sampler);
     return true;
   };
   int count = 0;
-  std::uint32_t texSets = 0, otherSets = 0;  // coordinate sets read by tex steps, by the rest
+  // Coordinate sets read by tex steps of 2-D textures, and by the rest.
+  std::uint32_t texSets = 0, otherSets = 0;
   for (std::size_t i = 0; i < size; ++i) {
     const GpuPsInstruction& ins = program.code[i];
     const bool pair = i + 1 < size && program.code[i + 1].coissue;
@@ -363,25 +378,32 @@ void IPlanPixelProgram(const GpuPsProgram& program, IState* st) {
       step.first = std::uint16_t(i);
       step.count = pair ? 2 : 1;
     }
-    for (std::size_t k = i; k <= i + pair; ++k) {
+    if (step.kind == IPS_STEP_TEX) {
+      const bool cube = st->psHasTexture[step.sampler] && st->psViews[step.sampler].faces == 6;
+      (cube ? otherSets : texSets) |= 1u << step.set;
+    }
+    for (std::size_t k = i; k <= i + pair && step.kind != IPS_STEP_TEX; ++k) {
+      const GpuPsInstruction& read = program.code[k];
+      if (!v1x) {
+        // Later versions name the sets they read as sources.
+        for (std::uint32_t n = 0; n < read.sourceCount && n < 3; ++n)
+          if (read.src[n].file == GPU_PSF_TEXTURE)
+            otherSets |= 1u << read.src[n].index;
+        continue;
+      }
       // ps_1_x texture instructions read the set of their register; the
       // eye vector of texm3x3vspec the q of the two sets before it too.
-      const GpuPsInstruction& read = program.code[k];
       if (!GpuPsIsTextureOp(read.opcode))
         continue;
-      const std::uint32_t bits = read.opcode == GPU_PSOP_TEXM3X3VSPEC ? 7u << read.dst.index >> 2
-                                                                      : 1u << read.dst.index;
-      (step.kind == IPS_STEP_TEX ? texSets : otherSets) |= bits;
+      otherSets |= read.opcode == GPU_PSOP_TEXM3X3VSPEC ? 7u << read.dst.index >> 2
+                                                        : 1u << read.dst.index;
     }
     i += pair;
   }
   plan.count = count;
   // A 2-D read of a set that nothing else reads needs only its u and v.
-  for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS && v1x; ++set) {
-    const bool cube = st->psHasTexture[set] && st->psViews[set].faces == 6;
-    if (((texSets & ~otherSets) >> set & 1) && !cube)
-      plan.planeSets |= 1u << set;
-  }
+  if (v1x || program.version == GPU_PS_VERSION_2_0)
+    plan.planeSets = texSets & ~otherSets & ((1u << GPU_PS_TEXCOORDS) - 1);
 }
 
 // The pixel program's share of IPrepare: constants, samplers and the stage

@@ -111,7 +111,7 @@ static_assert(IPS_SLOTS * 4 <= 256, "a step names a register's component in a by
 enum IPsStepKind : std::uint8_t {
   IPS_STEP_INTERPRET,  // `count` instructions from `first`, as the interpreter runs them
   IPS_STEP_ARITH,      // `opcode` on the sources into the components of `mask` of `dst`
-  IPS_STEP_TEX,        // t[set] = the texel of sampler `set` at coordinate set `set`
+  IPS_STEP_TEX,        // slot `dst` = the texel of `sampler` at coordinate set `set`
 };
 
 // How an arithmetic result is kept: scaled by the shift when `scaled`, then
@@ -125,7 +125,8 @@ struct IPsStep {
   std::uint8_t mask;    // components written
   IPsStore store;
   bool scaled;
-  std::uint8_t set;     // IPS_STEP_TEX: sampler and coordinate set
+  std::uint8_t set;     // IPS_STEP_TEX: coordinate set
+  std::uint8_t sampler;  // IPS_STEP_TEX
   bool derivatives;     // IPS_STEP_TEX: the read needs the coordinates' derivatives
   std::uint16_t first;  // IPS_STEP_INTERPRET
   std::uint8_t count;   // IPS_STEP_INTERPRET: 1, or 2 for a co-issued pair

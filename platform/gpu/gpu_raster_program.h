@@ -120,10 +120,12 @@ struct IWideProgram {
           if (step.kind == IPS_STEP_ARITH) {
             Arith(step);
           } else if (step.kind == IPS_STEP_TEX) {
-            // As Texture1x's tex, without a projection.
+            // As Texture1x's tex or Texture20's texld, without a projection.
             const std::uint32_t n = step.set;
-            m_t[n] = step.derivatives ? Sample(n, m_in.texcoord[n], &m_in.ddx[n], &m_in.ddy[n])
-                                      : Sample(n, m_in.texcoord[n], nullptr, nullptr);
+            m_file[step.dst] =
+                step.derivatives
+                    ? Sample(step.sampler, m_in.texcoord[n], &m_in.ddx[n], &m_in.ddy[n])
+                    : Sample(step.sampler, m_in.texcoord[n], nullptr, nullptr);
           } else {
             Interpret(step.first, step.count);
           }

@@ -2166,6 +2166,17 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
         op20(GPU_PSOP_MOV, 2), ps::Dst(ps::DEPTHOUT, 0x1), ps::Src(ps::TEMP, 0x55),
         op20(GPU_PSOP_LRP, 4), ps::Dst(ps::COLOROUT), ps::Src(ps::INPUT), ps::Src(ps::TEMP),
         ps::Src(ps::TEMP | 2), ps::END}});
+  // ps_2_0 as the sky is drawn: each sampler reads the other's coordinate
+  // set, which nothing but these reads names.
+  const std::vector<std::uint32_t> ps20CrossedReads = ps::Join(
+      {{V20}, ps::Def(V20, 0, c0), ps::Dcl(T0), ps::Dcl(T1), ps::Dcl2D(0), ps::Dcl2D(1),
+       {op20(GPU_PSOP_TEX, 3), ps::Dst(ps::TEMP), ps::Src(T1), ps::Src(ps::SAMPLER),
+        op20(GPU_PSOP_TEX, 3), ps::Dst(ps::TEMP | 1), ps::Src(T0), ps::Src(ps::SAMPLER | 1),
+        op20(GPU_PSOP_MUL, 3), ps::Dst(ps::TEMP, 0x7), ps::Src(ps::TEMP), ps::Src(ps::TEMP, 0xFF),
+        op20(GPU_PSOP_LRP, 4), ps::Dst(ps::TEMP | 2, 0x7), ps::Src(ps::TEMP | 1, 0xFF),
+        ps::Src(ps::TEMP | 1), ps::Src(ps::TEMP),
+        op20(GPU_PSOP_MOV, 2), ps::Dst(ps::TEMP | 2, 0x8), ps::Src(ps::CONST, 0x00),
+        op20(GPU_PSOP_MOV, 2), ps::Dst(ps::COLOROUT), ps::Src(ps::TEMP | 2), ps::END}});
   // ps_1_4: texcrd, texld with _dz, bem, a second phase with a dependent
   // read, cnd and cmp per component, a shift and saturation.
   const std::vector<std::uint32_t> ps14 = ps::Join(
@@ -2251,6 +2262,10 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
               d->SetRenderState(GPU_RS_FOGENABLE, 1);
               d->SetRenderState(GPU_RS_FOGCOLOR, 0xFF406080u);
             })},
+      {"ps_2_0 crossed reads, DXT5, mip linear", GPU_FMT_DXT5, 64, 32, GPU_FMT_D24S8,
+       both(linear, program(ps20CrossedReads))},
+      {"ps_2_0 crossed reads, no mips", GPU_FMT_DXT5, 64, 64, GPU_FMT_D24S8,
+       both(filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_NONE), program(ps20CrossedReads))},
       {"ps_2_0 over 16-bit texels", GPU_FMT_R5G6B5, 64, 64, GPU_FMT_D24S8,
        both(linear, program(ps20Arithmetic))},
       {"ps_2_0 cube, texkill, depth output", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
