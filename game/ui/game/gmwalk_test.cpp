@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/rtl/time.h"
 #include "engine/event/event_internal.h"
 #include "engine/frame/frameinputtest.h"
 #include "engine/gr/grtrans.h"
@@ -93,6 +94,12 @@ class WalkTest : public CharClientTest {
     FakeClock::Advance(ms);
     Step(m_context);
     PropContextSet(m_context->prop);
+  }
+  // Simulated time passes until `ms` after `startMs` (at once when it has).
+  void WaitUntil(u32 startMs, u32 ms) {
+    const u32 spent = TimeGetMs() - startMs;
+    ASSERT_LT(spent, ms) << "the client's pumping took the whole wait";
+    Wait(ms - spent);
   }
   std::vector<Request> Requests() {
     std::vector<Request> out;
@@ -346,6 +353,7 @@ TEST_F(WalkTest, DoubleTapsRunAndFaceTheCamera) {
   Up(172);
   Wait(100);
   Down(172);
+  const u32 facedMs = TimeGetMs();
   Up(172);
   EXPECT_EQ(GmWalkGetState()->aboutFacePending, 1u);
   GmWalkUpdate(0.016f);
@@ -355,10 +363,11 @@ TEST_F(WalkTest, DoubleTapsRunAndFaceTheCamera) {
   EXPECT_NEAR(sent[0].dir[0], 0.0f, 1e-3f);
   EXPECT_NEAR(sent[0].dir[1], -1.0f, 1e-3f) << "toward the camera";
   EXPECT_TRUE(GmCamIsModeActive(4));
-  Wait(400);
+  // Reading the requests back pumps the client, which moves the clock.
+  WaitUntil(facedMs, 400);
   GmWalkUpdate(0.4f);
   EXPECT_TRUE(GmCamIsModeActive(4));
-  Wait(200);
+  WaitUntil(facedMs, 600);
   GmWalkUpdate(0.2f);
   EXPECT_FALSE(GmCamIsModeActive(4)) << "500 ms after the about face";
 
