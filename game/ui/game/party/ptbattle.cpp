@@ -420,10 +420,11 @@ class CPtBattleGuide : public CtlInstance {
           Act();
         return;
       case PT_BATTLE_CHILD_CANCEL:
-        if (n.notifyId == CTLBTN_NOTIFY_CLICK) {
-          PartyCliBattleStop();
+        // Closing stops the search (the close query); stopping here too
+        // would send a second request that the party client refuses, in
+        // front of the player, while the first is pending.
+        if (n.notifyId == CTLBTN_NOTIFY_CLICK)
           FrameClose(m_frameId);
-        }
         return;
       case PT_BATTLE_CHILD_INFO:
         if (n.notifyId == CTLBTN_NOTIFY_CLICK)

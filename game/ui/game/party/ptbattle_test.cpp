@@ -188,6 +188,35 @@ TEST_F(PtBattleTest, AChallengeNeedsANameAndTheChoiceIsKept) {
   EXPECT_EQ(Joins(), (std::vector<std::vector<u32>>{{PARTYMSG_SEND_JOIN_BATTLE, 7}}));
 }
 
+u32 s_refusals = 0;
+u32 RefusalsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  s_refusals += hdr->msgId == UI_MSG_PARTY_ERROR;
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// Cancel closes the guide, whose closing tells the server once that the
+// party stops looking for a battle: no second request, which the party
+// client would refuse in front of the player while the first is pending.
+TEST_F(PtBattleTest, CancelStopsTheSearchOnce) {
+  Battle(1, 0);
+  const u32 listener = FrameCreate(0, 0, 90, &RefusalsProc, nullptr, nullptr);
+  FrameRegisterMessage(listener, UI_MSG_PARTY_ERROR);
+  s_refusals = 0;
+  auto stops = [&] {
+    u32 n = 0;
+    for (const std::vector<u32>& w : SentWords())
+      n += !w.empty() && w[0] == PARTYMSG_SEND_BATTLE_STOP;
+    return n;
+  };
+  const u32 guide = Guide();
+  stops();
+  FrameNotify(FrameGetChild(guide, PT_BATTLE_CHILD_CANCEL), CTLBTN_NOTIFY_CLICK, 0, 0);
+  EXPECT_EQ(stops(), 1u);
+  EXPECT_EQ(s_refusals, 0u);
+  EXPECT_FALSE(FrameIsValid(guide));
+  FrameDestroy(listener);
+}
+
 // A tournament asks first; the question goes when its battle does.
 TEST_F(PtBattleTest, ATournamentAsksFirstAndTheQuestionGoesWithItsBattle) {
   // The mission client knows tournament 55 as one of type 1, but holds no
