@@ -5,13 +5,18 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/framecontent.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/account/cli/accountcli.h"
@@ -58,6 +63,12 @@ constexpr u32 LIST_NOTIFY_STATE = 3;
 constexpr u32 LIST_PREF_TYPE = 1;
 constexpr u32 CONTEXT_WORDS = 8;
 constexpr float TOGGLE_SIZE[2] = {64, 12};
+// The toggle's art: four cells of 64 x 16, drawn raised into the bar.
+constexpr u32 ART_TOGGLE = 277152;
+constexpr float TOGGLE_RAISE = 5;
+constexpr u32 TOGGLE_LAYER = 4;
+constexpr u32 TOGGLE_LAYER_MASK = 1u << TOGGLE_LAYER;
+HFrameImageList s_toggleImages = nullptr;
 constexpr float LIST_INSET = 2;
 
 bool InOutpost() {
@@ -1020,18 +1031,56 @@ u32 GmDeckAttribPanelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<gmdeckbuilder_impl::CAttribPanel>(hdr, msg, param);
 }
 
-// A button of a fixed size: the pool's toggle.
+// A button of a fixed size without borders: the pool's toggle, drawn as
+// its cell of the toggle art (on or off, under the mouse or not) over its
+// rectangle moved up into the bar above it.
 u32 GmDeckToggleBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
-    *static_cast<FrameClassInfo*>(msg)->baseProc = &UiCtlBtnProc;
-    return 0;
-  }
-  if (hdr->msgId == FRAME_MSG_MEASURE)
-    if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-      m->outDims[0] = gmdeckbuilder_impl::TOGGLE_SIZE[0];
-      m->outDims[1] = gmdeckbuilder_impl::TOGGLE_SIZE[1];
+  using namespace gmdeckbuilder_impl;
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      *static_cast<FrameClassInfo*>(msg)->baseProc = &UiCtlBtnProc;
+      return 0;
+    case FRAME_MSG_CLASS_INIT: {
+      ASSERTMSG(!s_toggleImages, "!s_imageList");
+      if (!s_toggleImages) {
+        char16_t art[3];
+        FileIdToName(ART_TOGGLE, art);
+        s_toggleImages = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{64, 16},
+                                              Coord2u{64, 64}, art, 4);
+      }
       return 0;
     }
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(s_toggleImages);
+      s_toggleImages = nullptr;
+      return 0;
+    case FRAME_MSG_MEASURE:
+      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+        m->outDims[0] = TOGGLE_SIZE[0];
+        m->outDims[1] = TOGGLE_SIZE[1];
+        return 0;
+      }
+      break;
+    case FRAME_MSG_GET_BORDERS:
+      if (auto* borders = static_cast<float*>(param))
+        borders[0] = borders[1] = borders[2] = borders[3] = 0;
+      return 0;
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (!s_toggleImages || !done)
+        break;
+      if (done->invalidLayers & TOGGLE_LAYER_MASK) {
+        const u32 cell = 3 - (FrameIsMouseOver(hdr->frameId) ? 0 : 1) -
+                         (CtlGetMsg72(hdr->frameId) ? 0 : 2);
+        // y grows upward.
+        const float rect[4] = {done->frameRect[0], done->frameRect[1] + TOGGLE_RAISE,
+                               done->frameRect[2], done->frameRect[3] + TOGGLE_RAISE};
+        FrameAddImageListContent(hdr->frameId, rect, s_toggleImages, cell, TOGGLE_LAYER,
+                                 nullptr);
+      }
+      return 0;
+    }
+  }
   return FrameCallBaseProc(hdr, msg, param);
 }
 
