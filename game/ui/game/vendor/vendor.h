@@ -105,6 +105,11 @@ u32 VnItemProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // The flag preference that shows a bag slot (93 for none).
 u32 GmBagTypeToPrefFlag(u32 bagSlot);
 
+// A class pushed on a game button (FrameAddClass) that draws an arrow as
+// its face, pushed or not: class parameter 1 a large step left, 0 a step
+// left, 2 a step right, 4 a large step right, 8 zoom.
+u32 VnArrowButtonArtProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
 // ---- shared control-message senders ----
 u32 CtlSendMsg72Void(u32 frame);
 u32 CtlGetMsg74(u32 frame);

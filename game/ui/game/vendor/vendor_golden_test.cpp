@@ -360,8 +360,9 @@ TEST_F(VnGoldenTest, AnElementCostShowsItsElementsPicture) {
     const u32 image = FrameGetChild(cost, 1);
     ASSERT_TRUE(image);
     EXPECT_EQ(FrameIsShown(image), c.shown);
-    if (c.shown)
+    if (c.shown) {
       EXPECT_EQ(CtlGetMsg71(image), c.cell);
+    }
   }
   FrameDestroy(cost);
 }

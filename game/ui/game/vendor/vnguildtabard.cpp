@@ -164,17 +164,16 @@ struct CPattern {
     CtlTextSetCodedText(text, TextEncode(TEXT_PATTERN));
     const struct {
       u32 id;
-      const char16_t* label;
+      u32 arrow;  // the arrow art's class parameter
       const char16_t* name;
-    } buttons[] = {// The pattern by the outer buttons ("<<" writes one "<" in a
-                   // label), the shape by the inner ones.
-                   {VN_TABARD_PATTERN_CHILD_LEFT_LARGE, u"<<", u"BtnLeftLarge"},
-                   {VN_TABARD_PATTERN_CHILD_LEFT, u"-", u"BtnLeft"},
-                   {VN_TABARD_PATTERN_CHILD_RIGHT, u"+", u"BtnRight"},
-                   {VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, u">>", u"BtnRightLarge"}};
+    } buttons[] = {// The pattern by the outer buttons, the shape by the inner ones.
+                   {VN_TABARD_PATTERN_CHILD_LEFT_LARGE, 1, u"BtnLeftLarge"},
+                   {VN_TABARD_PATTERN_CHILD_LEFT, 0, u"BtnLeft"},
+                   {VN_TABARD_PATTERN_CHILD_RIGHT, 2, u"BtnRight"},
+                   {VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, 4, u"BtnRightLarge"}};
     for (const auto& b : buttons) {
-      const std::u16string label = TextEncodeParams(8, TEXT_PARAM_STR1, b.label);
-      FrameCreate(frame, 0x20000, b.id, &UiCtlBtnProc, const_cast<char16_t*>(label.c_str()), b.name);
+      if (const u32 button = FrameCreate(frame, 0x20000, b.id, &UiCtlBtnProc, nullptr, b.name))
+        FrameAddClass(button, &VnArrowButtonArtProc, b.arrow);
     }
     if (tabard) {
       pattern = tabard[3] % VnTabardPatternCount();
@@ -316,8 +315,9 @@ struct CPage {
     FrameSendMessage(doll, AGENT_DOLL_MSG_SET_AGENT, FrameMsgValue(CharCliAgentGetControlled()),
                      nullptr);
     View(1);
-    FrameCreate(frame, 0x20000, VN_TABARD_CHILD_ZOOM, &UiCtlBtnProc,
-                const_cast<char16_t*>(TextEncodeParams(8, TEXT_PARAM_STR1, u"+")), u"BtnZoom");
+    if (const u32 zoom =
+            FrameCreate(frame, 0x20000, VN_TABARD_CHILD_ZOOM, &UiCtlBtnProc, nullptr, u"BtnZoom"))
+      FrameAddClass(zoom, &VnArrowButtonArtProc, 8);
     void* param = const_cast<u32*>(own);
     FrameCreate(frame, 0, VN_TABARD_CHILD_COLOR, &VnGuildTabardColorProc, param, u"ColorPicker");
     FrameCreate(frame, 0, VN_TABARD_CHILD_PATTERN, &VnGuildTabardPatternProc, param,

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/item/cli/itemcli.h"
@@ -241,6 +244,61 @@ u32 VnItemProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 u32 GmBagTypeToPrefFlag(u32 bagSlot) {
   static const u32 FLAGS[5] = {61, 62, 63, 64, 79};
   return bagSlot < 5 ? FLAGS[bagSlot] : vnitem_impl::PREF_FLAGS;
+}
+
+// ---- the arrow buttons' art ----
+
+namespace vnitem_impl {
+
+constexpr u32 ART_ARROWS = 111776;
+HFrameImageList s_arrowImages = nullptr;
+
+// The first cell of a class parameter's arrow; the next one is it pushed.
+u32 ArrowCell(u32 parameter) {
+  if (parameter & 0x1)
+    return 0;
+  if (parameter & 0x2)
+    return 4;
+  if (parameter & 0x4)
+    return 6;
+  if (parameter & 0x8)
+    return 8;
+  return 2;
+}
+
+}  // namespace vnitem_impl
+
+u32 VnArrowButtonArtProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  namespace v = vnitem_impl;
+  switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_INIT: {
+      ASSERTMSG(!v::s_arrowImages, "!s_imageList");
+      if (!v::s_arrowImages) {
+        char16_t art[3];
+        FileIdToName(v::ART_ARROWS, art);
+        v::s_arrowImages = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{21, 21},
+                                                Coord2u{128, 64}, art, 10);
+      }
+      return 0;
+    }
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(v::s_arrowImages);
+      v::s_arrowImages = nullptr;
+      return 0;
+    case FRAME_MSG_PAINT: {
+      const auto* paint = static_cast<const FramePaintRecord*>(msg);
+      if (!paint || paint->word1 != 0 || !v::s_arrowImages)
+        break;
+      const u32 cell = v::ArrowCell(hdr->flags) + (CtlGetMsg73(hdr->frameId) ? 1 : 0);
+      FrameAddImageListContent(hdr->frameId, paint->rect, v::s_arrowImages, cell, paint->layer,
+                               nullptr);
+      return 0;
+    }
+    case FRAME_MSG_GET_BORDERS:
+      // The caller's borders stay as it starts them.
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
 }
 
 // ---- senders ----

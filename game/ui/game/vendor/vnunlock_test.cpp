@@ -457,8 +457,9 @@ TEST_F(VnUnlockItemTest, AShortPageHidesTheSummaryThenTheDetail) {
     Size(page, 512, h);
     const bool s = FrameIsShown(summary), d = FrameIsShown(detail);
     EXPECT_FALSE(s && !d) << "the summary goes first, at " << h;
-    if (s || d)
+    if (s || d) {
       EXPECT_GE(Height(list), float(VN_UNLOCK_ITEM_ROOM)) << h;
+    }
     const int state = s ? 2 : d ? 1 : 0;
     if (states.empty() || states.back() != state)
       states.push_back(state);
