@@ -300,6 +300,9 @@ class CSkillPlace : public CSkillWindow {
       FrameEnable(equip, false);
     FrameCreate(f, PLACE_CANCEL_STYLES, GM_SKILL_PLACE_CHILD_CANCEL, &UiCtlBtnProc,
                 const_cast<char16_t*>(TextEncode(t.cancel)), u"BtnCancel");
+    if (const u32 border = FrameCreate(f, 0, GM_SKILL_PLACE_CHILD_ICON_BORDER, &UiCtlPanelProc,
+                                       nullptr, u"IconBorder"))
+      FrameSetMouseFlags(border, 0, 0xFFFFFFFF);
     if (const u32 image =
             FrameCreate(f, 0, GM_SKILL_PLACE_CHILD_NEW, &GmCtlSkImageProc, nullptr, nullptr)) {
       FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, FrameMsgValue(m_skill), nullptr);

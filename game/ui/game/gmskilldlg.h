@@ -62,6 +62,7 @@ constexpr u32 GM_SKILL_PLACE_CHILD_NO_ROOM = 3;
 constexpr u32 GM_SKILL_PLACE_CHILD_LATER = 4;
 constexpr u32 GM_SKILL_PLACE_CHILD_EQUIP = 5;
 constexpr u32 GM_SKILL_PLACE_CHILD_CANCEL = 6;
+constexpr u32 GM_SKILL_PLACE_CHILD_ICON_BORDER = 7;  // the panel round the hot keys
 constexpr u32 GM_SKILL_PLACE_CHILD_NEW = 8;
 constexpr u32 GM_SKILL_PLACE_CHILD_SLOT0 = 9;  // 9..16: hot keys 0..7
 constexpr u32 GM_SKILL_PLACE_NOTIFY_PICKED = FRAME_NOTIFY_MOUSE;  // a slot pressed
