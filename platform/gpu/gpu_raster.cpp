@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <type_traits>
 
@@ -1247,6 +1248,17 @@ struct IPendingDraw {
   std::uint32_t chunkCount = 0;
   int tilesX = 0, tilesY = 0;
   bool earlyDepth = false;
+  // A draw of lines (and wireframe edges) waits as its lines' ends, in
+  // pairs, with the tiles their bounding box touches (columns lineX0 ..
+  // lineX1 of rows lineY0 .. lineY1); each tile steps the lines across it.
+  std::vector<IScreenVertex> lines;
+  int lineX0 = 0, lineY0 = 0, lineX1 = -1, lineY1 = -1;
+
+  void NoLines() {
+    lines.clear();
+    lineX0 = lineY0 = 0;
+    lineX1 = lineY1 = -1;
+  }
   // A clear waits among the draws too (chunkCount 0): the target's
   // rectangle `targetRect` to `colour`, the depth surface's `depthRect` as
   // GpuImage::FillDepth says; null images are not cleared.
@@ -1268,6 +1280,9 @@ GpuRect IClip(const GpuRect& r, std::int32_t x0, std::int32_t x1, std::int32_t y
   return c;
 }
 
+void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& b, std::int32_t x0,
+                 std::int32_t x1, std::int32_t y0, std::int32_t y1);
+
 // Draws the triangles of `d` binned in the tile of row `band` and column
 // `column` of the tile grid, or its clear's part of that tile.
 void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
@@ -1282,6 +1297,13 @@ void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
       d.clearTarget->FillColor(IClip(d.targetRect, x0, x1, y0, y1), d.colour);
     if (d.clearDepth)
       d.clearDepth->FillDepth(IClip(d.depthRect, x0, x1, y0, y1), d.flags, d.z, d.stencil);
+    return;
+  }
+  if (!d.lines.empty()) {
+    if (band >= d.lineY0 && band <= d.lineY1 && column >= d.lineX0 && column <= d.lineX1) {
+      for (std::size_t i = 0; i + 1 < d.lines.size(); i += 2)
+        IRasterLine(st, d.lines[i], d.lines[i + 1], x0, x1, y0, y1);
+    }
     return;
   }
   // Hidden triangles are skipped where the tile's depths are known: its
@@ -1312,7 +1334,10 @@ void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
 
 // Draws a line between two screen vertices; the last pixel is left out so
 // that strips do not draw shared ends twice.
-void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& b) {
+// Draws the line from a to b, leaving out its last pixel; only its pixels in
+// columns x0 .. x1 - 1 of rows y0 .. y1 - 1 (and in the draw's rectangle).
+void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& b, std::int32_t x0,
+                 std::int32_t x1, std::int32_t y0, std::int32_t y1) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   const bool xMajor = std::fabs(dx) >= std::fabs(dy);
   const float start = xMajor ? a.x : a.y, end = xMajor ? b.x : b.y;
@@ -1334,6 +1359,11 @@ void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& 
     m0 = std::int32_t(std::floor(std::max(lo, -limit))) + 1;
     m1 = std::int32_t(std::floor(std::min(hi, limit)));
   }
+  x0 = std::max(x0, st.rectX0), x1 = std::min(x1, st.rectX1);
+  y0 = std::max(y0, st.rectY0), y1 = std::min(y1, st.rectY1);
+  // Steps outside the columns (or rows) along the major axis draw nothing.
+  m0 = std::max(m0, xMajor ? x0 : y0);
+  m1 = std::min(m1, (xMajor ? x1 : y1) - 1);
   ILineLanes lanes;
   lanes.a = &a;
   lanes.b = &b;
@@ -1343,7 +1373,7 @@ void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& 
     const float minor = xMajor ? a.y + dy * t : a.x + dx * t;
     const std::int32_t n = std::int32_t(std::floor(minor + 0.5f));
     const std::int32_t x = xMajor ? m : n, y = xMajor ? n : m;
-    if (x < st.rectX0 || x >= st.rectX1 || y < st.rectY0 || y >= st.rectY1)
+    if (x < x0 || x >= x1 || y < y0 || y >= y1)
       continue;
     if (st.wide.line) {
       lanes.x[lanes.n] = x;
@@ -1433,32 +1463,20 @@ int IClipPolygon(IClipVertex* poly, int count, std::uint32_t planes, int attrs,
   return count;
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------- the rasteriser
-
-struct CGpuRasterizer::Impl {
-  IState st;
-  // The draws waiting for their pixels are the first `pending`; the rest
-  // are kept with their memory for the next ones.
+// Draws waiting for their pixels, drawn together as one job of tiles.
+struct IBatch {
+  // The waiting draws are the first `pending`; the rest are kept with
+  // their memory for the next ones.
   std::vector<std::unique_ptr<IPendingDraw>> draws;
   std::uint32_t pending = 0;
   std::uint64_t pendingPixels = 0;  // their bounding boxes' pixels
   // The target and depth surface they write (null until one does).
   const GpuImage* pendingTarget = nullptr;
   const GpuImage* pendingDepth = nullptr;
+  // The tiles with triangles, those with the most first (see Plan).
   std::vector<std::uint32_t> tileOrder;
   std::vector<std::uint64_t> tileCost;
-  // Whether each vertex task of a draw is done, when the vertices and the
-  // set-up run as one job (see DrawBatch). One cache line each, as
-  // different threads write them.
-  struct alignas(64) IReady {
-    std::atomic<std::uint32_t> done{0};
-  };
-  std::unique_ptr<IReady[]> ready;
-  std::uint32_t readyCount = 0;
-  std::vector<IScreenVertex> lineVerts;               // pairs
-  std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
+  int tilesX = 0;
 
   // The record of the next draw to wait.
   IPendingDraw& Next() {
@@ -1484,6 +1502,81 @@ struct CGpuRasterizer::Impl {
     if (depth)
       pendingDepth = depth;
   }
+  void Clear() {
+    pending = 0;
+    pendingPixels = 0;
+    pendingTarget = pendingDepth = nullptr;
+  }
+
+  // Orders the tiles with triangles, those with the most first, so that
+  // the last tasks handed out are short and the threads finish together.
+  void Plan() {
+    int tilesY = 0;
+    tilesX = 0;
+    for (std::uint32_t d = 0; d < pending; ++d) {
+      tilesX = std::max(tilesX, draws[d]->tilesX);
+      tilesY = std::max(tilesY, draws[d]->tilesY);
+    }
+    const std::uint32_t tiles = std::uint32_t(tilesX * tilesY);
+    tileCost.assign(tiles, 0);
+    for (std::uint32_t d = 0; d < pending; ++d) {
+      const IPendingDraw& draw = *draws[d];
+      if (draw.clear) {
+        // A clear's tiles count as one triangle each.
+        for (int band = 0; band < draw.tilesY; ++band)
+          for (int column = 0; column < draw.tilesX; ++column)
+            ++tileCost[std::size_t(band * tilesX + column)];
+      }
+      // And lines as one each.
+      for (int band = draw.lineY0; band <= draw.lineY1; ++band)
+        for (int column = draw.lineX0; column <= draw.lineX1; ++column)
+          tileCost[std::size_t(band * tilesX + column)] += draw.lines.size() / 2;
+      for (std::uint32_t c = 0; c < draw.chunkCount; ++c) {
+        const IChunk& chunk = draw.chunks[c];
+        for (int band = chunk.binY0; band <= chunk.binY1; ++band)
+          for (int column = chunk.binX0; column <= chunk.binX1; ++column)
+            tileCost[std::size_t(band * tilesX + column)] +=
+                chunk.bins[std::size_t(band * draw.tilesX + column)].size();
+      }
+    }
+    tileOrder.clear();
+    for (std::uint32_t t = 0; t < tiles; ++t)
+      if (tileCost[t])
+        tileOrder.push_back(t);
+    std::stable_sort(tileOrder.begin(), tileOrder.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return tileCost[a] > tileCost[b]; });
+  }
+
+  // Draws every waiting draw in the tile of task `task` of the plan.
+  void DrawTile(std::uint32_t task, IFragment* f) const {
+    const std::uint32_t tile = tileOrder[task];
+    const int band = int(tile / std::uint32_t(tilesX)), column = int(tile % std::uint32_t(tilesX));
+    for (std::uint32_t d = 0; d < pending; ++d)
+      IRasterTile(*draws[d], band, column, f);
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the rasteriser
+
+struct CGpuRasterizer::Impl {
+  IState st;
+  // The draws being recorded, and those the workers are drawing on their
+  // own meanwhile (null when they are not): see Hand.
+  IBatch batches[2];
+  IBatch* waiting = &batches[0];
+  IBatch* drawing = nullptr;
+  // Whether each vertex task of a draw is done, when the vertices and the
+  // set-up run as one job (see DrawBatch). One cache line each, as
+  // different threads write them.
+  struct alignas(64) IReady {
+    std::atomic<std::uint32_t> done{0};
+  };
+  std::unique_ptr<IReady[]> ready;
+  std::uint32_t readyCount = 0;
+  std::vector<IScreenVertex> lineVerts;               // pairs
+  std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
 
   void Project(const IClipVertex& c, IScreenVertex* s) const {
     const float oow = 1.0f / c.pos[3];
@@ -1689,7 +1782,10 @@ CGpuRasterizer::CGpuRasterizer(std::uint32_t threads) : m_impl(new Impl()) {
   m_threadCount = m_threadCount ? m_threadCount : 1;
 }
 
-CGpuRasterizer::~CGpuRasterizer() = default;
+CGpuRasterizer::~CGpuRasterizer() {
+  // The workers must be done with the draws before the draws go.
+  FinishDrawing();
+}
 
 void CGpuRasterizer::SetThreads(std::uint32_t threads) {
   if (threads == 0)
@@ -1700,6 +1796,10 @@ void CGpuRasterizer::SetThreads(std::uint32_t threads) {
   Flush();  // on the threads the waiting draws were set up for
   m_threadCount = threads;
   m_workers.reset();  // made again by the first draw large enough to share
+  // Each thread's scratch, made while no job runs.
+  Impl& im = *m_impl;
+  while (im.fragments.size() < m_threadCount)
+    im.fragments.emplace_back(new IFragment());
 }
 
 CGpuWorkers* CGpuRasterizer::Workers() {
@@ -1727,9 +1827,6 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     return;
   im.st.wide = IKernelsFor(im.st, m_pixelWidth);
   const IState& st = im.st;
-  const std::uint32_t slots = m_threadCount;
-  while (im.fragments.size() < slots)
-    im.fragments.emplace_back(new IFragment());
 
   auto index = [&](std::uint32_t i) -> std::uint32_t {
     return batch.indices ? (i < batch.indexCount ? batch.indices[i] : ~0u) : i;
@@ -1741,11 +1838,14 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
                                   batch.type == GPU_PT_TRIANGLEFAN;
   const bool filled = trianglePrimitives && st.fillMode != GPU_FILL_WIREFRAME &&
                       st.fillMode != GPU_FILL_POINT;
-  // The waiting draws go first where this one cannot join them: lines and
-  // wireframe are drawn at once, and the waiting draws share a target and
-  // a depth surface (one drawn into may be read as a texture next).
-  if (im.pending && (!filled || !im.Joins(st.target, st.depth)))
-    Flush();
+  const bool lines = batch.type == GPU_PT_LINELIST || batch.type == GPU_PT_LINESTRIP;
+  if (!trianglePrimitives && !lines)
+    return;  // points draw nothing
+  // The waiting draws go first where this one cannot join them: they share
+  // a target and a depth surface (one drawn into may be read as a texture
+  // next). They are drawn meanwhile where this one waits too.
+  if (!im.waiting->Joins(st.target, st.depth))
+    Hand();
 
   // A filled draw of several chunks of triangles runs its vertices (when
   // they are still to be processed) and the set-up of each chunk as one
@@ -1763,23 +1863,22 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   }
 
   im.lineVerts.clear();
-  if (batch.type == GPU_PT_LINELIST || batch.type == GPU_PT_LINESTRIP) {
+  if (lines) {
     for (std::uint32_t p = 0; p < batch.primitiveCount; ++p) {
       const std::uint32_t first = batch.type == GPU_PT_LINELIST ? p * 2 : p;
       const std::uint32_t i0 = index(first), i1 = index(first + 1);
       if (valid(i0) && valid(i1))
         im.Line(batch, i0, i1);
     }
-    for (std::size_t i = 0; i + 1 < im.lineVerts.size(); i += 2)
-      IRasterLine(st, im.lineVerts[i], im.lineVerts[i + 1]);
+    DrawLines();
     return;
   }
-  if (!trianglePrimitives)
-    return;
 
   // Setup, in chunks of triangles that may run in parallel, into the
   // record of the next waiting draw.
-  IPendingDraw& draw = im.Next();
+  IBatch& waiting = *im.waiting;
+  IPendingDraw& draw = waiting.Next();
+  draw.NoLines();
   draw.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
   draw.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
   draw.chunkCount = chunkCount;
@@ -1868,10 +1967,9 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
 
   if (!filled) {
     // Wireframe edges, in primitive order.
-    for (const auto& list : edges) {
-      for (std::size_t i = 0; i + 1 < list.size(); i += 2)
-        IRasterLine(st, list[i], list[i + 1]);
-    }
+    for (const auto& list : edges)
+      im.lineVerts.insert(im.lineVerts.end(), list.begin(), list.end());
+    DrawLines();
     return;
   }
 
@@ -1885,66 +1983,116 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     draw.st.psSampling.user = &draw.st;
   draw.earlyDepth = IEarlyDepth(st);
   draw.clear = false;
-  im.Wait(st.target, st.depth, pixels);
+  waiting.Wait(st.target, st.depth, pixels);
   // One thread has no meeting to save, and its pixels are drawn faster
   // while the set-up it reads is still in its caches.
-  if (m_threadCount == 1)
+  if (m_threadCount == 1) {
     Flush();
+    return;
+  }
+  // A screenful of waiting pixels is handed to the workers as soon as they
+  // are free, so that they draw while this thread sets up the next draws.
+  const std::uint64_t screen = std::uint64_t(st.target->width) * st.target->height;
+  if (waiting.pendingPixels >= std::max(screen, m_sharePixels) &&
+      (!im.drawing || m_workers->Done()))
+    Hand();
+}
+
+void CGpuRasterizer::DrawLines() {
+  Impl& im = *m_impl;
+  const IState& st = im.st;
+  const std::vector<IScreenVertex>& pairs = im.lineVerts;
+  constexpr std::int32_t kAll = std::numeric_limits<std::int32_t>::max();
+  if (m_threadCount == 1) {
+    // One thread draws them at once, as every draw.
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+      IRasterLine(st, pairs[i], pairs[i + 1], -kAll, kAll, -kAll, kAll);
+    return;
+  }
+  // The pixels they may reach: their ends' bounding box, a pixel wider on
+  // each side for rounding, within the draw's rectangle. Lines with ends
+  // that are not numbers draw nothing.
+  float x0 = kCoordLimit, y0 = kCoordLimit, x1 = -kCoordLimit, y1 = -kCoordLimit;
+  std::uint64_t pixels = 0;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const IScreenVertex& a = pairs[i];
+    const IScreenVertex& b = pairs[i + 1];
+    if (!std::isfinite(a.x + a.y + b.x + b.y))
+      continue;
+    x0 = std::min({x0, a.x, b.x});
+    y0 = std::min({y0, a.y, b.y});
+    x1 = std::max({x1, a.x, b.x});
+    y1 = std::max({y1, a.y, b.y});
+    pixels += std::uint64_t(std::min(kCoordLimit, std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)))) + 1;
+  }
+  const std::int32_t left = std::max(st.rectX0, std::int32_t(std::floor(std::max(x0, -kCoordLimit))) - 1);
+  const std::int32_t top = std::max(st.rectY0, std::int32_t(std::floor(std::max(y0, -kCoordLimit))) - 1);
+  const std::int32_t right = std::min(st.rectX1, std::int32_t(std::ceil(std::min(x1, kCoordLimit))) + 2);
+  const std::int32_t bottom = std::min(st.rectY1, std::int32_t(std::ceil(std::min(y1, kCoordLimit))) + 2);
+  if (left >= right || top >= bottom)
+    return;
+  IBatch& waiting = *im.waiting;
+  IPendingDraw& draw = waiting.Next();
+  draw.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
+  draw.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
+  draw.chunkCount = 0;
+  draw.clear = false;
+  draw.earlyDepth = false;
+  draw.lines.assign(pairs.begin(), pairs.end());
+  draw.lineX0 = left / kTileColumns;
+  draw.lineX1 = (right - 1) / kTileColumns;
+  draw.lineY0 = top / kBandRows;
+  draw.lineY1 = (bottom - 1) / kBandRows;
+  ICopyState(st, &draw.st);
+  if (draw.st.psSampling.user == &im.st)
+    draw.st.psSampling.user = &draw.st;
+  waiting.Wait(st.target, st.depth, pixels);
 }
 
 void CGpuRasterizer::Flush() {
-  Impl& im = *m_impl;
-  if (!im.pending)
+  FinishDrawing();
+  IBatch& waiting = *m_impl->waiting;
+  if (!waiting.pending)
     return;
-  int tilesX = 0, tilesY = 0;
-  for (std::uint32_t d = 0; d < im.pending; ++d) {
-    tilesX = std::max(tilesX, im.draws[d]->tilesX);
-    tilesY = std::max(tilesY, im.draws[d]->tilesY);
-  }
-  // The tiles with triangles, those with the most first, so that the last
-  // tasks handed out are short and the threads finish together.
-  const std::uint32_t tiles = std::uint32_t(tilesX * tilesY);
-  im.tileCost.assign(tiles, 0);
-  for (std::uint32_t d = 0; d < im.pending; ++d) {
-    const IPendingDraw& draw = *im.draws[d];
-    if (draw.clear) {
-      // A clear's tiles count as one triangle each.
-      for (int band = 0; band < draw.tilesY; ++band)
-        for (int column = 0; column < draw.tilesX; ++column)
-          ++im.tileCost[std::size_t(band * tilesX + column)];
-    }
-    for (std::uint32_t c = 0; c < draw.chunkCount; ++c) {
-      const IChunk& chunk = draw.chunks[c];
-      for (int band = chunk.binY0; band <= chunk.binY1; ++band)
-        for (int column = chunk.binX0; column <= chunk.binX1; ++column)
-          im.tileCost[std::size_t(band * tilesX + column)] +=
-              chunk.bins[std::size_t(band * draw.tilesX + column)].size();
-    }
-  }
-  im.tileOrder.clear();
-  for (std::uint32_t t = 0; t < tiles; ++t)
-    if (im.tileCost[t])
-      im.tileOrder.push_back(t);
-  std::stable_sort(im.tileOrder.begin(), im.tileOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return im.tileCost[a] > im.tileCost[b];
-  });
-  while (im.fragments.size() < m_threadCount)
-    im.fragments.emplace_back(new IFragment());
+  waiting.Plan();
+  const std::uint32_t tasks = std::uint32_t(waiting.tileOrder.size());
   auto raster = [&](std::uint32_t task, std::uint32_t slot) {
-    const std::uint32_t tile = im.tileOrder[task];
-    const int band = int(tile / std::uint32_t(tilesX)), column = int(tile % std::uint32_t(tilesX));
-    for (std::uint32_t d = 0; d < im.pending; ++d)
-      IRasterTile(*im.draws[d], band, column, im.fragments[slot].get());
+    waiting.DrawTile(task, m_impl->fragments[slot].get());
   };
-  const std::uint32_t tasks = std::uint32_t(im.tileOrder.size());
-  if (m_threadCount > 1 && im.pendingPixels >= m_sharePixels)
+  if (m_threadCount > 1 && waiting.pendingPixels >= m_sharePixels)
     Workers()->Run(tasks, raster);
   else
     for (std::uint32_t task = 0; task < tasks; ++task)
       raster(task, 0);
-  im.pending = 0;
-  im.pendingPixels = 0;
-  im.pendingTarget = im.pendingDepth = nullptr;
+  waiting.Clear();
+}
+
+void CGpuRasterizer::Hand() {
+  Impl& im = *m_impl;
+  IBatch& waiting = *im.waiting;
+  if (m_threadCount < 2 || waiting.pendingPixels < m_sharePixels) {
+    Flush();
+    return;
+  }
+  FinishDrawing();
+  waiting.Plan();
+  // The workers draw these (the records and their plan stay put: this
+  // thread records into the other batch) while this thread goes on.
+  im.drawing = &waiting;
+  im.waiting = &im.batches[im.drawing == &im.batches[0] ? 1 : 0];
+  Workers()->Start(std::uint32_t(waiting.tileOrder.size()),
+                   [&im, &waiting](std::uint32_t task, std::uint32_t slot) {
+                     waiting.DrawTile(task, im.fragments[slot].get());
+                   });
+}
+
+void CGpuRasterizer::FinishDrawing() {
+  Impl& im = *m_impl;
+  if (!im.drawing)
+    return;
+  m_workers->Finish();
+  im.drawing->Clear();
+  im.drawing = nullptr;
 }
 
 bool CGpuRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_t flags,
@@ -1965,9 +2113,11 @@ bool CGpuRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_
   }
   if (!target && !depth)
     return true;
-  if (im.pending && !im.Joins(target, depth))
-    Flush();
-  IPendingDraw& clear = im.Next();
+  if (!im.waiting->Joins(target, depth))
+    Hand();
+  IBatch& waiting = *im.waiting;
+  IPendingDraw& clear = waiting.Next();
+  clear.NoLines();
   clear.clear = true;
   clear.chunkCount = 0;
   clear.clearTarget = target;
@@ -1987,7 +2137,7 @@ bool CGpuRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_
   for (GpuImage* image : {target, depth})
     if (image)
       image->Touch();
-  im.Wait(target, depth,
+  waiting.Wait(target, depth,
           std::uint64_t(rect.right - rect.left) * std::uint64_t(rect.bottom - rect.top));
   return true;
 }

@@ -84,6 +84,17 @@ class CGpuRasterizer : public IGpuRasterizer {
   struct Impl;
 
  private:
+  // Starts the waiting draws on the workers, which draw them while this
+  // thread records the next ones (on one thread, or when they are few,
+  // draws them at once as Flush does). Draws handed earlier are finished
+  // first, so every tile still draws in the order of the calls.
+  void Hand();
+  // Waits until the draws handed to the workers are drawn, helping them.
+  void FinishDrawing();
+  // Draws the lines whose ends the draw collected (pairs): at once on one
+  // thread, else waiting with the draws like a filled draw.
+  void DrawLines();
+
   std::uint32_t m_threadCount = 0;
   std::uint64_t m_sharePixels = 16384;
   std::uint32_t m_pixelWidth = 1;

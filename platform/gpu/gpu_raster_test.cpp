@@ -1776,6 +1776,76 @@ TEST(GpuRasterThreads, LargeDrawsMatchOneThread) {
   EXPECT_EQ(hashes[0], hashes[2]);
 }
 
+// On several threads a screenful of waiting pixels, and the draws waiting
+// when the target changes, are handed to the workers while the caller
+// records the next draws. A scene of many screen-sized, blended, depth-tested
+// draws, clears, lines and wireframe among them (lines crossing tiles), and
+// a texture drawn into and read back upside down by the next draws, gives
+// the one-thread picture bit for bit.
+TEST(GpuRasterThreads, HandedDrawsMatchOneThread) {
+  constexpr std::uint32_t kW = 300, kH = 48;
+  std::uint64_t hashes[3] = {};
+  const std::uint32_t threadCounts[3] = {1, 3, 8};
+  for (int i = 0; i < 3; ++i) {
+    RasterFixture f(threadCounts[i], kW, kH);
+    CGpuDevice* d = f.device;
+    CGpuTexture* texture = nullptr;
+    ASSERT_EQ(d->CreateTexture(kW, kH, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8,
+                               GPU_POOL_DEFAULT, &texture),
+              GPU_OK);
+    CGpuSurface* surface = nullptr;
+    CGpuSurface* back = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    d->GetBackBuffer(0, 0, 0, &back);
+    d->SetRenderState(GPU_RS_ZENABLE, 1);
+    d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESSEQUAL);
+    d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+    d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+    d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+    f.Begin();
+    for (std::uint32_t n = 0; n < 60; ++n) {
+      const std::uint32_t colour = 0x60000000u | ((n * 0x3A5F17u) & 0xFFFFFFu);
+      const float z = 0.9f - float(n % 13) * 0.05f;
+      if (n % 12 == 5) {
+        // Into the texture, which the next draws read.
+        d->SetTexture(0, nullptr);
+        d->SetRenderTarget(0, surface);
+        f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, kW, kH, colour | 0xFF000000u, ~colour));
+        d->SetRenderTarget(0, back);
+        d->SetTexture(0, texture);
+      } else if (n % 17 == 9) {
+        const GpuRect rect = {std::int32_t(n % 40), 8, std::int32_t(n % 40) + 30, 40};
+        d->Clear(1, &rect, GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, colour, 1.0f, 0);
+      } else if (n % 10 == 3) {
+        const float x = float(n * 7 % 200);
+        f.Draw(GPU_PT_LINELIST, {V(x, -5, ~colour, 0, 0, 0.1f), V(x + 150, kH + 5, colour, 1, 1, 0.2f),
+                                 V(kW + 3, float(n % kH), colour, 0, 1, 0.1f),
+                                 V(-3, float(kH - n % kH), ~colour, 1, 0, 0.3f)});
+      } else if (n % 10 == 7) {
+        d->SetRenderState(GPU_RS_FILLMODE, GPU_FILL_WIREFRAME);
+        f.Draw(GPU_PT_TRIANGLELIST, {V(10, 2, colour, 0, 0, 0.2f), V(290, 20, ~colour, 1, 0, 0.2f),
+                                     V(40, 46, colour, 0, 1, 0.2f)});
+        d->SetRenderState(GPU_RS_FILLMODE, GPU_FILL_SOLID);
+      }
+      // Slanted, so that every draw's edges cross tiles differently.
+      const float shift = float(n % 7) * 3;
+      f.Draw(GPU_PT_TRIANGLELIST,
+             {V(-shift, 0, colour, 0, 1, z), V(kW + shift, 0, colour, 1, 1, z),
+              V(0, kH + shift, ~colour, 0, 0, z), V(kW + shift, 0, colour, 1, 1, z),
+              V(kW, kH, ~colour, 1, 0, z), V(0, kH + shift, ~colour, 0, 0, z)});
+    }
+    d->SetTexture(0, nullptr);
+    f.End();
+    hashes[i] = f.capture.Hash();
+    back->Release();
+    surface->Release();
+    texture->Release();
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+  EXPECT_EQ(hashes[0], hashes[2]);
+}
+
 // Filled draws (and, on several threads, clears) wait for their pixels
 // until the scene ends; whatever comes between two draws of a scene (a
 // lock, another target, a texture rewritten or released, a line, a clear)

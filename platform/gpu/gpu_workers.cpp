@@ -36,6 +36,7 @@ CGpuWorkers::CGpuWorkers(std::uint32_t threads) {
 }
 
 CGpuWorkers::~CGpuWorkers() {
+  Finish();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stop = true;
@@ -91,23 +92,23 @@ void CGpuWorkers::Loop(std::uint32_t slot) {
   }
 }
 
-void CGpuWorkers::Run(std::uint32_t count,
-                      const std::function<void(std::uint32_t, std::uint32_t)>& job) {
-  if (count == 0)
+void CGpuWorkers::AwaitIdle(std::unique_lock<std::mutex>& lock) {
+  if (m_active.load() == 0)
     return;
-  auto awaitIdle = [&](std::unique_lock<std::mutex>& lock) {
-    if (m_active.load() == 0)
-      return;
-    lock.unlock();
-    if (!IWatch([&] { return m_active.load() == 0; })) {
-      lock.lock();
-      m_callerWaits = true;
-      m_done.wait(lock, [&] { return m_active.load() == 0; });
-      m_callerWaits = false;
-      return;
-    }
+  lock.unlock();
+  if (!IWatch([&] { return m_active.load() == 0; })) {
     lock.lock();
-  };
+    m_callerWaits = true;
+    m_done.wait(lock, [&] { return m_active.load() == 0; });
+    m_callerWaits = false;
+    return;
+  }
+  lock.lock();
+}
+
+void CGpuWorkers::Begin(std::uint32_t count,
+                        const std::function<void(std::uint32_t, std::uint32_t)>* job,
+                        bool caller) {
   std::uint32_t wake = 0;  // sleepers to wake
   bool all = false;
   {
@@ -115,16 +116,16 @@ void CGpuWorkers::Run(std::uint32_t count,
     // A worker that counted itself in at the very end of the previous job
     // must be out before the job is replaced.
     while (m_active.load() != 0)
-      awaitIdle(lock);
-    m_job = &job;
+      AwaitIdle(lock);
+    m_job = job;
     m_count = count;
     m_next.store(0);
-    m_active.store(1);  // the caller
+    m_active.store(caller ? 1 : 0);
     m_generation.fetch_add(1);
     // No more sleepers than the job has tasks for besides the caller's
     // (jobs of a few vertex chunks are common); all of them in one call
     // where all are wanted.
-    wake = std::min(m_sleepers, count - 1);
+    wake = std::min(m_sleepers, caller ? count - 1 : count);
     all = wake == m_sleepers;
   }
   if (all && wake) {
@@ -133,10 +134,41 @@ void CGpuWorkers::Run(std::uint32_t count,
     for (std::uint32_t i = 0; i < wake; ++i)
       m_wake.notify_one();
   }
+}
+
+void CGpuWorkers::Run(std::uint32_t count,
+                      const std::function<void(std::uint32_t, std::uint32_t)>& job) {
+  Finish();
+  if (count == 0)
+    return;
+  Begin(count, &job, true);
   Work(0);
   Leave();
   // Every task is handed out; the job is done when every thread that took
   // one has left.
   std::unique_lock<std::mutex> lock(m_mutex);
-  awaitIdle(lock);
+  AwaitIdle(lock);
+}
+
+void CGpuWorkers::Start(std::uint32_t count,
+                        std::function<void(std::uint32_t, std::uint32_t)> job) {
+  Finish();
+  if (count == 0)
+    return;
+  m_started = std::move(job);
+  m_startedOpen = true;
+  Begin(count, &m_started, false);
+}
+
+void CGpuWorkers::Finish() {
+  if (!m_startedOpen)
+    return;
+  // The job and its count are this thread's own to change, so it may join
+  // at any time: after the last task it takes none and leaves at once.
+  m_active.fetch_add(1);
+  Work(0);
+  Leave();
+  std::unique_lock<std::mutex> lock(m_mutex);
+  AwaitIdle(lock);
+  m_startedOpen = false;
 }

@@ -14,6 +14,10 @@
 // core to any other thread that wants it, so that on a machine whose cores
 // are all taken the watch takes little from those who work. A job wakes no
 // more sleepers than it has tasks besides the caller's one.
+//
+// A job may also be started on the workers alone (Start), so that the
+// caller goes on with work of its own while they run it; the caller joins
+// it when it needs it done (Finish), and any later job finishes it first.
 #pragma once
 
 #include <atomic>
@@ -44,9 +48,27 @@ class CGpuWorkers {
   // Runs job(task, slot) for every task in [0, count). `slot` is 0 for the
   // calling thread and 1..Threads() for the workers, so that per-thread
   // scratch can be indexed by it. Tasks are handed out in increasing order.
+  // A started job is finished first.
   void Run(std::uint32_t count, const std::function<void(std::uint32_t, std::uint32_t)>& job);
 
+  // Starts job(task, slot) for every task in [0, count) on the workers alone
+  // (slots 1..Threads()) and returns at once. The job is kept until it is
+  // finished: by Finish, or by the next Run or Start.
+  void Start(std::uint32_t count, std::function<void(std::uint32_t, std::uint32_t)> job);
+  // Takes the started job's tasks that are left on the calling thread (slot
+  // 0) and returns when every task is done; nothing when no job is started.
+  void Finish();
+  // Whether every task of the started job is done (true when none is).
+  bool Done() const { return !m_startedOpen || (m_next.load() >= m_count && m_active.load() == 0); }
+
  private:
+  // Hands out a new job of `count` tasks; the caller counts itself in when
+  // `caller` is set.
+  void Begin(std::uint32_t count, const std::function<void(std::uint32_t, std::uint32_t)>* job,
+             bool caller);
+  // Waits, with the mutex held, until no thread is inside the job.
+  void AwaitIdle(std::unique_lock<std::mutex>& lock);
+
   void Loop(std::uint32_t slot);
   // Takes tasks of the current job until none is left.
   void Work(std::uint32_t slot);
@@ -60,6 +82,9 @@ class CGpuWorkers {
   // Set under the mutex before the generation moves on.
   const std::function<void(std::uint32_t, std::uint32_t)>* m_job = nullptr;
   std::uint32_t m_count = 0;
+  // The job Start was given, kept until it is finished.
+  std::function<void(std::uint32_t, std::uint32_t)> m_started;
+  bool m_startedOpen = false;
   std::uint32_t m_sleepers = 0;  // workers waiting on m_wake (under the mutex)
   bool m_callerWaits = false;    // the caller waits on m_done (under the mutex)
   bool m_stop = false;

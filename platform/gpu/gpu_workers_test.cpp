@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,76 @@ TEST(GpuWorkers, TasksHandedOutInOrder) {
     });
     for (std::uint32_t t = 0; t < kTasks; ++t)
       EXPECT_TRUE(done[t].load());
+  }
+}
+
+// A started job runs on the workers alone while the caller goes on: its
+// tasks get done without the caller, on worker slots only, and Done says
+// so. With no workers nothing runs until the caller finishes the job.
+TEST(GpuWorkers, StartedJobRunsWhileTheCallerGoesOn) {
+  for (std::uint32_t workers : {0u, 1u, 3u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    CGpuWorkers pool(workers);
+    EXPECT_TRUE(pool.Done());  // nothing started
+    constexpr std::uint32_t kTasks = 50;
+    std::vector<std::atomic<std::uint32_t>> runs(kTasks);
+    std::atomic<std::uint32_t> onCaller{0};
+    pool.Start(kTasks, [&](std::uint32_t task, std::uint32_t slot) {
+      ++runs[task];
+      if (!slot)
+        ++onCaller;
+    });
+    if (workers) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!pool.Done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+      ASSERT_TRUE(pool.Done());
+      EXPECT_EQ(onCaller.load(), 0u);
+    } else {
+      std::this_thread::sleep_for(CGpuWorkers::kWatch);
+      EXPECT_FALSE(pool.Done());
+      EXPECT_EQ(runs[0].load(), 0u);
+    }
+    pool.Finish();
+    EXPECT_TRUE(pool.Done());
+    for (std::uint32_t t = 0; t < kTasks; ++t)
+      ASSERT_EQ(runs[t].load(), 1u) << "task " << t;
+    pool.Finish();  // nothing left: returns at once
+  }
+}
+
+// Whatever follows a started job (Finish, Run, another Start) finishes it
+// first: every task of each job runs once, and the next job's tasks see
+// all of the started one's done. Many rounds, so that the hand-over races
+// workers still leaving.
+TEST(GpuWorkers, StartedJobFinishedByWhatComesNext) {
+  enum Next { FINISH, RUN, START };
+  for (std::uint32_t workers : {1u, 3u, 7u}) {
+    CGpuWorkers pool(workers);
+    for (Next next : {FINISH, RUN, START}) {
+      for (int round = 0; round < 100; ++round) {
+        const std::uint32_t count = 1 + std::uint32_t(round * 37 % 300);
+        std::vector<std::uint32_t> first(count, 0);  // plain: the hand-over publishes them
+        std::atomic<std::uint32_t> firstDone{0};
+        pool.Start(count, [&](std::uint32_t task, std::uint32_t) {
+          ++first[task];
+          ++firstDone;
+        });
+        std::atomic<std::uint32_t> early{0};
+        auto second = [&](std::uint32_t, std::uint32_t) {
+          if (firstDone.load() != count)
+            ++early;
+        };
+        if (next == RUN)
+          pool.Run(5, second);
+        else if (next == START)
+          pool.Start(5, second);
+        pool.Finish();
+        ASSERT_EQ(early.load(), 0u) << workers << " workers, round " << round;
+        for (std::uint32_t t = 0; t < count; ++t)
+          ASSERT_EQ(first[t], 1u) << workers << " workers, round " << round << ", task " << t;
+      }
+    }
   }
 }
 
