@@ -1990,11 +1990,9 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     Flush();
     return;
   }
-  // A screenful of waiting pixels is handed to the workers as soon as they
-  // are free, so that they draw while this thread sets up the next draws.
-  const std::uint64_t screen = std::uint64_t(st.target->width) * st.target->height;
-  if (waiting.pendingPixels >= std::max(screen, m_sharePixels) &&
-      (!im.drawing || m_workers->Done()))
+  // The waiting draws are handed to the workers as soon as they are free,
+  // so that they draw while this thread sets up the next draws.
+  if (waiting.pendingPixels >= m_sharePixels && (!im.drawing || m_workers->Done()))
     Hand();
 }
 
