@@ -477,8 +477,9 @@ TEST_F(GmChatWindowTest, OnlyTheFullLogStopsTheMouse) {
       inWindow = inWindow || f == w;
     }
     EXPECT_EQ(inLog, c.stops) << c.state;
-    if (!c.stops)
+    if (!c.stops) {
       EXPECT_FALSE(inWindow) << c.state;
+    }
     FrameDestroy(w);
   }
 }

@@ -11,8 +11,10 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlinstance.h"
+#include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
@@ -773,6 +775,9 @@ constexpr u32 STATE_BUTTON_LAYER = 5;
 constexpr u32 PAINT_FLAG_FACE = 0x20;
 constexpr u32 STATE_INITIAL = 3;
 HFrameImageList s_stateImages = nullptr;
+// The border art behind the chosen tab of the strip.
+constexpr u32 ART_CHOSEN_TAB = 134756;
+constexpr u32 CHOSEN_TAB_TEX_OP = 7;
 
 // The state word of a strip, kept in the frame's data word.
 void SetStripState(u32 frame, u32 state) {
@@ -834,6 +839,40 @@ u32 GmChatTabsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case GM_CHAT_TABS_MSG_STATE:
       SetStripState(hdr->frameId, u32(reinterpret_cast<unsigned_ptr>(msg)));
       return 0;
+    case CTL_PAGE_MSG_METRICS: {
+      // The game's page metrics, with the strip's own tabs.
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      if (auto* m = static_cast<CtlPageMetrics*>(param); m && m->tabClass)
+        m->tabClass = &GmChatTabBtnProc;
+      return result;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+u32 GmChatTabBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_PAINT:
+      return 0;  // no background
+    case FRAME_MSG_PAINT_DONE: {
+      // The chosen tab's border art behind its label; the others show the
+      // label alone.
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (done && (done->invalidLayers & 1u) && CtlGetMsg72(hdr->frameId)) {
+        char16_t art[3];
+        FileIdToName(ART_CHOSEN_TAB, art);
+        FrameAddArtBorder(hdr->frameId, done->frameRect, art, Coord2u{32, 32}, CHOSEN_TAB_TEX_OP,
+                          0, 0, nullptr);
+      }
+      break;
+    }
+    case FRAME_MSG_GET_BORDERS:
+      if (auto* b = static_cast<float*>(param))
+        b[0] = b[1] = b[2] = b[3] = 0;
+      return 0;
+    case CTLBTN_MSG_DRAW_LABEL:
+      // Labelled as the game's tabs are.
+      return UiCtlTabBtnProc(hdr, msg, param);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

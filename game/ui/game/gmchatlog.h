@@ -88,6 +88,8 @@ u32 GmChatLogProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // The chat window's state button (child 0) and tab strip (child 5).
 u32 GmChatStateBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmChatTabsProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The strip's tab buttons: no borders, the chosen one over its border art.
+u32 GmChatTabBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
 // What tests read of a log: the entry frames in list order and an entry's
 // state.
