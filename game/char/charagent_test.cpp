@@ -601,8 +601,9 @@ TEST_F(CharClientTest, SpeechNamesPlayersByTheirNames) {
       EXPECT_NE(std::u16string(sender).find(u"Aster"), std::u16string::npos);
       EXPECT_EQ(msgs[0].As<UiMsgChatSpeech>().word, 2u);
     }
-    if (c.raised == 0x10000081)
+    if (c.raised == 0x10000081) {
       EXPECT_EQ(msgs[0].As<UiMsgChatPlayer>().kind, 2u);
+    }
   }
 }
 

@@ -716,8 +716,10 @@ GpuResult CGpuDevice::Present() {
       }
     }
   });
+  // The target may take the pixels by swapping buffers: every pixel is
+  // written again at the next present.
   return m_params.target->PresentFrame(
-      {image.width, image.height, pixels.data(), m_params.presentationInterval});
+      {image.width, image.height, pixels.data(), m_params.presentationInterval, &pixels});
 }
 
 GpuResult CGpuDevice::BeginScene() {

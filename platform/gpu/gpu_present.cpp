@@ -13,7 +13,11 @@ GpuResult CGpuCaptureTarget::PresentFrame(const GpuFrame& frame) {
   m_width = frame.width;
   m_height = frame.height;
   m_interval = frame.presentInterval;
-  m_pixels.assign(frame.pixels, frame.pixels + std::size_t(frame.width) * frame.height);
+  const std::size_t count = std::size_t(frame.width) * frame.height;
+  if (frame.store && frame.store->size() == count && frame.store->data() == frame.pixels)
+    m_pixels.swap(*frame.store);
+  else
+    m_pixels.assign(frame.pixels, frame.pixels + count);
   ++m_frames;
   return GPU_OK;
 }

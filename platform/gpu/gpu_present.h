@@ -11,12 +11,15 @@
 // One presented frame: 0xAARRGGBB pixels, rows top to bottom, `width` pixels
 // per row. Formats without alpha present alpha 0xFF. `presentInterval` is
 // the device's presentation interval (GPU_PRESENT_INTERVAL_*): how a target
-// that shows frames on a display paces them.
+// that shows frames on a display paces them. When `store` is given it holds
+// the pixels, and a target that keeps frames may swap it with a buffer of
+// its own instead of copying them (the sender overwrites what it gets back).
 struct GpuFrame {
   std::uint32_t width;
   std::uint32_t height;
   const std::uint32_t* pixels;
   std::uint32_t presentInterval;
+  std::vector<std::uint32_t>* store = nullptr;
 };
 
 class IGpuPresentTarget {

@@ -57,7 +57,11 @@ GpuResult CPresentWindowTarget::PresentFrame(const GpuFrame& frame) {
   if (WinGetBackend() == WIN_BACKEND_DESKTOP)
     m_pacer.Pace(frame.presentInterval, WinGetRefreshRate(m_window));
   std::string error;
-  if (!WinPresent(m_window, frame.width, frame.height, frame.pixels, &error)) {
+  const bool shown =
+      frame.store && frame.store->data() == frame.pixels
+          ? WinPresentStore(m_window, frame.width, frame.height, frame.store, &error)
+          : WinPresent(m_window, frame.width, frame.height, frame.pixels, &error);
+  if (!shown) {
     if (!m_failing)
       GpuLog("Present: the window could not show the frame (%s)", error.c_str());
     m_failing = true;

@@ -586,6 +586,23 @@ bool WinPresent(HWin window, std::uint32_t width, std::uint32_t height, const st
   return true;
 }
 
+bool WinPresentStore(HWin window, std::uint32_t width, std::uint32_t height,
+                     std::vector<std::uint32_t>* store, std::string* error) {
+  if (!store || store->size() != static_cast<std::size_t>(width) * height) {
+    if (error)
+      *error = "no pixels";
+    return false;
+  }
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  if (!record || S().backend == WIN_BACKEND_DESKTOP)
+    return WinPresent(window, width, height, store->data(), error);
+  record->frameWidth = width;
+  record->frameHeight = height;
+  record->frame.swap(*store);
+  return true;
+}
+
 bool WinGlCreateContext(HWin window, std::string* error) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   IWinRecord* record = IWinFind(window);

@@ -114,6 +114,11 @@ void WinSendKey(std::uint32_t vk, bool up);
 // `error`, when the window is unknown or the desktop could not show it.
 bool WinPresent(HWin window, std::uint32_t width, std::uint32_t height, const std::uint32_t* pixels,
                 std::string* error = nullptr);
+// The same with the pixels in `store` (width x height of them): the
+// headless back end swaps them with the window's captured frame instead of
+// copying them, so `store` comes back holding the frame before.
+bool WinPresentStore(HWin window, std::uint32_t width, std::uint32_t height,
+                     std::vector<std::uint32_t>* store, std::string* error = nullptr);
 // ---- OpenGL on a window (desktop back end) --------------------------------
 //
 // An OpenGL 3.3 core context drawing into the window's client area, made

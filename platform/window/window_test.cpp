@@ -157,6 +157,23 @@ TEST_F(WindowTest, TheLastPresentedFrameIsCaptured) {
   EXPECT_EQ(width, 3u);
   EXPECT_EQ(height, 2u);
   EXPECT_EQ(pixels, frame);
+
+  // A frame in a store of the sender's is taken by swapping: the store
+  // comes back with the frame before, and a store of the wrong size is
+  // refused, the frame kept.
+  std::vector<std::uint32_t> store = {1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(WinPresentStore(m_window, 2, 3, &store));
+  EXPECT_EQ(store, frame);
+  ASSERT_TRUE(WinHeadlessGetFrame(m_window, &width, &height, &pixels));
+  EXPECT_EQ(width, 2u);
+  EXPECT_EQ(height, 3u);
+  EXPECT_EQ(pixels, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+  std::vector<std::uint32_t> shortStore = {7, 8};
+  std::string error;
+  EXPECT_FALSE(WinPresentStore(m_window, 2, 3, &shortStore, &error));
+  EXPECT_EQ(error, "no pixels");
+  ASSERT_TRUE(WinHeadlessGetFrame(m_window, &width, &height, &pixels));
+  EXPECT_EQ(pixels, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(WindowTest, TheVirtualDesktopLeavesRoomForTheTaskBar) {

@@ -371,12 +371,14 @@ TEST(CamAdjust, TargetsWrapClampAndReachThePersistentCopy) {
         break;
     }
     EXPECT_NEAR(*target, c.target, 1e-5f);
-    if (c.instant)
+    if (c.instant) {
       EXPECT_EQ(*current, *target);
-    if (c.persistent)
+    }
+    if (c.persistent) {
       EXPECT_EQ(persistent, *target);
-    else
+    } else {
       EXPECT_NE(persistent, *target);
+    }
   }
 }
 
