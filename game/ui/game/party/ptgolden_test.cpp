@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/bitvector.h"
 #include "base/rtl/propctx.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
@@ -254,6 +255,10 @@ TEST_F(PtGoldenTest, PartySearchWithTwoCategories) {
   Advert(3, 1, 2, u"Ada Vale", u"Hunting the prowler");
   Advert(4, 1, 1, u"Bram", u"");
   Advert(5, 2, 3, u"Wren Hale", u"The north gate");
+  // Requests waiting: Bram's party asked to join, the own party asked to
+  // join Wren's; each line shows its icon.
+  BitVectorSet(&IPartyState()->searchIn, 4);
+  BitVectorSet(&IPartyState()->searchOut, 5);
   const u32 window = Window(&PtSearchProc, u"PartySearch", 640, 400);
   ASSERT_NE(window, 0u);
   Settle();

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
@@ -15,6 +17,7 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
@@ -43,6 +46,15 @@ constexpr u32 SIZE_COLUMN_WIDTH = 50;
 constexpr u32 DISTRICT_WIDTH = 60;
 constexpr u32 COLUMN_GAP = 2;
 constexpr u32 LINE_INSET = 4;
+// The line's icon of a pending request: cells of 32 x 16 in art file 265576
+// (they asked, the own party asked, both).
+constexpr u32 ICON_ART = 265576;
+constexpr Coord2u ICON_CELL = {32, 16}, ICON_ART_DIMS = {128, 16};
+constexpr u32 ICON_CELLS = 3;
+constexpr u32 ICON_WIDTH = 32;
+// Where the leader column starts: after the icon and a gap.
+constexpr u32 LEADER_LEFT = LINE_INSET + ICON_WIDTH + COLUMN_GAP;
+HFrameImageList s_icons = nullptr;
 constexpr u32 BUTTON_MIN_WIDTH = 100;
 constexpr u32 DESC_WIDTH = 400;
 constexpr u32 TYPE_LIST_WIDTH = 120;
@@ -138,6 +150,7 @@ class CPtSearchParty : public CtlInstance {
   void OnCreate(void* createParam) {
     if (createParam)
       std::memcpy(&m_id, createParam, 4);
+    FrameCreate(m_frameId, 0, PT_SEARCH_PARTY_CHILD_ICON, &CtlImageListProc, nullptr, nullptr);
     const u32 highlight = FrameCreate(m_frameId, 0, PT_SEARCH_PARTY_CHILD_HIGHLIGHT,
                                       &GmCtlSelectionProc, nullptr, nullptr);
     FrameSetLayer(highlight, -1);
@@ -148,6 +161,7 @@ class CPtSearchParty : public CtlInstance {
       FrameCreate(m_frameId, 0x2300, child, &CtlTextMlProc, const_cast<char16_t*>(u""), nullptr);
     m_pending = PendingOf(m_id);
     Refill();
+    Icon();
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -171,6 +185,7 @@ class CPtSearchParty : public CtlInstance {
           u32 w[3];
           std::memcpy(w, msg, sizeof w);
           m_pending = (m_pending & ~w[2]) | w[1];
+          Icon();
         }
         return 0;
       case 76: {
@@ -243,10 +258,23 @@ class CPtSearchParty : public CtlInstance {
     FrameSendMessage(Child(PT_SEARCH_PARTY_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_SELECTED,
                      FrameMsgValue(m_selected ? 1 : 0), nullptr);
   }
+  // The icon of the pending requests: hidden when there is none.
+  void Icon() {
+    const u32 icon = Child(PT_SEARCH_PARTY_CHILD_ICON);
+    FrameShow(icon, m_pending != 0);
+    if (!m_pending)
+      return;
+    const u32 cell = (m_pending & PT_SEARCH_PENDING_JOIN)
+                         ? ((m_pending & PT_SEARCH_PENDING_INVITE) ? 2 : 0)
+                         : 1;
+    CtlImageListSetList(icon, s_icons, cell);
+  }
   void Layout(float width, float height) {
     Place(Child(PT_SEARCH_PARTY_CHILD_HIGHLIGHT), 0, 2, width, height - 4);
-    float x = float(LINE_INSET);
     const float y = 2, h = height - 4;
+    Place(Child(PT_SEARCH_PARTY_CHILD_ICON), float(LINE_INSET),
+          y + (h - float(ICON_CELL.y)) / 2, float(ICON_WIDTH), float(ICON_CELL.y));
+    float x = float(LEADER_LEFT);
     Place(Child(PT_SEARCH_PARTY_CHILD_LEADER), x, y, float(LEADER_WIDTH), h);
     x += float(LEADER_WIDTH + COLUMN_GAP);
     Place(Child(PT_SEARCH_PARTY_CHILD_SIZE), x, y, float(SIZE_COLUMN_WIDTH), h);
@@ -632,9 +660,9 @@ class CPtSearchPartyList : public CtlInstance {
         return FrameCallBaseProc(hdr, msg, param);
       case FRAME_MSG_LAYOUT:
         if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
-          const float x[5] = {float(LINE_INSET), float(LINE_INSET + LEADER_WIDTH + COLUMN_GAP),
-                              float(LINE_INSET + LEADER_WIDTH + SIZE_COLUMN_WIDTH + 2 * COLUMN_GAP),
-                              float(LINE_INSET + LEADER_WIDTH + SIZE_COLUMN_WIDTH + DISTRICT_WIDTH +
+          const float x[5] = {float(LEADER_LEFT), float(LEADER_LEFT + LEADER_WIDTH + COLUMN_GAP),
+                              float(LEADER_LEFT + LEADER_WIDTH + SIZE_COLUMN_WIDTH + 2 * COLUMN_GAP),
+                              float(LEADER_LEFT + LEADER_WIDTH + SIZE_COLUMN_WIDTH + DISTRICT_WIDTH +
                                     3 * COLUMN_GAP),
                               l->width};
           for (u32 i = 0; i < 4; ++i)
@@ -1645,6 +1673,20 @@ u32 PtSearchCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return CtlInstanceProc<CPtSearchCategory>(hdr, msg, param);
 }
 u32 PtSearchPartyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_INIT:
+      if (!s_icons) {
+        char16_t name[3];
+        FileIdToName(ICON_ART, name);
+        s_icons = FrameImageListCreate(GrPixelFormat(2), 7, 0, ICON_CELL, ICON_ART_DIMS, name,
+                                       ICON_CELLS);
+      }
+      return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(s_icons);
+      s_icons = nullptr;
+      return 0;
+  }
   return CtlInstanceProc<CPtSearchParty>(hdr, msg, param);
 }
 u32 PtSearchHeroListProc(const FrameMsgHeader* hdr, void* msg, void* param) {

@@ -143,8 +143,9 @@ TEST_F(PtSearchTest, TheButtonsFollowTheRequestsAndThePartySize) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(Send(GameMsgWord{PARTYMSG_SEARCH_REMOVE, 20}), 1);
     Advert(20, 1, c.size, 5);
-    if (!c.pending.empty())
+    if (!c.pending.empty()) {
       ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_SEARCH_REQUEST, c.pending[0], c.pending[1]}), 1);
+    }
     u32 shown = 0, enabled = 0;
     PtSearchPartyButtons(20, &shown, &enabled);
     EXPECT_EQ(shown, c.shown);
@@ -314,6 +315,44 @@ TEST_F(PtSearchTest, TheFirstPartyIsChosenAndItsLineAndButtonsAct) {
       joins.push_back(w);
   EXPECT_EQ(joins, (std::vector<std::vector<u32>>{{PARTYMSG_SEND_SEARCH_JOIN, 30}}));
   FrameDestroy(catcher);
+}
+
+// A line's icon follows its pending requests (message 75 sets and clears
+// them): hidden without any, cell 0 when that party asked, 1 when the own
+// party asked, 2 for both.
+TEST_F(PtSearchTest, ALinesIconFollowsItsPendingRequests) {
+  OwnParty({LOCAL_PLAYER});
+  Leader();
+  Advert(30, 1, 1, 30);
+  const u32 window = Make(0, &PtSearchProc);
+  const u32 page = Page(window, PT_SEARCH_LIST_PARTIES);
+  ASSERT_NE(page, 0u);
+  const u32 line = CtlFrameListGetItemFrameId(
+      FrameGetChild(Category(page, 1), PT_SEARCH_CATEGORY_CHILD_LIST), 30);
+  ASSERT_NE(line, 0u);
+  const u32 icon = FrameGetChild(line, PT_SEARCH_PARTY_CHILD_ICON);
+  ASSERT_NE(icon, 0u);
+  EXPECT_FALSE(FrameIsShown(icon)) << "nothing pending";
+  const struct {
+    u32 set, clear;
+    bool shown;
+    u32 cell;
+  } steps[] = {
+      {PT_SEARCH_PENDING_JOIN, 0, true, 0},
+      {PT_SEARCH_PENDING_INVITE, 0, true, 2},
+      {0, PT_SEARCH_PENDING_JOIN, true, 1},
+      {0, PT_SEARCH_PENDING_INVITE, false, 0},
+  };
+  for (const auto& step : steps) {
+    const u32 change[3] = {30, step.set, step.clear};
+    FrameSendMessage(line, 75, const_cast<u32*>(change), nullptr);
+    EXPECT_EQ(FrameIsShown(icon), step.shown) << step.set << " " << step.clear;
+    if (step.shown) {
+      u32 cell = ~0u;
+      FrameSendMessage(icon, CTLIMAGELIST_MSG_GET_INDEX, nullptr, &cell);
+      EXPECT_EQ(cell, step.cell) << step.set << " " << step.clear;
+    }
+  }
 }
 
 // Outside the lead, the parties header names the leader who advertises
