@@ -650,6 +650,34 @@ const LdDownloadOps NO_DOWNLOADS = {
 // The archive's form file (the windows' and HUD controls' places).
 constexpr u32 FILE_FORMS = 96337;
 
+// The page of the vendor window's tabs at index (0 while the window or
+// the page is not there). Called within the client's context.
+u32 ActRoadVendorPage(u32 view, u32 index, u32 dialog = DLG_VENDOR) {
+  const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + dialog);
+  const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+  u32 page = 0;
+  if (pages)
+    FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(index), &page);
+  return page;
+}
+
+// The agent standing at a scene's point (a whole-unit place), 0 when none.
+// Called within the client's context.
+u32 ActRoadAgentAt(float x, float y) {
+  for (u32 agent = 1; agent < 0x10000; ++agent) {
+    if (!AgentExists(agent) || !AvValidate(agent))
+      continue;
+    float at[2];
+    AgentGetPosition(at, agent);
+    if (std::fabs(at[0] - x) < 1.0f && std::fabs(at[1] - y) < 1.0f)
+      return agent;
+  }
+  return 0;
+}
+
+// The sounds the vendor window plays, in order.
+std::vector<u32> s_roadVendorSounds;
+
 // Play into the world: the game layer and the item, account and social
 // clients run as the client starts them, the server serves the demo
 // content and the client's archive is a copy of it (the map bloated from
@@ -866,6 +894,45 @@ class WorldRoadTest : public PregameRoadTest {
                    std::optional<u32> lastMap = std::nullopt) {
     PlayInto(server, name, lastMap);
     return HasFatalFailure() ? 0 : AwaitGameView(server);
+  }
+
+  // The agent standing at (x, y) once the client has it, 0 when it never
+  // comes.
+  u32 AwaitAgentAt(float x, float y) {
+    u32 agent = 0;
+    PumpLive([&] {
+      Within([&] { agent = ActRoadAgentAt(x, y); });
+      return agent != 0;
+    });
+    return agent;
+  }
+
+  // Talks to `agent` and waits for the vendor window's tab pages at
+  // `indices`, written to `pages` in that order; false when one never
+  // comes. `gold`, when given, gets the gold before the talk.
+  bool TalkToVendor(u32 agent, std::initializer_list<u32> indices, u32* pages,
+                    u32* gold = nullptr) {
+    Within([&] {
+      if (gold)
+        *gold = ItemCliGetGold();
+      CharCliWorldActionTalk(agent, 0);
+    });
+    const u32 view = GameView();
+    return PumpLive([&] {
+      bool all = true;
+      Within([&] {
+        u32* page = pages;
+        for (u32 index : indices)
+          all = (*page++ = ActRoadVendorPage(view, index)) != 0 && all;
+      });
+      return all;
+    });
+  }
+
+  // The vendor window's sounds from now on, in s_roadVendorSounds.
+  void ListenToVendorSounds() {
+    s_roadVendorSounds.clear();
+    Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
   }
 
   // The client and interface standing, with a character of the demo account
@@ -1138,30 +1205,6 @@ u32 ActRoadSelectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-// The agent standing at a scene's point (a whole-unit place), 0 when none.
-// The page of the vendor window's tabs at index (0 while the window or
-// the page is not there). Called within the client's context.
-u32 ActRoadVendorPage(u32 view, u32 index, u32 dialog = DLG_VENDOR) {
-  const u32 window = FrameGetChild(view, CONTROL_DIALOG_FIRST + dialog);
-  const u32 pages = window ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-  u32 page = 0;
-  if (pages)
-    FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, FrameMsgValue(index), &page);
-  return page;
-}
-
-u32 ActRoadAgentAt(float x, float y) {
-  for (u32 agent = 1; agent < 0x10000; ++agent) {
-    if (!AgentExists(agent) || !AvValidate(agent))
-      continue;
-    float at[2];
-    AgentGetPosition(at, agent);
-    if (std::fabs(at[0] - x) < 1.0f && std::fabs(at[1] - y) < 1.0f)
-      return agent;
-  }
-  return 0;
-}
-
 // The valley's game map (the character was last played there): the opening
 // scene skipped, the quest giver clicked through the frames' mouse, a skill
 // used on the own character whose effect the HUD's effect monitor shows
@@ -1192,11 +1235,8 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
 
   // The quest giver (the scene's NPC 1 at 6100, 5200) stands behind the
   // arriving character: the reverse view (held) turns the eye round.
-  u32 giver = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] { giver = ActRoadAgentAt(6100, 5200); });
-    return giver != 0;
-  })) << "the quest giver's agent view";
+  const u32 giver = AwaitAgentAt(6100, 5200);
+  ASSERT_NE(giver, 0u) << "the quest giver's agent view";
   Key(FRAME_MSG_KEY_DOWN, 144);
   Settle();
   // Frames drawn, as the client draws them: the world pass finds the agents
@@ -3170,11 +3210,8 @@ TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
   SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
-  u32 giver = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] { giver = ActRoadAgentAt(6100, 5200); });
-    return giver != 0;
-  })) << "the quest giver's agent view";
+  const u32 giver = AwaitAgentAt(6100, 5200);
+  ASSERT_NE(giver, 0u) << "the quest giver's agent view";
   Within([&] { CharCliWorldActionTalk(giver, 0); });
   const u32 view = GameView();
   u32 dialog = 0, accept = 0, bottom = 0, column = 0;
@@ -3586,13 +3623,8 @@ TEST_F(WorldRoadTest, DoubleClickingTheQuestGiverTalksToIt) {
   SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
-  u32 giver = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      giver = ActRoadAgentAt(6100.0f, 5200.0f);
-    });
-    return giver != 0;
-  })) << "the quest giver's agent view";
+  const u32 giver = AwaitAgentAt(6100.0f, 5200.0f);
+  ASSERT_NE(giver, 0u) << "the quest giver's agent view";
   // The giver stands behind the arriving character: the reverse view
   // (held) turns the eye round; frames drawn so the world pass finds the
   // agents in view, which picking takes.
@@ -3918,9 +3950,6 @@ TEST_F(WorldRoadTest, TheStylistChangesTheHairStyle) {
   EXPECT_NE(server.Log().find("restyled to"), std::string::npos) << server.Log();
 }
 
-// The sounds the vendor window plays, in order.
-std::vector<u32> s_roadVendorSounds;
-
 // The outpost's trader (Mira, by the crates): talking opens the vendor
 // window with a buy and a sell tab. Three of the first offered item (50
 // gold each) are bought: the gold falls by 150, the stack arrives in a bag
@@ -3929,30 +3958,13 @@ TEST_F(WorldRoadTest, TheTradersWindowBuysThreeAndSellsOneBack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
-  s_roadVendorSounds.clear();
-  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
-  u32 trader = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      trader = ActRoadAgentAt(6600.0f, 5300.0f);
-    });
-    return trader != 0;
-  })) << "the trader's agent";
-  u32 gold = 0;
-  Within([&] {
-    gold = ItemCliGetGold();
-    CharCliWorldActionTalk(trader, 0);
-  });
-  const u32 view = GameView();
-  u32 window = 0, buy = 0, sell = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      window = FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_VENDOR);
-      buy = ActRoadVendorPage(view, 0);
-      sell = ActRoadVendorPage(view, 1);
-    });
-    return buy && sell;
-  })) << "the vendor window with its two tabs; " << server.Log();
+  ListenToVendorSounds();
+  const u32 trader = AwaitAgentAt(6600.0f, 5300.0f);
+  ASSERT_NE(trader, 0u) << "the trader's agent";
+  u32 gold = 0, pages[2] = {};
+  ASSERT_TRUE(TalkToVendor(trader, {0, 1}, pages, &gold))
+      << "the vendor window with its two tabs; " << server.Log();
+  const u32 buy = pages[0], sell = pages[1];
   // The first offered item is chosen; three of it cost 150.
   u32 offered = 0;
   Within([&] {
@@ -4027,29 +4039,13 @@ TEST_F(WorldRoadTest, TheTraderQuotesABundleBoughtAndSoldBack) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
-  s_roadVendorSounds.clear();
-  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
-  u32 trader = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      trader = ActRoadAgentAt(6800.0f, 5300.0f);
-    });
-    return trader != 0;
-  })) << "the trader's agent";
-  u32 gold = 0;
-  Within([&] {
-    gold = ItemCliGetGold();
-    CharCliWorldActionTalk(trader, 0);
-  });
-  const u32 view = GameView();
-  u32 buy = 0, sell = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      buy = ActRoadVendorPage(view, 0);
-      sell = ActRoadVendorPage(view, 1);
-    });
-    return buy && sell;
-  })) << "the vendor window with the trader's two tabs; " << server.Log();
+  ListenToVendorSounds();
+  const u32 trader = AwaitAgentAt(6800.0f, 5300.0f);
+  ASSERT_NE(trader, 0u) << "the trader's agent";
+  u32 gold = 0, pages[2] = {};
+  ASSERT_TRUE(TalkToVendor(trader, {0, 1}, pages, &gold))
+      << "the vendor window with the trader's two tabs; " << server.Log();
+  const u32 buy = pages[0], sell = pages[1];
   auto enabled = [this](u32 page, u32 child) {
     bool on = false;
     Within([&] { on = FrameIsEnabled(FrameGetChild(page, child)); });
@@ -4119,32 +4115,16 @@ TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
-  s_roadVendorSounds.clear();
-  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
-  u32 trainer = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      trainer = ActRoadAgentAt(6200.0f, 5500.0f);
-    });
-    return trainer != 0;
-  })) << "the trainer's agent";
-  u32 gold = 0, points = 0;
+  ListenToVendorSounds();
+  const u32 trainer = AwaitAgentAt(6200.0f, 5500.0f);
+  ASSERT_NE(trainer, 0u) << "the trainer's agent";
+  u32 points = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] { points = CharCliGetStat(13); });
     return points != 0;
   })) << "the skill points at entry";
-  Within([&] {
-    gold = ItemCliGetGold();
-    CharCliWorldActionTalk(trainer, 0);
-  });
-  const u32 view = GameView();
-  u32 page = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      page = ActRoadVendorPage(view, 0);
-    });
-    return page != 0;
-  })) << "the trainer's page; " << server.Log();
+  u32 gold = 0, page = 0;
+  ASSERT_TRUE(TalkToVendor(trainer, {0}, &page, &gold)) << "the trainer's page; " << server.Log();
   constexpr u32 SKILL = 13;
   Within([&] {
     const u32 list = FrameGetChild(page, VN_LEARN_CHILD_LIST);
@@ -4187,29 +4167,13 @@ TEST_F(WorldRoadTest, TheSmithCraftsABladeFromMaterialsBought) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
-  s_roadVendorSounds.clear();
-  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
-  u32 smith = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      smith = ActRoadAgentAt(6400.0f, 5200.0f);
-    });
-    return smith != 0;
-  })) << "the smith's agent";
-  u32 gold = 0;
-  Within([&] {
-    gold = ItemCliGetGold();
-    CharCliWorldActionTalk(smith, 0);
-  });
-  const u32 view = GameView();
-  u32 buy = 0, craft = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      buy = ActRoadVendorPage(view, 0);
-      craft = ActRoadVendorPage(view, 1);
-    });
-    return buy && craft;
-  })) << "the smith's buy and craft tabs; " << server.Log();
+  ListenToVendorSounds();
+  const u32 smith = AwaitAgentAt(6400.0f, 5200.0f);
+  ASSERT_NE(smith, 0u) << "the smith's agent";
+  u32 gold = 0, pages[2] = {};
+  ASSERT_TRUE(TalkToVendor(smith, {0, 1}, pages, &gold))
+      << "the smith's buy and craft tabs; " << server.Log();
+  const u32 buy = pages[0], craft = pages[1];
   // The materials: 2 of the first offer, 1 of the last, 4 gold each.
   auto purchase = [&](bool last, u32 quantity, u32 spent) {
     Within([&] {
@@ -4272,29 +4236,13 @@ TEST_F(WorldRoadTest, TheCollectorGivesARewardForThreePelts) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   const u32 self = PlayIntoGame(server, u"Tove Marr");
   ASSERT_NE(self, 0u);
-  s_roadVendorSounds.clear();
-  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
-  u32 collector = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      collector = ActRoadAgentAt(6600.0f, 5600.0f);
-    });
-    return collector != 0;
-  })) << "the collector's agent";
-  u32 gold = 0;
-  Within([&] {
-    gold = ItemCliGetGold();
-    CharCliWorldActionTalk(collector, 0);
-  });
-  const u32 view = GameView();
-  u32 buy = 0, collect = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      buy = ActRoadVendorPage(view, 0);
-      collect = ActRoadVendorPage(view, 1);
-    });
-    return buy && collect;
-  })) << "the collector's buy and collect tabs; " << server.Log();
+  ListenToVendorSounds();
+  const u32 collector = AwaitAgentAt(6600.0f, 5600.0f);
+  ASSERT_NE(collector, 0u) << "the collector's agent";
+  u32 gold = 0, pages[2] = {};
+  ASSERT_TRUE(TalkToVendor(collector, {0, 1}, pages, &gold))
+      << "the collector's buy and collect tabs; " << server.Log();
+  const u32 buy = pages[0], collect = pages[1];
   Within([&] {
     EXPECT_TRUE(FrameIsShown(FrameGetChild(collect, VN_COLLECT_CHILD_MISSING))) << "none yet";
     const u32 detail = FrameGetChild(buy, VN_BUY_CHILD_DETAIL);
@@ -4365,20 +4313,10 @@ std::u16string RoadDialogText(u32 page, u32 child) {
 TEST_F(WorldRoadTest, APurchaseRefusedForLackOfGoldShowsTheReason) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_NE(PlayIntoGame(server, u"Tove Marr"), 0u);
-  u32 trader = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] { trader = ActRoadAgentAt(6600.0f, 5300.0f); });
-    return trader != 0;
-  })) << "the trader's agent";
-  Within([&] { CharCliWorldActionTalk(trader, 0); });
-  const u32 view = GameView();
+  const u32 trader = AwaitAgentAt(6600.0f, 5300.0f);
+  ASSERT_NE(trader, 0u) << "the trader's agent";
   u32 buy = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      buy = ActRoadVendorPage(view, 0);
-    });
-    return buy != 0;
-  })) << "the buy tab; " << server.Log();
+  ASSERT_TRUE(TalkToVendor(trader, {0}, &buy)) << "the buy tab; " << server.Log();
   u32 gold = 0, stored = 0;
   Within([&] {
     gold = ItemCliGetGold();
@@ -4431,8 +4369,7 @@ TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
   Within([&] { FrameNotify(image, GMMAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
   ASSERT_NE(AwaitGameView(server), 0u);
-  s_roadVendorSounds.clear();
-  Within([] { VnSetSoundProc([](u32 file) { s_roadVendorSounds.push_back(file); }); });
+  ListenToVendorSounds();
   u32 vendor = 0, points = 0;
   ASSERT_TRUE(PumpLive([&] {
     Within([&] {
@@ -5846,13 +5783,8 @@ TEST_F(WorldRoadTest, TheFeatBoardShowsTheServersListsByCategory) {
   const u32 self = PlayIntoGame(server, u"Bram Holt");
   ASSERT_NE(self, 0u);
   const u32 view = GameView();
-  u32 keeper = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] {
-      keeper = ActRoadAgentAt(5600.0f, 5600.0f);
-    });
-    return keeper != 0;
-  })) << "the keeper " << server.Log();
+  const u32 keeper = AwaitAgentAt(5600.0f, 5600.0f);
+  ASSERT_NE(keeper, 0u) << "the keeper " << server.Log();
   Within([&] { CharCliWorldActionTalk(keeper, 0); });
   u32 board = 0;
   ASSERT_TRUE(PumpLive([&] {
@@ -6379,11 +6311,8 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
   };
   // The quest from its giver (the scene's NPC 1 at 6100, 5200): talking
   // opens the dialogue, accepting answers it.
-  u32 giver = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] { giver = ActRoadAgentAt(6100, 5200); });
-    return giver != 0;
-  })) << "the quest giver's agent view";
+  const u32 giver = AwaitAgentAt(6100, 5200);
+  ASSERT_NE(giver, 0u) << "the quest giver's agent view";
   Within([&] {
     CharCliWorldActionTalk(giver, 0);
     CharCliDialogSelect(1);
@@ -6514,11 +6443,8 @@ TEST_F(WorldRoadTest, TheWardensQuestInTheLogMadeActiveAndAbandonedInTheOutpost)
   SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
-  u32 giver = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] { giver = ActRoadAgentAt(6100, 5200); });
-    return giver != 0;
-  })) << "the quest giver's agent view";
+  const u32 giver = AwaitAgentAt(6100, 5200);
+  ASSERT_NE(giver, 0u) << "the quest giver's agent view";
   Within([&] { CharCliWorldActionTalk(giver, 0); });
   u32 view = GameView();
   u32 accept = 0;
@@ -6708,11 +6634,8 @@ TEST_F(WorldRoadTest, TheFactionRepresentativesPageShowsTheGuildsStanding) {
     Within([&] { ready = GuildCliIsRosterLoaded() && GuildCliGetGuildId() != 0; });
     return ready;
   })) << "the demo guild " << server.Log();
-  u32 envoy = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] { envoy = ActRoadAgentAt(5000, 6100); });
-    return envoy != 0;
-  })) << server.Log();
+  const u32 envoy = AwaitAgentAt(5000, 6100);
+  ASSERT_NE(envoy, 0u) << server.Log();
   // Its page opens in the vendor window the game view keeps for service 6.
   Within([&] { CharCliWorldActionTalk(envoy, 0); });
   u32 page = 0;
@@ -6825,11 +6748,8 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   ASSERT_TRUE(PumpLive([&] { return listed(5, u"Wren") && listed(4, u"Gil Warden"); }))
       << "the companion leads the demo guild " << server.Log();
   // The registrar names the player's guild.
-  u32 registrar = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    Within([&] { registrar = ActRoadAgentAt(6200, 5300); });
-    return registrar != 0;
-  }));
+  const u32 registrar = AwaitAgentAt(6200, 5300);
+  ASSERT_NE(registrar, 0u) << "the registrar's agent";
   u32 gold = 0;
   Within([&] {
     gold = ItemCliGetGold();
