@@ -488,3 +488,25 @@ void CLayoutArrange(CLayout* layout, const float rect[4]) {
   walk.Arrange(&index, margins, CLayout::CONSUME_Y);
   walk.CheckEnd(index);
 }
+
+void CtlColumn::Inset(float inset) {
+  if (apply)
+    FrameMarginsApply(inset, FRAME_MARGINS_TOP, margins);
+  else
+    FrameMarginsMeasureInset(inset, FRAME_MARGINS_TOP, margins, occupied);
+}
+
+void CtlColumn::Place(u32 child, u32 flags, float minWidth) {
+  if (!child || !FrameIsShown(child))
+    return;
+  FrameMarginsParams p = {};
+  if (minWidth > 0) {
+    p.inputMask = FrameMarginsParams::INPUT_WIDTH_MIN;
+    p.width = minWidth;
+  }
+  if (apply)
+    FrameMarginsPlaceChild(child, flags, margins, &p);
+  else
+    FrameMarginsMeasureChild(child, flags, margins, occupied, &p);
+  width = std::max(width, p.outWidth);
+}

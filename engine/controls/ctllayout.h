@@ -89,3 +89,20 @@ Ui::CLayout::SizeNode* CLayoutAddSize(Ui::CLayout* layout, float size, u32 hPlac
 float* CLayoutMeasure(float out[2], Ui::CLayout* layout, const float availableDims[2]);
 // Places every child control inside rect {x0, y0, x1, y1}.
 void CLayoutArrange(Ui::CLayout* layout, const float rect[4]);
+
+// A column of children stacked down from the top of a margins rectangle
+// {left, bottom, right, top}, walked twice with the same steps: once only
+// measured (FRAME_MSG_MEASURE), once placed (apply, FRAME_MSG_LAYOUT). A
+// hidden child takes no room. Measuring gathers the size the steps take in
+// `occupied`; both walks keep the widest child in `width`.
+struct CtlColumn {
+  bool apply;
+  float margins[4];
+  float occupied[2] = {0, 0};
+  float width = 0;
+  // A gap of `inset` under what is already stacked.
+  void Inset(float inset);
+  // The child against the top with margins flags `flags`, at least
+  // `minWidth` wide when that is given.
+  void Place(u32 child, u32 flags, float minWidth = 0);
+};

@@ -158,6 +158,43 @@ TEST_F(CtlLayoutTest, MeasuringWithNothingAvailableMeansUnbounded) {
   EXPECT_EQ(out[1], 0);
 }
 
+// A column walked twice, measured and placed, takes the room it measured:
+// children stacked from the top with their gaps, a hidden child skipped,
+// the measure flags at their own width and the place flags filling it.
+TEST_F(CtlLayoutTest, AColumnPlacesWhatItMeasured) {
+  struct Case {
+    const char* name;
+    bool secondShown;
+    std::vector<float> occupied;
+    std::vector<float> third;
+  };
+  const Case cases[] = {
+      {"all shown", true, {30, 35}, {0, 65, 200, 75}},
+      {"the second hidden", false, {30, 25}, {0, 75, 200, 85}},
+  };
+  MeasuredSizes()[child[1]] = {30, 10};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    FrameShow(child[2], t.secondShown);
+    auto walk = [&](CtlColumn& c) {
+      c.Place(child[1], c.apply ? 0x130 : 0x114);
+      c.Inset(5);
+      c.Place(child[2], c.apply ? 0x130 : 0x114);
+      c.Place(child[3], c.apply ? 0x130 : 0x114, 25);
+    };
+    CtlColumn measured = {false, {0, 0, 200, 100}};
+    walk(measured);
+    EXPECT_EQ(std::vector<float>(measured.occupied, measured.occupied + 2), t.occupied);
+    EXPECT_EQ(measured.width, 30);
+    CtlColumn placed = {true, {0, 0, 200, 100}};
+    walk(placed);
+    FrameLayoutPass();
+    EXPECT_EQ(Rect(child[1]), (std::vector<float>{0, 90, 200, 100}));
+    EXPECT_EQ(Rect(child[3]), t.third);
+    EXPECT_EQ(100 - placed.margins[3], t.occupied[1]) << "the room taken from the top";
+  }
+}
+
 TEST_F(CtlLayoutTest, MisuseAsserts) {
   EXPECT_ASSERT(CLayoutEndGroup(&layout), "m_nodes.Count()");
   EXPECT_ASSERT(CLayoutBeginGroup(&layout, 4, NEAR, true),

@@ -12,6 +12,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctllayout.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/frameimagelist.h"
@@ -80,36 +81,6 @@ void LimitsOf(u32 type, s32 mode, u32* low, u32* high) {
     default: GmNameGetTagLimits(mode, low, high); break;
   }
 }
-
-// A column of children placed from the top of the rectangle (or only
-// measured): each step optionally insets, then places its child.
-struct Column {
-  u32 frame;
-  bool apply;
-  float margins[4];
-  float occupied[2] = {0, 0};
-  float width = 0;
-  void Inset(float inset) {
-    if (apply)
-      FrameMarginsApply(inset, FRAME_MARGINS_TOP, margins);
-    else
-      FrameMarginsMeasureInset(inset, FRAME_MARGINS_TOP, margins, occupied);
-  }
-  void Place(u32 child, u32 flags, float minWidth = 0) {
-    if (!child || !FrameIsShown(child))
-      return;
-    FrameMarginsParams p = {};
-    if (minWidth > 0) {
-      p.inputMask = FrameMarginsParams::INPUT_WIDTH_MIN;
-      p.width = minWidth;
-    }
-    if (apply)
-      FrameMarginsPlaceChild(child, flags, margins, &p);
-    else
-      FrameMarginsMeasureChild(child, flags, margins, occupied, &p);
-    width = std::max(width, p.outWidth);
-  }
-};
 
 class CNameCreator {
  public:
@@ -237,7 +208,7 @@ class CNameCreator {
 
   void Arrange(float w, float h, bool apply, float out[2]) {
     const float line = FrameGetLineHeight(m_frame);
-    Column c = {m_frame, apply, {0, 0, w, h}};
+    CtlColumn c = {apply, {0, 0, w, h}};
     if (FrameIsShown(Child(NAME_CREATOR_CHILD_LABEL))) {
       c.Place(Child(NAME_CREATOR_CHILD_LABEL), 0x114);
       c.Place(Child(NAME_CREATOR_CHILD_MODES), 0x114);
