@@ -14,6 +14,7 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlinstance.h"
+#include "engine/controls/ctllayout.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
@@ -21,6 +22,7 @@
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
+#include "game/chat/chatfilter.h"
 #include "game/const/const.h"
 #include "game/lang/lang.h"
 #include "game/mission/missioncli.h"
@@ -28,6 +30,7 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlgroupheader.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/uitip.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlskcard.h"
 #include "game/ui/game/gmagentname.h"
@@ -55,6 +58,15 @@ constexpr u32 ICON_WIDTH = 32;
 // Where the leader column starts: after the icon and a gap.
 constexpr u32 LEADER_LEFT = LINE_INSET + ICON_WIDTH + COLUMN_GAP;
 HFrameImageList s_icons = nullptr;
+// The card: its leader's text style, its lines measured at their own
+// width (left, top, stacked) and placed across it (top, filling, stacked);
+// hung from the line's lower left corner to the left, or from its lower
+// right corner to the right.
+constexpr u32 CARD_LEADER_TEXT_STYLE = 8;
+constexpr u32 CARD_MEASURE = 0x114;
+constexpr u32 CARD_PLACE = 0x130;
+constexpr u32 CARD_POINT_RIGHT = 3, CARD_ALIGN_RIGHT = 12;
+constexpr u32 CARD_POINT_LEFT = 5, CARD_ALIGN_LEFT = 10;
 constexpr u32 BUTTON_MIN_WIDTH = 100;
 constexpr u32 DESC_WIDTH = 400;
 constexpr u32 TYPE_LIST_WIDTH = 120;
@@ -82,7 +94,16 @@ constexpr u32 TEXT_LABEL = 57884;
 constexpr u32 TEXT_LABEL_FILTERED = 57885;
 constexpr u32 TEXT_MEMBER_LINE = 1222;
 constexpr u32 TEXT_DISTRICT[2][2] = {{57761, 52269}, {57762, 52270}};  // [same][languages?0:1]
-constexpr u32 TEXT_SIZE[3][2] = {{52271, 57788}, {52272, 57790}, {52273, 57792}};
+// By row (room in the party: some, exactly, none) and column (no second
+// size, the card's and the line's with one).
+constexpr u32 TEXT_SIZE[3][3] = {
+    {52271, 57787, 57788}, {52272, 57789, 57790}, {52273, 57791, 57792}};
+// The card's sentence of the pending requests, by pending flags.
+constexpr u32 TEXT_PENDING[4] = {0, 57770, 57771, 57772};
+// The card's wrappers of the district, size and description lines.
+constexpr u32 TEXT_CARD_DISTRICT = 57776;
+constexpr u32 TEXT_CARD_SIZE = 57778;
+constexpr u32 TEXT_CARD_DESCRIPTION = 57775;
 constexpr u32 TEXT_DESC_OWN = 64898;
 constexpr u32 TEXT_DESC_OTHER = 64056;
 constexpr u32 TEXT_LITERAL = 8;
@@ -141,7 +162,19 @@ u32 PendingOf(u32 id) {
          (PartyCliSearchIsInvitePending(id) ? PT_SEARCH_PENDING_INVITE : 0);
 }
 
-// ---- searched party entry line ------------------------------------------------
+// ---- searched party entry: the list line and its card ---------------------------
+
+// The entry's texts: borders of 2 above and below.
+u32 PtSearchPartyBorderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_BORDERS) {
+    if (auto* b = static_cast<float*>(param)) {
+      b[0] = b[2] = 0;
+      b[1] = b[3] = 2;
+    }
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
 
 class CPtSearchParty : public CtlInstance {
  public:
@@ -150,18 +183,47 @@ class CPtSearchParty : public CtlInstance {
   void OnCreate(void* createParam) {
     if (createParam)
       std::memcpy(&m_id, createParam, 4);
-    FrameCreate(m_frameId, 0, PT_SEARCH_PARTY_CHILD_ICON, &CtlImageListProc, nullptr, nullptr);
-    const u32 highlight = FrameCreate(m_frameId, 0, PT_SEARCH_PARTY_CHILD_HIGHLIGHT,
-                                      &GmCtlSelectionProc, nullptr, nullptr);
-    FrameSetLayer(highlight, -1);
-    FrameCreate(m_frameId, 0x80300, PT_SEARCH_PARTY_CHILD_LEADER, &CtlTextProc,
-                const_cast<char16_t*>(u""), nullptr);
-    for (u32 child : {PT_SEARCH_PARTY_CHILD_SIZE, PT_SEARCH_PARTY_CHILD_DISTRICT,
-                      PT_SEARCH_PARTY_CHILD_DESCRIPTION})
+    m_card = FrameTestStyles(m_frameId, PT_SEARCH_PARTY_STYLE_CARD) != 0;
+    if (m_card) {
+      FrameAddClass(m_frameId, &UiCtlTipProc, 0);
+    } else {
+      FrameCreate(m_frameId, 0, PT_SEARCH_PARTY_CHILD_ICON, &CtlImageListProc, nullptr, nullptr);
+      const u32 highlight = FrameCreate(m_frameId, 0, PT_SEARCH_PARTY_CHILD_HIGHLIGHT,
+                                        &GmCtlSelectionProc, nullptr, nullptr);
+      FrameSetLayer(highlight, -1);
+    }
+    const u32 leader = FrameCreate(m_frameId, 0x80300, PT_SEARCH_PARTY_CHILD_LEADER,
+                                   &CtlTextProc, const_cast<char16_t*>(u""), nullptr);
+    if (m_card) {
+      FrameSetTextStyle(leader, CARD_LEADER_TEXT_STYLE);
+      FrameCreate(m_frameId, 0x300, PT_SEARCH_PARTY_CHILD_PENDING, &CtlTextProc,
+                  const_cast<char16_t*>(u""), nullptr);
+    }
+    for (u32 child : {PT_SEARCH_PARTY_CHILD_SIZE, PT_SEARCH_PARTY_CHILD_DISTRICT})
       FrameCreate(m_frameId, 0x2300, child, &CtlTextMlProc, const_cast<char16_t*>(u""), nullptr);
+    const u32 description =
+        FrameCreate(m_frameId, m_card ? 0x300 : 0x2300, PT_SEARCH_PARTY_CHILD_DESCRIPTION,
+                    &CtlTextMlProc, const_cast<char16_t*>(u""), nullptr);
+    // The texts leave the pointer to the entry; the card's keep 2 above and
+    // below (the line's sit in the insets of its row).
+    for (u32 child = PT_SEARCH_PARTY_CHILD_LEADER; child <= PT_SEARCH_PARTY_CHILD_DESCRIPTION;
+         ++child)
+      if (const u32 text = Child(child)) {
+        if (m_card)
+          FrameAddClass(text, &PtSearchPartyBorderProc, 0);
+        FrameSetMouseFlags(text, 0, u32(-1));
+      }
+    if (m_card) {
+      // The card's words pass the chat filter as they decode, again when
+      // the filter changes.
+      FrameSendMessage(description, CTL_TEXTML_MSG_SET_EDIT_OPTION, FrameMsgValue(1), nullptr);
+      FrameRegisterMessage(m_frameId, UI_MSG_CHAT_LOG_REFRESH);
+    }
     m_pending = PendingOf(m_id);
     Refill();
-    Icon();
+    ShowPending();
+    if (!m_card)
+      AttachCard();
   }
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -185,8 +247,9 @@ class CPtSearchParty : public CtlInstance {
           u32 w[3];
           std::memcpy(w, msg, sizeof w);
           m_pending = (m_pending & ~w[2]) | w[1];
-          Icon();
+          ShowPending();
         }
+        AttachCard();
         return 0;
       case 76: {
         const u32 mask = FrameMsgValueOf(msg);
@@ -196,21 +259,56 @@ class CPtSearchParty : public CtlInstance {
           SizeLine();
         if (mask & 2)
           DescriptionLine();
+        AttachCard();
         return 0;
       }
       case PT_SEARCH_PARTY_MSG_GET_PENDING:
         if (param)
           *static_cast<u32*>(param) = m_pending;
         return 0;
+      case UI_MSG_CHAT_LOG_REFRESH:
+        FrameSendMessage(Child(PT_SEARCH_PARTY_CHILD_DESCRIPTION), CTL_TEXTML_MSG_REDECODE,
+                         nullptr, nullptr);
+        return 0;
+      case FRAME_MSG_NOTIFY:
+        if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+            n && n->childId == PT_SEARCH_PARTY_CHILD_DESCRIPTION &&
+            n->notifyId == CTL_TEXTML_NOTIFY_EDIT && n->param) {
+          auto* decoded = reinterpret_cast<TArray<char16_t>*>(n->param);
+          if (decoded->Count())
+            ChatFilterText(decoded->Ptr(), PrefGetChatFilter());
+          return 0;
+        }
+        break;
       case FRAME_MSG_MOUSE_DOWN: {
         const auto* m = static_cast<const FrameMouseMsg*>(msg);
         FrameNotify(m_frameId, m && m->doubleClick ? 8 : 7, m_id, 0);
         return 0;
       }
+      case FRAME_MSG_PLACED: {
+        const u32 result = FrameCallBaseProc(hdr, msg, param);
+        if (!m_card)
+          PlaceCard();
+        return result;
+      }
       case FRAME_MSG_LAYOUT:
-        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Layout(w, h); });
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) {
+          if (m_card) {
+            CtlColumn column = {true, {0, 0, w, h}};
+            CardColumn(column);
+          } else {
+            Layout(w, h);
+          }
+        });
       case FRAME_MSG_MEASURE:
-        return MeasureLine(msg);
+        if (!m_card)
+          return MeasureLine(msg);
+        return CtlMeasureWith(msg, [&](float availWidth, float availHeight, float* out) {
+          CtlColumn column = {false, {0, 0, std::min(UI_TIP_WIDTH, availWidth), availHeight}};
+          CardColumn(column);
+          out[0] = column.occupied[0];
+          out[1] = column.occupied[1];
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -226,18 +324,13 @@ class CPtSearchParty : public CtlInstance {
     }
     SetText(Child(PT_SEARCH_PARTY_CHILD_LEADER), PtSearchLeaderText(*e));
     SizeLine();
-    const bool same = s32(e->a) == MissionCliGetDistrict() &&
-                      e->b == MissionCliGetDistrictLanguage() && !IsOwn();
-    const std::u16string language = TextEncode(LangGetNativeNameTextId(e->b));
-    SetMlText(Child(PT_SEARCH_PARTY_CHILD_DISTRICT),
-              TextEncodeParams(TEXT_DISTRICT[same ? 1 : 0][PtTerritoryHasLanguages() ? 0 : 1],
-                               TEXT_PARAM_CODED1, language.c_str(), TEXT_PARAM_NUM1, e->a));
+    SetMlText(Child(PT_SEARCH_PARTY_CHILD_DISTRICT), PtSearchDistrictText(*e, m_card));
     DescriptionLine();
     Colours();
   }
   void SizeLine() {
     if (const PartySearchEntry* e = Entry(m_id))
-      SetMlText(Child(PT_SEARCH_PARTY_CHILD_SIZE), PtSearchSizeText(*e));
+      SetMlText(Child(PT_SEARCH_PARTY_CHILD_SIZE), PtSearchSizeText(*e, m_card));
   }
   void DescriptionLine() {
     const PartySearchEntry* e = Entry(m_id);
@@ -247,9 +340,11 @@ class CPtSearchParty : public CtlInstance {
     const bool shown = e->text1[0] || (e->f & 1);
     FrameShow(line, shown);
     if (shown)
-      SetMlText(line, PtSearchDescriptionText(*e));
+      SetMlText(line, PtSearchDescriptionText(*e, m_card));
   }
   void Colours() {
+    if (m_card)
+      return;
     const bool own = IsOwn();
     const u32 colour = m_selected ? (own ? COLOR_SELECTED_OWN : COLOR_SELECTED)
                                   : (own ? COLOR_NORMAL_OWN : COLOR_NORMAL);
@@ -258,16 +353,41 @@ class CPtSearchParty : public CtlInstance {
     FrameSendMessage(Child(PT_SEARCH_PARTY_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_SELECTED,
                      FrameMsgValue(m_selected ? 1 : 0), nullptr);
   }
-  // The icon of the pending requests: hidden when there is none.
-  void Icon() {
-    const u32 icon = Child(PT_SEARCH_PARTY_CHILD_ICON);
-    FrameShow(icon, m_pending != 0);
-    if (!m_pending)
+  // The pending requests: the line's icon, the card's sentence naming the
+  // leader; hidden when there is none.
+  void ShowPending() {
+    const u32 frame = Child(m_card ? PT_SEARCH_PARTY_CHILD_PENDING : PT_SEARCH_PARTY_CHILD_ICON);
+    const u32 pending = m_pending & (PT_SEARCH_PENDING_JOIN | PT_SEARCH_PENDING_INVITE);
+    FrameShow(frame, pending != 0);
+    if (!pending)
       return;
-    const u32 cell = (m_pending & PT_SEARCH_PENDING_JOIN)
-                         ? ((m_pending & PT_SEARCH_PENDING_INVITE) ? 2 : 0)
-                         : 1;
-    CtlImageListSetList(icon, s_icons, cell);
+    if (!m_card) {
+      const u32 cell = (pending & PT_SEARCH_PENDING_JOIN)
+                           ? ((pending & PT_SEARCH_PENDING_INVITE) ? 2 : 0)
+                           : 1;
+      CtlImageListSetList(frame, s_icons, cell);
+    } else if (const PartySearchEntry* e = Entry(m_id)) {
+      SetText(frame, TextEncodeParams(TEXT_PENDING[pending], TEXT_PARAM_STR1,
+                                      Literal(e->text2, std::size(e->text2)).c_str()));
+    }
+  }
+  // The card (this procedure with the card style) shows the entry as the
+  // party client has it when the card is made: attached again, a card on
+  // show is made anew.
+  void AttachCard() {
+    if (!m_card)
+      FrameSetTooltip(m_frameId, PT_SEARCH_PARTY_STYLE_CARD, &PtSearchPartyProc, &m_id,
+                      sizeof m_id);
+  }
+  // The card hangs below the line, on the side of the screen's wider half.
+  void PlaceCard() {
+    float rect[4] = {0, 0, 0, 0}, screen[2] = {0, 0};
+    FrameGetRect(rect, m_frameId);
+    FrameGetScreenDims(screen);
+    const bool right = (rect[0] + rect[2]) / 2 > screen[0] / 2;
+    const float offset[2] = {0, 0};
+    FrameSetTooltipRect(m_frameId, right ? CARD_POINT_RIGHT : CARD_POINT_LEFT,
+                        right ? CARD_ALIGN_RIGHT : CARD_ALIGN_LEFT, offset);
   }
   void Layout(float width, float height) {
     Place(Child(PT_SEARCH_PARTY_CHILD_HIGHLIGHT), 0, 2, width, height - 4);
@@ -283,10 +403,23 @@ class CPtSearchParty : public CtlInstance {
     x += float(DISTRICT_WIDTH + COLUMN_GAP);
     Place(Child(PT_SEARCH_PARTY_CHILD_DESCRIPTION), x, y, width - x - float(LINE_INSET), h);
   }
+  // The card's column: the leader and the request, a line's gap, then the
+  // size, the district and the words; each measured at its own width and
+  // placed across the card.
+  void CardColumn(CtlColumn& column) {
+    const u32 flags = column.apply ? CARD_PLACE : CARD_MEASURE;
+    column.Place(Child(PT_SEARCH_PARTY_CHILD_LEADER), flags);
+    column.Place(Child(PT_SEARCH_PARTY_CHILD_PENDING), flags);
+    column.Inset(FrameGetLineHeight(m_frameId));
+    for (u32 child : {PT_SEARCH_PARTY_CHILD_SIZE, PT_SEARCH_PARTY_CHILD_DISTRICT,
+                      PT_SEARCH_PARTY_CHILD_DESCRIPTION})
+      column.Place(Child(child), flags);
+  }
 
   u32 m_id = 0;
   u32 m_pending = 0;
   bool m_selected = false;
+  bool m_card = false;
 };
 
 // ---- category -------------------------------------------------------------------
@@ -1638,26 +1771,39 @@ std::u16string PtSearchLeaderText(const PartySearchEntry& e) {
                           Literal(e.text2, std::size(e.text2)).c_str());
 }
 
-std::u16string PtSearchDescriptionText(const PartySearchEntry& e) {
+std::u16string PtSearchDescriptionText(const PartySearchEntry& e, bool card) {
   const bool own = e.index == OwnId();
   const u32 d = (e.f & 1) ? (own ? TEXT_DESC_OWN : TEXT_DESC_OTHER + (PartyCliIsStateBit4() ? 1 : 0))
                           : TEXT_LITERAL;
   if (!e.text1[0])
     return TextEncode(d);
   const std::u16string words = Literal(e.text1, std::size(e.text1));
-  if (d == TEXT_LITERAL)
-    return TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, words.c_str());
-  const std::u16string inner = TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, words.c_str());
+  const std::u16string inner =
+      TextEncodeParams(card ? TEXT_CARD_DESCRIPTION : TEXT_LITERAL, TEXT_PARAM_STR1, words.c_str());
+  if (d == TEXT_LITERAL && !card)
+    return inner;
   return TextEncodeParams(d, TEXT_PARAM_CODED1, inner.c_str());
 }
 
-std::u16string PtSearchSizeText(const PartySearchEntry& e) {
+std::u16string PtSearchSizeText(const PartySearchEntry& e, bool card) {
   const u32 n = PtPartyCountNoHenchmen(0);
   const u32 p = PtMissionPartySize();
   const u32 row = e.index == OwnId() || n + e.c < p ? 0 : n + e.c == p ? 1 : 2;
-  const u32 column = e.d ? 1 : 0;
-  return TextEncodeParams(TEXT_SIZE[row][column], TEXT_PARAM_NUM1, e.c, TEXT_PARAM_NUM1 + 1, p,
-                          TEXT_PARAM_NUM1 + 2, e.d);
+  const u32 column = e.d ? (card ? 1 : 2) : 0;
+  const std::u16string text = TextEncodeParams(TEXT_SIZE[row][column], TEXT_PARAM_NUM1, e.c,
+                                               TEXT_PARAM_NUM1 + 1, p, TEXT_PARAM_NUM1 + 2, e.d);
+  return card ? TextEncodeParams(TEXT_CARD_SIZE, TEXT_PARAM_CODED1, text.c_str()) : text;
+}
+
+std::u16string PtSearchDistrictText(const PartySearchEntry& e, bool card) {
+  const bool same = s32(e.a) == MissionCliGetDistrict() &&
+                    e.b == MissionCliGetDistrictLanguage() && e.index != OwnId();
+  const std::u16string language =
+      TextEncode(card ? LangGetNameTextId(e.b) : LangGetNativeNameTextId(e.b));
+  const std::u16string text =
+      TextEncodeParams(TEXT_DISTRICT[same ? 1 : 0][PtTerritoryHasLanguages() ? 0 : 1],
+                       TEXT_PARAM_CODED1, language.c_str(), TEXT_PARAM_NUM1, e.a);
+  return card ? TextEncodeParams(TEXT_CARD_DISTRICT, TEXT_PARAM_CODED1, text.c_str()) : text;
 }
 
 u32 PtSearchProc(const FrameMsgHeader* hdr, void* msg, void* param) {

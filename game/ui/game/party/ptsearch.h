@@ -102,21 +102,28 @@ constexpr u32 PT_SEARCH_CATEGORY_MSG_REFILTER = 81;
 constexpr u32 PT_SEARCH_CATEGORY_MSG_CHANGE = 82;      // msg: const u32[2] {id, mask}; param: u32*
 constexpr u32 PT_SEARCH_CATEGORY_MSG_TOTAL = 83;       // param: u32* (for tests and labels)
 
-// Searched party entry line: pending flags.
+// Searched party entry (create parameter: a pointer to the search id): the
+// list line, and with the card style the tooltip card that the line
+// attaches to itself (again after control messages 75 and 76, so that a
+// card on show follows the entry).
+constexpr u32 PT_SEARCH_PARTY_STYLE_CARD = 0x1000;
+// Pending flags.
 constexpr u32 PT_SEARCH_PENDING_JOIN = 1;    // that party asked to join the own party
 constexpr u32 PT_SEARCH_PENDING_INVITE = 2;  // the own party asked to join it
-constexpr u32 PT_SEARCH_PARTY_CHILD_ICON = 0;
+constexpr u32 PT_SEARCH_PARTY_CHILD_ICON = 0;     // line only
 constexpr u32 PT_SEARCH_PARTY_CHILD_LEADER = 1;
+constexpr u32 PT_SEARCH_PARTY_CHILD_PENDING = 2;  // card only: who asked whom
 constexpr u32 PT_SEARCH_PARTY_CHILD_SIZE = 3;
 constexpr u32 PT_SEARCH_PARTY_CHILD_DISTRICT = 4;
 constexpr u32 PT_SEARCH_PARTY_CHILD_DESCRIPTION = 5;
-constexpr u32 PT_SEARCH_PARTY_CHILD_HIGHLIGHT = 6;
+constexpr u32 PT_SEARCH_PARTY_CHILD_HIGHLIGHT = 6;  // line only
 constexpr u32 PT_SEARCH_PARTY_MSG_GET_PENDING = 77;  // param: u32*
-// The coded texts of a line (the description line holds the player's
-// words as a literal parameter).
+// The coded texts of a line or, with `card`, of the card (the description
+// line holds the player's words as a literal parameter).
 std::u16string PtSearchLeaderText(const PartySearchEntry& e);
-std::u16string PtSearchDescriptionText(const PartySearchEntry& e);
-std::u16string PtSearchSizeText(const PartySearchEntry& e);
+std::u16string PtSearchDescriptionText(const PartySearchEntry& e, bool card = false);
+std::u16string PtSearchSizeText(const PartySearchEntry& e, bool card = false);
+std::u16string PtSearchDistrictText(const PartySearchEntry& e, bool card = false);
 
 // Heroes and henchmen pages: child 0 the list of lines (item code the hero
 // id or the henchman's agent), the own party's members marked "In party".

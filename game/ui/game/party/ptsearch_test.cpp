@@ -1,18 +1,31 @@
 // The party search window and its pages over the real party and
 // character clients inside the network client: advertisements arriving as
 // the server's rows, the buttons each selection shows, posting and
-// withdrawing, the language filter and the order of a category; the
-// heroes and henchmen pages with their marks, buttons and actions.
+// withdrawing, the language filter and the order of a category; the card
+// of a party's line; the heroes and henchmen pages with their marks,
+// buttons and actions.
 #include "game/ui/game/party/ptsearch.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
+#include "game/chat/chatfilterint.h"
 #include "game/const/consttest_util.h"
+#include "game/lang/lang.h"
 #include "game/pref/pref.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/party/pttest_util.h"
 #include "game/ui/game/party/ptutil.h"
 #include "net/cli/netcli.h"
@@ -372,6 +385,225 @@ TEST_F(PtSearchTest, TheHeaderOfAnAdvertisedPartyNamesItsLeader) {
                                TEXT_PARAM_STR1 + 1, TextLiteral(c.words.c_str()).c_str()))
         << c.text;
   }
+}
+
+// The card of a searched party: the line's tooltip, made from the party
+// client's entry whenever it shows.
+class PtSearchCardTest : public PtSearchTest {
+ protected:
+  void SetUp() override {
+    PtSearchTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    OwnParty({LOCAL_PLAYER});
+    Leader();
+    OwnAdvert(4, u"");
+  }
+  void TearDown() override {
+    FrameSetActiveTooltipFrame(0);
+    PtSearchTest::TearDown();
+  }
+  static u32 LineOf(u32 window, u32 type, u32 id) {
+    return CtlFrameListGetItemFrameId(
+        FrameGetChild(Category(Page(window, PT_SEARCH_LIST_PARTIES), type),
+                      PT_SEARCH_CATEGORY_CHILD_LIST),
+        id);
+  }
+  // The card as the pointer resting on the line shows it.
+  static u32 ShownCard(u32 line) {
+    FrameSetActiveTooltipFrame(0);
+    FrameSetActiveTooltipFrame(line);
+    FrameLayoutPass();
+    return FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  }
+  // The coded text of a markup text.
+  static std::u16string Markup(u32 text) {
+    TArray<char16_t> coded;
+    FrameSendMessage(text, CTL_TEXTML_MSG_GET_CODED, nullptr, &coded);
+    std::u16string s(coded.Ptr(), coded.Count());
+    while (!s.empty() && s.back() == 0)
+      s.pop_back();
+    return s;
+  }
+  static std::u16string Size(u32 text, u32 size, u32 second) {
+    return TextEncodeParams(text, TEXT_PARAM_NUM1, size, TEXT_PARAM_NUM1 + 1, 4u,
+                            TEXT_PARAM_NUM1 + 2, second);
+  }
+  std::u16string Pending(u32 text) {
+    return TextEncodeParams(text, TEXT_PARAM_STR1, TextLiteral(u"Lead").c_str());
+  }
+  void Requests(bool theyAsked, bool weAsked, u32 id) {
+    ASSERT_EQ(Send(GameMsgTwoWords{theyAsked ? PARTYMSG_SEARCH_REQUEST : PARTYMSG_SEARCH_REQUEST_END,
+                                   id, OWN_ENTRY}),
+              1);
+    ASSERT_EQ(Send(GameMsgTwoWords{weAsked ? PARTYMSG_SEARCH_REQUEST : PARTYMSG_SEARCH_REQUEST_END,
+                                   OWN_ENTRY, id}),
+              1);
+  }
+};
+
+// The card is a tip box of the entry's texts without the line's icon and
+// highlight; its leader in the card's heading style and, under it, who
+// asked whom, naming the leader, gone without a request.
+TEST_F(PtSearchCardTest, TheCardSaysWhoAskedWhom) {
+  Advert(30, 1, 1, 30);
+  const u32 window = Make(0, &PtSearchProc);
+  const u32 line = LineOf(window, 1, 30);
+  ASSERT_NE(line, 0u);
+  const struct {
+    const char* what;
+    bool theyAsked, weAsked;
+    u32 text;  // 0: no line
+  } cases[] = {
+      {"nothing pending", false, false, 0},
+      {"that party asked to join", true, false, 57770},
+      {"the own party asked", false, true, 57771},
+      {"both asked", true, true, 57772},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Requests(c.theyAsked, c.weAsked, 30);
+    const u32 card = ShownCard(line);
+    ASSERT_NE(card, 0u);
+    EXPECT_TRUE(FrameHasClass(card, &UiCtlTipProc));
+    EXPECT_EQ(FrameGetChild(card, PT_SEARCH_PARTY_CHILD_ICON), 0u);
+    EXPECT_EQ(FrameGetChild(card, PT_SEARCH_PARTY_CHILD_HIGHLIGHT), 0u);
+    const u32 leader = FrameGetChild(card, PT_SEARCH_PARTY_CHILD_LEADER);
+    EXPECT_EQ(StoredText(leader), StoredText(FrameGetChild(line, PT_SEARCH_PARTY_CHILD_LEADER)));
+    EXPECT_EQ(FrameGetTextStyle(leader), 8u);
+    const u32 pending = FrameGetChild(card, PT_SEARCH_PARTY_CHILD_PENDING);
+    ASSERT_NE(pending, 0u);
+    EXPECT_EQ(FrameIsShown(pending), c.text != 0);
+    if (c.text)
+      EXPECT_EQ(StoredText(pending), Pending(c.text));
+  }
+}
+
+// The card's size line counts a second size in its own words (column 1,
+// where the line uses column 2) and its district line names the language
+// in the player's language (the line in its own), each wrapped in the
+// card's text.
+TEST_F(PtSearchCardTest, TheCardsSizeAndDistrictLines) {
+  // The own party has one player; the mission takes four.
+  const struct {
+    const char* what;
+    u32 size, second;
+    s32 district;  // the player's
+    u32 territory;
+    u32 cardSize, lineSize, districtText;
+  } cases[] = {
+      {"room, no second size", 1, 0, 1, 0, 52271, 52271, 52270},
+      {"room and a second size", 1, 2, 1, 0, 57787, 57788, 52270},
+      {"exactly full", 3, 1, 1, 0, 57789, 57790, 52270},
+      {"too many", 4, 1, 1, 0, 57791, 57792, 52270},
+      {"another district", 1, 0, 2, 0, 52271, 52271, 52269},
+      {"the same district of a territory of languages", 1, 0, 1, 2, 52271, 52271, 57762},
+      {"another district of a territory of languages", 1, 0, 2, 2, 52271, 52271, 57761},
+  };
+  Advert(30, 1, 1, 30, 3);
+  IMissionGetState()->districtLanguage = 3;
+  const std::u16string language = TextEncode(LangGetNameTextId(3));
+  const std::u16string native = TextEncode(LangGetNativeNameTextId(3));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_SEARCH_CD, 30, c.size, c.second}), 1);
+    IMissionGetState()->district = c.district;
+    NetCliSetTerritory(s32(c.territory));
+    u32 id = 30;
+    const u32 line = Make(0, &PtSearchPartyProc, &id);
+    const u32 card = Make(PT_SEARCH_PARTY_STYLE_CARD, &PtSearchPartyProc, &id);
+    EXPECT_EQ(Markup(FrameGetChild(card, PT_SEARCH_PARTY_CHILD_SIZE)),
+              TextEncodeParams(57778, TEXT_PARAM_CODED1, Size(c.cardSize, c.size, c.second).c_str()));
+    EXPECT_EQ(Markup(FrameGetChild(line, PT_SEARCH_PARTY_CHILD_SIZE)),
+              Size(c.lineSize, c.size, c.second));
+    auto district = [&](const std::u16string& name) -> std::u16string {
+      return TextEncodeParams(c.districtText, TEXT_PARAM_CODED1, name.c_str(), TEXT_PARAM_NUM1, 1u);
+    };
+    EXPECT_EQ(Markup(FrameGetChild(card, PT_SEARCH_PARTY_CHILD_DISTRICT)),
+              TextEncodeParams(57776, TEXT_PARAM_CODED1, district(language).c_str()));
+    EXPECT_EQ(Markup(FrameGetChild(line, PT_SEARCH_PARTY_CHILD_DISTRICT)), district(native));
+  }
+}
+
+// A card on show follows its entry: the line attaches it again when a
+// request changes (75) and when the entry does (76), so the card is made
+// anew from the party client.
+TEST_F(PtSearchCardTest, AShownCardFollowsItsEntry) {
+  Advert(30, 1, 1, 30, 0, u"Need a healer");
+  const u32 window = Make(0, &PtSearchProc);
+  const u32 line = LineOf(window, 1, 30);
+  ASSERT_NE(line, 0u);
+  auto card = [&](u32 child) {
+    EXPECT_EQ(FrameGetActiveTooltipOwner(), line);
+    return FrameGetChild(FrameGetChild(0, FRAME_CHILD_TOOLTIP), child);
+  };
+  ShownCard(line);
+  EXPECT_FALSE(FrameIsShown(card(PT_SEARCH_PARTY_CHILD_PENDING)));
+  ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_SEARCH_REQUEST, 30, OWN_ENTRY}), 1);
+  EXPECT_TRUE(FrameIsShown(card(PT_SEARCH_PARTY_CHILD_PENDING))) << "a request arrived";
+  EXPECT_EQ(StoredText(card(PT_SEARCH_PARTY_CHILD_PENDING)), Pending(57770));
+  ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_SEARCH_CD, 30, 2, 0}), 1);
+  EXPECT_EQ(Markup(card(PT_SEARCH_PARTY_CHILD_SIZE)),
+            TextEncodeParams(57778, TEXT_PARAM_CODED1, Size(52271, 2, 0).c_str()))
+      << "the size changed";
+  ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_SEARCH_EF, 30, 1, 1}), 1);
+  const std::u16string words =
+      TextEncodeParams(57775, TEXT_PARAM_STR1, TextLiteral(u"Need a healer").c_str());
+  EXPECT_EQ(Markup(card(PT_SEARCH_PARTY_CHILD_DESCRIPTION)),
+            TextEncodeParams(64056, TEXT_PARAM_CODED1, words.c_str()))
+      << "it looks for members now";
+}
+
+// The card hangs below the line on the side of the screen with more room:
+// from its lower right corner rightwards when the line is left of the
+// middle, from its lower left corner leftwards when right of it.
+TEST_F(PtSearchCardTest, TheCardHangsTowardsTheWiderSide) {
+  Advert(30, 1, 1, 30);
+  const u32 window = Make(0, &PtSearchProc);
+  const u32 line = LineOf(window, 1, 30);
+  ASSERT_NE(line, 0u);
+  float screen[2];
+  FrameGetScreenDims(screen);
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right of the middle" : "left of the middle");
+    const float pos[2] = {right ? screen[0] - 300 : 0, 0}, size[2] = {300, 400};
+    FrameSetRect(window, pos, size);
+    FrameLayoutPass();
+    float at[4], tip[4];
+    FrameGetRect(at, line);
+    ASSERT_EQ((at[0] + at[2]) / 2 > screen[0] / 2, right);
+    FrameGetRect(tip, ShownCard(line));
+    EXPECT_EQ(tip[3], at[1]) << "the card's top at the line's bottom";
+    if (right)
+      EXPECT_EQ(tip[2], at[0]) << "the card's right edge at the line's left";
+    else
+      EXPECT_EQ(tip[0], at[2]) << "the card's left edge at the line's right";
+  }
+}
+
+// The card's words pass the player's chat filter as they decode.
+TEST_F(PtSearchCardTest, TheCardsWordsPassTheChatFilter) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qv_ptcard_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::u16string ini = u"\uFEFF[ChatFilter]\r\nprowler=Censor\r\n";
+  std::ofstream(folder / "ChatFilter.ini", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ini.data()), std::streamsize(ini.size() * 2));
+  IChatFilterSetUserFolder(folder.u16string().c_str());
+  IChatFilterResetLists();
+  Advert(30, 1, 1, 30, 0, u"Hunting the prowler");
+  u32 id = 30;
+  const u32 card = Make(PT_SEARCH_PARTY_STYLE_CARD, &PtSearchPartyProc, &id);
+  // The words as the markup text hands them over once decoded.
+  const std::u16string decoded = u"Hunting the prowler";
+  TArray<char16_t> words;
+  words.Assign(decoded.c_str(), u32(decoded.size() + 1));
+  FrameNotify(FrameGetChild(card, PT_SEARCH_PARTY_CHILD_DESCRIPTION), CTL_TEXTML_NOTIFY_EDIT, 0,
+              reinterpret_cast<unsigned_ptr>(&words));
+  EXPECT_EQ(std::u16string(words.Ptr()), u"Hunting the -------");
+  IChatFilterSetUserFolder(nullptr);
+  IChatFilterResetLists();
+  std::filesystem::remove_all(folder);
 }
 
 class PtSearchMembersTest : public PtSearchTest {
