@@ -4,7 +4,8 @@
 // it: the formation panel of an outpost with two players, a hero, a
 // henchman and an incoming invitation; the party window on a game map,
 // tinted in its team's colour;
-// party search with two categories and its heroes page;
+// party search with two categories, a party line's card and its heroes
+// page;
 // the battle guide with a battle chosen; the observe selection with its
 // card; the observer's party window with its team switch.
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "base/rtl/propctx.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/event/event.h"
+#include "engine/frame/framepriv.h"
 #include "game/char/charint.h"
 #include "game/const/const.h"
 #include "game/const/consttest_util.h"
@@ -263,6 +266,76 @@ TEST_F(PtGoldenTest, PartySearchWithTwoCategories) {
   ASSERT_NE(window, 0u);
   Settle();
   ExpectFrame(window, "party_search");
+}
+
+// The card of a searched party, shown as the pointer rests on the leader
+// of its line: who asked whom, then the size with a second size, the
+// district and the words; no wider than 400 inside its box, each line
+// under the last, a line's gap after the request.
+TEST_F(PtGoldenTest, APartySearchLinesCard) {
+  if (IsSkipped())
+    return;
+  PartyRec* own = Party(OWN);
+  own->players = {{LOCAL, 0, 1}};
+  IPartyState()->own = own;
+  Advert(3, 1, 2, u"Ada Vale", u"Hunting the prowler at dusk");
+  PartySearchEntry* ada = IPartyState()->search[3].get();
+  ada->d = 1;
+  ada->i = 20;
+  BitVectorSet(&IPartyState()->searchIn, 3);
+  // On the right of the screen: the card hangs to the left of the line.
+  const u32 window = Window(&PtSearchProc, u"PartySearch", 400, 300);
+  ASSERT_NE(window, 0u);
+  float screen[2];
+  FrameGetScreenDims(screen);
+  Place(window, screen[0] - 400 - 2 * uigolden::MARGIN, 40, 400, 300);
+  Settle();
+  u32 page = 0;
+  FrameSendMessage(FrameGetChild(window, PT_SEARCH_CHILD_PAGES), CTL_PAGE_MSG_GET_PAGE,
+                   FrameMsgValue(PT_SEARCH_LIST_PARTIES), &page);
+  const u32 line = CtlFrameListGetItemFrameId(
+      FrameGetChild(FrameGetChild(page, PT_SEARCH_PARTIES_CHILD_CATEGORY + 1),
+                    PT_SEARCH_CATEGORY_CHILD_LIST),
+      3);
+  ASSERT_NE(line, 0u);
+  float leader[4];
+  FrameGetRect(leader, FrameGetChild(line, PT_SEARCH_PARTY_CHILD_LEADER));
+  const float at[2] = {(leader[0] + leader[2]) / 2 / screen[0],
+                       (leader[1] + leader[3]) / 2 / screen[1]};
+  u32 move[6] = {};
+  std::memcpy(&move[2], &at[0], 4);
+  std::memcpy(&move[3], &at[1], 4);
+  IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+  EXPECT_EQ(FrameGetActiveTooltipOwner(), line) << "the leader's text leaves the pointer to the line";
+  // The first card decodes the texts; the next one measures them.
+  Settle();
+  FrameSetActiveTooltipFrame(0);
+  FrameSetActiveTooltipFrame(line);
+  Settle();
+  const u32 card = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  ASSERT_NE(card, 0u);
+  float box[4], client[4];
+  FrameGetRect(box, card);
+  FrameGetClientRect(client, card);
+  EXPECT_LE(client[2] - client[0], 400);
+  float above = client[3];
+  for (u32 child = PT_SEARCH_PARTY_CHILD_LEADER; child <= PT_SEARCH_PARTY_CHILD_DESCRIPTION;
+       ++child) {
+    SCOPED_TRACE(child);
+    const u32 text = FrameGetChild(card, child);
+    ASSERT_TRUE(FrameIsShown(text));
+    float r[4];
+    FrameGetRect(r, text);
+    EXPECT_GT(r[3], r[1]) << "it has room";
+    EXPECT_LE(r[3], above - (child == PT_SEARCH_PARTY_CHILD_SIZE ? FrameGetLineHeight(card) : 0))
+        << "under the line above";
+    EXPECT_GE(r[0], client[0]);
+    EXPECT_LE(r[2], client[2]);
+    above = r[1];
+  }
+  EXPECT_GE(above + 0.01f, client[1]) << "the card holds its lines";
+  ExpectFrame(card, "party_search_card");
+  FrameSetActiveTooltipFrame(0);
 }
 
 TEST_F(PtGoldenTest, PartySearchsHeroesPage) {
