@@ -268,10 +268,10 @@ TEST_F(PtGoldenTest, PartySearchWithTwoCategories) {
   ExpectFrame(window, "party_search");
 }
 
-// The card of a searched party, shown as the pointer rests on the leader
-// of its line: who asked whom, then the size with a second size, the
-// district and the words; no wider than 400 inside its box, each line
-// under the last, a line's gap after the request.
+// The card of a searched party, shown as the pointer rests on its line's
+// texts: who asked whom, then the size with a second size, the district
+// and the words; no wider than 400 inside its box, each line under the
+// last, a line's gap after the request.
 TEST_F(PtGoldenTest, APartySearchLinesCard) {
   if (IsSkipped())
     return;
@@ -298,15 +298,17 @@ TEST_F(PtGoldenTest, APartySearchLinesCard) {
                     PT_SEARCH_CATEGORY_CHILD_LIST),
       3);
   ASSERT_NE(line, 0u);
-  float leader[4];
-  FrameGetRect(leader, FrameGetChild(line, PT_SEARCH_PARTY_CHILD_LEADER));
-  const float at[2] = {(leader[0] + leader[2]) / 2 / screen[0],
-                       (leader[1] + leader[3]) / 2 / screen[1]};
-  u32 move[6] = {};
-  std::memcpy(&move[2], &at[0], 4);
-  std::memcpy(&move[3], &at[1], 4);
-  IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
-  EXPECT_EQ(FrameGetActiveTooltipOwner(), line) << "the leader's text leaves the pointer to the line";
+  // The texts of the line leave the pointer to it.
+  for (u32 child : {PT_SEARCH_PARTY_CHILD_DISTRICT, PT_SEARCH_PARTY_CHILD_LEADER}) {
+    float text[4];
+    FrameGetRect(text, FrameGetChild(line, child));
+    const float at[2] = {(text[0] + text[2]) / 2 / screen[0], (text[1] + text[3]) / 2 / screen[1]};
+    u32 move[6] = {};
+    std::memcpy(&move[2], &at[0], 4);
+    std::memcpy(&move[3], &at[1], 4);
+    IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+    EXPECT_EQ(FrameGetActiveTooltipOwner(), line) << "the pointer on text " << child;
+  }
   // The first card decodes the texts; the next one measures them.
   Settle();
   FrameSetActiveTooltipFrame(0);
