@@ -204,13 +204,11 @@ class CPtSearchParty : public CtlInstance {
     const u32 description =
         FrameCreate(m_frameId, m_card ? 0x300 : 0x2300, PT_SEARCH_PARTY_CHILD_DESCRIPTION,
                     &CtlTextMlProc, const_cast<char16_t*>(u""), nullptr);
-    // The texts leave the pointer to the entry; the card's keep 2 above and
-    // below (the line's sit in the insets of its row).
+    // The texts keep 2 above and below and leave the pointer to the entry.
     for (u32 child = PT_SEARCH_PARTY_CHILD_LEADER; child <= PT_SEARCH_PARTY_CHILD_DESCRIPTION;
          ++child)
       if (const u32 text = Child(child)) {
-        if (m_card)
-          FrameAddClass(text, &PtSearchPartyBorderProc, 0);
+        FrameAddClass(text, &PtSearchPartyBorderProc, 0);
         FrameSetMouseFlags(text, 0, u32(-1));
       }
     if (m_card) {
@@ -285,6 +283,10 @@ class CPtSearchParty : public CtlInstance {
         FrameNotify(m_frameId, m && m->doubleClick ? 8 : 7, m_id, 0);
         return 0;
       }
+      case FRAME_MSG_MOUSE_OVER:
+        if (const u32 highlight = Child(PT_SEARCH_PARTY_CHILD_HIGHLIGHT))
+          FrameSendMessage(highlight, GM_CTL_SELECTION_MSG_HOVER, msg, nullptr);
+        return FrameCallBaseProc(hdr, msg, param);
       case FRAME_MSG_PLACED: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
         if (!m_card)
@@ -350,6 +352,10 @@ class CPtSearchParty : public CtlInstance {
                                   : (own ? COLOR_NORMAL_OWN : COLOR_NORMAL);
     FrameSendMessage(Child(PT_SEARCH_PARTY_CHILD_LEADER), CTLTEXT_MSG_SET_COLOR,
                      const_cast<u32*>(&colour), nullptr);
+    for (u32 child : {PT_SEARCH_PARTY_CHILD_SIZE, PT_SEARCH_PARTY_CHILD_DISTRICT,
+                      PT_SEARCH_PARTY_CHILD_DESCRIPTION})
+      FrameSendMessage(Child(child), CTL_TEXTML_MSG_SET_TEXT_COLOR, const_cast<u32*>(&colour),
+                       nullptr);
     FrameSendMessage(Child(PT_SEARCH_PARTY_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_SELECTED,
                      FrameMsgValue(m_selected ? 1 : 0), nullptr);
   }
