@@ -22,6 +22,7 @@
 #include "game/mission/missioncli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/controls/gmdoll.h"
+#include "game/ui/game/gmstylist.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamelib/gmname.h"
 
@@ -133,9 +134,16 @@ u32 IconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {
     case ICON_MSG_SELECTED:
-      icon->selected = FrameMsgValueOf(msg) != 0;
-      RingColour(frame, icon->selected ? ICON_SELECTED_COLOUR : ICON_COLOUR);
+      if (const bool selected = FrameMsgValueOf(msg) != 0; selected != icon->selected) {
+        icon->selected = selected;
+        RingColour(frame, selected ? ICON_SELECTED_COLOUR : ICON_COLOUR);
+        FrameClearContent(frame);
+      }
       return 0;
+    case FRAME_MSG_PAINT_DONE:
+      if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg))
+        GmStylistIconBorder(frame, done->clientRect, icon->selected);
+      break;
     case FRAME_MSG_MOUSE_DOWN:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg); m && m->button == 0) {
         FrameNotify(frame, 8, icon->place, 0);

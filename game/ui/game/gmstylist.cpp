@@ -183,13 +183,6 @@ struct Icon {
   bool selected = false;
 };
 
-void IconBorder(u32 frame, const float client[4], bool selected) {
-  char16_t name[3];
-  FileIdToName(selected ? ICON_ART_SELECTED : ICON_ART, name);
-  const float grow = selected ? ICON_SELECTED_GROW : 0;
-  const float rect[4] = {client[0] - grow, client[1] - grow, client[2] + grow, client[3] + grow};
-  FrameAddArtBorder(frame, rect, name, Coord2u{32, 32}, TEX_OP_BLEND, 0, 0, nullptr);
-}
 
 struct Picker {
   u32 frameId = 0;
@@ -797,6 +790,15 @@ u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+void GmStylistIconBorder(u32 frame, const float client[4], bool selected) {
+  namespace s = gmstylist_impl;
+  char16_t name[3];
+  FileIdToName(selected ? s::ICON_ART_SELECTED : s::ICON_ART, name);
+  const float grow = selected ? s::ICON_SELECTED_GROW : 0;
+  const float rect[4] = {client[0] - grow, client[1] - grow, client[2] + grow, client[3] + grow};
+  FrameAddArtBorder(frame, rect, name, Coord2u{32, 32}, s::TEX_OP_BLEND, 0, 0, nullptr);
+}
+
 u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   namespace s = gmstylist_impl;
   const u32 frame = hdr->frameId;
@@ -829,7 +831,7 @@ u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_PAINT_DONE:
       if (const auto* done = static_cast<const FramePaintDoneMsg*>(msg))
-        s::IconBorder(frame, done->clientRect, icon->selected);
+        GmStylistIconBorder(frame, done->clientRect, icon->selected);
       break;
     case FRAME_MSG_MOUSE_DOWN:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg); m && m->button == 0) {

@@ -83,5 +83,9 @@ u32 GmStylistProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmStylistPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// A picker icon's border round its client rectangle (grown by 4 on every
+// side and brighter when the icon is selected), as the stylist's and the
+// mercenary roster's icons draw it once their content is painted.
+void GmStylistIconBorder(u32 frame, const float client[4], bool selected);
 // What the dialog has selected (tests, and the road).
 bool GmStylistGetChoice(u32 frame, GmStylistChoice* out, bool* changeSex);
