@@ -12,6 +12,8 @@
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/frametext.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "game/account/cli/accountcli.h"
 #include "game/char/charcli.h"
@@ -44,6 +46,9 @@ constexpr u32 HEADER_TEXT_STYLE = 8;
 
 constexpr u32 PLACE_EQUIP_STYLES = 0x24000;
 constexpr u32 PLACE_CANCEL_STYLES = 0x20000;
+// How much a hot key's icon grows on every side under the pointer, as a
+// share of its size.
+constexpr float HOVER_GROWTH = 0.1f;
 constexpr u32 TEXT_PLACE_TITLE = 870;
 
 struct PlaceTexts {
@@ -588,6 +593,7 @@ u32 GmSkillTomeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 // window as the frame system's mouse notification. A skill on the key
 // brings its tooltip, for the controlled character.
 u32 GmSkillPlaceSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  using gmskilldlg_impl::HOVER_GROWTH;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
       *static_cast<FrameClassInfo*>(msg)->baseProc = &GmCtlSkImageProc;
@@ -597,6 +603,40 @@ u32 GmSkillPlaceSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const float offset[2] = {-4, -4};
       FrameSetTooltipRect(hdr->frameId, 12, 3, offset);
       return result;
+    }
+    case FRAME_MSG_MOUSE_OVER: {
+      // Under the pointer the icon grows and lies over its neighbours; the
+      // frame's data word says whether it is there.
+      const u32 over = FrameMsgValueOf(msg) ? 1 : 0;
+      if (over != FrameGetData(hdr->frameId)) {
+        FrameSetData(hdr->frameId, over);
+        FrameSetLayer(hdr->frameId, s32(over));
+        FrameClearContentLayers(hdr->frameId, 1u << GM_CTL_SKILL_IMAGE_ICON_LAYER);
+      }
+      return FrameCallBaseProc(hdr, msg, param);
+    }
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      const u32 iconLayer = 1u << GM_CTL_SKILL_IMAGE_ICON_LAYER;
+      if (!done || !(done->invalidLayers & iconLayer) || !FrameGetData(hdr->frameId))
+        break;
+      // The icon grown by a tenth of its size on every side, the rest as
+      // the image paints it.
+      GmCtlSkImageIconModel icon = {};
+      FrameSendMessage(hdr->frameId, GM_CTL_SKILL_IMAGE_MSG_GET_ICON_MODEL, nullptr, &icon);
+      if (icon.model) {
+        const float w = done->width, h = done->height;
+        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, Coord3f{-HOVER_GROWTH * w, -HOVER_GROWTH * h, 0});
+        GrTransformScale(GR_TRANSFORM_WORLD,
+                         Coord3f{(1 + 2 * HOVER_GROWTH) * w, (1 + 2 * HOVER_GROWTH) * h, 1});
+        GrModelSetWorldTransform(icon.model, 0);
+        FrameAddModels(hdr->frameId, 1, &icon.model, GM_CTL_SKILL_IMAGE_ICON_LAYER);
+        HandleClose(icon.model);
+      }
+      FramePaintDoneMsg rest = *done;
+      rest.invalidLayers &= ~iconLayer;
+      return FrameCallBaseProc(hdr, &rest, param);
     }
     case GM_CTL_SKILL_IMAGE_MSG_SET_SKILL: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);

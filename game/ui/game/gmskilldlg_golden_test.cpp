@@ -6,10 +6,13 @@
 // mission choice with its foe options.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 #include <vector>
 
 #include "engine/controls/ctlbtn.h"
+#include "engine/event/event.h"
 #include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
 #include "game/account/cli/accountcli.h"
@@ -135,6 +138,25 @@ TEST_F(SkillWindowsGoldenTest, ThePlacingWindowOfALearnedSkill) {
                    GM_SKILL_PLACE_NOTIFY_PICKED, 0, 0);
   };
   Show(&GmSkillPlaceProc, &offer, u"DlgSkillPlace", 0x01, 0, 560, 380, "skill_place");
+}
+
+// The pointer resting on the first hot key: its icon grows by a tenth on
+// every side, cut by the key's own rectangle.
+TEST_F(SkillWindowsGoldenTest, ThePlacingWindowWithThePointerOnAHotKey) {
+  if (IsSkipped())
+    return;
+  GmSkillPlaceOffer offer{3, 0, 1};
+  m_show = [](u32 dialog) {
+    float key[4], screen[2];
+    FrameGetRect(key, FrameGetChild(dialog, GM_SKILL_PLACE_CHILD_SLOT0));
+    FrameGetScreenDims(screen);
+    const float at[2] = {(key[0] + key[2]) / 2 / screen[0], (key[1] + key[3]) / 2 / screen[1]};
+    u32 move[6] = {};
+    std::memcpy(&move[2], &at[0], 4);
+    std::memcpy(&move[3], &at[1], 4);
+    IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+  };
+  Show(&GmSkillPlaceProc, &offer, u"DlgSkillPlace", 0x01, 0, 560, 380, "skill_place_hover");
 }
 
 TEST_F(SkillWindowsGoldenTest, TheTomeOfTheNextProfession) {

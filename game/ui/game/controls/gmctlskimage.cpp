@@ -36,7 +36,7 @@ constexpr u32 CELLS = 12;
 constexpr u32 EFFECT_STYLES = 0x80;
 constexpr u32 KEY_STYLES = 0x100;
 constexpr u32 FRAMES_TEXTURE_FLAGS = 16;
-constexpr u32 ICON_LAYER = 5;
+constexpr u32 ICON_LAYER = GM_CTL_SKILL_IMAGE_ICON_LAYER;
 
 // UI messages of the warn style.
 constexpr u32 UI_MSG_AGENT_VIEW_STATE = 0x10000009;

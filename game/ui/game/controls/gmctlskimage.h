@@ -14,6 +14,9 @@ constexpr u32 GM_CTL_SKILL_IMAGE_STYLE_TYPE_FRAME = 0x1000;
 constexpr u32 GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS = 0x2000;
 
 constexpr u32 GM_CTL_SKILL_IMAGE_MSG_CAPTURE = 70;
+// The content layer of the icon itself (a unit square scaled to the
+// image's client size).
+constexpr u32 GM_CTL_SKILL_IMAGE_ICON_LAYER = 5;
 constexpr u32 GM_CTL_SKILL_IMAGE_MSG_GET_ICON_MODEL = 71;   // param: GmCtlSkImageIconModel*
 constexpr u32 GM_CTL_SKILL_IMAGE_MSG_SET_AGENT = 72;
 constexpr u32 GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE = 73;   // msg: const u32[2] or null
