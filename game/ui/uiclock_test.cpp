@@ -116,10 +116,11 @@ TEST_F(ClockTest, EachModeShowsAtOnceWhenThePreferenceChanges) {
     FrameRunTimers(0.001f);
     content.Finish();
     EXPECT_EQ(FrameIsShown(text), c.shown);
-    if (c.time)
+    if (c.time) {
       EXPECT_EQ(Shown(), c.time);
-    else if (c.shown)
+    } else if (c.shown) {
       EXPECT_FALSE(Shown().empty());
+    }
   }
 }
 

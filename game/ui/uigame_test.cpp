@@ -552,8 +552,9 @@ TEST_F(UiStateTest, TheReconnectOfferAtLoginIsAnsweredBothWays) {
     EXPECT_EQ(s_gameConnects, c.connects);
     EXPECT_EQ(Child(UI_STATE_CHILD_GAME_ERROR) != 0, c.error);
     EXPECT_EQ(UiGetState(), c.loading ? UI_STATE_LOADING : selection);
-    if (c.answer == 7)
+    if (c.answer == 7) {
       EXPECT_FALSE(MissionCliReconnectRecordMatches(character)) << "no answers no";
+    }
     MissionCliCloseMapRequest();
   }
   IMissionSetNet(nullptr);

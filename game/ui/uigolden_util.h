@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,6 +20,8 @@
 #include "base/rtl/file.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctltest_util.h"
+#include "engine/event/event.h"
+#include "engine/frame/framepriv.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
@@ -234,6 +237,28 @@ class UiGoldenTest : public CtlGoldenTest {
       FrameLayoutPass();
       IFrame::SysDrawFrame(0.016f);
     }
+  }
+  // The pointer moved to the middle of `rect` (screen units) as the mouse
+  // moves it.
+  static void PointAt(const float rect[4]) {
+    float screen[2];
+    FrameGetScreenDims(screen);
+    const float at[2] = {(rect[0] + rect[2]) / 2 / screen[0], (rect[1] + rect[3]) / 2 / screen[1]};
+    u32 move[6] = {};
+    std::memcpy(&move[2], &at[0], 4);
+    std::memcpy(&move[3], &at[1], 4);
+    IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+  }
+  // The tooltip of `owner` as the pointer resting on it shows it (0 when
+  // it has none): made twice, as the first one decodes its texts and the
+  // next measures them.
+  u32 ShowTooltip(u32 owner) {
+    FrameSetActiveTooltipFrame(owner);
+    Settle();
+    FrameSetActiveTooltipFrame(0);
+    FrameSetActiveTooltipFrame(owner);
+    Settle();
+    return FrameGetChild(0, FRAME_CHILD_TOOLTIP);
   }
   // The picture of a frame and the margin round it that its skin's art
   // reaches into.

@@ -113,8 +113,9 @@ TEST_F(TipTest, TheStyleLimitsTheWidth) {
       float rect[4];
       FrameGetRect(rect, FrameGetChild(tip, 0));
       EXPECT_LE(rect[2] - rect[0], c.atMost);
-      if (proc == &UiTipTextProc)
+      if (proc == &UiTipTextProc) {
         EXPECT_GE(rect[2] - rect[0], c.atLeast) << "the text fills its room";
+      }
       FrameDestroy(tip);
     }
   }

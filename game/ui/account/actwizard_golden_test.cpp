@@ -99,7 +99,7 @@ TEST_F(WizardGoldenTest, EditingWizardMenu) {
 TEST_F(WizardGoldenTest, EditingWizardPasswordReset) {
   if (IsSkipped())
     return;
-  const u32 wizard = Open(&ActEditProc, ACT_EDIT_STYLE_PASSWORD_RESET, 720, 470, u"ActEdit");
+  ASSERT_NE(Open(&ActEditProc, ACT_EDIT_STYLE_PASSWORD_RESET, 720, 470, u"ActEdit"), 0u);
   ExpectScreen("act_wizard_password_reset");
 }
 

@@ -74,8 +74,9 @@ TEST(GmCoreActionList, OffersTheDefaultFirstAndCallingLast) {
     std::vector<u32> list = {99};
     GmCoreActionListFor(c.in, &list);
     EXPECT_EQ(list, c.list) << c.what;
-    if (c.in.valid && !c.in.observer)
+    if (c.in.valid && !c.in.observer) {
       EXPECT_EQ(GmCoreActionDefaultFor(c.in), c.defaultAction) << c.what;
+    }
   }
 }
 

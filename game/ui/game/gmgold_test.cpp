@@ -30,14 +30,18 @@ class GmGoldTest : public GmCtlTest {
   }
   void Gold(u32 carried, u32 stored) {
     const u32 c = ItemCliGetGold(), s = ItemCliGetGoldStorage();
-    if (carried > c)
+    if (carried > c) {
       ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, carried - c}), 1);
-    if (carried < c)
+    }
+    if (carried < c) {
       ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, PLAYER, c - carried}), 1);
-    if (stored > s)
+    }
+    if (stored > s) {
       ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_STORED_ADD, PLAYER, stored - s}), 1);
-    if (stored < s)
+    }
+    if (stored < s) {
       ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_STORED_SUB, PLAYER, s - stored}), 1);
+    }
     ASSERT_EQ(ItemCliGetGold(), carried);
     ASSERT_EQ(ItemCliGetGoldStorage(), stored);
   }
@@ -89,8 +93,9 @@ TEST_F(GmGoldTest, TheDisplayShowsPlatinumOnlyWhenThereIsSome) {
     const u32 plat = FrameGetChild(display, GM_GOLD_CHILD_PLATINUM_TEXT);
     EXPECT_EQ(FrameIsShown(plat), c.platinum) << c.amount << " styles " << std::hex << c.styles;
     EXPECT_EQ(FrameIsShown(FrameGetChild(display, GM_GOLD_CHILD_PLATINUM_ICON)), c.platinum);
-    if (c.platinum)
+    if (c.platinum) {
       EXPECT_EQ(StoredText(plat), Number(c.platinumPart)) << c.amount;
+    }
     EXPECT_EQ(StoredText(FrameGetChild(display, GM_GOLD_CHILD_GOLD_TEXT)), Number(c.goldPart))
         << c.amount;
     EXPECT_EQ(FrameGetChild(display, GM_GOLD_CHILD_LABEL) != 0, (c.styles & GM_GOLD_STYLE_LABEL) != 0);

@@ -132,15 +132,9 @@ TEST_F(SkillBarGoldenTest, BothModeTypesWithTheirOverlays) {
       // The darkener leaves the mouse to the slot: a click still reaches it
       // and closes the deck builder.
       const u32 slot = FrameGetChild(bar, 2);
-      float rect[4], screen[2];
+      float rect[4];
       FrameGetRect(rect, slot);
-      FrameGetScreenDims(screen);
-      const float at[2] = {(rect[0] + rect[2]) / 2 / screen[0],
-                           (rect[1] + rect[3]) / 2 / screen[1]};
-      u32 move[6] = {};
-      std::memcpy(&move[2], &at[0], 4);
-      std::memcpy(&move[3], &at[1], 4);
-      IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+      PointAt(rect);
       EXPECT_EQ(FrameGetMouseFrame(), slot);
     }
     FrameDestroy(m_holder);

@@ -147,14 +147,9 @@ TEST_F(SkillWindowsGoldenTest, ThePlacingWindowWithThePointerOnAHotKey) {
     return;
   GmSkillPlaceOffer offer{3, 0, 1};
   m_show = [](u32 dialog) {
-    float key[4], screen[2];
+    float key[4];
     FrameGetRect(key, FrameGetChild(dialog, GM_SKILL_PLACE_CHILD_SLOT0));
-    FrameGetScreenDims(screen);
-    const float at[2] = {(key[0] + key[2]) / 2 / screen[0], (key[1] + key[3]) / 2 / screen[1]};
-    u32 move[6] = {};
-    std::memcpy(&move[2], &at[0], 4);
-    std::memcpy(&move[3], &at[1], 4);
-    IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+    PointAt(key);
   };
   Show(&GmSkillPlaceProc, &offer, u"DlgSkillPlace", 0x01, 0, 560, 380, "skill_place_hover");
 }

@@ -33,11 +33,12 @@ TEST(GmWeaponBarGrid, ColumnsFollowTheShape) {
     const GmWeaponGrid g = GmWeaponBarComputeGrid(c.w, c.h);
     EXPECT_EQ(g.columns, c.columns) << c.w << " x " << c.h;
     EXPECT_EQ(g.rows, c.rows) << c.w << " x " << c.h;
-    if (c.h > 0)
+    if (c.h > 0) {
       EXPECT_NEAR(g.size, std::min(c.h / (c.rows - 0.25f * (c.rows - 1)),
                                    c.w / (c.columns - 0.25f * (c.columns - 1))),
                   1e-3)
           << c.w << " x " << c.h;
+    }
   }
   const GmWeaponGrid g = GmWeaponBarComputeGrid(208, 52);
   float measured[2];

@@ -293,8 +293,9 @@ TEST_F(BookShowTest, TheContentsListNineAPageHalf) {
     const u32 left = TocList(window, 0), right = TocList(window, 1);
     EXPECT_EQ(left ? Codes(left) : std::vector<u32>{}, c.left) << "book " << c.book;
     EXPECT_EQ(right ? Codes(right) : std::vector<u32>{}, c.right) << "book " << c.book;
-    if (c.right.empty())
+    if (c.right.empty()) {
       EXPECT_EQ(right, 0u) << "no right-hand list for book " << c.book;
+    }
     if (left) {
       FrameProc bar = nullptr;
       FrameSendMessage(FrameGetParent(FrameGetParent(left)), CTL_VIEW_MSG_BAR_CLASS, nullptr, &bar);

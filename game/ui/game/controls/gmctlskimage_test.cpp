@@ -114,8 +114,9 @@ TEST_F(GmCtlSkImageTest, KeyCapCells) {
   for (const Case& c : cases) {
     u32 cell = 0;
     EXPECT_EQ(GmCtlSkEffectKeyCell(c.key, &cell), c.shown) << c.key;
-    if (c.shown)
+    if (c.shown) {
       EXPECT_EQ(cell, c.cell) << c.key;
+    }
   }
 }
 

@@ -683,8 +683,9 @@ TEST_F(SkListTest, UnderSixtyUnitsTheCardHides) {
     EXPECT_EQ(FrameIsShown(card), c.shown) << c.height;
     float view[4];
     FrameGetRect(view, FrameGetChild(list, GM_SKLIST_CHILD_VIEW));
-    if (c.shown)
+    if (c.shown) {
       EXPECT_GE(view[3] - view[1], GM_SKLIST_MIN_GROUPS_HEIGHT) << c.height;
+    }
   }
 }
 

@@ -197,8 +197,9 @@ TEST_F(SkListContextTest, FirstPointOpensTheAttributeGroupLastPointClosesIt) {
     SkillListContextSyncAttribute(AGENT, s.attribute);
     states = States();
     ASSERT_EQ(states.size(), s.told ? 1u : 0u) << s.base;
-    if (s.told)
+    if (s.told) {
       EXPECT_EQ(states[0].open, s.told == 1 ? 1u : 0u);
+    }
     EXPECT_EQ(SkillListContextIsGroupOpen(AGENT, 1, 0, s.attribute), s.base != 0);
   }
   // A player's own choice stands until the points change again.

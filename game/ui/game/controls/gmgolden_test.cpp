@@ -183,12 +183,7 @@ TEST_F(GmTipItemGoldenTest, StackTooltip) {
   FrameSetTooltipRect(owner, 12, 3, none);
   // The first hover decodes the texts; the tooltip measures them the next
   // time it is built.
-  FrameSetActiveTooltipFrame(owner);
-  Settle();
-  FrameSetActiveTooltipFrame(0);
-  FrameSetActiveTooltipFrame(owner);
-  Settle();
-  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  const u32 tip = ShowTooltip(owner);
   ASSERT_NE(tip, 0u);
   float rect[4];
   FrameGetRect(rect, tip);
@@ -609,12 +604,7 @@ TEST_F(GmStatusGoldenTest, StatusDotAndUpkeepInformation) {
                   sizeof create);
   const float none[2] = {0, 0};
   FrameSetTooltipRect(owner, 12, 3, none);
-  FrameSetActiveTooltipFrame(owner);
-  Settle();
-  FrameSetActiveTooltipFrame(0);
-  FrameSetActiveTooltipFrame(owner);
-  Settle();
-  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  const u32 tip = ShowTooltip(owner);
   ASSERT_NE(tip, 0u);
   ExpectFrame(tip, "upkeep_info");
   FrameSetActiveTooltipFrame(0);

@@ -158,12 +158,7 @@ TEST_F(GuildGoldenTest, TheMemberTooltip) {
   ASSERT_NE(bram, 0u);
   // The first hover decodes the texts; the tooltip measures them the next
   // time it is built.
-  FrameSetActiveTooltipFrame(bram);
-  Settle();
-  FrameSetActiveTooltipFrame(0);
-  FrameSetActiveTooltipFrame(bram);
-  Settle();
-  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  const u32 tip = ShowTooltip(bram);
   ASSERT_NE(tip, 0u);
   ExpectFrame(tip, "guild_member_tip");
   FrameSetActiveTooltipFrame(0);

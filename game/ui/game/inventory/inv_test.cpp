@@ -477,8 +477,9 @@ TEST_F(InvTest, AHerosPanelHidesThePlayersControlsAndLocksItsArmour) {
     const u32 hand = FrameGetChild(panel, INV_EQUIPMENT_CHILD_SLOT_FIRST);
     EXPECT_EQ(Over(chest, INV_DRAG_ITEM, 62), agent == HERO ? INV_ACCEPT_NONE : INV_ACCEPT_EQUIP);
     EXPECT_EQ(Over(hand, INV_DRAG_ITEM, 63), INV_ACCEPT_EQUIP) << "the hands stay usable";
-    if (agent == HERO)
+    if (agent == HERO) {
       EXPECT_EQ(ItemOf(chest), 61u) << "the hero's own chest piece";
+    }
   }
 }
 

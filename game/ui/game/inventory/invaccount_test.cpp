@@ -97,10 +97,12 @@ class InvAccountTest : public GmCtlTest {
     return enabled != 0;
   }
   void Gold(u32 carried, u32 stored) {
-    if (carried)
+    if (carried) {
       ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, PLAYER, carried}), 1);
-    if (stored)
+    }
+    if (stored) {
       ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_STORED_ADD, PLAYER, stored}), 1);
+    }
   }
   static void Click(u32 window, u32 child) {
     FrameNotifyRecord n = {FrameGetChild(window, child), child, CTLBTN_NOTIFY_CLICK, 0, 0};

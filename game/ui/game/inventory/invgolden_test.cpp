@@ -74,8 +74,9 @@ class InvGoldenTest : public uigolden::UiGoldenTest {
     const std::u16string coded = TextEncode(name);
     std::memcpy(details.baseName, coded.data(), coded.size() * 2);
     ASSERT_EQ(m_link.Send(details), 1);
-    if (bag)
+    if (bag) {
       ASSERT_EQ(m_link.Send(ItemMsgAgentItemBag{ITEMMSG_PUT, PLAYER, item, bag, slot}), 1);
+    }
   }
   u32 Window(FrameProc proc, void* create, const char16_t* name, u32 classFlags, float w, float h) {
     const u32 window = FrameCreate(root, 0x20, 72, proc, create, name);

@@ -302,19 +302,10 @@ TEST_F(PtGoldenTest, APartySearchLinesCard) {
   for (u32 child : {PT_SEARCH_PARTY_CHILD_DISTRICT, PT_SEARCH_PARTY_CHILD_LEADER}) {
     float text[4];
     FrameGetRect(text, FrameGetChild(line, child));
-    const float at[2] = {(text[0] + text[2]) / 2 / screen[0], (text[1] + text[3]) / 2 / screen[1]};
-    u32 move[6] = {};
-    std::memcpy(&move[2], &at[0], 4);
-    std::memcpy(&move[3], &at[1], 4);
-    IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+    PointAt(text);
     EXPECT_EQ(FrameGetActiveTooltipOwner(), line) << "the pointer on text " << child;
   }
-  // The first card decodes the texts; the next one measures them.
-  Settle();
-  FrameSetActiveTooltipFrame(0);
-  FrameSetActiveTooltipFrame(line);
-  Settle();
-  const u32 card = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  const u32 card = ShowTooltip(line);
   ASSERT_NE(card, 0u);
   float box[4], client[4];
   FrameGetRect(box, card);

@@ -304,8 +304,9 @@ TEST_F(QuestLogTest, TheAbandonButtonFollowsTheSelectedQuest) {
     EXPECT_EQ(Selected(window), tag) << c.what;
     const u32 button = FrameGetChild(window, QUEST_CHILD_ABANDON);
     EXPECT_EQ(FrameIsShown(button), c.shown) << c.what;
-    if (c.shown)
+    if (c.shown) {
       EXPECT_EQ(FrameIsEnabled(button), c.enabled) << c.what;
+    }
     EXPECT_EQ(TipText(button), c.tip ? std::u16string(TextEncode(c.tip)) : u"") << c.what;
     FrameDestroy(FrameGetParent(window));
   }

@@ -166,8 +166,9 @@ TEST_F(TemplatesDlgTest, PastedCodes) {
     const u32 summary = FrameGetChild(dialog, TEMPLATES_CODE_CHILD_SUMMARY);
     const u32 inner = FrameGetChild(summary, c.type + 1);
     EXPECT_EQ(inner != 0, c.decodes) << "a refused code leaves the summary empty";
-    if (!c.decodes)
+    if (!c.decodes) {
       EXPECT_FALSE(Enabled(dialog, TEMPLATES_CODE_CHILD_APPLY));
+    }
     if (c.decodes && c.type == 0) {
       EXPECT_TRUE(Enabled(dialog, TEMPLATES_CODE_CHILD_APPLY)) << "a primary-1 character in an outpost";
       EXPECT_FALSE(Shown(inner, TEMPLATES_SUMMARY_SKILL_CHILD_ATTRIBS)) << "no attribute line";
@@ -185,8 +186,9 @@ TEST_F(TemplatesDlgTest, PastedCodes) {
         EXPECT_EQ(item, 5u) << "PvP item 5";
         EXPECT_EQ(upgrade, 7u) << "upgrade 7";
       }
-      if (c.code == u"PkJA")
+      if (c.code == u"PkJA") {
         EXPECT_FALSE(Shown(inner, TEMPLATES_SUMMARY_EQUIP_CHILD_PROFESSION)) << "no profession line";
+      }
     }
     FrameDestroy(dialog);
   }

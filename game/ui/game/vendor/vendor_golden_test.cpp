@@ -154,14 +154,9 @@ TEST_F(VnGoldenTest, SellRowsOfLongNamesAndSellUnderTheMouse) {
   const u32 sell = FrameGetChild(page, VN_SELL_CHILD_BTN_SELL);
   ASSERT_TRUE(FrameIsEnabled(sell));
   Settle();
-  float rect[4], dims[2];
+  float rect[4];
   FrameGetRect(rect, sell);
-  FrameGetScreenDims(dims);
-  const float at[2] = {(rect[0] + rect[2]) / 2 / dims[0], (rect[1] + rect[3]) / 2 / dims[1]};
-  u32 move[6] = {};
-  std::memcpy(&move[2], &at[0], 4);
-  std::memcpy(&move[3], &at[1], 4);
-  IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+  PointAt(rect);
   ASSERT_TRUE(FrameIsMouseOver(sell));
   ExpectFrame(window, "vendor_sell_long_names");
   pick(71);
@@ -288,13 +283,8 @@ TEST_F(VnGoldenTest, CrafterPageWithAShortfall) {
       FrameGetChild(FrameGetChild(page, VN_CRAFT_CHILD_DETAIL), VN_CRAFT_ENTRY_CHILD_FORMULA);
   const u32 element = FrameGetChild(formula, 0);
   ASSERT_TRUE(element && FrameHasTooltip(element));
-  FrameSetActiveTooltipFrame(element);
-  Settle();
-  FrameSetActiveTooltipFrame(0);
-  FrameSetActiveTooltipFrame(element);
   // The tip stands on the element's upper left corner.
-  Settle();
-  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  const u32 tip = ShowTooltip(element);
   ASSERT_TRUE(tip);
   float elementRect[4] = {}, tipRect[4] = {};
   FrameGetRect(elementRect, element);
@@ -540,14 +530,9 @@ TEST_F(VnGoldenTest, TheOwnNameMissingFromTheAccountListIsOfferedInAGameDialog) 
   Place(window, 20, 20, 520, 480);
   Settle();
   const u32 entry = CtlFrameListGetItemFrameId(list, code);
-  float rect[4], dims[2];
+  float rect[4];
   FrameGetRect(rect, entry);
-  FrameGetScreenDims(dims);
-  const float at[2] = {(rect[0] + rect[2]) / 2 / dims[0], (rect[1] + rect[3]) / 2 / dims[1]};
-  u32 move[6] = {};
-  std::memcpy(&move[2], &at[0], 4);
-  std::memcpy(&move[3], &at[1], 4);
-  IFrame::MouseDispatch(EVENT_MOUSE_MOVE, move);
+  PointAt(rect);
   ASSERT_TRUE(FrameIsMouseOver(entry));
   ExpectFrame(window, "vendor_display_name_hover");
   FrameSendMessage(list, CTL_FRAMELIST_MSG_SELECT, FrameMsgValue(code), nullptr);
