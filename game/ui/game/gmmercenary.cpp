@@ -11,8 +11,10 @@
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
@@ -44,7 +46,7 @@ constexpr u32 DISMISS_TEXT_STYLE = 8;
 constexpr float DISMISS_BUTTON_MIN = 120, DISMISS_MEASURE_WIDTH = 300, DISMISS_MIN_WIDTH = 240;
 constexpr u32 SPIN_DOWN = 6, SPIN_UP = 7;
 constexpr u32 ICON_MSG_SELECTED = 84;
-constexpr float ICON_SIZE = 84, ICON_GAP = 4;
+constexpr u32 NOTIFY_PRESS = 8;  // an icon's press, and the picker's of a place
 constexpr u32 ICON_COLOUR = 0xFF100060, ICON_SELECTED_COLOUR = 0xFFF0D050;
 
 template <class T>
@@ -58,11 +60,6 @@ const CharHeroData* Mercenary(u32 place) {
   const u32 hero = ConstCharGetMercenaryHero(place);
   const CharHeroData* data = CharCliHeroGetData(hero);
   return data && data->appearance ? data : nullptr;
-}
-
-void RingColour(u32 doll, u32 colour) {
-  GmDollRingColour ring{u8(colour), u8(colour >> 8), u8(colour >> 16), u8(colour >> 24), 1};
-  FrameSendMessage(doll, DOLL_MSG_RING_COLOUR, &ring, nullptr);
 }
 
 // A doll of a place: the mercenary's look and pieces, or for an empty
@@ -102,6 +99,7 @@ void Show(u32 doll, u32 place, bool ownWhenEmpty) {
 // ---- the picker, its icons and the preview ----
 
 struct Icon {
+  u32 frameId = 0;
   u32 place = 0;
   bool selected = false;
 };
@@ -110,33 +108,30 @@ u32 IconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      if (!hdr->param || *hdr->param)
+      Icon* icon = FrameProcStateCreate<Icon>(hdr);
+      if (!icon)
         return 0;
-      auto* icon = new Icon;
       const auto* place = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
       icon->place = place ? *place : 0;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(icon);
       FrameAddClass(frame, &GmDollProc, 0);
-      RingColour(frame, ICON_COLOUR);
+      GmStylistRingColour(frame, ICON_COLOUR);
       GmDollMouse mouse{0, 0, 0};
       FrameSendMessage(frame, DOLL_MSG_MOUSE, &mouse, nullptr);
       FrameSetMouseFlags(frame, FRAME_MOUSE_LEFT, 0);
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete Object<Icon>(hdr);
-      if (hdr->param)
-        *hdr->param = 0;
+      FrameProcStateDestroy<Icon>(hdr);
       return 0;
   }
-  Icon* icon = Object<Icon>(hdr);
+  Icon* icon = FrameProcState<Icon>(hdr);
   if (!icon)
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {
     case ICON_MSG_SELECTED:
       if (const bool selected = FrameMsgValueOf(msg) != 0; selected != icon->selected) {
         icon->selected = selected;
-        RingColour(frame, selected ? ICON_SELECTED_COLOUR : ICON_COLOUR);
+        GmStylistRingColour(frame, selected ? ICON_SELECTED_COLOUR : ICON_COLOUR);
         FrameClearContent(frame);
       }
       return 0;
@@ -146,7 +141,7 @@ u32 IconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     case FRAME_MSG_MOUSE_DOWN:
       if (const auto* m = static_cast<const FrameMouseMsg*>(msg); m && m->button == 0) {
-        FrameNotify(frame, 8, icon->place, 0);
+        FrameNotify(frame, NOTIFY_PRESS, icon->place, 0);
         return 0;
       }
       break;
@@ -154,66 +149,133 @@ u32 IconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-// The picker: one icon a place in a row; its notices pass on as 8 with the
-// place.
+// The picker: one icon a place in the stylist's row of icons; an icon's
+// press passes on as notice 8 with the place. The roster tells it the
+// place count (86), the chosen place (85) and when the looks changed (87).
+constexpr u32 PICKER_MSG_PLACE = 85, PICKER_MSG_COUNT = 86, PICKER_MSG_REFRESH = 87;
+
+struct Picker {
+  u32 frameId = 0;
+  u32 chosen = NO_PLACE;
+  u32 count = 0;
+  GmStylistFade fade;
+};
+
+u32 PickerIcon(u32 picker, u32 place) {
+  const u32 view = FrameGetChild(picker, 0);
+  const u32 list = view ? CtlViewGetPage(view) : 0;
+  return list ? CtlFrameListGetItemFrameId(list, place) : 0;
+}
+
+// The icons dressed as the places' mercenaries and faded in from nothing;
+// an empty place stays clear.
+void PickerRefresh(u32 frame, Picker* p) {
+  for (u32 place = 0; place < p->count && place < GM_MERC_PLACES; ++place) {
+    const u32 icon = PickerIcon(frame, place);
+    if (!icon)
+      continue;
+    Show(icon, place, false);
+    GmStylistDollLevel(icon, 0);
+    if (Mercenary(place)) {
+      GmDollView view{0, 1};
+      FrameSendMessage(icon, DOLL_MSG_VIEW, &view, nullptr);
+    }
+  }
+  GmStylistFadeStart(frame, &p->fade);
+}
+
 u32 PickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
-      for (u32 place = 0; place < GM_MERC_PLACES; ++place) {
-        u32 p = place;
-        FrameCreate(frame, DOLL_STYLES, place, &IconProc, &p, nullptr);
-      }
+      if (FrameProcStateCreate<Picker>(hdr))
+        GmStylistIconsCreate(frame);
       return 0;
-    case 85: {  // the selected place
-      const u32 place = FrameMsgValueOf(msg);
-      for (u32 i = 0; i < GM_MERC_PLACES; ++i)
-        if (const u32 icon = FrameGetChild(frame, i))
-          FrameSendMessage(icon, ICON_MSG_SELECTED, FrameMsgValue(i == place ? 1 : 0), nullptr);
+    case FRAME_MSG_DESTROY:
+      FrameProcStateDestroy<Picker>(hdr);
+      return 0;
+  }
+  Picker* p = FrameProcState<Picker>(hdr);
+  if (!p)
+    return FrameCallBaseProc(hdr, msg, param);
+  switch (hdr->msgId) {
+    case PICKER_MSG_COUNT: {
+      const u32 count = std::min(FrameMsgValueOf(msg), GM_MERC_PLACES);
+      const u32 view = FrameGetChild(frame, 0);
+      const u32 list = view ? CtlViewGetPage(view) : 0;
+      if (count == p->count || !list)
+        return 0;
+      FrameSendMessage(list, CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
+      p->count = count;
+      for (u32 place = 0; place < count; ++place) {
+        u32 created = place;
+        CtlFrameListAddItem(list, DOLL_STYLES, place, &IconProc, &created);
+      }
+      if (const u32 icon = p->chosen < count ? PickerIcon(frame, p->chosen) : 0)
+        FrameSendMessage(icon, ICON_MSG_SELECTED, FrameMsgValue(1), nullptr);
       return 0;
     }
-    case 87:  // rebuild the icons' looks
-      for (u32 i = 0; i < GM_MERC_PLACES; ++i)
-        if (const u32 icon = FrameGetChild(frame, i))
-          Show(icon, i, false);
+    case PICKER_MSG_PLACE: {
+      const u32 place = FrameMsgValueOf(msg);
+      if (const u32 old = p->chosen < p->count ? PickerIcon(frame, p->chosen) : 0)
+        FrameSendMessage(old, ICON_MSG_SELECTED, FrameMsgValue(0), nullptr);
+      p->chosen = place;
+      if (const u32 icon = place < p->count ? PickerIcon(frame, place) : 0)
+        FrameSendMessage(icon, ICON_MSG_SELECTED, FrameMsgValue(1), nullptr);
       return 0;
-    case FRAME_MSG_NOTIFY:
-      if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
-          n && n->frameId != frame && n->notifyId == 8) {
-        if (n->value < GM_MERC_PLACES)
-          FrameNotify(frame, 8, n->value, 0);
+    }
+    case PICKER_MSG_REFRESH:
+      PickerRefresh(frame, p);
+      return 0;
+    case FRAME_MSG_TIMER:
+      if (const auto* t = static_cast<const FrameTimerMsg*>(msg);
+          t && t->timerId == GM_STYLIST_FADE_TIMER) {
+        const float level = GmStylistFadeStep(frame, &p->fade, t->elapsed);
+        for (u32 place = 0; place < p->count; ++place)
+          if (const u32 icon = PickerIcon(frame, place))
+            GmStylistDollLevel(icon, Mercenary(place) ? level : 0);
         return 0;
       }
       break;
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        for (u32 i = 0; i < GM_MERC_PLACES; ++i)
-          if (const u32 icon = FrameGetChild(frame, i)) {
-            const float pos[2] = {i * (ICON_SIZE + ICON_GAP), 0};
-            const float size[2] = {ICON_SIZE, std::min(ICON_SIZE, l->height)};
-            FrameSetRect(icon, pos, size);
-          }
-      return result;
-    }
+    case FRAME_MSG_NOTIFY:
+      // An icon's press comes through the list and the view as the list's
+      // notice of an item.
+      if (const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+          n && n->childId == 0 && FrameGetParent(n->frameId) == frame &&
+          n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM) {
+        const auto* item = reinterpret_cast<const FrameNotifyRecord*>(n->param);
+        if (item && item->notifyId == NOTIFY_PRESS && item->value < p->count)
+          FrameNotify(frame, NOTIFY_PRESS, item->value, 0);
+        return 0;
+      }
+      break;
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
 
 struct Preview {
+  u32 frameId = 0;
   u32 place = 0;
+  GmStylistFade fade;
 };
+
+// The preview dressed as its place and faded in from nothing.
+void PreviewRefresh(Preview* p) {
+  Show(p->frameId, p->place, true);
+  GmStylistDollLevel(p->frameId, 0);
+  GmStylistFadeStart(p->frameId, &p->fade);
+}
 
 u32 PreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      if (!hdr->param || *hdr->param)
+      Preview* p = FrameProcStateCreate<Preview>(hdr);
+      if (!p)
         return 0;
-      *hdr->param = reinterpret_cast<unsigned_ptr>(new Preview);
       FrameAddClass(frame, &GmDollProc, 0);
       FrameAddClass(frame, &UiCtlPanelProc, 1);
-      RingColour(frame, 0xFF808080);
+      GmStylistRingColour(frame, 0xFF808080);
       GmDollMouse mouse{1, 1, 6};
       FrameSendMessage(frame, DOLL_MSG_MOUSE, &mouse, nullptr);
       GmDollView view{6, 1};
@@ -221,28 +283,33 @@ u32 PreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameSetMouseFlags(frame, FRAME_MOUSE_LEFT | FRAME_MOUSE_DROP, 0);
       FrameRegisterMessage(frame, UI_MSG_ITEM_EQUIPPED);
       FrameRegisterMessage(frame, UI_MSG_ITEM_UNEQUIPPED);
-      Show(frame, 0, true);
+      PreviewRefresh(p);
       return 0;
     }
     case FRAME_MSG_DESTROY:
-      delete Object<Preview>(hdr);
-      if (hdr->param)
-        *hdr->param = 0;
+      FrameProcStateDestroy<Preview>(hdr);
       return 0;
   }
-  Preview* p = Object<Preview>(hdr);
+  Preview* p = FrameProcState<Preview>(hdr);
   if (!p)
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {
     case 85:
       if (FrameMsgValueOf(msg) < GM_MERC_PLACES)
         p->place = FrameMsgValueOf(msg);
-      Show(frame, p->place, true);
+      PreviewRefresh(p);
       return 0;
     case UI_MSG_ITEM_EQUIPPED:
     case UI_MSG_ITEM_UNEQUIPPED:
-      Show(frame, p->place, true);
+      PreviewRefresh(p);
       return 0;
+    case FRAME_MSG_TIMER:
+      if (const auto* t = static_cast<const FrameTimerMsg*>(msg);
+          t && t->timerId == GM_STYLIST_FADE_TIMER) {
+        GmStylistDollLevel(frame, GmStylistFadeStep(frame, &p->fade, t->elapsed));
+        return 0;
+      }
+      break;
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
@@ -274,9 +341,10 @@ class CMercenaryRoster {
                 const_cast<char16_t*>(TextEncode(1)), u"InfoText");
     FrameCreate(m_frameId, 0, GM_MERC_CHILD_PICKER, &PickerProc, nullptr, u"RosterPicker");
     FrameSetForm(m_frameId, u"GmView-MercenaryRoster");
+    ToChild(GM_MERC_CHILD_PICKER, PICKER_MSG_COUNT, GM_MERC_PLACES);
     SelectPlace(0);
     StepChatter(0);
-    ToChild(GM_MERC_CHILD_PICKER, 87, 0);
+    ToChild(GM_MERC_CHILD_PICKER, PICKER_MSG_REFRESH, 0);
   }
 
   void OnNotify(const FrameNotifyRecord* n) {
@@ -344,7 +412,7 @@ class CMercenaryRoster {
   void SelectPlace(u32 index) {
     m_place = index >= GM_MERC_PLACES ? 0 : index;
     ToChild(GM_MERC_CHILD_PREVIEW, 85, m_place);
-    ToChild(GM_MERC_CHILD_PICKER, 85, m_place);
+    ToChild(GM_MERC_CHILD_PICKER, PICKER_MSG_PLACE, m_place);
     if (const CharHeroData* m = Mercenary(m_place)) {
       const std::u16string name(m->name, std::find(m->name, m->name + CHAR_NAME_CHARS, u'\0'));
       SetText(GM_MERC_CHILD_INFO, TextEncodeParams(TEXT_NAME, TEXT_PARAM_STR1, name.c_str()));
@@ -370,7 +438,7 @@ class CMercenaryRoster {
 
   void Refresh() {
     ToChild(GM_MERC_CHILD_PREVIEW, 85, m_place);
-    ToChild(GM_MERC_CHILD_PICKER, 87, 0);
+    ToChild(GM_MERC_CHILD_PICKER, PICKER_MSG_REFRESH, 0);
     SelectPlace(m_place);
   }
 

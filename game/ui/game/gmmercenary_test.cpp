@@ -12,6 +12,8 @@
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlview.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/frametext.h"
 #include "game/ui/game/gmctltest_util.h"
@@ -173,6 +175,12 @@ TEST_F(GmMercenaryDialogTest, TheRosterStepsItsChatterAndOffersAnEmptyPlace) {
   EXPECT_EQ(state().second, 0u);
   FrameNotify(FrameGetChild(roster, GM_MERC_CHILD_PICKER), 8, 5, 0);
   EXPECT_EQ(state().first, 5u);
+  // A press on an icon of the picker's row comes up through its list and
+  // view as the picker's notice of that place.
+  const u32 icons = CtlViewGetPage(FrameGetChild(FrameGetChild(roster, GM_MERC_CHILD_PICKER), 0));
+  ASSERT_NE(icons, 0u) << "the picker's row of icons";
+  FrameNotify(CtlFrameListGetItemFrameId(icons, 3), 8, 3, 0);
+  EXPECT_EQ(state().first, 3u);
   Sent();
   FrameNotify(FrameGetChild(roster, GM_MERC_CHILD_RANDOM), CTLBTN_NOTIFY_CLICK, 0, 0);
   EXPECT_EQ(SentIds().size(), 1u) << "the place's hero replaced by the current character";

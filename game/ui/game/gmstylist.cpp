@@ -128,32 +128,9 @@ void DressSlots(u32 doll, bool showHelm) {
   }
 }
 
-void Level(u32 doll, float level) {
-  FrameSendMessage(doll, DOLL_MSG_LEVEL, &level, nullptr);
-}
-
-// A fade in of the new look: 0 to 1 over a second, stepped by frame timer 0.
-constexpr u32 FADE_TIMER = 0;
+// A fade in of the new look: 0 to 1 over a second, stepped by the fade
+// timer.
 constexpr float FADE_SECONDS = 1.0f, FADE_STEP = 0.01666f;
-struct Fade {
-  float elapsed = FADE_SECONDS;
-};
-void FadeStart(u32 frame, Fade* f) {
-  f->elapsed = 0;
-  FrameSetTimer(frame, FADE_TIMER, FADE_STEP);
-}
-// The timer's step: the level reached, and the timer again until the end.
-float FadeStep(u32 frame, Fade* f, float elapsed) {
-  f->elapsed = std::min(FADE_SECONDS, f->elapsed + std::max(0.0f, elapsed));
-  if (f->elapsed < FADE_SECONDS)
-    FrameSetTimer(frame, FADE_TIMER, FADE_STEP);
-  return f->elapsed / FADE_SECONDS;
-}
-
-void RingColour(u32 doll, u32 colour) {
-  GmDollRingColour ring{u8(colour), u8(colour >> 8), u8(colour >> 16), u8(colour >> 24), 1};
-  FrameSendMessage(doll, DOLL_MSG_RING_COLOUR, &ring, nullptr);
-}
 
 // ---- the preview ----
 
@@ -162,7 +139,7 @@ struct Preview {
   u32 face = NO_INDEX, hairColor = NO_INDEX, style = NO_INDEX, size = NO_INDEX, skin = NO_INDEX;
   bool changeSex = false;
   bool showHelm = false;
-  Fade fade;
+  GmStylistFade fade;
 };
 
 void DressPreview(Preview* p, bool fade) {
@@ -170,8 +147,8 @@ void DressPreview(Preview* p, bool fade) {
   ToDollWord(p->frameId, GmStylistAppearanceBuild(p->style, p->hairColor, p->skin, p->face,
                                                    p->size, p->changeSex));
   if (fade) {
-    Level(p->frameId, 0);
-    FadeStart(p->frameId, &p->fade);
+    GmStylistDollLevel(p->frameId, 0);
+    GmStylistFadeStart(p->frameId, &p->fade);
   }
 }
 
@@ -190,7 +167,7 @@ struct Picker {
   u32 selected = NO_INDEX;
   u32 icons = 0;
   u32 base = 0;
-  Fade fade;
+  GmStylistFade fade;
 };
 
 // The chosen icon is brought into view once the row has been laid out; until
@@ -237,18 +214,6 @@ void IconRowMeasure(const TArray<u32>& items, const FrameMeasureMsg* measure) {
       n ? (measure->availHeight > 0 ? std::min(ICON_SIZE, measure->availHeight) : ICON_SIZE) : 0;
 }
 
-void CreateIconsView(Picker* p) {
-  CtlViewChild page = {0, &CtlFrameListProc, nullptr};
-  const u32 view = FrameCreate(p->frameId, ICONS_VIEW_STYLES, PICKER_CHILD_ICONS, &UiCtlViewProc,
-                               &page, u"Icons");
-  if (const u32 list = view ? CtlViewGetPage(view) : 0) {
-    FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_LAYOUT, reinterpret_cast<void*>(&IconRowLayout),
-                     nullptr);
-    FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_MEASURE, reinterpret_cast<void*>(&IconRowMeasure),
-                     nullptr);
-  }
-  FrameSetForm(p->frameId, u"GmView-StylistOptions");
-}
 
 u32 IconWord(const Picker* p, u32 i) {
   const u32 limit = p->property == CHAR_LOOK_HAIR_STYLE ? 64 : 32;
@@ -266,9 +231,9 @@ void DressIcons(Picker* p) {
     ToDollWord(icon, IconWord(p, i));
     GmDollView view{3, 1};
     FrameSendMessage(icon, DOLL_MSG_VIEW, &view, nullptr);
-    Level(icon, 0);
+    GmStylistDollLevel(icon, 0);
   }
-  FadeStart(p->frameId, &p->fade);
+  GmStylistFadeStart(p->frameId, &p->fade);
 }
 
 void SetHighest(Picker* p, u32 highest) {
@@ -682,7 +647,7 @@ u32 GmStylistPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       s::ToDollWord(frame, s::OwnWord());
       s::DressPreview(p, true);
       FrameSetMouseFlags(frame, FRAME_MOUSE_LEFT | FRAME_MOUSE_DROP, 0);
-      s::RingColour(frame, 0xFF808080);
+      GmStylistRingColour(frame, 0xFF808080);
       GmDollMouse mouse{1, 1, 3};
       FrameSendMessage(frame, DOLL_MSG_MOUSE, &mouse, nullptr);
       GmDollView view{3, 1};
@@ -711,8 +676,8 @@ u32 GmStylistPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_ITEM_UNEQUIPPED:
       break;
     case FRAME_MSG_TIMER:
-      if (const auto* t = static_cast<const FrameTimerMsg*>(msg); t && t->timerId == s::FADE_TIMER) {
-        s::Level(frame, s::FadeStep(frame, &p->fade, t->elapsed));
+      if (const auto* t = static_cast<const FrameTimerMsg*>(msg); t && t->timerId == GM_STYLIST_FADE_TIMER) {
+        GmStylistDollLevel(frame, GmStylistFadeStep(frame, &p->fade, t->elapsed));
         return 0;
       }
       return FrameCallBaseProc(hdr, msg, param);
@@ -730,7 +695,7 @@ u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
       if (s::Picker* p = FrameProcStateCreate<s::Picker>(hdr))
-        s::CreateIconsView(p);
+        GmStylistIconsCreate(p->frameId);
       return 0;
     case FRAME_MSG_DESTROY:
       FrameProcStateDestroy<s::Picker>(hdr);
@@ -759,11 +724,11 @@ u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       s::ScrollIntoView(p);
       return 0;
     case FRAME_MSG_TIMER:
-      if (const auto* t = static_cast<const FrameTimerMsg*>(msg); t && t->timerId == s::FADE_TIMER) {
-        const float level = s::FadeStep(frame, &p->fade, t->elapsed);
+      if (const auto* t = static_cast<const FrameTimerMsg*>(msg); t && t->timerId == GM_STYLIST_FADE_TIMER) {
+        const float level = GmStylistFadeStep(frame, &p->fade, t->elapsed);
         for (u32 i = 0; i < p->icons; ++i)
           if (const u32 icon = s::IconFrame(p, i))
-            s::Level(icon, level);
+            GmStylistDollLevel(icon, level);
         return 0;
       } else if (t && t->timerId == s::SCROLL_TIMER) {
         s::ScrollIntoView(p);
@@ -812,7 +777,7 @@ u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameAddClass(frame, &GmDollProc, 0);
       GmDollMouse mouse{0, 0, 14};
       FrameSendMessage(frame, DOLL_MSG_MOUSE, &mouse, nullptr);
-      s::RingColour(frame, s::ICON_COLOUR);
+      GmStylistRingColour(frame, s::ICON_COLOUR);
       FrameSetMouseFlags(frame, FRAME_MOUSE_LEFT, 0);
       return 0;
     }
@@ -826,7 +791,7 @@ u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case s::ICON_MSG_SELECTED:
       icon->selected = FrameMsgValueOf(msg) != 0;
-      s::RingColour(frame, icon->selected ? s::ICON_SELECTED_COLOUR : s::ICON_COLOUR);
+      GmStylistRingColour(frame, icon->selected ? s::ICON_SELECTED_COLOUR : s::ICON_COLOUR);
       FrameClearContent(frame);
       return 0;
     case FRAME_MSG_PAINT_DONE:
@@ -841,4 +806,42 @@ u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
   }
   return FrameCallBaseProc(hdr, msg, param);
+}
+
+void GmStylistFadeStart(u32 frame, GmStylistFade* fade) {
+  fade->elapsed = 0;
+  FrameSetTimer(frame, GM_STYLIST_FADE_TIMER, gmstylist_impl::FADE_STEP);
+}
+
+float GmStylistFadeStep(u32 frame, GmStylistFade* fade, float elapsed) {
+  using gmstylist_impl::FADE_SECONDS;
+  fade->elapsed = std::min(FADE_SECONDS, fade->elapsed + std::max(0.0f, elapsed));
+  if (fade->elapsed < FADE_SECONDS)
+    FrameSetTimer(frame, GM_STYLIST_FADE_TIMER, gmstylist_impl::FADE_STEP);
+  return fade->elapsed / FADE_SECONDS;
+}
+
+void GmStylistDollLevel(u32 doll, float level) {
+  FrameSendMessage(doll, DOLL_MSG_LEVEL, &level, nullptr);
+}
+
+void GmStylistRingColour(u32 doll, u32 colour) {
+  GmDollRingColour ring{u8(colour), u8(colour >> 8), u8(colour >> 16), u8(colour >> 24), 1};
+  FrameSendMessage(doll, DOLL_MSG_RING_COLOUR, &ring, nullptr);
+}
+
+u32 GmStylistIconsCreate(u32 picker) {
+  namespace s = gmstylist_impl;
+  CtlViewChild page = {0, &CtlFrameListProc, nullptr};
+  const u32 view = FrameCreate(picker, s::ICONS_VIEW_STYLES, s::PICKER_CHILD_ICONS,
+                               &UiCtlViewProc, &page, u"Icons");
+  const u32 list = view ? CtlViewGetPage(view) : 0;
+  if (list) {
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_LAYOUT,
+                     reinterpret_cast<void*>(&s::IconRowLayout), nullptr);
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_MEASURE,
+                     reinterpret_cast<void*>(&s::IconRowMeasure), nullptr);
+  }
+  FrameSetForm(picker, u"GmView-StylistOptions");
+  return list;
 }

@@ -83,6 +83,26 @@ u32 GmStylistProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmStylistPreviewProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmStylistPickerProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The looks windows' shared pieces (the stylist's; the mercenary roster's
+// picker and preview use them too).
+// A fade in of a doll's look: 0 to 1 over a second, stepped by the frame
+// timer GM_STYLIST_FADE_TIMER of the frame that started it.
+constexpr u32 GM_STYLIST_FADE_TIMER = 0;
+struct GmStylistFade {
+  float elapsed = 1.0f;
+};
+void GmStylistFadeStart(u32 frame, GmStylistFade* fade);
+// The timer's step: the level reached; the timer again until the end.
+float GmStylistFadeStep(u32 frame, GmStylistFade* fade, float elapsed);
+// A doll's level of detail and ring alpha, 0..1.
+void GmStylistDollLevel(u32 doll, float level);
+// A doll's background ring colour (ARGB), at once.
+void GmStylistRingColour(u32 doll, u32 colour);
+// A picker's child 0, "Icons": a view whose page is a frame list laying
+// its items out in a row of 84 x 84 icons, with the form
+// "GmView-StylistOptions" bound to the picker. Returns the list (0 when it
+// could not be made).
+u32 GmStylistIconsCreate(u32 picker);
 // A picker icon's border round its client rectangle (grown by 4 on every
 // side and brighter when the icon is selected), as the stylist's and the
 // mercenary roster's icons draw it once their content is painted.
