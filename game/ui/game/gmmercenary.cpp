@@ -114,7 +114,7 @@ u32 IconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const auto* place = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
       icon->place = place ? *place : 0;
       FrameAddClass(frame, &GmDollProc, 0);
-      GmStylistRingColour(frame, ICON_COLOUR);
+      GmStylistRingColour(frame, ICON_COLOUR, false);
       GmDollMouse mouse{0, 0, 0};
       FrameSendMessage(frame, DOLL_MSG_MOUSE, &mouse, nullptr);
       FrameSetMouseFlags(frame, FRAME_MOUSE_LEFT, 0);
@@ -131,7 +131,7 @@ u32 IconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case ICON_MSG_SELECTED:
       if (const bool selected = FrameMsgValueOf(msg) != 0; selected != icon->selected) {
         icon->selected = selected;
-        GmStylistRingColour(frame, selected ? ICON_SELECTED_COLOUR : ICON_COLOUR);
+        GmStylistRingColour(frame, selected ? ICON_SELECTED_COLOUR : ICON_COLOUR, false);
         FrameClearContent(frame);
       }
       return 0;

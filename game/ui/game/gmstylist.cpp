@@ -825,8 +825,9 @@ void GmStylistDollLevel(u32 doll, float level) {
   FrameSendMessage(doll, DOLL_MSG_LEVEL, &level, nullptr);
 }
 
-void GmStylistRingColour(u32 doll, u32 colour) {
-  GmDollRingColour ring{u8(colour), u8(colour >> 8), u8(colour >> 16), u8(colour >> 24), 1};
+void GmStylistRingColour(u32 doll, u32 colour, bool immediate) {
+  GmDollRingColour ring{u8(colour), u8(colour >> 8), u8(colour >> 16), u8(colour >> 24),
+                        immediate ? 1u : 0u};
   FrameSendMessage(doll, DOLL_MSG_RING_COLOUR, &ring, nullptr);
 }
 

@@ -96,8 +96,9 @@ void GmStylistFadeStart(u32 frame, GmStylistFade* fade);
 float GmStylistFadeStep(u32 frame, GmStylistFade* fade, float elapsed);
 // A doll's level of detail and ring alpha, 0..1.
 void GmStylistDollLevel(u32 doll, float level);
-// A doll's background ring colour (ARGB), at once.
-void GmStylistRingColour(u32 doll, u32 colour);
+// A doll's background ring colour (ARGB): at once, or with `immediate`
+// false the ring turning to it from its present colour.
+void GmStylistRingColour(u32 doll, u32 colour, bool immediate = true);
 // A picker's child 0, "Icons": a view whose page is a frame list laying
 // its items out in a row of 84 x 84 icons, with the form
 // "GmView-StylistOptions" bound to the picker. Returns the list (0 when it
