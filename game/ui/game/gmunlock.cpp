@@ -46,10 +46,11 @@ constexpr u32 DOLL_PANEL_STYLE = 1;
 constexpr u32 HERO_WORD_NAME = 3;
 constexpr u32 HERO_WORD_DESCRIPTION = 5;
 
-// The item icon's material: the texture's colour and alpha layers.
-constexpr u32 ICON_TEX_OP_COLOR = 7;
-constexpr u32 ICON_TEX_OP_ALPHA = 18;
-constexpr u32 ICON_LAYER_FLAGS = 402;
+// The item icon's material: one layer of the icon's texture, as the
+// hints' pictures draw theirs.
+constexpr u32 ICON_TEX_OP = 7;
+constexpr u32 ICON_LAYER_FLAGS = 18;
+constexpr u32 ICON_MATERIAL_FLAGS = 992;
 
 struct CUnlock {
   u32 frame = 0;
@@ -120,11 +121,10 @@ struct CUnlock {
                                      nullptr, nullptr);
         if (icon && item && item->iconFile && GrDeviceExists()) {
           if (HGrTexture texture = CompositeLoadUiTextureDefault(item->iconFile)) {
-            const u32 ops[2] = {ICON_TEX_OP_COLOR, ICON_TEX_OP_ALPHA};
-            const u32 flags[2] = {ICON_LAYER_FLAGS, ICON_LAYER_FLAGS};
-            const HGrTexture textures[2] = {texture, texture};
-            CtlImgArt art = {GrMaterialCreate(2, textures, ops, flags, nullptr, nullptr, 0, 0),
-                             {1, 1}, {0, 0}, {ICON_WIDTH, PICTURE_SIZE}};
+            const u32 op = ICON_TEX_OP, flags = ICON_LAYER_FLAGS;
+            CtlImgArt art = {
+                GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, ICON_MATERIAL_FLAGS, 0),
+                {1, 1}, {0, 0}, {ICON_WIDTH, PICTURE_SIZE}};
             HandleClose(texture);
             if (art.material) {
               FrameSendMessage(icon, CTLIMG_MSG_SET_ART, &art, nullptr);

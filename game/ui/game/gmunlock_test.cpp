@@ -195,6 +195,24 @@ TEST_F(GmUnlockTest, APressOnItsTextsRemovesIt) {
   }
 }
 
+// An item's notice shows its icon beside its name and description (the
+// icon's texture as one layer; a picture, at full opacity).
+TEST_F(GmUnlockTest, AnItemsNoticeShowsItsIcon) {
+  if (IsSkipped())
+    return;
+  // The content's first upgrade, with its model's picture.
+  content.StoreModel(20489, "ingot.mdl");
+  const std::u16string name = TextEncode(3477);
+  const std::u16string description = TextEncodeParams(8, TEXT_PARAM_STR1, u"A keen blade.");
+  const GmUnlockItem item = {name.c_str(), description.c_str(), 20489};
+  const u32 popup = Popup({GM_UNLOCK_ITEM, &item});
+  ASSERT_NE(popup, 0u);
+  ASSERT_NE(FrameGetChild(popup, GM_UNLOCK_CHILD_ICON), 0u);
+  Settle();
+  FrameSetOpacity(popup, 1);
+  ExpectFrame(popup, "unlock_item");
+}
+
 // A hero's doll stands in the panel's border.
 TEST_F(GmUnlockTest, AHerosDollStandsInItsBorder) {
   if (IsSkipped())
