@@ -100,7 +100,7 @@ struct CUnlock {
                                      nullptr);
         if (doll)
           FrameAddClass(doll, &UiCtlPanelProc, DOLL_PANEL_STYLE);
-        if (doll && hero) {
+        if (doll && hero && hero->modelFile) {
           const HComposite composite =
               CompositeCreateMonster(hero->modelFile, hero->geometryFile, {0, 0, 0}, nullptr, nullptr);
           if (composite) {

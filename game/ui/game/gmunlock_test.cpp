@@ -228,8 +228,12 @@ TEST_F(GmUnlockTest, ValuesPastTheTablesShowNothingNamed) {
   if (IsSkipped())
     return;
   const u32 skill = 5000, mission = 900;
+  const GmUnlockHero noModel = {0, 0, 0};  // a hero whose model the server left out
+  const GmUnlockItem noIcon = {nullptr, nullptr, 0};
   for (const GmUnlockCreate& c : {GmUnlockCreate{GM_UNLOCK_SKILL, &skill},
                                   GmUnlockCreate{GM_UNLOCK_MAP, &mission},
+                                  GmUnlockCreate{GM_UNLOCK_HERO, &noModel},
+                                  GmUnlockCreate{GM_UNLOCK_ITEM, &noIcon},
                                   GmUnlockCreate{7, nullptr}}) {
     const u32 popup = Popup(c);
     EXPECT_NE(popup, 0u);
