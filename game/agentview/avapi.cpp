@@ -285,17 +285,15 @@ void AvCharSetPose(u32 agent, u32 pose) {
     v->m_dataVisible.pose = static_cast<u8>(pose);
 }
 
+// A character the server named whose view was refused (its class has no
+// record, which the view logged then) has nothing to change.
 void AvCharSetTransform(u32 agent, u32 modelId) {
-  CCharData* v = View(agent);
-  ASSERTMSG(v, "ptr");
-  if (v)
+  if (CCharData* v = View(agent))
     v->SetTransform(modelId);
 }
 
 void AvCharClearTransform(u32 agent) {
-  CCharData* v = View(agent);
-  ASSERTMSG(v, "ptr");
-  if (v)
+  if (CCharData* v = View(agent))
     v->ClearTransform();
 }
 
@@ -437,12 +435,6 @@ void Params(IAgentView::EffectChar* e, std::initializer_list<u32> values) {
     e->params[i++] = v;
 }
 
-CCharData* RequiredChar(u32 agent) {
-  CCharData* v = View(agent);
-  ASSERTMSG(v, "ptr");
-  return v;
-}
-
 }  // namespace
 
 void AvCharQueueAction0(u32 agent) { Action(agent, ACTION_HIT); }
@@ -473,7 +465,7 @@ void AvCharQueueAction8(u32 agent, u32 code, u32 index) {
 }
 
 void AvCharQueueAction9(u32 agent, u32 hand, u32 item) {
-  if (CCharData* v = RequiredChar(agent))
+  if (CCharData* v = View(agent))
     Params(v->QueueAction(ACTION_EQUIP), {hand, item});
 }
 
@@ -508,7 +500,7 @@ void AvCharQueueAction25(u32 agent, u32 source, u32 skill) {
 }
 
 void AvCharQueueAction27(u32 agent, u32 hand) {
-  if (CCharData* v = RequiredChar(agent))
+  if (CCharData* v = View(agent))
     Params(v->QueueAction(ACTION_UNEQUIP), {hand});
 }
 
@@ -553,7 +545,7 @@ void AvCharMarkValueChanged(u32 agent) {
 void AvRunWhenIdle(void (*callback)()) { AvCharQueueIdleCallback(callback); }
 
 void AvCharSetAttackSpeed(u32 agent, float interval, float modifier) {
-  if (CCharData* v = RequiredChar(agent))
+  if (CCharData* v = View(agent))
     v->SetAttackSpeed(interval, modifier);
 }
 
@@ -575,7 +567,7 @@ void AvCharResetWeaponSet(u32 agent, bool unequip) {
 // ---- presentation ----
 
 void AvGetNameColor(u32* colour, u32 agent, bool dark) {
-  CCharData* v = RequiredChar(agent);
+  CCharData* v = View(agent);
   if (v && colour)
     *colour = v->GetNameColour(dark);
 }

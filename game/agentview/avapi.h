@@ -93,7 +93,7 @@ void AvCharQueueAction5(u32 agent, u32 code, u32 flags, u32 variant);  // an emo
 void AvCharQueueAction6(u32 agent, u32 value, u32 modifier);  // a gesture
 void AvCharQueueAction7(u32 agent, u32 code, u32 tier);       // a sequence with a tiered model
 void AvCharQueueAction8(u32 agent, u32 code, u32 index);      // a sequence with an indexed model
-void AvCharQueueAction9(u32 agent, u32 hand, u32 item);       // view required
+void AvCharQueueAction9(u32 agent, u32 hand, u32 item);       // equip
 void AvCharQueueAction11(u32 agent, u32 key, float seconds, u32 effect, float x, float y,
                          u32 plane);
 void AvCharQueueAction12(u32 agent, u32 key, u32 value);
@@ -107,7 +107,7 @@ void AvCharQueueAction22(u32 agent);                         // the skill execut
 void AvCharQueueAction23(u32 agent);                         // the skill is interrupted
 void AvCharQueueAction24(u32 agent, float seconds);          // the next cast's time
 void AvCharQueueAction25(u32 agent, u32 source, u32 skill);  // a skill cast at `source`
-void AvCharQueueAction27(u32 agent, u32 hand);               // view required
+void AvCharQueueAction27(u32 agent, u32 hand);               // unequip
 void AvCharQueueEffect0(u32 agent, u32 aura, u32 on);
 void AvCharQueueEffect1(u32 agent);
 void AvCharQueueEffect4(u32 agent, u32 value);
@@ -126,13 +126,13 @@ void AvCharQueueGroundEffect(u32 value, u32 effect, float x, float y, u32 plane,
 void AvCharMarkValueChanged(u32 agent);
 // Runs `callback` once every action queued so far has played.
 void AvRunWhenIdle(void (*callback)());
-void AvCharSetAttackSpeed(u32 agent, float interval, float modifier);  // view required
+void AvCharSetAttackSpeed(u32 agent, float interval, float modifier);
 // unequip: both hands empty; else the hands take the agent's appearance
 // values 0 and 1 again.
 void AvCharResetWeaponSet(u32 agent, bool unequip);
 
 // ---- presentation ----
-// The agent's name colour (dark: on a light background); view required.
+// The agent's name colour (dark: on a light background); unchanged without a view.
 void AvGetNameColor(u32* colour, u32 agent, bool dark);
 void AvCharSetLipSyncSound(u32 agent, HSound sound);
 void AvCharStopLipSync(u32 agent);

@@ -114,8 +114,18 @@ TEST_F(CharViewTest, CreationTakesTheDataRecordAndTheClassLevel) {
   EXPECT_NE(view->m_composite, nullptr);
   EXPECT_NE(view->m_bar.bar, nullptr);
   EXPECT_EQ(view->m_bar.rebuilds, 1u);
-  // An agent without a class record gets no view.
+  // An agent without a class record gets no view, and what the server says
+  // of it later changes nothing.
   AvCharCreate(6, MONSTER + 1);
+  EXPECT_EQ(AvCharFindView(6), nullptr);
+  AvCharSetTransform(6, MONSTER);
+  AvCharClearTransform(6);
+  AvCharSetAttackSpeed(6, 1.0f, 1.0f);
+  AvCharQueueAction9(6, 0, 1);
+  AvCharQueueAction27(6, 0);
+  u32 colour = 7;
+  AvGetNameColor(&colour, 6, false);
+  EXPECT_EQ(colour, 7u);
   EXPECT_EQ(AvCharFindView(6), nullptr);
   EXPECT_NE(AvCharGlobalView(), nullptr);
 }
