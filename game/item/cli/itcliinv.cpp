@@ -691,10 +691,10 @@ void IItemFillPvpTemplate(u32 agent, u32 count, const u32 (*entries)[7]) {
 
 // ---- queries ----
 
+// The player's inventory; none until the server has sent it, which the
+// windows it opens before then may ask of (every caller takes none).
 ItemInventory* IItemPlayer() {
-  ItemInventory* inventory = IItemState()->player;
-  ASSERTMSG(inventory, "inventory");
-  return inventory;
+  return IItemState()->player;
 }
 
 namespace {

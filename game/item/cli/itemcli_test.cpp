@@ -427,6 +427,14 @@ TEST_F(ItemCliTest, AnswersBeforeTheRowsArriveAreEmpty) {
   u32 visible = 7;
   EXPECT_EQ(ItemCliGetEquippedItem(AGENT, 0, &visible), 0u);  // no inventory yet
   EXPECT_EQ(visible, 0u);
+  // A window the server opens before the player's inventory (a vendor's)
+  // asks of bags and gold that are not there yet.
+  EXPECT_EQ(ItemCliGetBagId(0), 0u);
+  EXPECT_EQ(ItemCliGetBagSize(0), 0u);
+  EXPECT_EQ(ItemCliGetGold(), 0u);
+  std::vector<u32> items;
+  ItemCliGetBagItems(0, &items);
+  EXPECT_TRUE(items.empty());
   ASSERT_EQ(Send(General(40, 2)), 1);  // its details are still to come
   for (u32 item : {40u, 41u}) {        // 41 is not known at all
     SCOPED_TRACE(item);
