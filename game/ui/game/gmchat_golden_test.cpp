@@ -17,7 +17,7 @@
 #include "game/pref/prefint.h"
 #include "game/ui/game/gmchat.h"
 #include "game/ui/game/gmchatlog.h"
-#include "game/ui/uigolden_util.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/uimsg/uimsg.h"
 
 namespace gmchat_golden {
@@ -26,16 +26,13 @@ constexpr u32 PREF_VALUE_STATE = 1;
 constexpr u32 PREF_VALUE_TAB = 2;
 constexpr u32 TEXT_CHAT_LINE = 1643;
 
-class ChatGoldenTest : public uigolden::UiGoldenTest {
+class ChatGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    uigolden::UiGoldenTest::SetUp();
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (!PrefIsInitialized()) {
-      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-      PrefInitialize();
-    }
+    StartPrefs();
     ChatInitialize();
     ChatLogEnable();
     ChatEditEnable();
@@ -43,11 +40,9 @@ class ChatGoldenTest : public uigolden::UiGoldenTest {
   void TearDown() override {
     if (m_window && FrameIsValid(m_window))
       FrameDestroy(m_window);
-    uigolden::UiGoldenTest::TearDown();
+    GmGoldenTest::TearDown();
     ChatShutdown();
-    // Outside the test's contexts, so no flush timer is asked for.
-    IPref::ResetForTests();
-    ParamReset();
+    StopPrefs();
   }
   static void Line(u32 channel, const char16_t* sender, const char16_t* message) {
     const std::u16string coded = TextEncodeParams(TEXT_CHAT_LINE, TEXT_PARAM_STR1, sender,

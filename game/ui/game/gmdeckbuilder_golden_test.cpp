@@ -8,58 +8,39 @@
 #include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
 #include "game/char/charint.h"
-#include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
-#include "game/param/param.h"
-#include "game/pref/pref.h"
-#include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmdeckbuilder.h"
-#include "game/ui/uigolden_util.h"
-#include "game/ui/uiicon.h"
+#include "game/ui/game/gmgoldentest_util.h"
 
 namespace gmdeckbuilder_golden {
 
 constexpr u32 AGENT = 40;
 
-class DeckBuilderGoldenTest : public uigolden::UiGoldenTest {
+class DeckBuilderGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    ConstTablesReset();
-    ConstTestLoad("skill", uigolden::ReadContent("const/skill.tsv"));
-    uigolden::UiGoldenTest::SetUp();
+    LoadConst({"skill"});
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (!PrefIsInitialized()) {
-      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-      PrefInitialize();
-    }
+    StartPrefs();
     GmContextCreate();
-    UiIconInitSkillOverlays();
-    SkillImageIconCacheAddRef();
-    m_cached = true;
-    u32 icons[8];
-    for (u32 i = 0; i < 8; ++i)
-      icons[i] = ConstSkillGetData(i + 1)->icon;
-    SkillImagePreloadIcons(8, icons);
+    PreloadSkillIcons(8);
     for (int i = 0; i < 4; ++i)
       Settle();
   }
   void TearDown() override {
     if (m_dialog && FrameIsValid(m_dialog))
       FrameDestroy(m_dialog);
-    if (m_cached)
-      SkillImageIconCacheRelease();
+    ReleaseSkillIcons();
     *ICharGetState() = CharState{};
     *IMissionGetState() = MissionState{};
     GmContextDestroy();
-    uigolden::UiGoldenTest::TearDown();
-    UiIconShutdown();
-    ConstTablesReset();
-    IPref::ResetForTests();
-    ParamReset();
+    GmGoldenTest::TearDown();
+    StopIconsAndTables();
   }
   void Open(u32 pool);
   void Show(u32 pool, const char* picture) {
@@ -68,7 +49,6 @@ class DeckBuilderGoldenTest : public uigolden::UiGoldenTest {
       ExpectFrame(m_dialog, picture);
   }
   u32 m_dialog = 0;
-  bool m_cached = false;
 };
 
 // In an outpost: skills 1 and 3 on the bar; 1, 2 (twice), 3, 4 and 5

@@ -10,12 +10,9 @@
 #include "engine/frame/framepriv.h"
 #include "engine/controls/ctlframelist.h"
 #include "game/friend/friend.h"
-#include "game/param/param.h"
-#include "game/pref/pref.h"
-#include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmfriends.h"
-#include "game/ui/uigolden_util.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "net/cli/netcli.h"
 
 namespace gmfriends_golden {
@@ -24,24 +21,20 @@ void PutName(u8* at, const std::u16string& name) {
   std::memcpy(at, name.data(), name.size() * 2);
 }
 
-class GmFriendsGoldenTest : public uigolden::UiGoldenTest {
+class GmFriendsGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    uigolden::UiGoldenTest::SetUp();
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (!PrefIsInitialized()) {
-      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-      PrefInitialize();
-    }
+    StartPrefs();
     FriendShutdown();
     GmFriendsResetExpanded();
   }
   void TearDown() override {
     FriendShutdown();
-    uigolden::UiGoldenTest::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
+    GmGoldenTest::TearDown();
+    StopPrefs();
   }
   void Server(u8 id, const std::u16string& name, u32 category, u32 status,
               const std::u16string& character) {

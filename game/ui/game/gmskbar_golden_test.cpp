@@ -14,55 +14,36 @@
 #include "engine/frame/framepriv.h"
 #include "game/agent/agent.h"
 #include "game/char/charint.h"
-#include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
-#include "game/param/param.h"
-#include "game/pref/pref.h"
-#include "game/pref/prefint.h"
 #include "game/ui/game/controls/gmctlskimage.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/ui/game/gmskbar.h"
-#include "game/ui/uigolden_util.h"
-#include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 
 namespace gmskbar_golden {
 
 constexpr u32 AGENT = 40;
 
-class SkillBarGoldenTest : public uigolden::UiGoldenTest {
+class SkillBarGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    ConstTablesReset();
-    ConstTestLoad("skill", uigolden::ReadContent("const/skill.tsv"));
-    uigolden::UiGoldenTest::SetUp();
+    LoadConst({"skill"});
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (!PrefIsInitialized()) {
-      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-      PrefInitialize();
-    }
-    UiIconInitSkillOverlays();
-    SkillImageIconCacheAddRef();
-    m_cached = true;
-    const u32 icons[] = {ConstSkillGetData(1)->icon, ConstSkillGetData(2)->icon,
-                         ConstSkillGetData(3)->icon, ConstSkillGetData(4)->icon};
-    SkillImagePreloadIcons(4, icons);
+    StartPrefs();
+    PreloadSkillIcons(4);
     for (int i = 0; i < 4; ++i)
       Settle();
   }
   void TearDown() override {
     if (m_holder && FrameIsValid(m_holder))
       FrameDestroy(m_holder);
-    if (m_cached)
-      SkillImageIconCacheRelease();
+    ReleaseSkillIcons();
     *ICharGetState() = CharState{};
     *IMissionGetState() = MissionState{};
-    uigolden::UiGoldenTest::TearDown();
-    UiIconShutdown();
-    ConstTablesReset();
-    // Outside the test's contexts, so no flush timer is asked for.
-    IPref::ResetForTests();
-    ParamReset();
+    GmGoldenTest::TearDown();
+    StopIconsAndTables();
   }
   // The agent's bar: skills 1 to 4 on keys 0 to 3, skill 1 again (copy 1)
   // on key 5, key 4 and keys 6 and 7 empty. Key 1 waits for the server,
@@ -81,7 +62,6 @@ class SkillBarGoldenTest : public uigolden::UiGoldenTest {
     bar.keys[5].rechargeMs = CHAR_RECHARGE_DISABLED;
   }
   u32 m_holder = 0;
-  bool m_cached = false;
 };
 
 TEST_F(SkillBarGoldenTest, BothModeTypesWithTheirOverlays) {

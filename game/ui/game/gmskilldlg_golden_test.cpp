@@ -18,46 +18,29 @@
 #include "game/account/cli/accountcli.h"
 #include "game/account/cli/accountint.h"
 #include "game/char/charint.h"
-#include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
-#include "game/param/param.h"
-#include "game/pref/pref.h"
-#include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/controls/gmctlsklist.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/ui/game/gmselectmission.h"
 #include "game/ui/game/gmskilldlg.h"
-#include "game/ui/uigolden_util.h"
-#include "game/ui/uiicon.h"
 
 namespace gmskilldlg_golden {
 
 constexpr u32 AGENT = 40, BOSS = 41;
 
-class SkillWindowsGoldenTest : public uigolden::UiGoldenTest {
+class SkillWindowsGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    ConstTablesReset();
-    ConstTestLoad("skill", uigolden::ReadContent("const/skill.tsv"));
-    ConstTestLoad("profession", uigolden::ReadContent("const/profession.tsv"));
-    ConstTestLoad("mission", uigolden::ReadContent("const/mission.tsv"));
-    uigolden::UiGoldenTest::SetUp();
+    LoadConst({"skill", "profession", "mission"});
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (!PrefIsInitialized()) {
-      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-      PrefInitialize();
-    }
+    StartPrefs();
     GmContextCreate();
-    UiIconInitSkillOverlays();
-    SkillImageIconCacheAddRef();
-    m_cached = true;
-    u32 icons[8];
-    for (u32 i = 0; i < 8; ++i)
-      icons[i] = ConstSkillGetData(i + 1)->icon;
-    SkillImagePreloadIcons(8, icons);
+    PreloadSkillIcons(8);
     // A character of profession 1 with skills 1 and 2 on its bar; skill 3
     // owned too; the account unlocks skills 1 to 4.
     CharState* state = ICharGetState();
@@ -81,17 +64,13 @@ class SkillWindowsGoldenTest : public uigolden::UiGoldenTest {
   void TearDown() override {
     if (m_dialog && FrameIsValid(m_dialog))
       FrameDestroy(m_dialog);
-    if (m_cached)
-      SkillImageIconCacheRelease();
+    ReleaseSkillIcons();
     *ICharGetState() = CharState{};
     *IMissionGetState() = MissionState{};
     AccountCliClear();
     GmContextDestroy();
-    uigolden::UiGoldenTest::TearDown();
-    UiIconShutdown();
-    ConstTablesReset();
-    IPref::ResetForTests();
-    ParamReset();
+    GmGoldenTest::TearDown();
+    StopIconsAndTables();
   }
   // A floating dialog as the game view opens it, placed and drawn.
   void Show(FrameProc proc, void* param, const char16_t* name, u32 flags, u32 title, float width,
@@ -112,7 +91,6 @@ class SkillWindowsGoldenTest : public uigolden::UiGoldenTest {
   }
   std::function<void(u32)> m_show = [](u32) {};
   u32 m_dialog = 0;
-  bool m_cached = false;
 };
 
 TEST_F(SkillWindowsGoldenTest, TheCaptureOfferWithOneSkillOwned) {

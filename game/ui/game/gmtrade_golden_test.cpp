@@ -10,9 +10,9 @@
 #include "game/trade/cli/tradeint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmgoldedit.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/ui/game/gmtrade.h"
 #include "game/ui/game/gmtradecart.h"
-#include "game/ui/uigolden_util.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/trademsg.h"
 
@@ -26,29 +26,18 @@ constexpr u32 NAMES[4] = {30101, 30102, 30103, 30106};
 
 MsgConn* s_tradeConn = nullptr;
 
-class GmTradeGoldenTest : public uigolden::UiGoldenTest {
+class GmTradeGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    uigolden::UiGoldenTest::SetUp();
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    // As the item client's link opens it, with the character and trade
-    // clients' rows registered before the links hold the channel.
-    IAgentWorldReset();
-    DownloadEnable(false);
-    GameMsgTest::RegisterGameConnRows();
-    AgentInitialize();
-    ItemCliInitialize();
-    ItemCliReset();
-    CharCliInitialize();
-    CharCliReset();
-    TradeCliInitialize();
-    TradeCliReset();
-    CharCliSetAvDriver(&ItemTest::RecordingDriver());
-    m_link.Open();
-    ItemTest::s_conn = m_link.Conn();
-    IItemSetConnProc([] { return ItemTest::s_conn; });
-    m_items.open = true;
+    // The trade client's rows too are registered before the links hold
+    // the channel.
+    OpenWithCharClient(m_items, [] {
+      TradeCliInitialize();
+      TradeCliReset();
+    });
     m_trade.Open();
     s_tradeConn = m_trade.Conn();
     ITradeSetConnProc([] { return s_tradeConn; });
@@ -86,7 +75,7 @@ class GmTradeGoldenTest : public uigolden::UiGoldenTest {
       CharCliShutdown();
     }
     m_items.Close();
-    uigolden::UiGoldenTest::TearDown();
+    GmGoldenTest::TearDown();
   }
   u32 Window(bool prompt, float w, float h) {
     EXPECT_EQ(m_trade.Send(GameMsgWord{prompt ? TRADEMSG_OPENED_BY_PARTNER : TRADEMSG_OPENED,

@@ -20,12 +20,12 @@
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmcoreaction.h"
 #include "game/ui/game/gmdmgmonitor.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/ui/game/gmskbar.h"
 #include "game/ui/game/gmweaponbar.h"
 #include "game/ui/game/gmxpbar.h"
 #include "game/ui/uidistrict.h"
 #include "game/ui/uidistrictcounts.h"
-#include "game/ui/uigolden_util.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/charmsg.h"
@@ -33,18 +33,14 @@
 
 namespace hudcore_golden {
 
-class HudGoldenTest : public uigolden::UiGoldenTest {
+class HudGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    ConstTablesReset();
-    ConstTestLoad("skill", uigolden::ReadContent("const/skill.tsv"));
-    uigolden::UiGoldenTest::SetUp();
+    LoadConst({"skill"});
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (!PrefIsInitialized()) {
-      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-      PrefInitialize();
-    }
+    StartPrefs();
     for (u32 s = 0; s < WEAPON_BAR_SETS; ++s)
       IPref::SetFlag(WEAPON_BAR_PREF_FIRST + s, 1, false);
     UiIconInitSkillOverlays();
@@ -53,12 +49,8 @@ class HudGoldenTest : public uigolden::UiGoldenTest {
   void TearDown() override {
     if (m_window && FrameIsValid(m_window))
       FrameDestroy(m_window);
-    uigolden::UiGoldenTest::TearDown();
-    UiIconShutdown();
-    ConstTablesReset();
-    // Outside the test's contexts, so no flush timer is asked for.
-    IPref::ResetForTests();
-    ParamReset();
+    GmGoldenTest::TearDown();
+    StopIconsAndTables();
   }
   u32 Make(FrameProc proc, float x, float y, float w, float h) {
     m_window = FrameCreate(root, 0, 200, proc, nullptr, nullptr);

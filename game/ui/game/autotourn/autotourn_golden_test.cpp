@@ -11,7 +11,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/autotourn/autotourn.h"
 #include "game/ui/game/context/gmcontext.h"
-#include "game/ui/uigolden_util.h"
+#include "game/ui/game/gmgoldentest_util.h"
 
 namespace autotourn_golden {
 
@@ -46,22 +46,15 @@ const MissionNet kNoNet = {
     [](u16) -> u32 { return 0; },
 };
 
-class AtnGoldenTest : public uigolden::UiGoldenTest {
+class AtnGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    ConstTablesReset();
-    ConstTestLoad("tournament", uigolden::ReadContent("const/tournament.tsv"));
-    uigolden::UiGoldenTest::SetUp();
+    LoadConst({"tournament"});
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    // The view mode is a preference: a store of defaults made outside the
-    // fixture's context (whose events its flush timer would otherwise use).
-    PropContext* context = PropContextGet();
-    PropContextSet(nullptr);
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    PropContextSet(context);
+    // The view mode is a preference.
+    StartPrefsOutside();
     GmContextCreate();
     IMissionSetNet(&kNoNet);
     auto& list = IMissionGetState()->tournaments;
@@ -75,13 +68,12 @@ class AtnGoldenTest : public uigolden::UiGoldenTest {
   void TearDown() override {
     if (m_window && FrameIsValid(m_window))
       FrameDestroy(m_window);
-    uigolden::UiGoldenTest::TearDown();
+    GmGoldenTest::TearDown();
     IMissionGetState()->tournaments.clear();
     IMissionSetNet(nullptr);
     GmContextDestroy();
     ConstTablesReset();
-    IPref::ResetForTests();
-    ParamReset();
+    StopPrefs();
   }
   u32 Window() {
     m_window = FrameCreate(root, 0x20, 200, &AutoTournProc, nullptr, u"AutoTourn");

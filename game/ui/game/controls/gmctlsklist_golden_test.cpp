@@ -17,33 +17,27 @@
 #include "game/ui/game/controls/gmctlsklist.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/controls/gmctlsklistgroup.h"
-#include "game/ui/uigolden_util.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/uimsg/uimsg.h"
 
 namespace gmsklist_golden {
 
 using uigolden::ReadContent;
 
-class GmSkListGoldenTest : public uigolden::UiGoldenTest {
+class GmSkListGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    uigolden::UiGoldenTest::SetUp();
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    // The card reads the description preference: a store of defaults, made
-    // outside the fixture's context (whose events it would otherwise use).
-    PropContext* context = PropContextGet();
-    PropContextSet(nullptr);
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    PropContextSet(context);
+    // The card reads the description preference.
+    StartPrefsOutside();
     ConstTestLoad("skill", ReadContent("const/skill.tsv"));
     ConstTestLoad("skillenergy", ReadContent("const/skillenergy.tsv"));
     SkillListContextConstruct();
   }
   void TearDown() override {
-    uigolden::UiGoldenTest::TearDown();
+    GmGoldenTest::TearDown();
     SkillListContextReset();
     ConstTablesReset();
     PropContext* context = PropContextGet();

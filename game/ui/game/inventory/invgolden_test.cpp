@@ -17,11 +17,11 @@
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/ui/game/inventory/invaccount.h"
 #include "game/ui/game/inventory/invequipment.h"
 #include "game/ui/game/inventory/inventory.h"
 #include "game/ui/game/inventory/invsalvage.h"
-#include "game/ui/uigolden_util.h"
 
 namespace invgolden_test {
 
@@ -32,18 +32,13 @@ constexpr u32 PREF_CONTINUOUS = 87;
 constexpr u32 PREF_STORAGE_BAG_PAGE = 20;  // StorageBagPage
 constexpr u32 PREF_INVENTORY_BAG = 9;      // InventoryBag: the open bag slot plus one
 
-class InvGoldenTest : public uigolden::UiGoldenTest {
+class InvGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    uigolden::UiGoldenTest::SetUp();
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    PropContext* context = PropContextGet();
-    PropContextSet(nullptr);
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    PropContextSet(context);
+    StartPrefsOutside();
     m_items.Open();
     ASSERT_EQ(m_link.Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, PLAYER, 0}), 1);
     Bag(ITEM_BAG_BASIC, 0, BACKPACK, 20);
@@ -60,9 +55,8 @@ class InvGoldenTest : public uigolden::UiGoldenTest {
   }
   void TearDown() override {
     m_items.Close();
-    uigolden::UiGoldenTest::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
+    GmGoldenTest::TearDown();
+    StopPrefs();
   }
   void Bag(u32 type, u32 slot, u32 id, u32 size) {
     ASSERT_EQ(m_link.Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, PLAYER, type, slot, id, size, 0}), 1);

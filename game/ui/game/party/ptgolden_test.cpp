@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "base/rtl/bitvector.h"
-#include "base/rtl/propctx.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/event/event.h"
@@ -26,17 +25,14 @@
 #include "game/mission/missionint.h"
 #include "game/party/cli/partycli.h"
 #include "game/party/cli/partyint.h"
-#include "game/param/param.h"
-#include "game/pref/pref.h"
-#include "game/pref/prefint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "base/os/exe/time.h"
 #include "game/ui/game/context/gmcontext.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/ui/game/observe/obgame.h"
 #include "game/ui/game/party/ptbattle.h"
 #include "game/ui/game/party/ptframe.h"
 #include "game/ui/game/party/ptsearch.h"
-#include "game/ui/uigolden_util.h"
 #include "tools/content/contentsrc.h"
 
 namespace ptgolden {
@@ -50,20 +46,14 @@ const char* const kMissions =
     "42\t0\t0\t0\t4\t4\t0\t0\t2400\n";
 constexpr u32 OWN = 7, INVITER = 8, LOCAL = 1;
 
-class PtGoldenTest : public uigolden::UiGoldenTest {
+class PtGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    uigolden::UiGoldenTest::SetUp();
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    // The search window reads flag preferences: a store of defaults, made
-    // outside the fixture's context.
-    PropContext* context = PropContextGet();
-    PropContextSet(nullptr);
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    PropContextSet(context);
+    // The search window reads flag preferences.
+    StartPrefsOutside();
     ConstTestLoad("mission", kMissions);
     GmContextCreate();
     MissionState* m = IMissionGetState();
@@ -87,11 +77,10 @@ class PtGoldenTest : public uigolden::UiGoldenTest {
     MissionState* m = IMissionGetState();
     m->mission = MISSION_NONE;
     m->player = 0;
-    uigolden::UiGoldenTest::TearDown();
+    GmGoldenTest::TearDown();
     GmContextDestroy();
     ConstTablesReset();
-    IPref::ResetForTests();
-    ParamReset();
+    StopPrefs();
   }
   PartyRec* Party(u32 id) {
     PartyState* s = IPartyState();

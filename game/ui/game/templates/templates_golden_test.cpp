@@ -19,13 +19,10 @@
 #include "game/const/consttest_util.h"
 #include "game/item/cli/itemtest_util.h"
 #include "game/mission/missionint.h"
-#include "game/param/param.h"
-#include "game/pref/pref.h"
-#include "game/pref/prefint.h"
 #include "game/ui/controls/uictldropmenu.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/gmgoldentest_util.h"
 #include "game/ui/game/templates/templates.h"
-#include "game/ui/uigolden_util.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 
@@ -35,33 +32,15 @@ namespace fs = std::filesystem;
 
 constexpr u32 PLAYER = 10;
 
-class TemplatesGoldenTest : public uigolden::UiGoldenTest {
+class TemplatesGoldenTest : public gmgoldentest::GmGoldenTest {
  protected:
   void SetUp() override {
-    uigolden::UiGoldenTest::SetUp();
+    GmGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    // The windows read preferences: a store of defaults, made outside the
-    // fixture's context (whose events it would otherwise use).
-    PropContext* context = PropContextGet();
-    PropContextSet(nullptr);
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    PropContextSet(context);
-    IAgentWorldReset();
-    DownloadEnable(false);
-    GameMsgTest::RegisterGameConnRows();
-    AgentInitialize();
-    ItemCliInitialize();
-    ItemCliReset();
-    CharCliInitialize();
-    CharCliReset();
-    CharCliSetAvDriver(&ItemTest::RecordingDriver());
-    m_link.Open();
-    ItemTest::s_conn = m_link.Conn();
-    IItemSetConnProc([] { return ItemTest::s_conn; });
-    m_items.open = true;
+    // The windows read preferences.
+    StartPrefsOutside();
+    OpenWithCharClient(m_items);
     // The player's character: profession 1, the content's first two skills.
     CharMsgPlayer p{};
     p.id = CHARMSG_PLAYER;
@@ -95,9 +74,7 @@ class TemplatesGoldenTest : public uigolden::UiGoldenTest {
     ASSERT_EQ(m_link.Send(bar), 1);
     IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
     // The content's skills and professions: names, icons, player skills.
-    ConstTablesReset();
-    ConstTestLoad("skill", uigolden::ReadContent("const/skill.tsv"));
-    ConstTestLoad("profession", uigolden::ReadContent("const/profession.tsv"));
+    LoadConst({"skill", "profession"});
     ConstSkillBuildTables();
     // A folder relative to the working one: the folder line shows the same
     // path on every machine. The working folder is the test's own, as the
@@ -135,9 +112,8 @@ class TemplatesGoldenTest : public uigolden::UiGoldenTest {
     if (m_items.open)
       CharCliShutdown();
     m_items.Close();
-    uigolden::UiGoldenTest::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
+    GmGoldenTest::TearDown();
+    StopPrefs();
   }
   void Put(const std::string& rel, const AccountTemplateDataSkill& data) {
     std::u16string code;
