@@ -9,15 +9,12 @@
 #include "base/rtl/array.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/framecontent.h"
-#include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "engine/text/text_testutil.h"
 #include "game/const/consttest_util.h"
+#include "game/ui/game/gmwordstest_util.h"
 
 namespace gmagentname_test {
-
-constexpr u32 STRINGS_PER_FILE = 1024;
-constexpr u32 FILES = 3;
 
 constexpr const char* WORDS =
     "1 =\n"
@@ -28,23 +25,11 @@ constexpr const char* WORDS =
     "2222 = R\n"
     "2300 = Ayla Storm\n";
 
-class AgentNameTest : public TextTest::CTextTest {
+class AgentNameTest : public gmwordstest::WordsTest {
  protected:
   void SetUp() override {
     CTextTest::SetUp();
-    m_context->notInteractive = 0;
-    TextSetDownloadFunc(nullptr, STRINGS_PER_FILE);
-    TextStrFileStrings strings;
-    std::string error;
-    ASSERT_TRUE(TextStrFileParseSource(WORDS, &strings, &error)) << error;
-    for (u32 slot = 0; slot < FILES; ++slot) {
-      m_files[slot] = u"/str/en/" + std::u16string(1, char16_t(u'a' + slot));
-      m_filePtrs[slot] = m_files[slot].c_str();
-      m_io.m_disk[m_files[slot]] =
-          TextStrFileBuild(strings, slot * STRINGS_PER_FILE, STRINGS_PER_FILE);
-    }
-    TextSetLanguageFiles(0, FILES, m_filePtrs);
-    TextSetLanguage(0);
+    UseWords(WORDS, 3);
     ConstTablesReset();
     ConstTestLoad("profession", "row\tabbreviation\n1\t2221\n2\t2222\n");
     FrameInitialize(1024, 768);
@@ -66,9 +51,6 @@ class AgentNameTest : public TextTest::CTextTest {
     FrameSendMessage(FrameGetChild(control, child), CTL_TEXTML_MSG_GET_CODED, nullptr, &words);
     return Show(std::u16string(words.Ptr(), words.Count()));
   }
-
-  std::u16string m_files[FILES];
-  const char16_t* m_filePtrs[FILES] = {};
 };
 
 TEST_F(AgentNameTest, ProfessionLines) {

@@ -5,16 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "base/rtl/handle.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
-#include "engine/gr/grdevice.h"
-#include "engine/gr/grrecord.h"
-#include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "engine/text/text_testutil.h"
 #include "game/char/charcli.h"
@@ -22,19 +17,18 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictlbullet.h"
+#include "game/ui/game/gmwordstest_util.h"
 #include "game/ui/uiframequeue.h"
 #include "game/uimsg/uimsg.h"
 
 namespace gmblurb_test {
 
-constexpr u32 STRINGS_PER_FILE = 1024;
-constexpr u32 FILES = 1;
 constexpr const char* WORDS =
     "4 = %num1%\n"
     "8 = %str1%\n"
     "762 = Drop Bundle\n";
 
-class BlurbTest : public TextTest::CTextTest {
+class BlurbTest : public gmwordstest::WordsTest {
  protected:
   void SetUp() override {
     // The dialog class reads the preferences.
@@ -42,36 +36,14 @@ class BlurbTest : public TextTest::CTextTest {
     ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
     PrefInitialize();
     CTextTest::SetUp();
-    m_context->notInteractive = 0;
-    TextSetDownloadFunc(nullptr, STRINGS_PER_FILE);
-    TextStrFileStrings strings;
-    std::string error;
-    ASSERT_TRUE(TextStrFileParseSource(WORDS, &strings, &error)) << error;
-    m_file = u"/str/en/a";
-    m_filePtr = m_file.c_str();
-    m_io.m_disk[m_file] = TextStrFileBuild(strings, 0, STRINGS_PER_FILE);
-    TextSetLanguageFiles(0, FILES, &m_filePtr);
-    TextSetLanguage(0);
-    m_recorder = std::make_unique<CGrRecorder>();
-    m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
-    FrameInitialize(1024, 768);
+    UseWords(WORDS, 1);
+    StartDrawing();
   }
   void TearDown() override {
-    FrameShutdown();
-    if (m_device)
-      HandleClose(m_device);
-    m_recorder.reset();
+    StopDrawing();
     CTextTest::TearDown();
     IPref::ResetForTests();
     ParamReset();
-  }
-  void Run(float seconds) {
-    for (float t = 0; t < seconds; t += 0.25f) {
-      Settle();
-      FrameRunTimers(0.25f);
-      FrameContentTick(0.25f);
-      FrameLayoutPass();
-    }
   }
   // The blurb as the one item of its queue, as the game view makes it.
   u32 MakeBlurb() {
@@ -108,10 +80,6 @@ class BlurbTest : public TextTest::CTextTest {
     return bullets;
   }
 
-  std::u16string m_file;
-  const char16_t* m_filePtr = nullptr;
-  std::unique_ptr<CGrRecorder> m_recorder;
-  HHandle m_device = nullptr;
   u32 m_queue = 0;
 };
 

@@ -5,53 +5,33 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "base/rtl/handle.h"
 #include "engine/controls/ctltext.h"
-#include "engine/gr/grdevice.h"
-#include "engine/gr/grrecord.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
-#include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "engine/text/text_testutil.h"
 #include "game/const/consttest_util.h"
 #include "game/mission/missiontest_util.h"
+#include "game/ui/game/gmwordstest_util.h"
 #include "game/ui/uiframequeue.h"
 #include "game/uimsg/uimsg.h"
 
 namespace gmnotify_test {
 
-constexpr u32 STRINGS_PER_FILE = 1024;
-constexpr u32 FILES = 2;
 constexpr const char* WORDS =
     "8 = %str1%\n"
     "900 = Main\n"
     "901 = Sub\n";
 
-class NoticeTest : public TextTest::CTextTest {
+class NoticeTest : public gmwordstest::WordsTest {
  protected:
   void SetUp() override {
     CTextTest::SetUp();
-    m_context->notInteractive = 0;
-    TextSetDownloadFunc(nullptr, STRINGS_PER_FILE);
-    TextStrFileStrings strings;
-    std::string error;
-    ASSERT_TRUE(TextStrFileParseSource(WORDS, &strings, &error)) << error;
-    for (u32 slot = 0; slot < FILES; ++slot) {
-      m_files[slot] = u"/str/en/" + std::u16string(1, char16_t(u'a' + slot));
-      m_filePtrs[slot] = m_files[slot].c_str();
-      m_io.m_disk[m_files[slot]] =
-          TextStrFileBuild(strings, slot * STRINGS_PER_FILE, STRINGS_PER_FILE);
-    }
-    TextSetLanguageFiles(0, FILES, m_filePtrs);
-    TextSetLanguage(0);
+    UseWords(WORDS, 2);
     // A recording device measures and draws the texts.
-    m_recorder = std::make_unique<CGrRecorder>();
-    m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
-    FrameInitialize(1024, 768);
+    StartDrawing();
     UiFrameQueueParams params{0};
     m_queue = FrameCreate(0, 0, 96, &UiFrameQueueProc, &params, nullptr);
     const float pos[2] = {100, 100}, size[2] = {600, 200};
@@ -59,20 +39,8 @@ class NoticeTest : public TextTest::CTextTest {
   }
   void TearDown() override {
     GmLabelShutdown();
-    FrameShutdown();
-    if (m_device)
-      HandleClose(m_device);
-    m_recorder.reset();
+    StopDrawing();
     CTextTest::TearDown();
-  }
-  // Runs the texts, the timers and the fades for `seconds`.
-  void Run(float seconds) {
-    for (float t = 0; t < seconds; t += 0.25f) {
-      Settle();
-      FrameRunTimers(0.25f);
-      FrameContentTick(0.25f);
-      FrameLayoutPass();
-    }
   }
   u32 AddNotify(const std::u16string& literal) {
     const std::u16string coded = TextEncodeParams(8, TEXT_PARAM_STR1, literal.c_str());
@@ -93,10 +61,6 @@ class NoticeTest : public TextTest::CTextTest {
     return notice;
   }
 
-  std::u16string m_files[FILES];
-  const char16_t* m_filePtrs[FILES] = {};
-  std::unique_ptr<CGrRecorder> m_recorder;
-  HHandle m_device = nullptr;
   u32 m_queue = 0;
   u32 m_next = 1;
 };

@@ -4,68 +4,43 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/rtl/handle.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framepriv.h"
-#include "engine/gr/grdevice.h"
-#include "engine/gr/grrecord.h"
-#include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "engine/text/text_testutil.h"
 #include "game/char/charint.h"
 #include "game/const/const.h"
 #include "game/mission/missionint.h"
+#include "game/ui/game/gmwordstest_util.h"
 #include "game/ui/game/score/score.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/charmsg.h"
 
 namespace scoresummary_test {
 
-constexpr u32 STRINGS_PER_FILE = 1024;
-constexpr u32 FILES = 1;
 constexpr const char* WORDS = "8 = %str1%\n";
 
 // The frame system with a string file and a recording device (the
 // highlight builds its models on it).
-class ScoreFrameTest : public TextTest::CTextTest {
+class ScoreFrameTest : public gmwordstest::WordsTest {
  protected:
   void SetUp() override {
     CTextTest::SetUp();
-    m_context->notInteractive = 0;
-    TextSetDownloadFunc(nullptr, STRINGS_PER_FILE);
-    TextStrFileStrings strings;
-    std::string error;
-    ASSERT_TRUE(TextStrFileParseSource(WORDS, &strings, &error)) << error;
-    m_file = u"/str/en/a";
-    m_filePtr = m_file.c_str();
-    m_io.m_disk[m_file] = TextStrFileBuild(strings, 0, STRINGS_PER_FILE);
-    TextSetLanguageFiles(0, FILES, &m_filePtr);
-    TextSetLanguage(0);
-    m_recorder = std::make_unique<CGrRecorder>();
-    m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
-    FrameInitialize(1024, 768);
+    UseWords(WORDS, 1);
+    StartDrawing();
   }
   void TearDown() override {
-    FrameShutdown();
-    if (m_device)
-      HandleClose(m_device);
-    m_recorder.reset();
+    StopDrawing();
     CTextTest::TearDown();
   }
   static std::u16string Text(const char16_t* literal) {
     return TextEncodeParams(8, TEXT_PARAM_STR1, literal);
   }
-
-  std::u16string m_file;
-  const char16_t* m_filePtr = nullptr;
-  std::unique_ptr<CGrRecorder> m_recorder;
-  HHandle m_device = nullptr;
 };
 
 u32 Color(u32 text) {
