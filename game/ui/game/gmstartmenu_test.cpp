@@ -16,8 +16,8 @@
 #include "game/party/cli/partyint.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
-#include "game/pref/preftest_util.h"
 #include "base/rtl/propctx.h"
+#include "game/ui/game/gmpreftest_util.h"
 #include "game/ui/uigolden_util.h"
 
 namespace gmstartmenu_test {
@@ -288,23 +288,12 @@ TEST_F(StartMenuFrameTest, AnObserversGreyRowIsNotChosen) {
 }
 
 // The preference store in its event context and the frame system.
-class StartMenuIconTest : public PrefTest {
+class StartMenuIconTest : public gmpreftest::PrefScreenTest {
  protected:
   void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
-    parent = m_frame;
-    const float pos[2] = {0, 0}, size[2] = {1024, 768};
-    FrameSetRect(parent, pos, size);
+    PrefScreenTest::SetUp();
     FrameLayoutPass();
   }
-  void TearDown() override {
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
-  }
-  u32 parent = 0;
 };
 
 TEST_F(StartMenuIconTest, IconsKeepTheirPlacementInTheirPreference) {

@@ -65,7 +65,7 @@
 #include "game/pref/pref.h"
 #include "base/rtl/time.h"
 #include "game/pref/prefint.h"
-#include "game/pref/preftest_util.h"
+#include "game/ui/game/gmpreftest_util.h"
 #include "tools/testing/qvlog.h"
 
 // The character client's dispatch of received rows.
@@ -94,16 +94,10 @@ u32 ChildProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 // The event context with the preference store (the view writes window
 // preferences), the frame system, the agent world and the agent view.
-class GmViewTest : public PrefTest {
+class GmViewTest : public gmpreftest::PrefScreenTest {
  protected:
   void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
-    parent = m_frame;
-    const float pos[2] = {0, 0}, size[2] = {1024, 768};
-    FrameSetRect(parent, pos, size);
+    PrefScreenTest::SetUp();
     IAgentWorldReset();
     AgentTest::Register();
     AvInit();
@@ -126,8 +120,7 @@ class GmViewTest : public PrefTest {
     for (u32 kind : {AGENT_KIND_CHARACTER, AGENT_KIND_GADGET, AGENT_KIND_ITEM})
       AgentRegisterDef(kind, nullptr);
     IAgentWorldReset();
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
+    PrefScreenTest::TearDown();
   }
 
   // Every HUD row gets a window.
@@ -150,7 +143,6 @@ class GmViewTest : public PrefTest {
   bool Shown(u32 id) const { return Child(id) && FrameIsShown(Child(id)); }
   void Timers(float seconds) { FrameRunTimers(seconds); }
 
-  u32 parent = 0;
   u32 view = 0;
   u32 m_connectFlags = 0;
   GmViewHudRow m_hud[GMVIEW_HUD_ROWS];
