@@ -9,11 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/exe/exeio_testutil.h"
-#include "base/rtl/file.h"
-#include "engine/gr/grimage.h"
-#include "engine/gr/img/imgfile.h"
-#include "engine/gr/img/imgmem.h"
 #include "game/ui/game/map/gmmaptest_util.h"
 
 namespace compassmap_test {
@@ -28,30 +23,20 @@ const char* const kWorld =
 constexpr float kTexel = COMPASS_MAP_TEXEL_UNITS;
 constexpr u64 kFallback = ~u64(0);  // no file 9153 here: one block of 0xFF bytes
 
-// A DXT1 image file whose every byte is `fill`.
-std::vector<u8> Dxt1File(u8 fill, Coord2u dims) {
-  u8** bits = ImgMemAlloc(GR_FORMAT_DXT1, dims, 1, nullptr);
-  std::memset(bits[0], fill, ImgCalcFormatLevelSize(GR_FORMAT_DXT1, dims, 0));
-  TArray<u8> data;
-  EXPECT_NE(ImgFileWrite(data, "chunk.dds", bits, nullptr, GR_FORMAT_DXT1, dims, 1), 0u);
-  GrImageFree(bits);
-  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
-}
-
 u64 Filled(u8 fill) {
   u64 block;
   std::memset(&block, fill, sizeof(block));
   return block;
 }
 
-class CompassMapTest : public GmMapDeviceTest {
+class CompassMapTest : public GmMapArchiveTest {
  protected:
+  // A DXT1 chunk image whose every byte is `fill`.
+  static std::vector<u8> Dxt1File(u8 fill, Coord2u dims) {
+    return FilledImageFile("chunk.dds", GR_FORMAT_DXT1, dims, fill);
+  }
   void SetUp() override {
-    GmMapDeviceTest::SetUp();
-    archive = FileOpenArchive(u"/game/Map.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                              nullptr);
-    ASSERT_NE(archive, nullptr);
-    FileSetDefaultArchive(archive);
+    GmMapArchiveTest::SetUp();
     ConstTestLoad("world", kWorld);
     for (u32 i = 0; i < 8; ++i)
       Store(501 + i, Dxt1File(u8(0x10 + i), i == 5 ? Coord2u{256, 256} : Coord2u{512, 512}));
@@ -60,22 +45,6 @@ class CompassMapTest : public GmMapDeviceTest {
     setup.mapRect[3] = 512 * kTexel;
     setup.knownRect[2] = 4096;
     setup.knownRect[3] = 512;
-  }
-  void TearDown() override {
-    io.RunAll();
-    HandleClose(archive);
-    io.RunAll();
-    GmMapDeviceTest::TearDown();
-  }
-  void Store(u32 fileId, const std::vector<u8>& bytes) {
-    char16_t name[FILE_ID_MAX_PATH];
-    FileIdToName(fileId, name);
-    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr);
-    if (!bytes.empty())
-      FileWrite(file, bytes.data(), u32(bytes.size()));
-    HandleClose(file);
-    io.RunAll();
   }
   // The world point of map texel (tx, ty).
   void At(float tx, float ty, float out[2]) const {
@@ -92,8 +61,6 @@ class CompassMapTest : public GmMapDeviceTest {
     return out;
   }
 
-  ExeIoTest::CTestIo io;
-  HArchive archive = nullptr;
   CompassMapSetup setup;
   const float rect[4] = {0, 10, 100, 110};
 };

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/propctx.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grrecord.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
 #include "game/char/charint.h"
 #include "game/const/consttest_util.h"
 #include "game/guild/cli/guildint.h"
@@ -65,4 +72,47 @@ class GmMapDeviceTest : public GmMapTest {
   }
   CGrRecorder recorder;
   HGrDevice device = nullptr;
+};
+
+// The same with an archive of the test's own (/game/Map.dat) as the default
+// one, to hold the map's images.
+class GmMapArchiveTest : public GmMapDeviceTest {
+ protected:
+  void SetUp() override {
+    GmMapDeviceTest::SetUp();
+    archive =
+        FileOpenArchive(u"/game/Map.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_NE(archive, nullptr);
+    FileSetDefaultArchive(archive);
+  }
+  void TearDown() override {
+    io.RunAll();
+    HandleClose(archive);
+    io.RunAll();
+    GmMapDeviceTest::TearDown();
+  }
+  void Store(u32 fileId, const std::vector<u8>& bytes) {
+    char16_t name[FILE_ID_MAX_PATH];
+    FileIdToName(fileId, name);
+    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(file, nullptr);
+    if (!bytes.empty())
+      FileWrite(file, bytes.data(), u32(bytes.size()));
+    HandleClose(file);
+    io.RunAll();
+  }
+  // An image file (written as `name`) of one level in `format` whose every
+  // byte is `fill`.
+  static std::vector<u8> FilledImageFile(const char* name, GrPixelFormat format, Coord2u dims,
+                                         u8 fill) {
+    u8** bits = ImgMemAlloc(format, dims, 1, nullptr);
+    std::memset(bits[0], fill, ImgCalcFormatLevelSize(format, dims, 0));
+    TArray<u8> data;
+    EXPECT_NE(ImgFileWrite(data, name, bits, nullptr, format, dims, 1), 0u);
+    GrImageFree(bits);
+    return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+  }
+
+  ExeIoTest::CTestIo io;
+  HArchive archive = nullptr;
 };

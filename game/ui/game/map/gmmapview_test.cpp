@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "base/rtl/exe/exeio_testutil.h"
-#include "base/rtl/file.h"
 #include "engine/gr/grddi.h"
-#include "engine/gr/grimage.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtest_util.h"
-#include "engine/gr/img/imgfile.h"
-#include "engine/gr/img/imgmem.h"
 #include "game/const/constqct.h"
 #include "game/ui/game/map/gmmaptest_util.h"
 #include "tools/content/contenttest_util.h"
@@ -29,23 +23,14 @@ const char* const kWorld =
     "x0\ty0\tx1\ty1\tchunkFiles\tparchmentFiles\tsatelliteFiles\n"
     "0\t4\t1\t1\t1\t512\t1\t1\t0\t0\t2048\t512\t501;502;503;504\t505\t506\n";
 
-std::vector<u8> ImageFile(const char* name, GrPixelFormat format, Coord2u dims) {
-  u8** bits = ImgMemAlloc(format, dims, 1, nullptr);
-  std::memset(bits[0], 0x5A, ImgCalcFormatLevelSize(format, dims, 0));
-  TArray<u8> data;
-  EXPECT_NE(ImgFileWrite(data, name, bits, nullptr, format, dims, 1), 0u);
-  GrImageFree(bits);
-  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
-}
-
-class GmMapViewTest : public GmMapDeviceTest {
+class GmMapViewTest : public GmMapArchiveTest {
  protected:
+  // An image file whose every byte is 0x5A.
+  static std::vector<u8> ImageFile(const char* name, GrPixelFormat format, Coord2u dims) {
+    return FilledImageFile(name, format, dims, 0x5A);
+  }
   void SetUp() override {
-    GmMapDeviceTest::SetUp();
-    archive =
-        FileOpenArchive(u"/game/Map.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_NE(archive, nullptr);
-    FileSetDefaultArchive(archive);
+    GmMapArchiveTest::SetUp();
     ConstTestLoad("world", kWorld);
     const std::vector<u8> chunk = ImageFile("chunk.dds", GR_FORMAT_DXT1, {512, 512});
     for (u32 id : {501u, 502u, 503u, 504u})
@@ -53,20 +38,7 @@ class GmMapViewTest : public GmMapDeviceTest {
   }
   void TearDown() override {
     view.reset();
-    io.RunAll();
-    HandleClose(archive);
-    io.RunAll();
-    GmMapDeviceTest::TearDown();
-  }
-  void Store(u32 fileId, const std::vector<u8>& bytes) {
-    char16_t name[FILE_ID_MAX_PATH];
-    FileIdToName(fileId, name);
-    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr);
-    if (!bytes.empty())
-      FileWrite(file, bytes.data(), u32(bytes.size()));
-    HandleClose(file);
-    io.RunAll();
+    GmMapArchiveTest::TearDown();
   }
   // Shows map pixels x0..x1 across the world's one row of chunks, lets
   // the reads finish and decodes what the view will.
@@ -90,8 +62,6 @@ class GmMapViewTest : public GmMapDeviceTest {
     return out;
   }
 
-  ExeIoTest::CTestIo io;
-  HArchive archive = nullptr;
   std::unique_ptr<CMapView> view;
 };
 
