@@ -28,9 +28,9 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "game/ui/controls/uictldropmenu.h"
-#include "game/ui/game/controls/gmctllogtest_util.h"
 #include "game/ui/game/controls/gmctlsklistcontext.h"
 #include "game/ui/game/controls/gmctlsklistgroup.h"
+#include "game/ui/game/controls/gmctlsklisttest_util.h"
 #include "game/ui/game/gmskhelpers.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
@@ -39,9 +39,7 @@
 namespace sklist_test {
 
 using namespace MissionTest;
-
-constexpr u32 AGENT = 12;
-constexpr u32 PLAYER = 9;
+using namespace gmctlsklisttest;
 
 // Skill 1: fire magic (17), energy index 2 (5 energy), an attack of combo 1
 // and weapons 2, profession 1, elite, 8 s recharge, 0.75 s activation.
@@ -61,7 +59,7 @@ constexpr const char* SKILLS_TSV =
     "5\t5\t0\t0\t3\t1\t3\t2\t0\t0\t0\t0\t0\t0\t5005\n"
     "6\t6\t0\t0\t3\t1\t51\t48\t0\t0\t0\t30\t0\t0\t5006\n";
 
-class SkListTest : public MissionClientTest {
+class SkListTest : public SkListClientTest {
  protected:
   std::map<u32, UiMsgShape> Shapes() override { return MissionClientTest::Shapes(); }
   void SetUp() override {
@@ -92,32 +90,8 @@ class SkListTest : public MissionClientTest {
     IPref::ResetForTests();
     ParamReset();
   }
-  bool Logged(const std::string& part) { return m_log.Logged(part); }
   // The controlled character, of professions 1 and 2.
-  void Controlled() {
-    Enter(0, 1);
-    Load();
-    CharMsgPlayer p{};
-    p.id = CHARMSG_PLAYER;
-    p.player = PLAYER;
-    p.agent = AGENT;
-    p.primary = 1;
-    p.secondary = 2;
-    ASSERT_EQ(Send(p), 1);
-    CharMsgCharAgent c{};
-    c.id = CHARMSG_CHAR_AGENT;
-    c.agent = AGENT;
-    c.classId = CHAR_CLASS_PLAYER + 9;
-    c.player = PLAYER;
-    c.primary = 1;
-    c.secondary = 2;
-    c.level = 20;
-    ASSERT_EQ(Send(c), 1);
-    ASSERT_EQ(Send(AgentMsgAdd{AGENT_ADD, AGENT, AGENT_KIND_CHARACTER, CHAR_CLASS_PLAYER + 9,
-                               {0, 0, 0}, {1, 0}, 0.0f, 0}),
-              1);
-    ASSERT_EQ(Send(GameMsgWord{CHARMSG_CONTROLLED, AGENT}), 1);
-  }
+  void Controlled() { EnterControlled(2); }
   void Points(u32 attribute, u32 base) {
     CharMsgAttributes a{};
     a.id = CHARMSG_ATTRIBUTES;
@@ -173,7 +147,6 @@ class SkListTest : public MissionClientTest {
   u32 m_next = 100;
   std::unique_ptr<CGrRecorder> m_recorder;
   HGrDevice m_device = nullptr;
-  gmctltest::CTestLog m_log;
 };
 
 // ---- grouping ----

@@ -8,21 +8,19 @@
 
 #include "game/mission/missiontest_util.h"
 #include "game/party/cli/partycli.h"
-#include "game/ui/game/controls/gmctllogtest_util.h"
-#include "net/gamemsg/agentmsg.h"
+#include "game/ui/game/controls/gmctlsklisttest_util.h"
 #include "net/gamemsg/charmsg.h"
 #include "tools/testing/qvtest.h"
 
 namespace sklistcontext_test {
 
 using namespace MissionTest;
+using namespace gmctlsklisttest;
 
-constexpr u32 AGENT = 12;
 constexpr u32 HERO_AGENT = 13;
 constexpr u32 STRANGER = 14;
-constexpr u32 PLAYER = 9;  // the local player of MissionClientTest::Enter
 
-class SkListContextTest : public MissionClientTest {
+class SkListContextTest : public SkListClientTest {
  protected:
   std::map<u32, UiMsgShape> Shapes() override {
     auto shapes = MissionClientTest::Shapes();
@@ -39,29 +37,8 @@ class SkListContextTest : public MissionClientTest {
     SkillListContextReset();
     MissionClientTest::TearDown();
   }
-  bool Logged(const std::string& part) { return m_log.Logged(part); }
-  void Controlled() {
-    Enter(0, 1);
-    Load();
-    CharMsgPlayer p{};
-    p.id = CHARMSG_PLAYER;
-    p.player = PLAYER;
-    p.agent = AGENT;
-    p.primary = 1;
-    ASSERT_EQ(Send(p), 1);
-    CharMsgCharAgent c{};
-    c.id = CHARMSG_CHAR_AGENT;
-    c.agent = AGENT;
-    c.classId = CHAR_CLASS_PLAYER + 9;
-    c.player = PLAYER;
-    c.primary = 1;
-    c.level = 20;
-    ASSERT_EQ(Send(c), 1);
-    ASSERT_EQ(Send(AgentMsgAdd{AGENT_ADD, AGENT, AGENT_KIND_CHARACTER, CHAR_CLASS_PLAYER + 9,
-                               {0, 0, 0}, {1, 0}, 0.0f, 0}),
-              1);
-    ASSERT_EQ(Send(GameMsgWord{CHARMSG_CONTROLLED, AGENT}), 1);
-  }
+  // The controlled character, of profession 1 only.
+  void Controlled() { EnterControlled(0); }
   void Hero(u32 hero, u32 agent) {
     ASSERT_EQ(Send(CharMsgHeroActive{CHARMSG_HERO_ACTIVE, hero, agent, agent, 1, 0, {0, 0, 0}, 0}),
               1);
@@ -82,7 +59,6 @@ class SkListContextTest : public MissionClientTest {
         states.push_back(m.As<UiMsgSkillListGroupState>());
     return states;
   }
-  gmctltest::CTestLog m_log;
 };
 
 TEST(SkListContext, DefaultsCloseOnlyAttributeGroupsOfAttributeLists) {
