@@ -13,6 +13,7 @@
 #include "game/ui/game/context/gmcontext.h"
 #include "game/ui/game/gmagentdoll.h"
 #include "game/ui/game/gmctltest_util.h"
+#include "game/ui/game/party/pttest_util.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/partymsg.h"
 
@@ -29,38 +30,19 @@ TEST(GmPosseSizes, DollWidths) {
     EXPECT_FLOAT_EQ(GmPosseDollWidth(c.count, c.width), c.doll) << c.count << " " << c.width;
 }
 
-class GmPosseTest : public GmCtlTest {
+class GmPosseTest : public pttest::PtClientTest {
  protected:
   static constexpr u32 PARTY = 7;
-  void InitializeModules() override {
-    GmCtlTest::InitializeModules();
-    PartyCliInitialize();
-  }
-  void ShutdownModules() override {
-    PartyCliReset();
-    GmCtlTest::ShutdownModules();
-  }
   void SetUp() override {
-    GmCtlTest::SetUp();
+    PtClientTest::SetUp();
     if (HasFatalFailure())
       return;
-    GmContextCreate();
-    EnterWithInventory();
-    IMissionGetState()->player = 1;
     HeroJoins(0);
     // The own party, as the server builds it: the player alone.
     ASSERT_EQ(Send(GameMsgWord{PARTYMSG_BUILD_BEGIN, PARTY}), 1);
     ASSERT_EQ(Send(GameMsgThreeWords{PARTYMSG_PLAYER_ADD, PARTY, 1, 0}), 1);
     ASSERT_EQ(Send(GameMsgWord{PARTYMSG_BUILD_END, PARTY}), 1);
     ASSERT_EQ(Send(GameMsgTwoWords{PARTYMSG_OWN_PARTY, PARTY, 1}), 1);
-  }
-  void TearDown() override {
-    for (u32 f : m_made)
-      if (FrameIsValid(f))
-        FrameDestroy(f);
-    IMissionGetState()->player = 0;
-    GmCtlTest::TearDown();
-    GmContextDestroy();
   }
   u32 Make(float width = 400) {
     const u32 parent = FrameCreate(0, 0, 30 + u32(m_made.size()), &RecordingParentProc, nullptr, nullptr);
@@ -99,9 +81,7 @@ class GmPosseTest : public GmCtlTest {
     FrameMouseMsg m{0, 0, 5, 5, 1, 1, 0};
     IFrame::Send(IFrame::FromId(FrameGetChild(doll, AGENT_DOLL_CHILD_DOLL)), FRAME_MSG_MOUSE_DOWN, &m,
                  nullptr);
-  }
-  std::vector<u32> m_made;
-};
+  }};
 
 TEST_F(GmPosseTest, OneDollAndSevenEmptyPlacesThenTheHero) {
   const u32 roster = Make();

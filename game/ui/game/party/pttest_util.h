@@ -25,7 +25,10 @@ using namespace gmctltest;
 constexpr u32 OWN = 7;
 constexpr u32 LOCAL_PLAYER = 1;
 
-class PtPartyTest : public GmCtlTest {
+// The party client beside the character and item clients, the game view's
+// context, and the player entered with an inventory as LOCAL_PLAYER; the
+// frames in m_made are destroyed at the end.
+class PtClientTest : public GmCtlTest {
  protected:
   void InitializeModules() override {
     GmCtlTest::InitializeModules();
@@ -42,8 +45,6 @@ class PtPartyTest : public GmCtlTest {
     GmContextCreate();
     EnterWithInventory();
     IMissionGetState()->player = LOCAL_PLAYER;
-    IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
-    Notices().clear();
   }
   void TearDown() override {
     for (u32 f : m_made)
@@ -52,6 +53,20 @@ class PtPartyTest : public GmCtlTest {
     IMissionGetState()->player = 0;
     GmCtlTest::TearDown();
     GmContextDestroy();
+  }
+
+  std::vector<u32> m_made;
+};
+
+// The same in an outpost, with no notice yet.
+class PtPartyTest : public PtClientTest {
+ protected:
+  void SetUp() override {
+    PtClientTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    IMissionGetState()->mapKind = MISSION_MAP_OUTPOST;
+    Notices().clear();
   }
   // A party built by the server's rows: its players.
   void BuildParty(u32 party, std::vector<u32> players) {
@@ -126,8 +141,6 @@ class PtPartyTest : public GmCtlTest {
     FrameSendMessage(hero, PT_HERO_MSG_GET_SLOT, nullptr, &slot);
     return slot;
   }
-
-  std::vector<u32> m_made;
 };
 
 }  // namespace pttest
