@@ -182,6 +182,24 @@ class CRenameBase : public UiCtlInstance {
     // answer is handled when it comes.
   }
 
+  // Places the dialog's children in w by h (apply), or only measures them,
+  // writing the size they take to out when it is given.
+  virtual void Arrange(float w, float h, bool apply, float out[2]) = 0;
+
+  void OnLayout(void* msg) override {
+    const auto* l = static_cast<const FrameLayoutMsg*>(msg);
+    if (l && l->width > 0 && l->height > 0)
+      Arrange(l->width, l->height, true, nullptr);
+  }
+  void OnMeasure(void* msg) override {
+    if (auto* m = static_cast<FrameMeasureMsg*>(msg)) {
+      float size[2];
+      Arrange(m->availWidth, m->availHeight, false, size);
+      m->outDims[0] = size[0];
+      m->outDims[1] = size[1];
+    }
+  }
+
   template <class Step>
   void Column(float w, float h, bool apply, float out[2], Step steps) {
     const float line = FrameGetLineHeight(m_frame);
@@ -254,25 +272,12 @@ class CRenameForced : public CRenameBase {
     FrameRegisterMessage(m_frame, FRAME_MSG_SYSTEM_EVENT);
     UpdateButtons();
   }
-  void Arrange(float w, float h, bool apply, float out[2]) {
+  void Arrange(float w, float h, bool apply, float out[2]) override {
     Column(w, h, apply, out, [&](auto Place, auto Gap, float*) {
       Place(CHILD_TEXT_FORCED, 276, 0);
       Gap();
       Place(CHILD_CREATOR_FORCED, 276, 0);
     });
-  }
-  void OnLayout(void* msg) override {
-    const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-    if (l && l->width > 0 && l->height > 0)
-      Arrange(l->width, l->height, true, nullptr);
-  }
-  void OnMeasure(void* msg) override {
-    if (auto* m = static_cast<FrameMeasureMsg*>(msg)) {
-      float size[2];
-      Arrange(m->availWidth, m->availHeight, false, size);
-      m->outDims[0] = size[0];
-      m->outDims[1] = size[1];
-    }
   }
 };
 
@@ -334,7 +339,7 @@ class CRename : public CRenameBase {
     FrameRegisterMessage(m_frame, FRAME_MSG_SYSTEM_EVENT);
     UpdateButtons();
   }
-  void Arrange(float w, float h, bool apply, float out[2]) {
+  void Arrange(float w, float h, bool apply, float out[2]) override {
     Column(w, h, apply, out, [&](auto Place, auto Gap, float* margins) {
       Place(CHILD_INTRO, 276, 0);
       Gap();
@@ -359,19 +364,6 @@ class CRename : public CRenameBase {
       Gap();
       Place(CHILD_CREATOR, 276, 0);
     });
-  }
-  void OnLayout(void* msg) override {
-    const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-    if (l && l->width > 0 && l->height > 0)
-      Arrange(l->width, l->height, true, nullptr);
-  }
-  void OnMeasure(void* msg) override {
-    if (auto* m = static_cast<FrameMeasureMsg*>(msg)) {
-      float size[2];
-      Arrange(m->availWidth, m->availHeight, false, size);
-      m->outDims[0] = size[0];
-      m->outDims[1] = size[1];
-    }
   }
 };
 
