@@ -38,7 +38,6 @@ constexpr u32 STYLE_BUTTON = 0x20100;
 constexpr u32 STYLE_CONFIRM = 0x254030;
 constexpr u32 STYLE_TEXT = 0x80000;
 constexpr u32 COLOR_PLAIN = 0xFFF0F0F0;
-constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 constexpr u32 FACTION_NONE = 4;
 constexpr float BUTTON_MAX = 150;
 constexpr u32 CATEGORY_MSG_ADD = 72;
@@ -66,15 +65,7 @@ std::u16string NameOf(u32 guild) {
 }
 
 void ShowTabard(u32 tabard, u32 guild) {
-  const u32* words = guild ? GuildCliGetTabard(guild) : nullptr;
-  bool any = false;
-  for (u32 i = 0; words && i < UI_TABARD_WORDS; ++i)
-    any = any || words[i];
-  if (any) {
-    UiTabardShow show{0, words};
-    FrameSendMessage(tabard, UI_TABARD_MSG_SHOW, &show, nullptr);
-  }
-  FrameShow(tabard, any);
+  TabardShow(tabard, guild ? GuildCliGetTabard(guild) : nullptr);
 }
 
 // ---- an alliance member entry ----
@@ -325,16 +316,9 @@ struct CPage {
       text = TextEncode(597);
     else
       text = TextEncodeParams(1850, TEXT_PARAM_STR1, name.c_str());
-    const u32 dialog = FrameCreate(frame, STYLE_CONFIRM, GUILD_ALLIANCE_CHILD_CONFIRM,
-                                   &UiCtlDlgMsgProc, const_cast<char16_t*>(text.c_str()), nullptr);
-    if (!dialog)
-      return;
-    FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    FrameSetData(dialog, type);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                     nullptr);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                     nullptr);
+    // The dialog keeps the transaction it asks about in its data word.
+    if (const u32 dialog = ConfirmCreate(frame, STYLE_CONFIRM, GUILD_ALLIANCE_CHILD_CONFIRM, text))
+      FrameSetData(dialog, type);
   }
 
   void Start(u32 type) {

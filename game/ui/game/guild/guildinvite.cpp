@@ -29,6 +29,7 @@
 
 namespace guildinvite_impl {
 
+using guildpage::ConfirmCreate;
 using guildpage::CreateParam;
 using guildpage::EntryOnMouseDown;
 using guildpage::EntrySetSelected;
@@ -43,7 +44,6 @@ constexpr u32 STYLE_TIME = 0x88000;
 constexpr u32 STYLE_EDIT = 0x92e000;
 constexpr u32 STYLE_GOLD = 0x21000;
 constexpr u32 STYLE_CONFIRM = 0x254030;
-constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 constexpr u32 TIMER_TIME = 0;
 constexpr float TIME_REFRESH_SECONDS = 30;
 
@@ -300,15 +300,7 @@ struct CInviteEdit {
     const std::u16string cost = ItemCliFormatGold(Def().cost, 0);
     const std::u16string text = TextEncodeParams(Def().confirmText, TEXT_PARAM_CODED1,
                                                  cost.c_str(), TEXT_PARAM_STR1 + 1, name.c_str());
-    const u32 dialog = FrameCreate(frame, STYLE_CONFIRM, GUILD_INVITE_EDIT_CHILD_CONFIRM,
-                                   &UiCtlDlgMsgProc, const_cast<char16_t*>(text.c_str()), nullptr);
-    if (!dialog)
-      return;
-    FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                     nullptr);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                     nullptr);
+    ConfirmCreate(frame, STYLE_CONFIRM, GUILD_INVITE_EDIT_CHILD_CONFIRM, text);
   }
 
   void Start() {

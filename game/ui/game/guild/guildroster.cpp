@@ -46,7 +46,6 @@ constexpr u32 TEXT_LAYOUT_16 = 16;
 constexpr u32 TIMER_REFRESH = 0;
 constexpr u32 TIMER_TIP = 0;
 constexpr float TIP_REFRESH_SECONDS = 30;
-constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 constexpr u32 TEXT_TITLE_INVITED = 33692, TEXT_TITLE_COUNTS = 35880;
 constexpr u32 NOTICE_INVITED_LOW = 36693, NOTICE_INVITED = 516;
 constexpr u32 NOTICE_GUESTS_LOW = 36694, NOTICE_GUESTS_NO_HALL = 36695, NOTICE_GUESTS = 515;
@@ -275,15 +274,7 @@ struct CMember {
     const std::u16string coded =
         plain ? std::u16string(TextEncode(text))
               : std::u16string(TextEncodeParams(text, TEXT_PARAM_STR1, m->displayName));
-    const u32 dialog = FrameCreate(frame, STYLE_CONFIRM, GUILD_MEMBER_CHILD_CONFIRM,
-                                   &UiCtlDlgMsgProc, const_cast<char16_t*>(coded.c_str()), nullptr);
-    if (!dialog)
-      return;
-    FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                     nullptr);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                     nullptr);
+    ConfirmCreate(frame, STYLE_CONFIRM, GUILD_MEMBER_CHILD_CONFIRM, coded);
   }
 
   void Start() {
@@ -515,16 +506,7 @@ bool ManageFlag() {
 }
 
 void UpdateTabard(u32 page) {
-  const u32 tabard = FrameGetChild(page, GUILD_ROSTER_CHILD_TABARD);
-  const u32* words = GuildCliGetTabard(0);
-  bool any = false;
-  for (u32 i = 0; words && i < UI_TABARD_WORDS; ++i)
-    any = any || words[i];
-  if (any) {
-    UiTabardShow show{0, words};
-    FrameSendMessage(tabard, UI_TABARD_MSG_SHOW, &show, nullptr);
-  }
-  FrameShow(tabard, any);
+  TabardShow(FrameGetChild(page, GUILD_ROSTER_CHILD_TABARD), GuildCliGetTabard(0));
 }
 
 void RosterCreate(u32 page) {
