@@ -74,6 +74,20 @@ class CSkillWindow : public CtlInstance {
  protected:
   u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
 
+  // A notification from one of the window's own children.
+  virtual void OnNotify(const FrameNotifyRecord& n) = 0;
+
+  // What a window's OnMessage leaves: a notification from one of its own
+  // children goes to OnNotify, the rest to the base proc.
+  u32 OnWindowMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY)
+      if (const FrameNotifyRecord* n = FromOwnChild(msg)) {
+        OnNotify(*n);
+        return 0;
+      }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+
   // A FRAME_MSG_NOTIFY record when one of the window's own children sent
   // it (not the window itself nor a grandchild), else nullptr.
   const FrameNotifyRecord* FromOwnChild(const void* msg) const {
@@ -87,6 +101,13 @@ class CSkillWindow : public CtlInstance {
     if (const u32 list = Child(listId))
       FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
     return selected;
+  }
+
+  // The skill chosen in the skill list `listId` while its entry has none of
+  // the flags `held`: what the window's action offers; 0 otherwise.
+  u32 OfferedSkill(u32 listId, u32 held) const {
+    const GmSkListEntry selected = Selection(listId);
+    return (selected.flags & held) ? 0 : selected.skillId;
   }
 
   // The buttons side by side along the bottom, the first at the right,
@@ -170,12 +191,6 @@ class CSkillCapture : public CSkillWindow {
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
-      case FRAME_MSG_NOTIFY:
-        if (const FrameNotifyRecord* n = FromOwnChild(msg)) {
-          OnNotify(*n);
-          return 0;
-        }
-        break;
       case FRAME_MSG_CLOSE_QUERY:
         CharCliSkillCaptureCancel();
         return 0;
@@ -199,7 +214,7 @@ class CSkillCapture : public CSkillWindow {
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
-    return FrameCallBaseProc(hdr, msg, param);
+    return OnWindowMessage(hdr, msg, param);
   }
 
  private:
@@ -217,19 +232,18 @@ class CSkillCapture : public CSkillWindow {
 
   // Capture is offered for a chosen skill not owned yet.
   void UpdateCaptureButton() {
-    const GmSkListEntry selected = Selection(GM_SKILL_CAPTURE_CHILD_LIST);
+    const bool offered = OfferedSkill(GM_SKILL_CAPTURE_CHILD_LIST, 1) != 0;
     if (const u32 button = Child(GM_SKILL_CAPTURE_CHILD_CAPTURE))
-      FrameEnable(button, selected.skillId != 0 && !(selected.flags & 1));
+      FrameEnable(button, offered);
   }
 
-  void OnNotify(const FrameNotifyRecord& n) {
+  void OnNotify(const FrameNotifyRecord& n) override {
     if (n.childId == GM_SKILL_CAPTURE_CHILD_LIST && n.notifyId == GM_SKLIST_NOTIFY_SELECTED) {
       UpdateCaptureButton();
     } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_CAPTURE_CHILD_CAPTURE) {
-      const GmSkListEntry selected = Selection(GM_SKILL_CAPTURE_CHILD_LIST);
-      if (!selected.skillId || (selected.flags & 1))
+      const u32 skill = OfferedSkill(GM_SKILL_CAPTURE_CHILD_LIST, 1);
+      if (!skill)
         return;
-      const u32 skill = selected.skillId;
       CharCliSkillCaptureSelect(skill);
       FrameDestroy(m_frameId);
     } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_CAPTURE_CHILD_CANCEL) {
@@ -328,12 +342,6 @@ class CSkillPlace : public CSkillWindow {
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
-      case FRAME_MSG_NOTIFY:
-        if (const FrameNotifyRecord* n = FromOwnChild(msg)) {
-          OnNotify(*n);
-          return 0;
-        }
-        break;
       case FRAME_MSG_CLOSE_QUERY:
         // Closed without Equip: the skill goes on no hot key.
         if (!m_answered) {
@@ -347,7 +355,7 @@ class CSkillPlace : public CSkillWindow {
           RefreshSlots();
         return 0;
     }
-    return FrameCallBaseProc(hdr, msg, param);
+    return OnWindowMessage(hdr, msg, param);
   }
 
  private:
@@ -361,7 +369,7 @@ class CSkillPlace : public CSkillWindow {
     }
   }
 
-  void OnNotify(const FrameNotifyRecord& n) {
+  void OnNotify(const FrameNotifyRecord& n) override {
     if (n.notifyId == GM_SKILL_PLACE_NOTIFY_PICKED && n.childId >= GM_SKILL_PLACE_CHILD_SLOT0 &&
         n.childId < GM_SKILL_PLACE_CHILD_SLOT0 + SKILL_BAR_SLOTS) {
       Pick(n.childId - GM_SKILL_PLACE_CHILD_SLOT0);
@@ -464,12 +472,6 @@ class CSkillTome : public CSkillWindow {
 
   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param) {
     switch (hdr->msgId) {
-      case FRAME_MSG_NOTIFY:
-        if (const FrameNotifyRecord* n = FromOwnChild(msg)) {
-          OnNotify(*n);
-          return 0;
-        }
-        break;
       case UI_MSG_AGENT_PROFESSIONS:
         if (const auto* p = static_cast<const UiMsgAgentProfessions*>(msg);
             p && p->agent == CharCliAgentGetControlled() && p->primary != m_profession &&
@@ -491,7 +493,7 @@ class CSkillTome : public CSkillWindow {
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
-    return FrameCallBaseProc(hdr, msg, param);
+    return OnWindowMessage(hdr, msg, param);
   }
 
  private:
@@ -524,19 +526,19 @@ class CSkillTome : public CSkillWindow {
 
   // Learn is offered for a chosen skill not owned yet.
   void UpdateLearnButton() {
-    const GmSkListEntry selected = Selection(GM_SKILL_TOME_CHILD_LIST);
+    const bool offered = OfferedSkill(GM_SKILL_TOME_CHILD_LIST, 2) != 0;
     if (const u32 button = Child(GM_SKILL_TOME_CHILD_LEARN))
-      FrameEnable(button, selected.skillId != 0 && !(selected.flags & 2));
+      FrameEnable(button, offered);
   }
 
-  void OnNotify(const FrameNotifyRecord& n) {
+  void OnNotify(const FrameNotifyRecord& n) override {
     if (n.childId == GM_SKILL_TOME_CHILD_LIST && n.notifyId == GM_SKLIST_NOTIFY_SELECTED) {
       UpdateLearnButton();
     } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_TOME_CHILD_LEARN) {
-      const GmSkListEntry selected = Selection(GM_SKILL_TOME_CHILD_LIST);
-      if (!selected.skillId || (selected.flags & 2))
+      const u32 skill = OfferedSkill(GM_SKILL_TOME_CHILD_LIST, 2);
+      if (!skill)
         return;
-      ItemCliSetItemOption(m_item, selected.skillId);
+      ItemCliSetItemOption(m_item, skill);
       FrameDestroy(m_frameId);
     } else if (n.notifyId == CTLBTN_NOTIFY_CLICK && n.childId == GM_SKILL_TOME_CHILD_CANCEL) {
       FrameDestroy(m_frameId);
