@@ -47,9 +47,7 @@ class CCode : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result);
 
   void OnCreate(void* createParam) override {
-    const auto* create = createParam
-                             ? static_cast<const TemplatesCodeCreate*>(*static_cast<void* const*>(createParam))
-                             : nullptr;
+    const auto* create = CreateRecord<TemplatesCodeCreate>(createParam);
     ASSERTMSG(create, "msg.createParam");
     if (!create || create->type >= ACCOUNT_TEMPLATE_TYPES) {
       LogPrintfAnsi(2, "Template code dialog: no type");
@@ -79,15 +77,7 @@ class CCode : public UiCtlInstance {
       FrameSendMessage(summary, TEMPLATES_SUMMARY_MSG_AGENT, FrameMsgValue(m_source), nullptr);
     m_creating = true;
     if (m_source) {
-      if (m_type == ACCOUNT_TEMPLATE_TYPE_EQUIP) {
-        const u32 inventory = GmItemGetInventoryOfAgent(m_source);
-        ASSERTMSG(inventory, "inventoryId");
-        if (inventory)
-          ItemCliClearPvpEquipTemplate(inventory);
-      } else {
-        TemplatesSkillsFromAgent(m_source, &m_skill);
-        m_valid = true;
-      }
+      m_valid = TakeAgentTemplate(m_source, m_type, &m_skill);
       if (m_valid)
         ShowCode();
       else
@@ -252,12 +242,8 @@ class CCode : public UiCtlInstance {
   void OnPvpRecord(u32 inventory) {
     if (m_valid || !m_source || !Equip() || inventory != GmItemGetInventoryOfAgent(m_source))
       return;
-    ItemPvpTemplate record{};
-    const bool valid = ItemCliGetPvpEquipTemplate(inventory, &record);
-    ASSERTMSG(valid, "equipValid");
-    if (!valid)
+    if (!PvpEquipTemplate(inventory, &m_equip))
       return;
-    m_equip = TemplatesEquipFromPvp(record.entries, record.count);
     m_valid = true;
     ShowCode();
     RefreshSummary();

@@ -11,10 +11,13 @@
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frametext.h"
+#include "base/os/errdump/ederror.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/comm/commcli.h"
+#include "game/item/cli/itemcli.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/gmitemhelpers.h"
 #include "game/ui/game/templates/templates.h"
 
 namespace ITemplates {
@@ -29,6 +32,12 @@ constexpr u32 NOTICE_STYLES = 0x24080;
 constexpr u32 NOTICE_COLOR = 0xFFFC423B;
 constexpr u32 NOTICE_MOUSE = 0x11;
 constexpr u32 NOTICE_LAYER = 1;
+
+// The record a create message's parameter points to (null without one).
+template <class T>
+const T* CreateRecord(void* createParam) {
+  return createParam ? static_cast<const T*>(*static_cast<void* const*>(createParam)) : nullptr;
+}
 
 inline std::u16string Literal(const std::u16string& text) {
   return TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, text.c_str());
@@ -113,6 +122,32 @@ inline void CreateGoneNotice(u32 parent, u32 id, const std::u16string& coded) {
 inline std::u16string AgentName(u32 agent) {
   const char16_t* name = agent ? CharCliAgentGetName(agent) : nullptr;
   return name ? std::u16string(name) : std::u16string(TextEncode(3));
+}
+
+// Starts taking the template of a type from an agent: its skills are read
+// at once into *skill (true); its equipment comes later as a PvP record,
+// which is cleared here so that the next one is fresh (false).
+inline bool TakeAgentTemplate(u32 agent, u32 type, AccountTemplateDataSkill* skill) {
+  if (type == ACCOUNT_TEMPLATE_TYPE_EQUIP) {
+    const u32 inventory = GmItemGetInventoryOfAgent(agent);
+    ASSERTMSG(inventory, "inventoryId");
+    if (inventory)
+      ItemCliClearPvpEquipTemplate(inventory);
+    return false;
+  }
+  TemplatesSkillsFromAgent(agent, skill);
+  return true;
+}
+
+// The equipment of the PvP record held for an inventory into *equip; false
+// when there is none.
+inline bool PvpEquipTemplate(u32 inventory, AccountTemplateDataEquip* equip) {
+  ItemPvpTemplate record{};
+  const bool valid = ItemCliGetPvpEquipTemplate(inventory, &record);
+  ASSERTMSG(valid, "equipValid");
+  if (valid)
+    *equip = TemplatesEquipFromPvp(record.entries, record.count);
+  return valid;
 }
 
 // Closes a template dialog through the game view (which tells every

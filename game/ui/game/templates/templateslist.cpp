@@ -21,6 +21,7 @@
 #include "game/ui/controls/uictlinstance.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/templates/templates.h"
+#include "game/ui/game/templates/templatesint.h"
 #include "game/uimsg/uimsg.h"
 
 namespace templateslist_impl {
@@ -34,7 +35,6 @@ constexpr u32 COLOR_SELECTED = 0xFFFFEAB8;
 constexpr u32 COLOR_NORMAL = 0xFFF0F0F0;
 constexpr u32 COLOR_GREY_SELECTED = 0xFFB4B4B4;
 constexpr u32 COLOR_GREY = 0xFFA0A0A0;
-constexpr u32 TEXT_LITERAL = 8;
 constexpr float TEXT_INDENT = 20;
 constexpr float ENTRY_MIN_HEIGHT = 20;
 constexpr float TIP_WIDE = 250;
@@ -72,9 +72,7 @@ struct EntryCreate {
   u32 agent;
 };
 
-std::u16string Literal(const std::u16string& text) {
-  return TextEncodeParams(TEXT_LITERAL, TEXT_PARAM_STR1, text.c_str());
-}
+using ITemplates::Literal;
 
 // ---- entries ----
 
@@ -83,8 +81,7 @@ class CEntry : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result);
 
   void OnCreate(void* createParam) override {
-    const auto* create =
-        createParam ? static_cast<const EntryCreate*>(*static_cast<void* const*>(createParam)) : nullptr;
+    const auto* create = ITemplates::CreateRecord<EntryCreate>(createParam);
     if (!create)
       return;
     m_folder = create->folder;
@@ -343,7 +340,7 @@ class CList : public UiCtlInstance {
     char16_t folder[ACCOUNT_TEMPLATE_PATH_CHARS] = {};
     AccountCliTemplateGetDirectory(m_type, folder);
     std::u16string text = Literal(folder);
-    text = TextAppendParams(text.c_str(), TEXT_LITERAL, TEXT_PARAM_STR1, m_path.c_str());
+    text = TextAppendParams(text.c_str(), ITemplates::TEXT_LITERAL, TEXT_PARAM_STR1, m_path.c_str());
     CtlTextSetCodedText(line, text.c_str());
   }
 
@@ -635,8 +632,7 @@ class CWait : public UiCtlInstance {
  public:
   static bool OnMessage(const FrameMsgHeader*, void*, void*, u32*) { return false; }
   void OnCreate(void* createParam) override {
-    const auto* create =
-        createParam ? static_cast<const u32*>(*static_cast<void* const*>(createParam)) : nullptr;
+    const auto* create = ITemplates::CreateRecord<u32>(createParam);
     ASSERTMSG(create && create[0] < ACCOUNT_TEMPLATE_TYPES && create[1] < 1,
               "createParam.templateType < ACCOUNT_TEMPLATE_TYPES");
     FrameAddClass(m_frame, &UiCtlTipProc, 0);

@@ -31,9 +31,7 @@ class CLoad : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result);
 
   void OnCreate(void* createParam) override {
-    const auto* create = createParam
-                             ? static_cast<const TemplatesLoadCreate*>(*static_cast<void* const*>(createParam))
-                             : nullptr;
+    const auto* create = CreateRecord<TemplatesLoadCreate>(createParam);
     ASSERTMSG(create, "msg.createParam");
     if (!create || create->type >= ACCOUNT_TEMPLATE_TYPES || !create->agent) {
       LogPrintfAnsi(2, "Template load dialog: no type or agent");

@@ -301,7 +301,7 @@ class CManage : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader*, void*, void*, u32*) { return false; }
 
   void OnCreate(void* createParam) override {
-    const auto* type = createParam ? static_cast<const u32*>(*static_cast<void* const*>(createParam)) : nullptr;
+    const auto* type = CreateRecord<u32>(createParam);
     u32 initial = type ? *type : ACCOUNT_TEMPLATE_TYPE_SKILL;
     if (initial == ACCOUNT_TEMPLATE_TYPES)
       initial = ACCOUNT_TEMPLATE_TYPE_SKILL;

@@ -55,9 +55,7 @@ class CSave : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result);
 
   void OnCreate(void* createParam) override {
-    const auto* create = createParam
-                             ? static_cast<const TemplatesSaveCreate*>(*static_cast<void* const*>(createParam))
-                             : nullptr;
+    const auto* create = CreateRecord<TemplatesSaveCreate>(createParam);
     ASSERTMSG(create, "msg.createParam");
     if (!create || create->type >= ACCOUNT_TEMPLATE_TYPES) {
       LogPrintfAnsi(2, "Template save dialog: no type");
@@ -67,15 +65,7 @@ class CSave : public UiCtlInstance {
     m_source = create->agent;
     if (m_source) {
       m_sourceName = AgentName(m_source);
-      if (m_type == ACCOUNT_TEMPLATE_TYPE_EQUIP) {
-        const u32 inventory = GmItemGetInventoryOfAgent(m_source);
-        ASSERTMSG(inventory, "inventoryId");
-        if (inventory)
-          ItemCliClearPvpEquipTemplate(inventory);
-      } else {
-        TemplatesSkillsFromAgent(m_source, &m_skill);
-        m_valid = true;
-      }
+      m_valid = TakeAgentTemplate(m_source, m_type, &m_skill);
     } else {
       if (m_type == ACCOUNT_TEMPLATE_TYPE_EQUIP)
         m_equip = create->equip;
@@ -314,12 +304,8 @@ class CSave : public UiCtlInstance {
     if (m_valid || !m_source || m_type != ACCOUNT_TEMPLATE_TYPE_EQUIP ||
         inventory != GmItemGetInventoryOfAgent(m_source))
       return;
-    ItemPvpTemplate record{};
-    const bool valid = ItemCliGetPvpEquipTemplate(inventory, &record);
-    ASSERTMSG(valid, "equipValid");
-    if (!valid)
+    if (!PvpEquipTemplate(inventory, &m_equip))
       return;
-    m_equip = TemplatesEquipFromPvp(record.entries, record.count);
     m_valid = true;
     Refresh();
   }

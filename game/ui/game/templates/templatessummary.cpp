@@ -24,6 +24,7 @@
 #include "game/ui/game/controls/gmctlskimage.h"
 #include "game/ui/game/gmtipskill.h"
 #include "game/ui/game/templates/templates.h"
+#include "game/ui/game/templates/templatesint.h"
 #include "game/uimsg/uimsg.h"
 
 namespace templatessummary_impl {
@@ -679,9 +680,7 @@ class CTip : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader*, void*, void*, u32*) { return false; }
 
   void OnCreate(void* createParam) override {
-    const auto* create =
-        createParam ? static_cast<const TemplatesTipCreate*>(*static_cast<void* const*>(createParam))
-                    : nullptr;
+    const auto* create = ITemplates::CreateRecord<TemplatesTipCreate>(createParam);
     ASSERTMSG(create && create->templateId, "createParam.templateId");
     FrameSetMouseFlags(m_frame, 0, MOUSE_ALL);
     FrameAddClass(m_frame, &UiCtlTipProc, 0);
