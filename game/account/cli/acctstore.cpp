@@ -10,6 +10,7 @@
 #include "base/os/install/install.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "engine/frame/frame.h"
 #include "game/account/cli/acctstoreint.h"
 #include "game/uimsg/uimsg.h"
@@ -86,19 +87,9 @@ fs::path TypeDir(u32 type) {
   return fs::path(folder) / s_directory[type < ACCOUNT_TEMPLATE_TYPES ? type : 0];
 }
 
+// Equal but for the case of the letters A to Z.
 bool SameNameI(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z')
-      x = char16_t(x + 32);
-    if (y >= u'A' && y <= u'Z')
-      y = char16_t(y + 32);
-    if (x != y)
-      return false;
-  }
-  return true;
+  return a.size() == b.size() && StrCmpI(a.c_str(), b.c_str()) == 0;
 }
 
 TemplateRec* FindTemplate(const std::u16string& name, u32 store, u32 type) {

@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "game/char/charcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/ui/controls/uictlinstance.h"
@@ -35,19 +36,9 @@ constexpr float LIST_MIN = 120;
 // The longest path the store takes, its end included.
 constexpr size_t PATH_LIMIT = ACCOUNT_TEMPLATE_PATH_CHARS - 1;
 
+// Equal but for the case of the letters A to Z.
 bool SameI(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z')
-      x = char16_t(x + 32);
-    if (y >= u'A' && y <= u'Z')
-      y = char16_t(y + 32);
-    if (x != y)
-      return false;
-  }
-  return true;
+  return a.size() == b.size() && StrCmpI(a.c_str(), b.c_str()) == 0;
 }
 
 class CSave : public UiCtlInstance {
