@@ -92,6 +92,23 @@ inline float ButtonRow(u32 parent, std::initializer_list<u32> ids, float width, 
   return height;
 }
 
+// The selection of a template list: {0, 1} without the list.
+inline TemplatesListSelection ListSelection(u32 list) {
+  TemplatesListSelection s{0, 1};
+  if (list)
+    FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECTION, nullptr, &s);
+  return s;
+}
+
+// Shows a dialog's Open button for the folder selected in its list: Open,
+// or Back on ".." (folder 0).
+inline void ShowOpen(u32 open, u32 folder) {
+  if (!open)
+    return;
+  FrameShow(open, true);
+  SetLabel(open, folder ? TEXT_OPEN : TEXT_BACK);
+}
+
 inline std::u16string EditText(u32 edit) {
   char16_t text[ACCOUNT_TEMPLATE_PATH_CHARS + 1] = {};
   if (edit)

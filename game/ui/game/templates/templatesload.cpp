@@ -64,12 +64,7 @@ class CLoad : public UiCtlInstance {
     return m_type == ACCOUNT_TEMPLATE_TYPE_EQUIP ? TEMPLATES_DLG_LOAD_EQUIP : TEMPLATES_DLG_LOAD_SKILL;
   }
 
-  TemplatesListSelection Selection() const {
-    TemplatesListSelection s{0, 1};
-    if (const u32 list = Child(TEMPLATES_LOAD_CHILD_LIST))
-      FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECTION, nullptr, &s);
-    return s;
-  }
+  TemplatesListSelection Selection() const { return ListSelection(Child(TEMPLATES_LOAD_CHILD_LIST)); }
 
   // Whether the selected template can be loaded, and the refusal text.
   bool CanLoad(u32 id, std::u16string* why) const {
@@ -106,10 +101,7 @@ class CLoad : public UiCtlInstance {
         FrameShow(load, false);
         FrameClearTooltip(load);
       }
-      if (open) {
-        FrameShow(open, true);
-        SetLabel(open, s.id ? TEXT_OPEN : TEXT_BACK);
-      }
+      ShowOpen(open, s.id);
     } else {
       if (open)
         FrameShow(open, false);

@@ -167,12 +167,7 @@ class CPage : public UiCtlInstance {
   }
 
   u32 Child(u32 id) const { return FrameGetChild(m_frame, id); }
-  TemplatesListSelection Selection() const {
-    TemplatesListSelection s{0, 1};
-    if (const u32 list = Child(TEMPLATES_PAGE_CHILD_LIST))
-      FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECTION, nullptr, &s);
-    return s;
-  }
+  TemplatesListSelection Selection() const { return ListSelection(Child(TEMPLATES_PAGE_CHILD_LIST)); }
 
   void UpdateButtons() {
     const TemplatesListSelection s = Selection();
@@ -180,10 +175,7 @@ class CPage : public UiCtlInstance {
     if (!s.isTemplate) {
       if (del)
         FrameShow(del, false);
-      if (open) {
-        FrameShow(open, true);
-        SetLabel(open, s.id ? TEXT_OPEN : TEXT_BACK);
-      }
+      ShowOpen(open, s.id);
     } else {
       if (del) {
         FrameShow(del, true);

@@ -92,12 +92,7 @@ class CSave : public UiCtlInstance {
   u32 DialogIndex() const {
     return m_type == ACCOUNT_TEMPLATE_TYPE_EQUIP ? TEMPLATES_DLG_SAVE_EQUIP : TEMPLATES_DLG_SAVE_SKILL;
   }
-  TemplatesListSelection Selection() const {
-    TemplatesListSelection s{0, 1};
-    if (const u32 list = Child(TEMPLATES_SAVE_CHILD_LIST))
-      FrameSendMessage(list, TEMPLATES_LIST_MSG_SELECTION, nullptr, &s);
-    return s;
-  }
+  TemplatesListSelection Selection() const { return ListSelection(Child(TEMPLATES_SAVE_CHILD_LIST)); }
   std::u16string ListPath() const {
     char16_t path[ACCOUNT_TEMPLATE_PATH_CHARS] = {};
     if (const u32 list = Child(TEMPLATES_SAVE_CHILD_LIST))
@@ -125,10 +120,7 @@ class CSave : public UiCtlInstance {
     if (!s.isTemplate) {
       if (save)
         FrameShow(save, false);
-      if (open) {
-        FrameShow(open, true);
-        SetLabel(open, s.id ? TEXT_OPEN : TEXT_BACK);
-      }
+      ShowOpen(open, s.id);
     } else {
       if (open)
         FrameShow(open, false);
