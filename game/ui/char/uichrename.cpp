@@ -182,6 +182,19 @@ class CRenameBase : public UiCtlInstance {
     // answer is handled when it comes.
   }
 
+  // What both dialogs make first: the old name, from the create message,
+  // and the Cancel and Rename buttons.
+  void CreateNameAndButtons(void* createParam) {
+    createParam = createParam ? *static_cast<void**>(createParam) : nullptr;
+    ASSERTMSG(createParam, "msg.createParam");
+    CopyName(m_oldCharacterName, static_cast<const char16_t*>(createParam));
+    const std::u16string cancel = Coded(TEXT_CANCEL), rename = Coded(TEXT_RENAME);
+    FrameCreate(m_frame, 0x222300, CHILD_CANCEL, &UiCtlBtnProc,
+                const_cast<char16_t*>(cancel.c_str()), nullptr);
+    FrameCreate(m_frame, 0x224300, CHILD_RENAME, &UiCtlBtnProc,
+                const_cast<char16_t*>(rename.c_str()), nullptr);
+  }
+
   // Places the dialog's children in w by h (apply), or only measures them,
   // writing the size they take to out when it is given.
   virtual void Arrange(float w, float h, bool apply, float out[2]) = 0;
@@ -254,14 +267,7 @@ class CRenameForced : public CRenameBase {
   static bool OnMessage(const FrameMsgHeader*, void*, void*, u32*) { return false; }
   void OnCreate(void* createParam) override {
     m_forced = true;
-    createParam = createParam ? *static_cast<void**>(createParam) : nullptr;
-    ASSERTMSG(createParam, "msg.createParam");
-    CopyName(m_oldCharacterName, static_cast<const char16_t*>(createParam));
-    const std::u16string cancel = Coded(TEXT_CANCEL), rename = Coded(TEXT_RENAME);
-    FrameCreate(m_frame, 0x222300, CHILD_CANCEL, &UiCtlBtnProc,
-                const_cast<char16_t*>(cancel.c_str()), nullptr);
-    FrameCreate(m_frame, 0x224300, CHILD_RENAME, &UiCtlBtnProc,
-                const_cast<char16_t*>(rename.c_str()), nullptr);
+    CreateNameAndButtons(createParam);
     const u32 creator = FrameCreate(m_frame, 0x300, CHILD_CREATOR_FORCED, &UiNameCreatorProc,
                                     FrameMsgValue(NAME_CREATOR_CHARACTER), nullptr);
     const std::u16string text =
@@ -305,14 +311,7 @@ class CRename : public CRenameBase {
     return false;
   }
   void OnCreate(void* createParam) override {
-    createParam = createParam ? *static_cast<void**>(createParam) : nullptr;
-    ASSERTMSG(createParam, "msg.createParam");
-    CopyName(m_oldCharacterName, static_cast<const char16_t*>(createParam));
-    const std::u16string cancel = Coded(TEXT_CANCEL), rename = Coded(TEXT_RENAME);
-    FrameCreate(m_frame, 0x222300, CHILD_CANCEL, &UiCtlBtnProc,
-                const_cast<char16_t*>(cancel.c_str()), nullptr);
-    FrameCreate(m_frame, 0x224300, CHILD_RENAME, &UiCtlBtnProc,
-                const_cast<char16_t*>(rename.c_str()), nullptr);
+    CreateNameAndButtons(createParam);
     const std::u16string current = Coded(87531), fresh = Coded(87532);
     FrameCreate(m_frame, 0x300, CHILD_CURRENT_LABEL, &CtlTextProc,
                 const_cast<char16_t*>(current.c_str()), nullptr);
