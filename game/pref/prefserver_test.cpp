@@ -46,20 +46,6 @@ class PrefServerTest : public NetCliEventTest {
     NetCliEventTest::TearDown();
   }
 
-  const NetPosted* Await(u32 code) {
-    const size_t from = m_seen;
-    const NetPosted* found = nullptr;
-    PumpUntil([&] {
-      for (size_t i = from; i < s_posted.size(); ++i)
-        if (s_posted[i].code == code)
-          return (found = &s_posted[i]) != nullptr;
-      return false;
-    });
-    if (found)
-      m_seen = static_cast<size_t>(found - s_posted.data()) + 1;
-    return found;
-  }
-
   s32 Login(const std::string& email, const std::string& password) {
     const std::u16string e(email.begin(), email.end()), p(password.begin(), password.end());
     Within([&] { NetCliLogin(e.c_str(), p.c_str(), u""); });
@@ -86,8 +72,6 @@ class PrefServerTest : public NetCliEventTest {
       Step(m_context);
     }
   }
-
-  size_t m_seen = 0;
 };
 
 TEST_F(PrefServerTest, TheAccountBlobIsUploadedOnceAndComesBackAtTheNextLogin) {

@@ -164,5 +164,32 @@ class NetCliEventTest : public EventTest {
     return n;
   }
 
+  // The next event `code` the client posts after the last one awaited;
+  // null when none comes within PumpUntil's time.
+  const NetPosted* Await(u32 code) {
+    const size_t from = m_seen;
+    const NetPosted* found = nullptr;
+    PumpUntil([&] {
+      for (size_t i = from; i < s_posted.size(); ++i)
+        if (s_posted[i].code == code)
+          return (found = &s_posted[i]) != nullptr;
+      return false;
+    });
+    if (found)
+      m_seen = static_cast<size_t>(found - s_posted.data()) + 1;
+    return found;
+  }
+
+  // The logged-in account's character `name` created through the login
+  // service with the summary bytes `summary`, its success awaited.
+  void CreateCharacter(const char16_t* name, const std::vector<u8>& summary) {
+    const u8 id[16] = {};
+    Within([&] { NetCliCreateCharacter(name, id, u32(summary.size()), summary.data()); });
+    const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
+    ASSERT_NE(created, nullptr);
+    ASSERT_EQ(created->Error(), 0);
+  }
+
   EventContext* m_context = nullptr;
+  size_t m_seen = 0;
 };

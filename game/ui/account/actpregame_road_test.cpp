@@ -242,19 +242,6 @@ class PregameRoadTest : public NetCliEventTest, protected ActEditKeys {
     m_install.reset();
   }
 
-  const NetPosted* Await(u32 code) {
-    const size_t from = m_seen;
-    const NetPosted* found = nullptr;
-    PumpUntil([&] {
-      for (size_t i = from; i < s_posted.size(); ++i)
-        if (s_posted[i].code == code)
-          return (found = &s_posted[i]) != nullptr;
-      return false;
-    });
-    if (found)
-      m_seen = static_cast<size_t>(found - s_posted.data()) + 1;
-    return found;
-  }
   std::u16string MatrixAnswer(const NetPosted& login) {
     std::u16string answer;
     for (u32 i = 0; i < 3; ++i) {
@@ -283,11 +270,9 @@ class PregameRoadTest : public NetCliEventTest, protected ActEditKeys {
       summary.level = 5;
       std::vector<u8> bytes;
       UiChSummaryEncode(summary, &bytes);
-      const u8 id[16] = {};
-      Within([&] { NetCliCreateCharacter(name, id, u32(bytes.size()), bytes.data()); });
-      const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
-      ASSERT_NE(created, nullptr);
-      ASSERT_EQ(created->Error(), 0);
+      CreateCharacter(name, bytes);
+      if (HasFatalFailure())
+        return;
     }
     Within([] { NetCliLogout(); });
   }
@@ -374,7 +359,6 @@ class PregameRoadTest : public NetCliEventTest, protected ActEditKeys {
   std::unique_ptr<CInstallFolder> m_install;
   std::unique_ptr<CGrRecorder> m_recorder;
   HHandle m_device = nullptr;
-  size_t m_seen = 0;
   u32 m_parent = 0, m_game = 0, m_login = 0, m_dialog = 0, m_account = 0, m_password = 0;
 };
 
@@ -778,11 +762,9 @@ class WorldRoadTest : public PregameRoadTest {
       summary.mapId = *lastMap;
     std::vector<u8> bytes;
     UiChSummaryEncode(summary, &bytes);
-    const u8 id[16] = {};
-    Within([&] { NetCliCreateCharacter(name, id, u32(bytes.size()), bytes.data()); });
-    const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
-    ASSERT_NE(created, nullptr);
-    ASSERT_EQ(created->Error(), 0);
+    CreateCharacter(name, bytes);
+    if (HasFatalFailure())
+      return;
     Within([] { NetCliLogout(); });
   }
 

@@ -87,20 +87,6 @@ class UiCharSelectServerTest : public NetCliEventTest {
     NetCliEventTest::TearDown();
   }
 
-  const NetPosted* Await(u32 code) {
-    const size_t from = m_seen;
-    const NetPosted* found = nullptr;
-    PumpUntil([&] {
-      for (size_t i = from; i < s_posted.size(); ++i)
-        if (s_posted[i].code == code)
-          return (found = &s_posted[i]) != nullptr;
-      return false;
-    });
-    if (found)
-      m_seen = static_cast<size_t>(found - s_posted.data()) + 1;
-    return found;
-  }
-
   // The client's answer handed to a frame and its classes.
   void Deliver(u32 frame, const NetPosted* posted) {
     Within([&] {
@@ -119,7 +105,6 @@ class UiCharSelectServerTest : public NetCliEventTest {
     return false;
   }
 
-  size_t m_seen = 0;
   // A recording graphics device for the screen's models and fonts.
   std::unique_ptr<CGrRecorder> m_recorder;
   HHandle m_device = nullptr;
@@ -142,11 +127,9 @@ TEST_F(UiCharSelectServerTest, PlaysRenamesAndDeletesThroughTheLoginService) {
     summary.level = 5;
     std::vector<u8> bytes;
     UiChSummaryEncode(summary, &bytes);
-    const u8 id[16] = {};
-    Within([&] { NetCliCreateCharacter(name, id, u32(bytes.size()), bytes.data()); });
-    const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
-    ASSERT_NE(created, nullptr);
-    ASSERT_EQ(created->Error(), 0);
+    CreateCharacter(name, bytes);
+    if (HasFatalFailure())
+      return;
   }
   Within([] { NetCliLogin(u"mira@example.org", u"lantern quarry seven", u""); });
   login = Await(NET_EVENT_LOGIN);
