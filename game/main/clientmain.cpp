@@ -242,33 +242,14 @@ const CharPrefHooks& CharPrefs() {
 // the network client's channel, before the first game connection.
 void StartGameModules() {
   s_modulesStarted = true;
-  AgentInitialize();
-  CharCliInitialize();
-  MissionCliInitialize();
-  CinematicCliInitialize();
-  GadgetCliInitialize();
-  ItemCliInitialize();
-  AccountCliInitialize();
-  CommCliInitialize();
-  PartyCliInitialize();
-  GuildCliInitialize();
-  TradeCliInitialize();
-  ChatInitialize();
-  ClientJoinGameModules();
+  ClientStartGameModules();
 }
 
 void StopGameModules() {
   if (!s_modulesStarted)
     return;
   s_modulesStarted = false;
-  ClientUnjoinGameModules();
-  ChatShutdown();
-  ItemCliShutdown();
-  MissionCliShutdown();
-  GadgetCliShutdown();
-  CinematicCliShutdown();
-  CharCliShutdown();
-  AgentShutdown();
+  ClientStopGameModules();
 }
 
 void SeedRandom() {
@@ -352,6 +333,33 @@ void ClientUnjoinGameModules() {
   CharCliSetPartyHooks(nullptr);
   ChatSetPrefHooks(nullptr);
   PartyCliSetMissionHooks(nullptr);
+}
+
+void ClientStartGameModules() {
+  AgentInitialize();
+  CharCliInitialize();
+  MissionCliInitialize();
+  CinematicCliInitialize();
+  GadgetCliInitialize();
+  ItemCliInitialize();
+  AccountCliInitialize();
+  CommCliInitialize();
+  PartyCliInitialize();
+  GuildCliInitialize();
+  TradeCliInitialize();
+  ChatInitialize();
+  ClientJoinGameModules();
+}
+
+void ClientStopGameModules() {
+  ClientUnjoinGameModules();
+  ChatShutdown();
+  ItemCliShutdown();
+  MissionCliShutdown();
+  GadgetCliShutdown();
+  CinematicCliShutdown();
+  CharCliShutdown();
+  AgentShutdown();
 }
 
 int ClientGetExitStatus() {

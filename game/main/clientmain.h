@@ -77,5 +77,11 @@ bool ClientRequestClose();
 void ClientJoinGameModules();
 void ClientUnjoinGameModules();
 
+// The game layer and the item, account and social clients started in the
+// order the first event starts them, then joined; Stop unjoins and shuts
+// them down. Runs on the thread of the event context they belong to.
+void ClientStartGameModules();
+void ClientStopGameModules();
+
 // Tests: forgets the foreground state, the exit status and the flags.
 void ClientMainResetForTest();

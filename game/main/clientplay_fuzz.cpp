@@ -365,19 +365,7 @@ void IOnStart(const EventHeader&, const void*) {
   s_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
   GrDeviceSetDefault(s_device);
   FrameInitialize(static_cast<HandleRec*>(s_device));
-  AgentInitialize();
-  CharCliInitialize();
-  MissionCliInitialize();
-  CinematicCliInitialize();
-  GadgetCliInitialize();
-  ItemCliInitialize();
-  AccountCliInitialize();
-  CommCliInitialize();
-  PartyCliInitialize();
-  GuildCliInitialize();
-  TradeCliInitialize();
-  ChatInitialize();
-  ClientJoinGameModules();
+  ClientStartGameModules();
   DownloadEnable(false);
   LdFrameSetDownloadOps(&s_noDownloads);
   UiContextCreate();
@@ -390,14 +378,7 @@ void IOnStart(const EventHeader&, const void*) {
 void ITeardown() {
   PropContextSet(s_context->prop);
   FrameShutdown();
-  ClientUnjoinGameModules();
-  ChatShutdown();
-  ItemCliShutdown();
-  MissionCliShutdown();
-  GadgetCliShutdown();
-  CinematicCliShutdown();
-  CharCliShutdown();
-  AgentShutdown();
+  ClientStopGameModules();
   NetCliShutdown();
   if (s_device)
     HandleClose(s_device);
