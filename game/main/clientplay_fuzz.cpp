@@ -72,6 +72,7 @@
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli.h"
+#include "net/cli/netcli_fuzzkey.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/msg/msgchannel.h"
@@ -386,24 +387,6 @@ void ITeardown() {
   PropContextSet(nullptr);
 }
 
-void IMakeKey() {
-  for (u32 i = 0; i < GC_SEED_BYTES; ++i)
-    s_seed[i] = static_cast<u8>(0x30 + i);
-  s_seedRecord[0] = MSGCONN_RECORD_SEED;
-  s_seedRecord[1] = MSGCONN_SEED_RECORD_BYTES;
-  for (u32 i = 2; i < sizeof(s_seedRecord); ++i)
-    s_seedRecord[i] = static_cast<u8>(0xA0 + i);
-  u32 blockBytes = 0;
-  const u8* block = MsgGetKeyBlock(&blockBytes);
-  u8 material[MSG_KEY_MATERIAL_BYTES] = {};
-  std::memcpy(material, s_seed, std::min<u32>(GC_SEED_BYTES, MSG_KEY_MATERIAL_BYTES));
-  u8 shared[MSG_KEY_NUMBER_BYTES], pub[MSG_KEY_NUMBER_BYTES];
-  u32 sharedBytes = 0, pubBytes = 0;
-  MsgKeyExchange(blockBytes, block, MSG_KEY_MATERIAL_BYTES, material, shared, &sharedBytes, pub,
-                 &pubBytes);
-  MsgMakeConnKey(shared, sharedBytes, s_seedRecord + 2, s_key);
-}
-
 // Every received row of the two channels, from the channels themselves.
 void ICollectRows() {
   for (u32 channelId : {GCGAME_CHANNEL, GCAUTH_CHANNEL}) {
@@ -458,7 +441,7 @@ bool ISetup() {
     return false;
   EventPumpStep(s_context, EventSimClock::RealMs());
   PropContextSet(s_context->prop);
-  IMakeKey();
+  NetCliFuzzMakeKey(s_seed, s_seedRecord, s_key);
   ICollectRows();
   ICollectCodedSamples();
   PropContextSet(nullptr);

@@ -21,6 +21,7 @@
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli.h"
+#include "net/cli/netcli_fuzzkey.h"
 #include "net/msg/msgcodec.h"
 #include "net/msg/msgconn.h"
 #include "platform/login/portal.h"
@@ -37,25 +38,6 @@ u8 s_key[MSG_KEY_MATERIAL_BYTES];
 
 void OnStart(const EventHeader&, const void*) {
   NetCliInitialize(6112);
-}
-
-// The key the client derives from its seed and the server's seed record.
-void MakeKey() {
-  for (u32 i = 0; i < GC_SEED_BYTES; ++i)
-    s_seed[i] = static_cast<u8>(0x30 + i);
-  s_seedRecord[0] = MSGCONN_RECORD_SEED;
-  s_seedRecord[1] = MSGCONN_SEED_RECORD_BYTES;
-  for (u32 i = 2; i < sizeof(s_seedRecord); ++i)
-    s_seedRecord[i] = static_cast<u8>(0xA0 + i);
-  u32 blockBytes = 0;
-  const u8* block = MsgGetKeyBlock(&blockBytes);
-  u8 material[MSG_KEY_MATERIAL_BYTES] = {};
-  std::memcpy(material, s_seed, std::min<u32>(GC_SEED_BYTES, MSG_KEY_MATERIAL_BYTES));
-  u8 shared[MSG_KEY_NUMBER_BYTES], pub[MSG_KEY_NUMBER_BYTES];
-  u32 sharedBytes = 0, pubBytes = 0;
-  MsgKeyExchange(blockBytes, block, MSG_KEY_MATERIAL_BYTES, material, shared, &sharedBytes, pub,
-                 &pubBytes);
-  MsgMakeConnKey(shared, sharedBytes, s_seedRecord + 2, s_key);
 }
 
 // The client shut down at exit as the program does: the login library's
@@ -75,7 +57,7 @@ bool Setup() {
   if (!s_context)
     return false;
   EventPumpStep(s_context, EventSimClock::RealMs());
-  MakeKey();
+  NetCliFuzzMakeKey(s_seed, s_seedRecord, s_key);
   std::atexit(&Teardown);
   return true;
 }
