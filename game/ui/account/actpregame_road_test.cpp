@@ -251,6 +251,15 @@ class PregameRoadTest : public NetCliEventTest, protected ActEditKeys {
     return answer;
   }
 
+  // The demo account on the server, with a second player's `other` account
+  // when given, and the server started; false when one step failed (the
+  // server's process says why).
+  static bool StartServer(CQvServerProcess& server, const char* other = nullptr,
+                          const char* otherPassword = "second player password") {
+    return server.AddAccount(EMAIL, PASSWORD) &&
+           (!other || server.AddAccount(other, otherPassword)) && server.Start();
+  }
+
   // The account's two characters, stored through the login service with
   // summaries from the encoder.
   void StoreCharacters() {
@@ -563,8 +572,7 @@ TEST_F(PregameRoadTest, ANewLoginMadeInTheWizardLogsIn) {
 // the next log-in opens the offer (the UI state frame's child 7).
 TEST_F(PregameRoadTest, APendingConciseOfferOpensAtTheNextLogIn) {
   CQvServerProcess server;
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(StartServer(server));
   StartClient(u"127.0.0.1");
   ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   StartInterface();
@@ -659,8 +667,30 @@ u32 ActRoadAgentAt(float x, float y) {
   return 0;
 }
 
+// How many of the own party's players the party window's roster `page`
+// lists. Called within the client's context.
+u32 ActRoadRosterCount(u32 page) {
+  const u32 list = FrameGetChild(page, PT_ROSTER_LIST_PLAYERS);
+  u32 n = 0;
+  for (u32 i = 0; list && i < PartyCliGetPlayerCount(0); ++i) {
+    const PartyPlayer* p = PartyCliGetPlayer(0, i);
+    u32 item = 0;
+    if (p)
+      FrameSendMessage(list, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(p->player), &item);
+    n += item ? 1 : 0;
+  }
+  return n;
+}
+
 // The sounds the vendor window plays, in order.
 std::vector<u32> s_roadVendorSounds;
+
+// The root's handling of UI_MSG_LEAVE_GAME, on the test's root.
+u32 RootLeaveProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_LEAVE_GAME)
+    return UiRootFrameProc(hdr, msg, param);
+  return FrameCallBaseProc(hdr, msg, param);
+}
 
 // Play into the world: the game layer and the item, account and social
 // clients run as the client starts them, the server serves the demo
@@ -752,14 +782,20 @@ class WorldRoadTest : public PregameRoadTest {
   // was last played on, of the demo account or another.
   void StoreCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt,
                       const char16_t* email = EMAIL16) {
-    Within([&] { NetCliLogin(email, PASSWORD16, u""); });
-    const NetPosted* login = Await(NET_EVENT_LOGIN);
-    ASSERT_NE(login, nullptr);
-    ASSERT_EQ(login->Error(), 0);
     UiChSummary summary;
     UiChSummaryInit(&summary);
     if (lastMap)
       summary.mapId = *lastMap;
+    StoreSummary(name, summary, email);
+  }
+  // A character of the account stored through the login service with
+  // `summary`.
+  void StoreSummary(const char16_t* name, const UiChSummary& summary,
+                    const char16_t* email = EMAIL16) {
+    Within([&] { NetCliLogin(email, PASSWORD16, u""); });
+    const NetPosted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
     std::vector<u8> bytes;
     UiChSummaryEncode(summary, &bytes);
     CreateCharacter(name, bytes);
@@ -847,35 +883,196 @@ class WorldRoadTest : public PregameRoadTest {
       const u32 now = FakeClock::RealMs();
       due += float(now - last) * 0.001f;
       last = now;
-      if (due >= 0.02f) {
-        Within([&] {
-          FrameContentTick(due);
-          FrameLayoutPass();
-          IFrame::SysDrawFrame(due);
-        });
-        due = 0;
-      }
+      DrawDue(&due);
       return done();
     });
+  }
+
+  // PumpFrames until `done` or for `limit` seconds of the client's clock:
+  // done's answer. What time a frame has not yet drawn carries over to the
+  // next call (the agent view updates on the tick, the world draws on the
+  // frame).
+  bool PumpFramesFor(const std::function<bool()>& done, float limit) {
+    float spent = 0;
+    auto last = FakeClock::RealMs();
+    const bool pumped = PumpLive([&] {
+      const u32 now = FakeClock::RealMs();
+      const float step = float(now - last) * 0.001f;
+      last = now;
+      m_frameDue += step;
+      spent += step;
+      DrawDue(&m_frameDue);
+      return done() || spent > limit;
+    });
+    return pumped && done();
+  }
+
+  // The frames ticked and drawn once `due` holds a frame's time, as each
+  // frame the client draws: `due` starts again.
+  void DrawDue(float* due) {
+    if (*due < 0.02f)
+      return;
+    Within([&] {
+      FrameContentTick(*due);
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(*due);
+    });
+    *due = 0;
+  }
+
+  // With the client connected and the account's characters stored: the
+  // interface standing, then `beforeLogIn` (what the test sets up on the
+  // root first) and `name` logged in and played into the game view. The
+  // own character's agent, 0 after a failure.
+  u32 PlayStored(const CQvServerProcess& server, const char16_t* name,
+                 const std::function<void()>& beforeLogIn = nullptr) {
+    StartInterface();
+    if (HasFatalFailure())
+      return 0;
+    if (beforeLogIn)
+      beforeLogIn();
+    LogInAndPlay(name);
+    return HasFatalFailure() ? 0 : AwaitGameView(server);
+  }
+
+  // On a started server: the demo account's `name` stored (last played on
+  // lastMap when given) and played into the game view as PlayStored plays
+  // it: 0 after a failure.
+  u32 EnterGame(const CQvServerProcess& server, const char16_t* name,
+                std::optional<u32> lastMap = std::nullopt,
+                const std::function<void()>& beforeLogIn = nullptr) {
+    Connect();
+    if (HasFatalFailure())
+      return 0;
+    StoreCharacter(name, lastMap);
+    return HasFatalFailure() ? 0 : PlayStored(server, name, beforeLogIn);
+  }
+
+  // EnterGame on the game map (mission 1), past its opening scene: 0 after
+  // a failure.
+  u32 EnterGameMap(const CQvServerProcess& server, const char16_t* name,
+                   const std::function<void()>& beforeLogIn = nullptr) {
+    const u32 self = EnterGame(server, name, 1, beforeLogIn);
+    if (self == 0 || HasFatalFailure())
+      return 0;
+    SkipOpeningScene(server);
+    return HasFatalFailure() ? 0 : self;
   }
 
   // The demo account on a started server, its character stored (last
   // played on lastMap when given), logged in and played into the world.
   void PlayInto(CQvServerProcess& server, const char16_t* name,
                 std::optional<u32> lastMap = std::nullopt) {
-    ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(StartServer(server));
     StartWithCharacter(name, lastMap);
     if (HasFatalFailure())
       return;
     LogInAndPlay(name);
   }
 
-  // PlayInto, then the game view once it stands: 0 after a failure.
+  // The server started with the demo account, then EnterGame: the own
+  // character's agent, 0 after a failure.
   u32 PlayIntoGame(CQvServerProcess& server, const char16_t* name,
-                   std::optional<u32> lastMap = std::nullopt) {
-    PlayInto(server, name, lastMap);
-    return HasFatalFailure() ? 0 : AwaitGameView(server);
+                   std::optional<u32> lastMap = std::nullopt,
+                   const std::function<void()>& beforeLogIn = nullptr) {
+    return StartServer(server) ? EnterGame(server, name, lastMap, beforeLogIn) : 0;
+  }
+
+  // PlayIntoGame on the game map, past its opening scene: 0 after a
+  // failure.
+  u32 PlayIntoGameMap(CQvServerProcess& server, const char16_t* name,
+                      const std::function<void()>& beforeLogIn = nullptr) {
+    return StartServer(server) ? EnterGameMap(server, name, beforeLogIn) : 0;
+  }
+
+  // A frame of the test's root with `proc`, registered for `messages`: it
+  // hears what the interface broadcasts of them.
+  void AddRecorder(u32 childId, FrameProc proc, std::initializer_list<u32> messages) {
+    Within([&] {
+      const u32 recorder = FrameCreate(m_parent, 0, childId, proc, nullptr, nullptr);
+      for (u32 id : messages)
+        FrameRegisterMessage(recorder, id);
+    });
+  }
+
+  // The root's class of the options and log-out keys, and the root's part
+  // of leaving the game, on the test's root.
+  void AddRootLeave() {
+    Within([&] {
+      FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
+      FrameAddClass(m_parent, &RootLeaveProc, 0);
+      FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
+    });
+  }
+
+  // The reverse view held (key 144) and frames drawn, as the client draws
+  // them: the world pass finds the agents in view, which picking takes.
+  void HoldReverseView() {
+    Key(FRAME_MSG_KEY_DOWN, 144);
+    Settle();
+    Within([] {
+      for (u32 i = 0; i < 4; ++i) {
+        FrameLayoutPass();
+        IFrame::SysDrawFrame(0.05f);
+      }
+    });
+    Settle();
+  }
+
+  // The world point `p` projected with the transforms loaded: `point` in
+  // the view's clip space, checked in front of the eye. Runs in the
+  // client's thread.
+  static void ProjectPoint(Coord3f p, float point[2]) {
+    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
+    float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
+    GrTransformProjectPoints(1, clip);
+    ASSERT_GT(clip[0][3], 0.0f) << "in front of the eye";
+    point[0] = clip[0][0] / clip[0][3];
+    point[1] = clip[0][1] / clip[0][3];
+  }
+  // The middle of `agent` projected as ProjectPoint does, checked within the
+  // view too.
+  static void ProjectAgent(u32 agent, float point[2]) {
+    float at[2];
+    AgentGetPosition(at, agent);
+    ProjectPoint({at[0], at[1], MapQueryTerrainAltitude(at[0], at[1], 0.0f) - 60.0f}, point);
+    if (HasFatalFailure())
+      return;
+    EXPECT_LT(std::fabs(point[0]), 1.0f);
+    EXPECT_LT(std::fabs(point[1]), 1.0f);
+  }
+
+  // With the world map open over the game view `view`: a double click on
+  // the second outpost's tag travels there, through the loading screen to
+  // the game view.
+  void TravelByTheSecondOutpostsTag(const CQvServerProcess& server, u32 view) {
+    u32 image = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      Within([&] {
+        FrameLayoutPass();  // the test's loop draws no frames
+        const u32 map = FrameGetChild(view, 133);
+        const u32 tag = map ? FrameGetChild(map, GMMAP_WORLD_CHILD_TAG_FIRST + 3) : 0;
+        image = tag ? FrameGetChild(tag, 0) : 0;
+      });
+      return image != 0;
+    })) << "the second outpost's tag\n"
+        << server.Log();
+    Within([&] { FrameNotify(image, GMMAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
+    ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+    ASSERT_NE(AwaitGameView(server), 0u);
+  }
+
+  // F12, the log-out key of the account's bindings, pressed on the root:
+  // the log-out question, 0 when none opened.
+  u32 PressLogOutKey() {
+    u32 dialog = 0;
+    Within([&] {
+      const u32 f12[3] = {43, 0, 0};
+      IFrame::KeyDown(f12);
+      IFrame::KeyUp(f12);
+      dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
+    });
+    return dialog;
   }
 
   // The agent standing at (x, y) once the client has it, 0 when it never
@@ -918,12 +1115,22 @@ class WorldRoadTest : public PregameRoadTest {
   }
 
   // The client and interface standing, with a character of the demo account
-  // stored (last played on lastMap when given) against a started server.
-  void StartWithCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt) {
+  // (or of `email`'s) stored (last played on lastMap when given) against a
+  // started server.
+  void StartWithCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt,
+                          const char16_t* email = EMAIL16) {
     Connect();
     if (HasFatalFailure())
       return;
-    StoreCharacter(name, lastMap);
+    StoreCharacter(name, lastMap, email);
+    if (HasFatalFailure())
+      return;
+    StartInterface();
+  }
+  // The client and interface standing against a started server, no
+  // character stored.
+  void StartWithoutCharacter() {
+    Connect();
     if (HasFatalFailure())
       return;
     StartInterface();
@@ -1067,6 +1274,7 @@ class WorldRoadTest : public PregameRoadTest {
   std::string m_dir;
   HArchive m_archive = nullptr;
   bool m_gameStarted = false;
+  float m_frameDue = 0;  // PumpFramesFor's time not yet drawn
 };
 
 TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
@@ -1174,6 +1382,17 @@ void ActRoadViewFractions(u32 view, const float point[2], float out[2]) {
   out[1] = (c[1] + (point[1] + 1.0f) * 0.5f * (c[3] - c[1])) / screen[1];
 }
 
+// The window's mouse event `code` at the window fractions `fractions`
+// (the buttons `held`, `second` set on the second click of a double), as
+// the event layer hands it to the frames. Called within the client's
+// context.
+void ActRoadMouse(const float fractions[2], u32 code, u32 held, u32 second = 0) {
+  u32 record[6] = {0, second, 0, 0, held, 0};
+  std::memcpy(&record[2], &fractions[0], 4);
+  std::memcpy(&record[3], &fractions[1], 4);
+  IFrame::MouseDispatch(code, record);
+}
+
 // What the interface broadcast of the selections.
 std::vector<UiMsgGameSelect>& ActRoadSelections() {
   static std::vector<UiMsgGameSelect> s_selections;
@@ -1194,20 +1413,10 @@ u32 ActRoadSelectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 // and the reconnect dialog's Yes brings the player back onto the map.
 TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Dara Quill", 1);
-  if (HasFatalFailure())
-    return;
-  ActRoadSelections().clear();
-  Within([&] {
-    const u32 recorder = FrameCreate(m_parent, 0, 9, &ActRoadSelectionProc, nullptr, nullptr);
-    FrameRegisterMessage(recorder, UI_MSG_GAME_SELECT);
+  u32 self = PlayIntoGame(server, u"Dara Quill", 1, [&] {
+    ActRoadSelections().clear();
+    AddRecorder(9, &ActRoadSelectionProc, {UI_MSG_GAME_SELECT});
   });
-  LogInAndPlay(u"Dara Quill");
-  if (HasFatalFailure())
-    return;
-  u32 self = AwaitGameView(server);
   ASSERT_NE(self, 0u);
   Within([] { EXPECT_EQ(MapGetMissionId(), 1u) << "the game map"; });
 
@@ -1219,46 +1428,19 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
   // arriving character: the reverse view (held) turns the eye round.
   const u32 giver = AwaitAgentAt(6100, 5200);
   ASSERT_NE(giver, 0u) << "the quest giver's agent view";
-  Key(FRAME_MSG_KEY_DOWN, 144);
-  Settle();
-  // Frames drawn, as the client draws them: the world pass finds the agents
-  // in view, which picking takes.
-  Within([] {
-    for (u32 i = 0; i < 4; ++i) {
-      FrameLayoutPass();
-      IFrame::SysDrawFrame(0.05f);
-    }
-  });
-  Settle();
+  HoldReverseView();
   // Its middle projected with the game camera, as the view's last message
   // set it.
   const u32 view = GameView();
   float point[2] = {0, 0};
-  Within([&] {
-    float at[2];
-    AgentGetPosition(at, giver);
-    Coord3f p = {at[0], at[1], MapQueryTerrainAltitude(at[0], at[1], 0.0f) - 60.0f};
-    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
-    float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
-    GrTransformProjectPoints(1, clip);
-    ASSERT_GT(clip[0][3], 0.0f) << "in front of the eye";
-    point[0] = clip[0][0] / clip[0][3];
-    point[1] = clip[0][1] / clip[0][3];
-    EXPECT_LT(std::fabs(point[0]), 1.0f);
-    EXPECT_LT(std::fabs(point[1]), 1.0f);
-  });
+  Within([&] { ProjectAgent(giver, point); });
   if (HasFatalFailure())
     return;
   // The pointer moved there, pressed and released, as the event layer hands
   // the window's mouse to the frames (hit test, hover, press).
   float fractions[2];
   Within([&] { ActRoadViewFractions(view, point, fractions); });
-  auto mouse = [&](u32 code, u32 held) {
-    u32 record[6] = {0, 0, 0, 0, held, 0};
-    std::memcpy(&record[2], &fractions[0], 4);
-    std::memcpy(&record[3], &fractions[1], 4);
-    Within([&] { IFrame::MouseDispatch(code, record); });
-  };
+  auto mouse = [&](u32 code, u32 held) { Within([&] { ActRoadMouse(fractions, code, held); }); };
   mouse(EVENT_MOUSE_MOVE, 0);
   mouse(EVENT_BUTTON_DOWN, 1);
   mouse(EVENT_BUTTON_UP, 0);
@@ -1374,10 +1556,7 @@ std::u16string ActRoadWhisperAnswer(const NetPosted* answer) {
 // put; cleared, it goes the same way.
 TEST_F(WorldRoadTest, ThePartyFlagPlacedOnTheCompassComesBackAndMovesItsMarker) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_NE(PlayIntoGame(server, u"Ena Marsh", 1), 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
+  ASSERT_NE(PlayIntoGameMap(server, u"Ena Marsh"), 0u);
   // The compass's layers come with its first paint.
   Within([] {
     FrameLayoutPass();
@@ -1495,16 +1674,8 @@ class CQvPlayerProcess {
 // shows on the client's compass as a stroke of its sender.
 TEST_F(WorldRoadTest, StrokesAndPingsCrossBetweenTheCompasses) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("drawer@example.org", "second player password"));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Hale Brook");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Hale Brook");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_TRUE(StartServer(server, "drawer@example.org"));
+  ASSERT_NE(EnterGame(server, u"Hale Brook"), 0u);
   CQvPlayerProcess player(server, m_dir, "drawer@example.org", "second player password",
                           "Road Drawer",
                           "wait PLAYER_AGENT_SET\n"
@@ -1561,8 +1732,7 @@ TEST_F(WorldRoadTest, StrokesAndPingsCrossBetweenTheCompasses) {
 
 TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(StartServer(server));
   // The account's second character is played: the selection asks the login
   // service to play it, which finds the whisperer by it.
   Connect();
@@ -1572,13 +1742,7 @@ TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
   StoreCharacter(u"Ena Brook");
   if (HasFatalFailure())
     return;
-  StartInterface();
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Ena Brook");
-  if (HasFatalFailure())
-    return;
-  u32 self = AwaitGameView(server);
+  u32 self = PlayStored(server, u"Ena Brook");
   ASSERT_NE(self, 0u);
   auto localAndFocused = [&](const char* where) {
     Settle();
@@ -1661,10 +1825,7 @@ TEST_F(WorldRoadTest, AfterTheGameMapTheCompanionStillWhispersAndTrades) {
 // selection usable.
 TEST_F(WorldRoadTest, TheReconnectOfferAtLogInAnswersBothWays) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_NE(PlayIntoGame(server, u"Dara Quill", 1), 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
+  ASSERT_NE(PlayIntoGameMap(server, u"Dara Quill"), 0u);
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "yes" : "no");
     EXPECT_EQ(server.WebGet("/test/disconnect?reason=7").rfind("HTTP/1.1 200", 0), 0u);
@@ -1928,48 +2089,17 @@ u32 ActRoadFightProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 // impact, and its damage shows over the prowler.
 TEST_F(WorldRoadTest, TheCharacterWalksTargetsTheProwlerAndStrikesIt) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Fenn Ash", 1);
-  if (HasFatalFailure())
-    return;
-  ActRoadFight().clear();
-  Within([&] {
-    const u32 recorder = FrameCreate(m_parent, 0, 10, &ActRoadFightProc, nullptr, nullptr);
-    for (u32 id : {UI_MSG_AGENT_SKILL_ACTIVATED, UI_MSG_AGENT_SKILL_EXECUTED,
-                   UI_MSG_AGENT_FLOAT_SKILL})
-      FrameRegisterMessage(recorder, id);
+  const u32 self = PlayIntoGameMap(server, u"Fenn Ash", [&] {
+    ActRoadFight().clear();
+    AddRecorder(
+        10, &ActRoadFightProc,
+        {UI_MSG_AGENT_SKILL_ACTIVATED, UI_MSG_AGENT_SKILL_EXECUTED, UI_MSG_AGENT_FLOAT_SKILL});
   });
-  LogInAndPlay(u"Fenn Ash");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
   ASSERT_NE(self, 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
   // Live pumping with the frames ticked and drawn, as the client runs them
   // (the agent view updates on the tick, the world draws on the frame).
-  float due = 0;
   auto frames = [&](const std::function<bool()>& done, float limit = 15.0f) {
-    float spent = 0;
-    auto last = FakeClock::RealMs();
-    return PumpLive([&] {
-      const u32 now = FakeClock::RealMs();
-      const float step = float(now - last) * 0.001f;
-      last = now;
-      due += step;
-      spent += step;
-      if (due >= 0.02f) {
-        Within([&] {
-          FrameContentTick(due);
-          FrameLayoutPass();
-          IFrame::SysDrawFrame(due);
-        });
-        due = 0;
-      }
-      return done() || spent > limit;
-    }) && done();
+    return PumpFramesFor(done, limit);
   };
 
   // Composited from the starter kit: the composite has its model, which the
@@ -2091,27 +2221,8 @@ TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   const u32 self = PlayIntoGame(server, u"Ivo Marr");
   ASSERT_NE(self, 0u);
-  float due = 0;
   auto frames = [&](const std::function<bool()>& done, float limit = 15.0f) {
-    float spent = 0;
-    auto last = FakeClock::RealMs();
-    PumpLive([&] {
-      const u32 now = FakeClock::RealMs();
-      const float step = float(now - last) * 0.001f;
-      last = now;
-      due += step;
-      spent += step;
-      if (due >= 0.02f) {
-        Within([&] {
-          FrameContentTick(due);
-          FrameLayoutPass();
-          IFrame::SysDrawFrame(due);
-        });
-        due = 0;
-      }
-      return done() || spent > limit;
-    });
-    return done();
+    return PumpFramesFor(done, limit);
   };
   auto where = [&](float out[2]) { Within([&] { AgentGetPosition(out, self); }); };
   auto still = [&] {
@@ -2155,24 +2266,13 @@ TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
     // camera, as the game view loads it before each message it handles.
     const GmViewState* state = GmViewGetState();
     GmViewSetCamera(view3d, state->cameraPosition, state->cameraTarget, state->cameraFov);
-    Coord3f p = {goal[0], goal[1], MapQueryTerrainAltitude(goal[0], goal[1], 0.0f)};
-    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
-    float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
-    GrTransformProjectPoints(1, clip);
-    ASSERT_GT(clip[0][3], 0.0f) << "in front of the eye";
-    point[0] = clip[0][0] / clip[0][3];
-    point[1] = clip[0][1] / clip[0][3];
+    ProjectPoint({goal[0], goal[1], MapQueryTerrainAltitude(goal[0], goal[1], 0.0f)}, point);
   });
   if (HasFatalFailure())
     return;
   float fractions[2];
   Within([&] { ActRoadViewFractions(view3d, point, fractions); });
-  auto mouse = [&](u32 code, u32 held) {
-    u32 record[6] = {0, 0, 0, 0, held, 0};
-    std::memcpy(&record[2], &fractions[0], 4);
-    std::memcpy(&record[3], &fractions[1], 4);
-    Within([&] { IFrame::MouseDispatch(code, record); });
-  };
+  auto mouse = [&](u32 code, u32 held) { Within([&] { ActRoadMouse(fractions, code, held); }); };
   mouse(EVENT_MOUSE_MOVE, 0);
   Within([&] { EXPECT_EQ(FrameGetMouseFrame(), view3d) << "the point is the game view's"; });
   mouse(EVENT_BUTTON_DOWN, 1);
@@ -2196,15 +2296,8 @@ TEST_F(WorldRoadTest, TheKeysWalkAndAClickOnTheGroundMovesThere) {
 // four words from 256 the territory choice (none from this server).
 TEST_F(WorldRoadTest, TheLoginRecordCarriesTheTicketAndTheNamedCharacter) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  Connect();
-  if (HasFatalFailure())
-    return;
-  StoreCharacter(u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  StartInterface();
+  ASSERT_TRUE(StartServer(server));
+  StartWithCharacter(u"Cora Vell");
   if (HasFatalFailure())
     return;
   std::vector<u8> first;
@@ -2256,8 +2349,7 @@ TEST_F(WorldRoadTest, TheLoginRecordCarriesTheTicketAndTheNamedCharacter) {
 // refused, and the stored summary stays as it was.
 TEST_F(WorldRoadTest, TheLoginServiceTakesOnlyTheSummarysPlace) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(StartServer(server));
   StartClient(u"127.0.0.1");
   ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   StoreCharacter(u"Fen Ward");
@@ -2325,17 +2417,9 @@ TEST_F(WorldRoadTest, TheLoginServiceTakesOnlyTheSummarysPlace) {
 // selection lists the new character in the slot the slot order gave it.
 TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("other@example.org", PASSWORD));
-  ASSERT_TRUE(server.Start());
-  Connect();
-  if (HasFatalFailure())
-    return;
+  ASSERT_TRUE(StartServer(server, "other@example.org", PASSWORD));
   // The name another account's character holds.
-  StoreCharacter(u"Cora Vell", std::nullopt, u"other@example.org");
-  if (HasFatalFailure())
-    return;
-  StartInterface();
+  StartWithCharacter(u"Cora Vell", std::nullopt, u"other@example.org");
   if (HasFatalFailure())
     return;
   // No character: the type page comes at once.
@@ -2507,12 +2591,8 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
 // demo's announcement for everyone is listed, the German one is not.
 TEST_F(WorldRoadTest, TheMessagePanelShowsTheDemoAnnouncement) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  Connect();
-  if (HasFatalFailure())
-    return;
-  StartInterface();
+  ASSERT_TRUE(StartServer(server));
+  StartWithoutCharacter();
   if (HasFatalFailure())
     return;
   auto headers = [&] {
@@ -2596,42 +2676,13 @@ TEST_F(WorldRoadTest, TheDistrictChooserListsTheServersCountsAndDistrictTwoIsIts
   });
 }
 
-// The root's handling of UI_MSG_LEAVE_GAME, on the test's root.
-u32 RootLeaveProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == UI_MSG_LEAVE_GAME)
-    return UiRootFrameProc(hdr, msg, param);
-  return FrameCallBaseProc(hdr, msg, param);
-}
-
 // In the world the log-out key's question offers three ways; Log out
 // brings the login screen back.
 TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ilse Morrow");
-  if (HasFatalFailure())
-    return;
-  // The root's class of the options and log-out keys, and the root's part
-  // of leaving the game, on the test's root.
-  Within([&] {
-    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
-    FrameAddClass(m_parent, &RootLeaveProc, 0);
-    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
-  });
-  LogInAndPlay(u"Ilse Morrow");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ilse Morrow", std::nullopt, [&] { AddRootLeave(); }), 0u);
 
-  u32 dialog = 0;
-  Within([&] {
-    // F12, the log-out key of the account's bindings.
-    const u32 f12[3] = {43, 0, 0};
-    IFrame::KeyDown(f12);
-    IFrame::KeyUp(f12);
-    dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
-  });
+  const u32 dialog = PressLogOutKey();
   ASSERT_TRUE(dialog) << "the question in game";
   Within([&] {
     for (u32 button : {DLG_MSG_CHILD_BTN_6, DLG_MSG_CHILD_BTN_4, DLG_MSG_CHILD_BTN_2})
@@ -2653,20 +2704,7 @@ TEST_F(WorldRoadTest, TheLogOutKeyLeadsBackToTheLogin) {
 // row asks the log-out question and Log out leads back to the login.
 TEST_F(WorldRoadTest, LogOutThroughTheStartMenu) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Wren Aldous");
-  if (HasFatalFailure())
-    return;
-  Within([&] {
-    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
-    FrameAddClass(m_parent, &RootLeaveProc, 0);
-    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
-  });
-  LogInAndPlay(u"Wren Aldous");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Wren Aldous", std::nullopt, [&] { AddRootLeave(); }), 0u);
   const u32 view = GameView();
   u32 dialog = 0;
   Within([&] {
@@ -2705,31 +2743,16 @@ TEST_F(WorldRoadTest, LogOutThroughTheStartMenu) {
 // going on to the type page of an account without characters.
 TEST_F(WorldRoadTest, CharacterSelectionFromTheWorldListsTheCharacterJustMade) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  Connect();
-  if (HasFatalFailure())
-    return;
-  StartInterface();
+  ASSERT_TRUE(StartServer(server));
+  StartWithoutCharacter();
   if (HasFatalFailure())
     return;
   // The root's class of the log-out key and its part of leaving the game.
-  Within([&] {
-    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
-    FrameAddClass(m_parent, &RootLeaveProc, 0);
-    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
-  });
+  AddRootLeave();
   CreateAndPlay(server, u"Road Walker");
   if (HasFatalFailure())
     return;
-  u32 dialog = 0;
-  Within([&] {
-    // F12, the log-out key of the account's bindings.
-    const u32 f12[3] = {43, 0, 0};
-    IFrame::KeyDown(f12);
-    IFrame::KeyUp(f12);
-    dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
-  });
+  const u32 dialog = PressLogOutKey();
   ASSERT_TRUE(dialog) << "the log-out question";
   Within([&] {
     FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_4), CTLBTN_MSG_CLICK, nullptr,
@@ -2756,20 +2779,7 @@ TEST_F(WorldRoadTest, OptionsChangedInTheGameComeBackWithTheNextLogin) {
   constexpr u32 ACTION_FORWARD = 173;
   constexpr u32 KEY_A = 65;
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ilse Morrow");
-  if (HasFatalFailure())
-    return;
-  Within([&] {
-    FrameAddClass(m_parent, &UiOptionsKeysProc, 0);
-    FrameAddClass(m_parent, &RootLeaveProc, 0);
-    FrameRegisterMessage(m_parent, UI_MSG_LEAVE_GAME);
-  });
-  LogInAndPlay(u"Ilse Morrow");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayIntoGame(server, u"Ilse Morrow", std::nullopt, [&] { AddRootLeave(); }), 0u);
   u32 volumeBefore = 0, keyBefore = 0;
   Within([&] {
     volumeBefore = PrefGetValue(PREF_VALUE_VOL_MASTER);
@@ -2802,13 +2812,7 @@ TEST_F(WorldRoadTest, OptionsChangedInTheGameComeBackWithTheNextLogin) {
   // The store sends the account's data 3 s after the change.
   ASSERT_NE(Await(NET_EVENT_ACCOUNT_DATA), nullptr) << "the account's data is uploaded";
 
-  u32 dialog = 0;
-  Within([&] {
-    const u32 f12[3] = {43, 0, 0};
-    IFrame::KeyDown(f12);
-    IFrame::KeyUp(f12);
-    dialog = FrameGetChild(m_parent, UI_ROOT_CHILD_LOGOUT);
-  });
+  const u32 dialog = PressLogOutKey();
   ASSERT_TRUE(dialog);
   Within([&] {
     FrameSendMessage(FrameGetChild(dialog, DLG_MSG_CHILD_BTN_6), CTLBTN_MSG_CLICK, nullptr,
@@ -2852,8 +2856,7 @@ u32 ScreenshotRootProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 // writes qv002.
 TEST_F(WorldRoadTest, TheScreenshotKeyWritesTheNextFrame) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(StartServer(server));
   // The user-data folder in the test's own.
   const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
   const std::string kept = previous ? previous : "";
@@ -2868,17 +2871,13 @@ TEST_F(WorldRoadTest, TheScreenshotKeyWritesTheNextFrame) {
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
   } restore{previous != nullptr, kept};
-  StartWithCharacter(u"Ilse Morrow");
-  if (HasFatalFailure())
-    return;
-  Within([&] {
-    FrameAddClass(m_parent, &ScreenshotRootProc, 0);
-    FrameAddKeyBinding(m_parent, 174, 5);
-  });
-  LogInAndPlay(u"Ilse Morrow");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  auto screenshotRoot = [&] {
+    Within([&] {
+      FrameAddClass(m_parent, &ScreenshotRootProc, 0);
+      FrameAddKeyBinding(m_parent, 174, 5);
+    });
+  };
+  ASSERT_NE(EnterGame(server, u"Ilse Morrow", std::nullopt, screenshotRoot), 0u);
 
   std::filesystem::path folder;
   u32 width = 0, height = 0;
@@ -2979,11 +2978,8 @@ TEST_F(WorldRoadTest, ThePlayersOwnChatLineShowsInTheLog) {
 // game view's "Blurb" queue shows (with its sound, the pending flag gone).
 TEST_F(WorldRoadTest, AServerNoticeShowsInTheBlurb) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  const u32 self = PlayIntoGame(server, u"Ivy Lark", 1);
+  const u32 self = PlayIntoGameMap(server, u"Ivy Lark");
   ASSERT_NE(self, 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
   u32 blurb = 0;
   Within([&] {
     const u32 queue = FrameGetChild(GameView(), CONTROL_BLURB);
@@ -3090,11 +3086,8 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
   // The prowler stands still where the scene puts it, within reach of the
   // spawn.
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nNpcsStill = 1\n");
-  const u32 self = PlayIntoGame(server, u"Fenn Ash", 1);
+  const u32 self = PlayIntoGameMap(server, u"Fenn Ash");
   ASSERT_NE(self, 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
   // The bar and its inventory: the kit's sword and shield are set 1.
   u32 bar = 0;
   bool inventory = false;
@@ -3188,10 +3181,7 @@ TEST_F(WorldRoadTest, TheWeaponBarSwitchesSetsAndTheProwlersMenuOffersAttack) {
 // accepting give the quest with one answer.
 TEST_F(WorldRoadTest, TheQuestGiversDialogueIsAnsweredOnce) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_NE(PlayIntoGame(server, u"Dara Quill", 1), 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
+  ASSERT_NE(PlayIntoGameMap(server, u"Dara Quill"), 0u);
   const u32 giver = AwaitAgentAt(6100, 5200);
   ASSERT_NE(giver, 0u) << "the quest giver's agent view";
   Within([&] { CharCliWorldActionTalk(giver, 0); });
@@ -3287,11 +3277,8 @@ TEST_F(WorldRoadTest, AHeroJoinsAndItsCommanderSetsItsBehaviour) {
 // game view's target frame shows it, tinted as a hostile.
 TEST_F(WorldRoadTest, TheTargetFrameShowsTheSelectedProwler) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  const u32 self = PlayIntoGame(server, u"Bryn Dale", 1);
+  const u32 self = PlayIntoGameMap(server, u"Bryn Dale");
   ASSERT_NE(self, 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
   const u32 view = GameView();
   u32 target = 0;
   Within([&] {
@@ -3389,26 +3376,13 @@ u32 ActRoadKeyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 // and both slots show their recharge sweeps.
 TEST_F(WorldRoadTest, SkillsUsedOnTheProwlerShowPendingActiveAndRechargeOnTheBar) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Bree Tallow", 1);
-  if (HasFatalFailure())
-    return;
-  ActRoadKeys().clear();
-  Within([&] {
-    const u32 recorder = FrameCreate(m_parent, 0, 12, &ActRoadKeyProc, nullptr, nullptr);
-    for (u32 id : {UI_MSG_SKILLBAR_PENDING_CHANGED, UI_MSG_SKILLBAR_ACTIVE_CHANGED,
-                   UI_MSG_SKILLBAR_RECHARGE_STARTED})
-      FrameRegisterMessage(recorder, id);
+  const u32 self = PlayIntoGameMap(server, u"Bree Tallow", [&] {
+    ActRoadKeys().clear();
+    AddRecorder(12, &ActRoadKeyProc,
+                {UI_MSG_SKILLBAR_PENDING_CHANGED, UI_MSG_SKILLBAR_ACTIVE_CHANGED,
+                 UI_MSG_SKILLBAR_RECHARGE_STARTED});
   });
-  LogInAndPlay(u"Bree Tallow");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
   ASSERT_NE(self, 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
   const u32 view = GameView();
   Within([&] {
     const u32 bar = FrameGetChild(view, CONTROL_SKILL_BAR);
@@ -3483,20 +3457,9 @@ TEST_F(WorldRoadTest, SkillsUsedOnTheProwlerShowPendingActiveAndRechargeOnTheBar
 // other's agent monitor, shown while the other is selected.
 TEST_F(WorldRoadTest, ThePartyMembersSkillShowsInTheSkillMonitor) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("caster@example.org", "second player password"));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Tamsin Reed", 1);
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Tamsin Reed");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  ASSERT_TRUE(StartServer(server, "caster@example.org"));
+  const u32 self = EnterGameMap(server, u"Tamsin Reed");
   ASSERT_NE(self, 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
   CQvPlayerProcess player(server, m_dir, "caster@example.org", "second player password",
                           "Road Caster",
                           "wait PLAYER_AGENT_SET\n"
@@ -3584,41 +3547,19 @@ u32 ActRoadDialogProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 // giver's speech and the quest's dialogue.
 TEST_F(WorldRoadTest, DoubleClickingTheQuestGiverTalksToIt) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Orrin Vale", 1);
-  if (HasFatalFailure())
-    return;
-  ActRoadDialogs().clear();
-  ActRoadSelections().clear();
-  Within([&] {
-    const u32 recorder = FrameCreate(m_parent, 0, 12, &ActRoadDialogProc, nullptr, nullptr);
-    FrameRegisterMessage(recorder, UI_MSG_NPC_DIALOG);
-    const u32 selections = FrameCreate(m_parent, 0, 9, &ActRoadSelectionProc, nullptr, nullptr);
-    FrameRegisterMessage(selections, UI_MSG_GAME_SELECT);
+  const u32 self = PlayIntoGameMap(server, u"Orrin Vale", [&] {
+    ActRoadDialogs().clear();
+    ActRoadSelections().clear();
+    AddRecorder(12, &ActRoadDialogProc, {UI_MSG_NPC_DIALOG});
+    AddRecorder(9, &ActRoadSelectionProc, {UI_MSG_GAME_SELECT});
   });
-  LogInAndPlay(u"Orrin Vale");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
   ASSERT_NE(self, 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
   const u32 giver = AwaitAgentAt(6100.0f, 5200.0f);
   ASSERT_NE(giver, 0u) << "the quest giver's agent view";
   // The giver stands behind the arriving character: the reverse view
   // (held) turns the eye round; frames drawn so the world pass finds the
   // agents in view, which picking takes.
-  Key(FRAME_MSG_KEY_DOWN, 144);
-  Settle();
-  Within([] {
-    for (u32 i = 0; i < 4; ++i) {
-      FrameLayoutPass();
-      IFrame::SysDrawFrame(0.05f);
-    }
-  });
-  Settle();
+  HoldReverseView();
   const u32 view = GameView();
   float point[2] = {0, 0};
   Within([&] {
@@ -3627,27 +3568,14 @@ TEST_F(WorldRoadTest, DoubleClickingTheQuestGiverTalksToIt) {
     // handles, then the giver's middle projected with it.
     const GmViewState* state = GmViewGetState();
     GmViewSetCamera(view, state->cameraPosition, state->cameraTarget, state->cameraFov);
-    float at[2];
-    AgentGetPosition(at, giver);
-    Coord3f p = {at[0], at[1], MapQueryTerrainAltitude(at[0], at[1], 0.0f) - 60.0f};
-    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
-    float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
-    GrTransformProjectPoints(1, clip);
-    ASSERT_GT(clip[0][3], 0.0f) << "in front of the eye";
-    point[0] = clip[0][0] / clip[0][3];
-    point[1] = clip[0][1] / clip[0][3];
-    EXPECT_LT(std::fabs(point[0]), 1.0f);
-    EXPECT_LT(std::fabs(point[1]), 1.0f);
+    ProjectAgent(giver, point);
   });
   if (HasFatalFailure())
     return;
   float fractions[2];
   Within([&] { ActRoadViewFractions(view, point, fractions); });
   auto mouse = [&](u32 code, u32 held, u32 second) {
-    u32 record[6] = {0, second, 0, 0, held, 0};
-    std::memcpy(&record[2], &fractions[0], 4);
-    std::memcpy(&record[3], &fractions[1], 4);
-    Within([&] { IFrame::MouseDispatch(code, record); });
+    Within([&] { ActRoadMouse(fractions, code, held, second); });
   };
   mouse(EVENT_MOUSE_MOVE, 0, 0);
   mouse(EVENT_BUTTON_DOWN, 1, 0);
@@ -3689,20 +3617,10 @@ u32 ActRoadExploredProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 // announces with UI_MSG_MAP_EXPLORED and the window's layers take.
 TEST_F(WorldRoadTest, TheMapWindowShowsTheOutpostsMarkersAndWalkingExplores) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  s_roadExplored = 0;
-  Within([&] {
-    const u32 recorder = FrameCreate(m_parent, 0, 11, &ActRoadExploredProc, nullptr, nullptr);
-    FrameRegisterMessage(recorder, UI_MSG_MAP_EXPLORED);
+  const u32 self = PlayIntoGame(server, u"Ivo Marsh", std::nullopt, [&] {
+    s_roadExplored = 0;
+    AddRecorder(11, &ActRoadExploredProc, {UI_MSG_MAP_EXPLORED});
   });
-  LogInAndPlay(u"Ivo Marsh");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
   ASSERT_NE(self, 0u);
   auto explored = [&](s32 bx, s32 by) {
     bool on = false;
@@ -3783,19 +3701,9 @@ TEST_F(WorldRoadTest, ADoubleClickOnTheWorldMapsTagTravelsToTheSecondOutpost) {
     GmViewToggleWorldMap(view);
   });
   ASSERT_NE(view, 0u);
-  u32 image = 0;
-  ASSERT_TRUE(PumpUntil([&] {
-    Within([&] {
-      FrameLayoutPass();  // the test's loop draws no frames
-      const u32 map = FrameGetChild(view, 133);
-      const u32 tag = map ? FrameGetChild(map, GMMAP_WORLD_CHILD_TAG_FIRST + 3) : 0;
-      image = tag ? FrameGetChild(tag, 0) : 0;
-    });
-    return image != 0;
-  })) << "the second outpost's tag\n" << server.Log();
-  Within([&] { FrameNotify(image, GMMAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
-  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
-  ASSERT_NE(AwaitGameView(server), 0u);
+  TravelByTheSecondOutpostsTag(server, view);
+  if (HasFatalFailure())
+    return;
   Within([&] {
     EXPECT_EQ(MissionCliGetMissionId(), 3u);
     EXPECT_EQ(MapGetMissionId(), 3u);
@@ -4338,19 +4246,9 @@ TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
     Place(view, 0, 0, 1024, 768);
     GmViewToggleWorldMap(view);
   });
-  u32 image = 0;
-  ASSERT_TRUE(PumpUntil([&] {
-    Within([&] {
-      FrameLayoutPass();
-      const u32 map = FrameGetChild(view, 133);
-      const u32 tag = map ? FrameGetChild(map, GMMAP_WORLD_CHILD_TAG_FIRST + 3) : 0;
-      image = tag ? FrameGetChild(tag, 0) : 0;
-    });
-    return image != 0;
-  })) << "the second outpost's tag\n" << server.Log();
-  Within([&] { FrameNotify(image, GMMAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
-  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
-  ASSERT_NE(AwaitGameView(server), 0u);
+  TravelByTheSecondOutpostsTag(server, view);
+  if (HasFatalFailure())
+    return;
   ListenToVendorSounds();
   u32 vendor = 0, points = 0;
   ASSERT_TRUE(PumpLive([&] {
@@ -4470,16 +4368,8 @@ TEST_F(WorldRoadTest, TheUnlockVendorUnlocksAHeroForPointsAndASkillForACredit) {
 // client out again, and the roster shows it alone.
 TEST_F(WorldRoadTest, ThePartyWindowInvitesTheSecondPlayerWhoJoinsAndLeaves) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("guest@example.org", "second player password"));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Hale Marsh");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Hale Marsh");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_TRUE(StartServer(server, "guest@example.org"));
+  ASSERT_NE(EnterGame(server, u"Hale Marsh"), 0u);
   CQvPlayerProcess player(server, m_dir, "guest@example.org", "second player password",
                           "Road Guest",
                           "wait PLAYER_AGENT_SET\n"
@@ -4501,15 +4391,7 @@ TEST_F(WorldRoadTest, ThePartyWindowInvitesTheSecondPlayerWhoJoinsAndLeaves) {
     u32 n = 0;
     Within([&] {
       FrameLayoutPass();
-      const u32 page = CtlViewGetPage(FrameGetChild(invite(), PT_INVITE_CHILD_VIEW));
-      const u32 list = FrameGetChild(page, PT_ROSTER_LIST_PLAYERS);
-      for (u32 i = 0; list && i < PartyCliGetPlayerCount(0); ++i) {
-        const PartyPlayer* p = PartyCliGetPlayer(0, i);
-        u32 item = 0;
-        if (p)
-          FrameSendMessage(list, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(p->player), &item);
-        n += item ? 1 : 0;
-      }
+      n = ActRoadRosterCount(CtlViewGetPage(FrameGetChild(invite(), PT_INVITE_CHILD_VIEW)));
     });
     return n;
   };
@@ -4554,16 +4436,8 @@ TEST_F(WorldRoadTest, ThePartyWindowInvitesTheSecondPlayerWhoJoinsAndLeaves) {
 // lists both players.
 TEST_F(WorldRoadTest, ThePartyEntersTheMissionTogetherByTheEnterButton) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("fellow@example.org", "second player password"));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Hale Ford");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Hale Ford");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_TRUE(StartServer(server, "fellow@example.org"));
+  ASSERT_NE(EnterGame(server, u"Hale Ford"), 0u);
   CQvPlayerProcess player(server, m_dir, "fellow@example.org", "second player password",
                           "Road Fellow",
                           "wait PLAYER_AGENT_SET\n"
@@ -4642,15 +4516,7 @@ TEST_F(WorldRoadTest, ThePartyEntersTheMissionTogetherByTheEnterButton) {
     u32 n = 0;
     Within([&] {
       FrameLayoutPass();
-      const u32 page = CtlViewGetPage(FrameGetChild(window(), PT_FRAME_CHILD_ROSTER_VIEW));
-      const u32 list = FrameGetChild(page, PT_ROSTER_LIST_PLAYERS);
-      for (u32 i = 0; list && i < PartyCliGetPlayerCount(0); ++i) {
-        const PartyPlayer* p = PartyCliGetPlayer(0, i);
-        u32 item = 0;
-        if (p)
-          FrameSendMessage(list, CTL_FRAMELIST_MSG_ITEM_FRAME, FrameMsgValue(p->player), &item);
-        n += item ? 1 : 0;
-      }
+      n = ActRoadRosterCount(CtlViewGetPage(FrameGetChild(window(), PT_FRAME_CHILD_ROSTER_VIEW)));
     });
     return n;
   };
@@ -4689,16 +4555,8 @@ TEST_F(WorldRoadTest, ThePartyEntersTheMissionTogetherByTheEnterButton) {
 // other's.
 TEST_F(WorldRoadTest, PartySearchFindsTheOthersAdvertisementAndJoinsIt) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("seeker@example.org", "second player password"));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Hale Seek");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Hale Seek");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_TRUE(StartServer(server, "seeker@example.org"));
+  ASSERT_NE(EnterGame(server, u"Hale Seek"), 0u);
   CQvPlayerProcess player(server, m_dir, "seeker@example.org", "second player password",
                           "Road Seeker",
                           "wait PLAYER_AGENT_SET\n"
@@ -5610,16 +5468,8 @@ TEST_F(WorldRoadTest, TheAlmanacTurnsToItsLastPageAndItsPageGoesOutAndBack) {
 // service's answer ends the request.
 TEST_F(WorldRoadTest, TheObserveWindowListsTheMatchAndAsksToObserveIt) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("watched@example.org", "second player password"));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Hale Watch");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Hale Watch");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_TRUE(StartServer(server, "watched@example.org"));
+  ASSERT_NE(EnterGame(server, u"Hale Watch"), 0u);
   CQvPlayerProcess player(server, m_dir, "watched@example.org", "second player password",
                           "Road Player",
                           "wait PLAYER_AGENT_SET\n"
@@ -5673,35 +5523,19 @@ TEST_F(WorldRoadTest, TheObserveWindowListsTheMatchAndAsksToObserveIt) {
 // which the character wears at once.
 TEST_F(WorldRoadTest, APvpOnlyCharacterCreatesAnUpgradedItemAndWearsIt) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(StartServer(server));
   Connect();
   if (HasFatalFailure())
     return;
   // A PvP-only character of profession 1 in the store.
-  Within([&] { NetCliLogin(EMAIL16, PASSWORD16, u""); });
-  const NetPosted* login = Await(NET_EVENT_LOGIN);
-  ASSERT_NE(login, nullptr);
-  ASSERT_EQ(login->Error(), 0);
   UiChSummary summary;
   UiChSummaryInit(&summary);
   summary.pvp = 1;
   summary.chapter = 0;
-  std::vector<u8> bytes;
-  UiChSummaryEncode(summary, &bytes);
-  const u8 id[16] = {};
-  Within([&] { NetCliCreateCharacter(u"Pim Vale", id, u32(bytes.size()), bytes.data()); });
-  const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
-  ASSERT_NE(created, nullptr);
-  ASSERT_EQ(created->Error(), 0);
-  Within([] { NetCliLogout(); });
-  StartInterface();
+  StoreSummary(u"Pim Vale", summary);
   if (HasFatalFailure())
     return;
-  LogInAndPlay(u"Pim Vale");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayStored(server, u"Pim Vale"), 0u);
   const u32 view = GameView();
   ASSERT_TRUE(PumpLive([&] {
     bool pvp = false;
@@ -5840,16 +5674,8 @@ TEST_F(WorldRoadTest, TwoPlayersTradeAnItemAndGoldThroughTheTradeWindow) {
   constexpr u32 ROBE = 5;      // the starter kit's costume robe, in the backpack
   constexpr u32 TRADE_WITH = 0x100001a0;
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("trader@example.org", "second player password"));
-  ASSERT_TRUE(server.Start());
-  StartWithCharacter(u"Hale Brook");
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Hale Brook");
-  if (HasFatalFailure())
-    return;
-  const u32 self = AwaitGameView(server);
+  ASSERT_TRUE(StartServer(server, "trader@example.org"));
+  const u32 self = EnterGame(server, u"Hale Brook");
   ASSERT_NE(self, 0u);
   CQvPlayerProcess player(server, m_dir, "trader@example.org", "second player password",
                           "Road Trader",
@@ -6023,9 +5849,7 @@ TEST_F(WorldRoadTest, ASkillFromTheDeckBuildersPoolDroppedOnItsBarChangesTheServ
 // name typed into the ignore box.
 TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
-  ASSERT_TRUE(server.AddAccount("ada@example.org", PASSWORD));
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(StartServer(server, "ada@example.org", PASSWORD));
   Connect();
   if (HasFatalFailure())
     return;
@@ -6033,13 +5857,7 @@ TEST_F(WorldRoadTest, TheFriendsListAddsRenamesAndIgnores) {
   StoreCharacter(u"Hale Brook");
   if (HasFatalFailure())
     return;
-  StartInterface();
-  if (HasFatalFailure())
-    return;
-  LogInAndPlay(u"Hale Brook");
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(AwaitGameView(server), 0u);
+  ASSERT_NE(PlayStored(server, u"Hale Brook"), 0u);
   const u32 view = GameView();
   u32 window = 0, content = 0;
   Within([&] {
@@ -6255,33 +6073,12 @@ TEST_F(WorldRoadTest, AHerosFlagPlacedWithTheCompassButtonComesBackOnTheGameMap)
 // the placing window puts it on the bar.
 TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
-  const u32 self = PlayIntoGame(server, u"Wren Hale", 1);
+  const u32 self = PlayIntoGameMap(server, u"Wren Hale");
   ASSERT_NE(self, 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
   // Live pumping with the frames ticked and drawn: the character walks on
   // the tick.
-  float due = 0;
   auto frames = [&](const std::function<bool()>& done, float limit = 18.0f) {
-    float spent = 0;
-    auto last = FakeClock::RealMs();
-    return PumpLive([&] {
-      const u32 now = FakeClock::RealMs();
-      const float step = float(now - last) * 0.001f;
-      last = now;
-      due += step;
-      spent += step;
-      if (due >= 0.02f) {
-        Within([&] {
-          FrameContentTick(due);
-          FrameLayoutPass();
-          IFrame::SysDrawFrame(due);
-        });
-        due = 0;
-      }
-      return done() || spent > limit;
-    }) && done();
+    return PumpFramesFor(done, limit);
   };
   auto walkTo = [&](float x, float y) {
     Within([&] { CharCliMoveToPoint({x, y, 0, 0}); });
@@ -6421,10 +6218,7 @@ TEST_F(WorldRoadTest, CompletingTheQuestShowsItsRewardAndPostsItOnChannel10) {
 // service's answer.
 TEST_F(WorldRoadTest, TheWardensQuestInTheLogMadeActiveAndAbandonedInTheOutpost) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_NE(PlayIntoGame(server, u"Quin Ashby", 1), 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
+  ASSERT_NE(PlayIntoGameMap(server, u"Quin Ashby"), 0u);
   const u32 giver = AwaitAgentAt(6100, 5200);
   ASSERT_NE(giver, 0u) << "the quest giver's agent view";
   Within([&] { CharCliWorldActionTalk(giver, 0); });
@@ -6547,10 +6341,7 @@ TEST_F(WorldRoadTest, TheWardensQuestInTheLogMadeActiveAndAbandonedInTheOutpost)
 // sample every 2 s; the summary line shows the two teams.
 TEST_F(WorldRoadTest, OnTheGameMapTheScoreChartGrowsEveryTwoSeconds) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
-  ASSERT_NE(PlayIntoGame(server, u"Ivo Marsh", 1), 0u);
-  SkipOpeningScene(server);
-  if (HasFatalFailure())
-    return;
+  ASSERT_NE(PlayIntoGameMap(server, u"Ivo Marsh"), 0u);
   const u32 view = GameView();
   u32 chart = 0;
   Within([&] { chart = GmViewShowDialog(view, DLG_SCORE_CHART, true, nullptr); });
