@@ -1075,6 +1075,39 @@ class WorldRoadTest : public PregameRoadTest {
     return dialog;
   }
 
+  // The name `name` typed into the party window's invite panel (`invite`
+  // finds it) and its button clicked, again a while apart, until the
+  // other stands on the map and takes the invitation: false when the
+  // party never has two players.
+  bool InviteUntilJoined(const std::function<u32()>& invite, const char16_t* name) {
+    u32 asked = 0;
+    return PumpLive([&] {
+      u32 players = 0;
+      Within([&] {
+        players = PartyCliGetPlayerCount(0);
+        if (players < 2 && ++asked % 300 == 1) {
+          const u32 edit = FrameGetChild(invite(), PT_INVITE_CHILD_EDIT);
+          CtlEditSetText(edit, name);
+          FrameNotify(edit, 6, 0, 0);
+          const u32 button = FrameGetChild(invite(), PT_INVITE_CHILD_BUTTON);
+          if (button && FrameIsEnabled(button))
+            FrameSendMessage(button, PT_INVITE_MSG_CLICK, nullptr, nullptr);
+        }
+      });
+      return players == 2;
+    });
+  }
+
+  // True once the guild client has the character's guild (the demo
+  // guild) and its roster.
+  bool AwaitDemoGuild() {
+    return PumpLive([&] {
+      bool ready = false;
+      Within([&] { ready = GuildCliIsRosterLoaded() && GuildCliGetGuildId() != 0; });
+      return ready;
+    });
+  }
+
   // The agent standing at (x, y) once the client has it, 0 when it never
   // comes.
   u32 AwaitAgentAt(float x, float y) {
@@ -4016,11 +4049,17 @@ TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
   u32 gold = 0, page = 0;
   ASSERT_TRUE(TalkToVendor(trainer, {0}, &page, &gold)) << "the trainer's page; " << server.Log();
   constexpr u32 SKILL = 13;
-  Within([&] {
+  // The skill selected in the trainer's list: its entry as the list has it.
+  // Runs in the client's thread.
+  auto selectSkill = [&] {
     const u32 list = FrameGetChild(page, VN_LEARN_CHILD_LIST);
     FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(SKILL), nullptr);
     GmSkListEntry selected{0, 0};
     FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    return selected;
+  };
+  Within([&] {
+    const GmSkListEntry selected = selectSkill();
     EXPECT_EQ(selected.skillId, SKILL);
     EXPECT_EQ(selected.flags & GM_SKLIST_ENTRY_DESATURATED, 0u) << "not owned yet";
     const u32 learn = FrameGetChild(page, VN_LEARN_CHILD_BTN_ACCEPT);
@@ -4039,10 +4078,7 @@ TEST_F(WorldRoadTest, TheTrainerTeachesASkillTheListMarksOwned) {
     return now == gold - 50 && left == points - 1 && copies && !s_roadVendorSounds.empty();
   })) << "the skill learned; " << server.Log();
   Within([&] {
-    const u32 list = FrameGetChild(page, VN_LEARN_CHILD_LIST);
-    FrameSendMessage(list, GM_SKLIST_MSG_SELECT, FrameMsgValue(SKILL), nullptr);
-    GmSkListEntry selected{0, 0};
-    FrameSendMessage(list, GM_SKLIST_MSG_SELECTION, nullptr, &selected);
+    const GmSkListEntry selected = selectSkill();
     EXPECT_EQ(selected.skillId, SKILL);
     EXPECT_NE(selected.flags & GM_SKLIST_ENTRY_DESATURATED, 0u) << "marked owned";
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_LEARN_CHILD_BTN_ACCEPT)));
@@ -4398,22 +4434,7 @@ TEST_F(WorldRoadTest, ThePartyWindowInvitesTheSecondPlayerWhoJoinsAndLeaves) {
   ASSERT_TRUE(PumpLive([&] { return listed() == 1; })) << "alone at first" << server.Log();
   // The name typed, the invite button clicked (again, a while apart,
   // until the other stands on the map and takes it).
-  u32 asked = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    u32 players = 0;
-    Within([&] {
-      players = PartyCliGetPlayerCount(0);
-      if (players < 2 && ++asked % 300 == 1) {
-        const u32 edit = FrameGetChild(invite(), PT_INVITE_CHILD_EDIT);
-        CtlEditSetText(edit, u"Road Guest");
-        FrameNotify(edit, 6, 0, 0);
-        const u32 button = FrameGetChild(invite(), PT_INVITE_CHILD_BUTTON);
-        if (button && FrameIsEnabled(button))
-          FrameSendMessage(button, PT_INVITE_MSG_CLICK, nullptr, nullptr);
-      }
-    });
-    return players == 2;
-  })) << player.Output() << server.Log();
+  ASSERT_TRUE(InviteUntilJoined(invite, u"Road Guest")) << player.Output() << server.Log();
   ASSERT_TRUE(PumpLive([&] { return listed() == 2; })) << "both in the window's roster";
   EXPECT_TRUE(player.Printed("ui PARTY_INVITE_IN_ADD ")) << player.Output();
   // The leave button: the client is alone in a party of its own again.
@@ -4457,22 +4478,7 @@ TEST_F(WorldRoadTest, ThePartyEntersTheMissionTogetherByTheEnterButton) {
   auto formation = [&] { return FrameGetChild(window(), PT_FRAME_CHILD_FORMATION); };
   auto invite = [&] { return FrameGetChild(formation(), PT_FORM_CHILD_INVITE); };
   // The invitation typed and clicked until the other, on the map, takes it.
-  u32 asked = 0;
-  ASSERT_TRUE(PumpLive([&] {
-    u32 players = 0;
-    Within([&] {
-      players = PartyCliGetPlayerCount(0);
-      if (players < 2 && ++asked % 300 == 1) {
-        const u32 edit = FrameGetChild(invite(), PT_INVITE_CHILD_EDIT);
-        CtlEditSetText(edit, u"Road Fellow");
-        FrameNotify(edit, 6, 0, 0);
-        const u32 button = FrameGetChild(invite(), PT_INVITE_CHILD_BUTTON);
-        if (button && FrameIsEnabled(button))
-          FrameSendMessage(button, PT_INVITE_MSG_CLICK, nullptr, nullptr);
-      }
-    });
-    return players == 2;
-  })) << player.Output() << server.Log();
+  ASSERT_TRUE(InviteUntilJoined(invite, u"Road Fellow")) << player.Output() << server.Log();
   // Ready through the own entry's ready menu, as its item is chosen.
   auto ownEntry = [&] {
     FrameLayoutPass();
@@ -4922,6 +4928,19 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     FrameSendMessage(slot, 70, nullptr, &item);
     return item;
   };
+  // A double click on `item` in the page of `bag`, opened first.
+  auto doubleClickInBag = [&](u32 bag, u32 item) {
+    Within([&] {
+      FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(bag), nullptr);
+      const u32 page = FrameGetChild(inventory, bag);
+      ASSERT_NE(page, 0u);
+      const u32 slot = FrameGetChild(page, ItemCliGetSlotInBag(item) + INV_BAG_CHILD_FIRST_SLOT);
+      ASSERT_EQ(slotItem(slot), item);
+      FrameMouseMsg m{};
+      m.doubleClick = 1;
+      IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+    });
+  };
   Within([&] {
     inventory = GmViewShowDialog(view, DLG_INVENTORY, true, nullptr);
     ASSERT_NE(inventory, 0u) << "the inventory window";
@@ -4959,17 +4978,7 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     return off;
   })) << "the off-hand in the backpack\n" << server.Log();
   // A double click on it puts it on again.
-  Within([&] {
-    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
-    const u32 backpack = FrameGetChild(inventory, BACKPACK);
-    ASSERT_NE(backpack, 0u);
-    const u32 slot =
-        FrameGetChild(backpack, ItemCliGetSlotInBag(OFFHAND) + INV_BAG_CHILD_FIRST_SLOT);
-    ASSERT_EQ(slotItem(slot), OFFHAND);
-    FrameMouseMsg m{};
-    m.doubleClick = 1;
-    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
-  });
+  doubleClickInBag(BACKPACK, OFFHAND);
   if (HasFatalFailure())
     return;
   EXPECT_TRUE(PumpLive([&] {
@@ -4994,16 +5003,7 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
     Within([&] { off = ItemCliGetItemBagSlot(WEAPON) == POUCH; });
     return off;
   })) << "the weapon in the pouch\n" << server.Log();
-  Within([&] {
-    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(POUCH), nullptr);
-    const u32 pouch = FrameGetChild(inventory, POUCH);
-    ASSERT_NE(pouch, 0u);
-    const u32 slot = FrameGetChild(pouch, ItemCliGetSlotInBag(WEAPON) + INV_BAG_CHILD_FIRST_SLOT);
-    ASSERT_EQ(slotItem(slot), WEAPON);
-    FrameMouseMsg m{};
-    m.doubleClick = 1;
-    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
-  });
+  doubleClickInBag(POUCH, WEAPON);
   if (HasFatalFailure())
     return;
   EXPECT_TRUE(PumpLive([&] {
@@ -5033,17 +5033,7 @@ TEST_F(WorldRoadTest, TheInventoryMovesEquipsAndDestroysItems) {
   // The satchel double-clicked in the backpack is equipped into bag slot 2
   // and the bags bar shows it there.
   constexpr u32 SATCHEL = 13;
-  Within([&] {
-    FrameSendMessage(inventory, INV_MSG_OPEN, FrameMsgValue(BACKPACK), nullptr);
-    const u32 backpack = FrameGetChild(inventory, BACKPACK);
-    ASSERT_NE(backpack, 0u);
-    const u32 slot =
-        FrameGetChild(backpack, ItemCliGetSlotInBag(SATCHEL) + INV_BAG_CHILD_FIRST_SLOT);
-    ASSERT_EQ(slotItem(slot), SATCHEL);
-    FrameMouseMsg m{};
-    m.doubleClick = 1;
-    IFrame::Send(IFrame::FromId(slot), FRAME_MSG_MOUSE_DOWN, &m, nullptr);
-  });
+  doubleClickInBag(BACKPACK, SATCHEL);
   if (HasFatalFailure())
     return;
   EXPECT_TRUE(PumpLive([&] {
@@ -6402,11 +6392,7 @@ TEST_F(WorldRoadTest, TheFactionRepresentativesPageShowsTheGuildsStanding) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_NE(PlayIntoGame(server, u"Hale Dusk", 3), 0u);
   const u32 view = GameView();
-  ASSERT_TRUE(PumpLive([&] {
-    bool ready = false;
-    Within([&] { ready = GuildCliIsRosterLoaded() && GuildCliGetGuildId() != 0; });
-    return ready;
-  })) << "the demo guild " << server.Log();
+  ASSERT_TRUE(AwaitDemoGuild()) << "the demo guild " << server.Log();
   const u32 envoy = AwaitAgentAt(5000, 6100);
   ASSERT_NE(envoy, 0u) << server.Log();
   // Its page opens in the vendor window the game view keeps for service 6.
@@ -6451,11 +6437,7 @@ TEST_F(WorldRoadTest, AGuildIsFoundedAndTheCompanionJoinsIsPromotedAndKicked) {
   const u32 self = PlayIntoGame(server, u"Gil Warden");
   ASSERT_NE(self, 0u);
   const u32 view = GameView();
-  ASSERT_TRUE(PumpLive([&] {
-    bool ready = false;
-    Within([&] { ready = GuildCliIsRosterLoaded() && GuildCliGetGuildId() != 0; });
-    return ready;
-  })) << "the demo guild " << server.Log();
+  ASSERT_TRUE(AwaitDemoGuild()) << "the demo guild " << server.Log();
   Within([&] { GmViewToggleDialog(view, DLG_GUILD, nullptr); });
   auto window = [&] { return FrameGetChild(view, CONTROL_DIALOG_FIRST + DLG_GUILD); };
   auto content = [&] { return FrameGetChild(window(), GUILD_CHILD_CONTENT); };
