@@ -141,12 +141,8 @@ class CAgentCommander : public CtlInstance {
         if (auto* q = static_cast<GmCommanderQuery*>(msg); q && m_agent && q->agent == m_agent)
           q->open = 1;
         return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

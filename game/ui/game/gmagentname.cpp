@@ -128,18 +128,10 @@ class CAgentName : public CtlInstance {
         if (ForMe(msg))
           UpdateName();
         return 0;
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims)
-          Measure(m->availWidth, m->availHeight, m->outDims);
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* layout = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(layout->width, layout->height);
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [&](float w, float h, float* out) { Measure(w, h, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

@@ -163,12 +163,8 @@ class CSlotView : public CtlInstance {
           return 0;
         }
         break;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -291,12 +287,8 @@ class CSkills : public CtlInstance {
           return 0;
         }
         break;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
       case UI_MSG_SKILL_OWNED_ADDED:
       case UI_MSG_SKILL_OWNED_REMOVED:
         // Filled again rather than added to: the pool holds every copy.
@@ -595,12 +587,8 @@ class CAttribPanel : public CtlInstance {
         }
         return result;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -754,12 +742,8 @@ class CDeckBuilder : public CtlInstance {
           return 0;
         }
         break;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

@@ -99,23 +99,13 @@ class CProgressBar : public CtlInstance {
           Show();
         }
         break;
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims) {
-          m->outDims[0] = m_orientation ? BAR_THICKNESS : std::max(m->availWidth, BAR_MIN_LENGTH);
-          m->outDims[1] = m_orientation ? std::max(m->availHeight, BAR_MIN_LENGTH) : BAR_THICKNESS;
-        }
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-        if (const u32 c = FrameGetChild(m_frameId, MISSION_PROGRESS_BAR_CHILD_CONTROL); l && c) {
-          const float pos[2] = {0, 0}, size[2] = {l->width, l->height};
-          FrameSetRect(c, pos, size);
-        }
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [&](float availWidth, float availHeight, float* out) {
+          out[0] = m_orientation ? BAR_THICKNESS : std::max(availWidth, BAR_MIN_LENGTH);
+          out[1] = m_orientation ? std::max(availHeight, BAR_MIN_LENGTH) : BAR_THICKNESS;
+        });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutFillChild(hdr, msg, param, MISSION_PROGRESS_BAR_CHILD_CONTROL);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -205,18 +195,10 @@ class CProgressLine : public CtlInstance {
         }
         return result;
       }
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims)
-          Measure(m->availWidth, m->availHeight, m->outDims);
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [&](float w, float h, float* out) { Measure(w, h, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -342,12 +324,8 @@ class CProgressPanel : public CtlInstance {
         }
         return result;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -461,20 +439,13 @@ class CStatusLine : public CtlInstance {
             return 0;
           }
         break;
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims)
-          Stack(m->availWidth, 0, false, m->outDims);
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg)) {
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [&](float w, float, float* out) { Stack(w, 0, false, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) {
           float unused[2];
-          Stack(l->width, l->height, true, unused);
-        }
-        return result;
-      }
+          Stack(w, h, true, unused);
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -702,18 +673,10 @@ class CStatusPanel : public CtlInstance {
         if (msg)
           OnWait(*static_cast<const UiMsgPartyWait*>(msg));
         return 0;
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims)
-          Measure(m->availWidth, m->availHeight, m->outDims);
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [&](float w, float h, float* out) { Measure(w, h, out); });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

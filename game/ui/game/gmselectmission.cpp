@@ -120,17 +120,12 @@ class CEntry : public CtlInstance {
                            FrameMsgValue(hdr->msgId == CTL_FRAMELIST_ITEM_SELECTED), nullptr);
         return 0;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = ENTRY_HEIGHT;
-        }
-        return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+        return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = ENTRY_HEIGHT;
+        });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -213,17 +208,12 @@ class CFoeOptions : public CtlInstance {
         }
         break;
       case FRAME_MSG_MEASURE:
-        if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = FOES_HEIGHT;
-        }
-        return 0;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+        return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = FOES_HEIGHT;
+        });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -312,12 +302,8 @@ class CSelectMission : public CtlInstance {
           return 0;
         }
         break;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(l->width, l->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

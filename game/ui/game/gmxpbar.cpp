@@ -89,18 +89,10 @@ class CLevelProgress : public CtlInstance {
         if (OnNotify(static_cast<const FrameNotifyRecord*>(msg)))
           return 0;
         break;
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims)
-          GmLevelProgressMeasure(m->availWidth, m->availHeight, m->outDims);
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* layout = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(layout->width, layout->height);
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, GmLevelProgressMeasure);
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -313,20 +305,13 @@ class CMatchTeam : public CtlInstance {
           FrameSendMessage(doll, DOLL_MSG_LEVEL, const_cast<float*>(&opacity), nullptr);
         break;
       }
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims) {
-          m->outDims[0] = ENTRY_WIDTH;
-          m->outDims[1] = ENTRY_HEIGHT;
-        }
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* layout = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(layout->width, layout->height);
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [](float, float, float* out) {
+          out[0] = ENTRY_WIDTH;
+          out[1] = ENTRY_HEIGHT;
+        });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -394,12 +379,8 @@ class CMatch : public CtlInstance {
         }
         break;
       }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* layout = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(layout->width, layout->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
