@@ -11,6 +11,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
@@ -144,6 +145,16 @@ T* Of(const FrameMsgHeader* hdr) {
 
 const void* CreateParam(void* msg) {
   return msg ? *static_cast<void* const*>(msg) : nullptr;
+}
+
+// FRAME_MSG_GET_CLASS_INFO of a class built on the button, with `flags`.
+void BtnClassInfo(void* msg, u32 flags) {
+  if (auto* info = static_cast<FrameClassInfo*>(msg)) {
+    if (info->baseProc)
+      *info->baseProc = &UiCtlBtnProc;
+    if (info->baseFlags)
+      *info->baseFlags |= flags;
+  }
 }
 
 HFrameImageList IconArtAddRef() {
@@ -527,12 +538,7 @@ u32 GmStartMenuButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (auto* info = static_cast<FrameClassInfo*>(msg)) {
-        if (info->baseProc)
-          *info->baseProc = &UiCtlBtnProc;
-        if (info->baseFlags)
-          *info->baseFlags |= BUTTON_CLASS_FLAGS;
-      }
+      BtnClassInfo(msg, BUTTON_CLASS_FLAGS);
       return 0;
     case FRAME_MSG_CLASS_INIT:
       if (!s_buttonArt) {
@@ -563,11 +569,10 @@ u32 GmStartMenuButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *hdr->param = 0;
       break;
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = BUTTON_WIDTH;
-        m->outDims[1] = BUTTON_HEIGHT;
-      }
-      return 0;
+      return CtlMeasureWith(msg, [](float, float, float* out) {
+        out[0] = BUTTON_WIDTH;
+        out[1] = BUTTON_HEIGHT;
+      });
     case FRAME_MSG_PLACED:
       if (Button* b = Of<Button>(hdr)) {
         Halves(frame, nullptr, &b->leftHalf);
@@ -930,12 +935,7 @@ u32 GmStartMenuIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO:
-      if (auto* info = static_cast<FrameClassInfo*>(msg)) {
-        if (info->baseProc)
-          *info->baseProc = &UiCtlBtnProc;
-        if (info->baseFlags)
-          *info->baseFlags |= ICON_CLASS_FLAGS;
-      }
+      BtnClassInfo(msg, ICON_CLASS_FLAGS);
       return 0;
     case FRAME_MSG_CLASS_INIT:
     case FRAME_MSG_CLASS_SHUTDOWN:
@@ -967,11 +967,10 @@ u32 GmStartMenuIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-        m->outDims[0] = ICON_SIZE;
-        m->outDims[1] = ICON_SIZE;
-      }
-      return 0;
+      return CtlMeasureWith(msg, [](float, float, float* out) {
+        out[0] = ICON_SIZE;
+        out[1] = ICON_SIZE;
+      });
     case FRAME_MSG_GET_BORDERS:
       return 0;
     case FRAME_MSG_PAINT:
