@@ -91,14 +91,11 @@ class CNameItem : public CtlInstance {
           UiArtAddHighlight(m_frameId, paint->clientRect, 0, m_selected,
                             FrameIsMouseOver(m_frameId), nullptr);
         break;
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = ACT_CHOOSE_ITEM_HEIGHT;
-        }
-        return 0;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = ACT_CHOOSE_ITEM_HEIGHT;
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -163,12 +160,8 @@ class CChooseAccount : public CtlInstance {
         if (OnNotify(static_cast<const FrameNotifyRecord*>(msg)))
           return 0;
         break;
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* layout = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(layout->width, layout->height);
-        return result;
-      }
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

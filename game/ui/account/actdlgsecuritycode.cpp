@@ -83,20 +83,13 @@ class CSecurityCode : public CtlInstance {
         }
         break;
       }
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims) {
-          m->outDims[0] = ACT_SECURITY_WIDTH;
-          m->outDims[1] = ACT_SECURITY_HEIGHT;
-        }
-        return 0;
-      }
-      case FRAME_MSG_LAYOUT: {
-        const u32 result = FrameCallBaseProc(hdr, msg, param);
-        if (const auto* layout = static_cast<const FrameLayoutMsg*>(msg))
-          Arrange(layout->width, layout->height);
-        return result;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [](float, float, float* out) {
+          out[0] = ACT_SECURITY_WIDTH;
+          out[1] = ACT_SECURITY_HEIGHT;
+        });
+      case FRAME_MSG_LAYOUT:
+        return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

@@ -384,14 +384,11 @@ class CActionItem : public CtlInstance {
           UiArtAddHighlight(m_frameId, paint->clientRect, 0, m_selected,
                             FrameIsMouseOver(m_frameId), nullptr);
         break;
-      case FRAME_MSG_MEASURE: {
-        auto* m = static_cast<FrameMeasureMsg*>(msg);
-        if (m && m->outDims) {
-          m->outDims[0] = m->availWidth;
-          m->outDims[1] = ITEM_HEIGHT;
-        }
-        return 0;
-      }
+      case FRAME_MSG_MEASURE:
+        return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
+          out[0] = availWidth;
+          out[1] = ITEM_HEIGHT;
+        });
     }
     return FrameCallBaseProc(hdr, msg, param);
   }
@@ -511,12 +508,8 @@ u32 DlgKeyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (msg && OnNotify(page, static_cast<const FrameNotifyRecord*>(msg)))
         return 0;
       break;
-    case FRAME_MSG_LAYOUT: {
-      const u32 result = FrameCallBaseProc(hdr, msg, param);
-      if (const auto* layout = static_cast<const FrameLayoutMsg*>(msg))
-        OnLayout(page, layout->width, layout->height);
-      return result;
-    }
+    case FRAME_MSG_LAYOUT:
+      return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { OnLayout(page, w, h); });
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
