@@ -28,6 +28,7 @@
 #include "game/ui/account/actdlgvalidationerror.h"
 #include "game/ui/account/actmatrixcard.h"
 #include "game/ui/account/actmotd.h"
+#include "game/ui/account/actwizard.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
@@ -96,8 +97,8 @@ class CLoginFrame : public CtlInstance {
     // 3. The options button and the bottom bar.
     FrameCreate(m_frameId, UI_BTN_STYLE_SKIN, ACT_FR_LOGIN_OPTIONS, &UiCtlBtnProc,
                 const_cast<char16_t*>(TextEncode(TEXT_OPTIONS)), u"OptionsBtn");
-    const u32 bar = FrameCreate(m_frameId, 0, ACT_FR_LOGIN_BOTTOM_BAR, &BottomBarProc, nullptr,
-                                u"BottomBar");
+    const u32 bar = FrameCreate(m_frameId, 0, ACT_FR_LOGIN_BOTTOM_BAR, &ActWizardBottomBarProc,
+                                nullptr, u"BottomBar");
     FrameSetLayer(bar, -1);
     // 4. The territories.
     m_serverTerritory = -1;
@@ -143,21 +144,6 @@ class CLoginFrame : public CtlInstance {
   u32 Child(u32 id) const { return FrameGetChild(m_frameId, id); }
   u32 Dialog(u32 dialog) const { return Child(dialog + ACT_FR_LOGIN_DIALOG_CHILD); }
   s32 RatingValue() const { return m_serverTerritory != -1 ? m_serverTerritory : m_countryKind; }
-
-  static u32 BottomBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-    switch (hdr->msgId) {
-      case FRAME_MSG_CREATE:
-        FrameSetMouseFlags(hdr->frameId, 0, ~0u);
-        break;
-      case FRAME_MSG_PAINT_DONE: {
-        const auto* paint = static_cast<const FramePaintDoneMsg*>(msg);
-        if (paint && (paint->invalidLayers & 1))
-          UiArtAddFrame(hdr->frameId, paint->width, 0);
-        break;
-      }
-    }
-    return FrameCallBaseProc(hdr, msg, param);
-  }
 
   void AddLogo(const FramePaintDoneMsg* paint) {
     if (!paint || !(paint->invalidLayers & 1))

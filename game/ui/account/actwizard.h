@@ -44,8 +44,8 @@ void ActWizardEnableAll(u32 frame, u32 rowCount, bool enable);
 // Fades the wizard out over 0.25 s (then it goes) and tells its parent 6.
 void ActWizardClose(u32 frame);
 
-// The bar along a wizard's bottom edge (the pre-game header strip's art),
-// which takes no mouse input.
+// The bar along the bottom edge of a wizard and of the login screen (the
+// pre-game header strip's art), which takes no mouse input.
 u32 ActWizardBottomBarProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
 // The data pages' check marks (art 157942, cells of 32 x 32): a page
