@@ -15,6 +15,7 @@
 #include "game/lang/lang.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/dialog/dlgoptlist.h"
 #include "game/ui/dialog/dlgoptrows.h"
 #include "game/ui/game/context/gmapi.h"
 #include "game/ui/uierror.h"
@@ -142,37 +143,6 @@ u32 Child(u32 frame, u32 id) {
   return FrameGetChild(frame, id);
 }
 
-s32 Selection(u32 list) {
-  u32 index = u32(CTL_DROPLIST_INDEX_NULL);
-  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_SELECTION, &index, nullptr);
-  return s32(index);
-}
-
-u32 ItemData(u32 list, s32 index) {
-  CtlDropListData d = {u32(index), 0};
-  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_DATA, &d, nullptr);
-  return d.data;
-}
-
-s32 IndexOfData(u32 list, u32 data) {
-  u32 count = 0;
-  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
-  for (u32 i = 0; i < count; ++i) {
-    if (ItemData(list, s32(i)) == data)
-      return s32(i);
-  }
-  return -1;
-}
-
-void Select(u32 list, s32 index) {
-  FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, Value(u32(index)), nullptr);
-}
-
-void AddItem(u32 list, const char16_t* coded, u32 data) {
-  CtlDropListEntry entry = {coded, data};
-  FrameSendMessage(list, CTL_DROPLIST_MSG_ADD, &entry, nullptr);
-}
-
 bool NamesKnown(const CGeneral* g) {
   for (bool answered : g->answered) {
     if (!answered)
@@ -198,21 +168,21 @@ void FillLanguages(CGeneral* g) {
   const u32 audio = Child(g->frame, UI_OPT_GENERAL_CHILD_AUDIO);
   FrameSendMessage(text, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
   FrameSendMessage(audio, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
-  AddItem(audio, TextEncode(TEXT_AUDIO_FOLLOWS), UI_OPT_GENERAL_AUDIO_FOLLOWS);
+  OptListAddItem(audio, TextEncode(TEXT_AUDIO_FOLLOWS), UI_OPT_GENERAL_AUDIO_FOLLOWS);
   for (u32 i = 0; i < LangGetCount(); ++i) {
     const u32 language = LangGetEnum(i);
     if (language == LANGUAGE_NEVER_LISTED)
       continue;
     if (LanguageAvailable(language, USE_TEXT))
-      AddItem(text, DisplayName(g, language).c_str(), language);
+      OptListAddItem(text, DisplayName(g, language).c_str(), language);
     if (LangIsValid(language) && LanguageAvailable(language, USE_AUDIO))
-      AddItem(audio, DisplayName(g, language).c_str(), language);
+      OptListAddItem(audio, DisplayName(g, language).c_str(), language);
   }
-  Select(text, IndexOfData(text, LanguageCurrent(USE_TEXT)));
+  OptListSelect(text, OptListIndexOfData(text, LanguageCurrent(USE_TEXT)));
   if (PrefGetFlag(PREF_FLAG_AUDIO_MATCHES_TEXT))
-    Select(audio, 0);
+    OptListSelect(audio, 0);
   else
-    Select(audio, IndexOfData(audio, LanguageCurrent(USE_AUDIO)));
+    OptListSelect(audio, OptListIndexOfData(audio, LanguageCurrent(USE_AUDIO)));
   FrameEnable(text, true);
   FrameEnable(audio, true);
 }
@@ -248,10 +218,10 @@ void OnTextLanguage(CGeneral* g, u32 language) {
     return;
   }
   const u32 list = Child(g->frame, UI_OPT_GENERAL_CHILD_LANGUAGES);
-  const s32 index = IndexOfData(list, LanguageCurrent(USE_TEXT));
+  const s32 index = OptListIndexOfData(list, LanguageCurrent(USE_TEXT));
   if (index < 0)
     return;
-  Select(list, index);
+  OptListSelect(list, index);
   ShowRefusal(g->frame, reason, language);
 }
 
@@ -270,12 +240,12 @@ void OnAudioLanguage(CGeneral* g, u32 data) {
   const u32 list = Child(g->frame, UI_OPT_GENERAL_CHILD_AUDIO);
   if (wasFollowing) {
     PrefSetFlag(PREF_FLAG_AUDIO_MATCHES_TEXT, 1);
-    Select(list, 0);
+    OptListSelect(list, 0);
   } else {
-    const s32 index = IndexOfData(list, LanguageCurrent(USE_AUDIO));
+    const s32 index = OptListIndexOfData(list, LanguageCurrent(USE_AUDIO));
     if (index < 0)
       return;
-    Select(list, index);
+    OptListSelect(list, index);
   }
   ShowRefusal(g->frame, reason, wanted);
 }
@@ -299,16 +269,16 @@ void Create(CGeneral* g, bool noFilterChoice) {
   Label(CHILD_FILTER_TEXT, 1378, u"FilterText", LABEL_STYLES);
   const u32 filter = List(UI_OPT_GENERAL_CHILD_FILTER, u"FilterDropList");
   for (u32 i = 0; i < 3; ++i)
-    AddItem(filter, TextEncode(1379 + i), i);
-  Select(filter, s32(std::min(PrefGetChatFilter(), 2u)));
+    OptListAddItem(filter, TextEncode(1379 + i), i);
+  OptListSelect(filter, s32(std::min(PrefGetChatFilter(), 2u)));
   if (noFilterChoice || home == TERRITORY_NO_FILTER_CHOICE_A ||
       home == TERRITORY_NO_FILTER_CHOICE_B)
     FrameEnable(filter, false);
   Label(CHILD_CLOCK_TEXT, 78873, u"ClockText", LABEL_STYLES);
   const u32 clock = List(UI_OPT_GENERAL_CHILD_CLOCK, u"ClockDropList");
   for (u32 i = 0; i < 3; ++i)
-    AddItem(clock, TextEncode(78874 + i), i);
-  Select(clock, s32(std::min(PrefGetValue(PREF_VALUE_CLOCK_MODE), 2u)));
+    OptListAddItem(clock, TextEncode(78874 + i), i);
+  OptListSelect(clock, s32(std::min(PrefGetValue(PREF_VALUE_CLOCK_MODE), 2u)));
   for (const SliderRow& row : SLIDERS) {
     Label(row.label, row.text, row.labelName, 0);
     const u32 slider = FrameCreate(f, 0, row.slider, &UiCtlSliderProc, nullptr, row.name);
@@ -354,11 +324,11 @@ void Notify(CGeneral* g, const FrameNotifyRecord* n) {
       return;
     case UI_OPT_GENERAL_CHILD_LANGUAGES:
       if (code == CTL_DROPLIST_NOTIFY_SELECTION)
-        OnTextLanguage(g, ItemData(Child(g->frame, child), s32(n->value)));
+        OnTextLanguage(g, OptListItemData(Child(g->frame, child), s32(n->value)));
       return;
     case UI_OPT_GENERAL_CHILD_AUDIO:
       if (code == CTL_DROPLIST_NOTIFY_SELECTION)
-        OnAudioLanguage(g, ItemData(Child(g->frame, child), s32(n->value)));
+        OnAudioLanguage(g, OptListItemData(Child(g->frame, child), s32(n->value)));
       return;
     case UI_OPT_GENERAL_CHILD_FILTER:
       if (code == CTL_DROPLIST_NOTIFY_SELECTION) {

@@ -27,6 +27,7 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictlstat.h"
+#include "game/ui/dialog/dlgoptlist.h"
 #include "game/ui/dialog/dlgoptrows.h"
 #include "game/ui/dialog/dlgtimeout.h"
 
@@ -113,43 +114,6 @@ u32 Child(u32 frame, u32 id) {
 
 void* Value(u32 v) {
   return reinterpret_cast<void*>(unsigned_ptr(v));
-}
-
-s32 Selection(u32 list) {
-  u32 index = u32(CTL_DROPLIST_INDEX_NULL);
-  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_SELECTION, &index, nullptr);
-  return s32(index);
-}
-
-u32 ItemData(u32 list, s32 index) {
-  CtlDropListData d = {u32(index), 0};
-  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_DATA, &d, nullptr);
-  return d.data;
-}
-
-u32 ItemCount(u32 list) {
-  u32 count = 0;
-  FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
-  return count;
-}
-
-void Select(u32 list, s32 index) {
-  FrameSendMessage(list, CTL_DROPLIST_MSG_SELECT, Value(u32(index)), nullptr);
-}
-
-// The first item carrying `data`; -1 when none.
-s32 IndexOfData(u32 list, u32 data) {
-  const u32 count = ItemCount(list);
-  for (u32 i = 0; i < count; ++i) {
-    if (ItemData(list, s32(i)) == data)
-      return s32(i);
-  }
-  return -1;
-}
-
-void AddItem(u32 list, const char16_t* coded, u32 data) {
-  CtlDropListEntry entry = {coded, data};
-  FrameSendMessage(list, CTL_DROPLIST_MSG_ADD, &entry, nullptr);
 }
 
 void SetChecked(u32 button, bool checked) {
@@ -266,14 +230,14 @@ struct CAdvanced {
 };
 
 void SelectData(u32 list, u32 data) {
-  const s32 index = IndexOfData(list, data);
+  const s32 index = OptListIndexOfData(list, data);
   if (index >= 0)
-    Select(list, index);
+    OptListSelect(list, index);
 }
 
 u32 SelectedData(u32 list, u32 fallback) {
-  const s32 index = Selection(list);
-  return index < 0 ? fallback : ItemData(list, index);
+  const s32 index = OptListSelection(list);
+  return index < 0 ? fallback : OptListItemData(list, index);
 }
 
 void AdvancedLoad(CAdvanced* a) {
@@ -385,7 +349,7 @@ void AdvancedCreate(CAdvanced* a) {
     FrameSendMessage(label, CTLTEXT_MSG_SET_COLOR, const_cast<u32*>(&ADV_LABEL_COLOR), nullptr);
     const u32 list = FrameCreate(f, 0, row.list, &UiCtlDropListProc, nullptr, row.listName);
     for (const auto& [text, data] : row.items)
-      AddItem(list, TextEncode(text), data);
+      OptListAddItem(list, TextEncode(text), data);
   }
   if (ParamGetValue(PARAM_VALUE_FPS))
     FrameEnable(Child(f, UI_OPT_ADV_CHILD_FPS), false);
@@ -501,11 +465,11 @@ void FillRefresh(CGraphics* g, u32 entryIndex) {
   ASSERTMSG(e.refreshCount, "res.refreshCount");
   for (u32 i = 0; i < e.refreshCount; ++i) {
     const u32 rate = g->modes.refresh[e.refreshStart + i];
-    AddItem(list, rate ? TextEncodeParams(TEXT_RATE, TEXT_PARAM_NUM1, rate)
+    OptListAddItem(list, rate ? TextEncodeParams(TEXT_RATE, TEXT_PARAM_NUM1, rate)
                        : TextEncode(TEXT_RATE_DEFAULT),
             rate);
   }
-  Select(list, 0);
+  OptListSelect(list, 0);
   FrameEnable(list, e.mode == GR_MODE_FULLSCREEN);
 }
 
@@ -518,7 +482,7 @@ void SyncMultisample(CGraphics* g) {
   const u32 mode = MetricsMode();
   const u32 level = GrDeviceGetModeMetric(Device(), mode, GR_METRIC_MULTISAMPLE);
   const u32 list = Child(g->frame, UI_OPT_GR_CHILD_MULTISAMPLE);
-  Select(list, s32(level < MULTISAMPLE_LEVELS ? g->multisampleMap[level] : 0));
+  OptListSelect(list, s32(level < MULTISAMPLE_LEVELS ? g->multisampleMap[level] : 0));
   FrameEnable(list, MultisampleEnabled(mode));
 }
 
@@ -540,7 +504,7 @@ void Sync(CGraphics* g) {
       break;
     }
   }
-  Select(Child(g->frame, UI_OPT_GR_CHILD_RESOLUTION), s32(chosen));
+  OptListSelect(Child(g->frame, UI_OPT_GR_CHILD_RESOLUTION), s32(chosen));
   FillRefresh(g, chosen);
   const UiOptGrEntry& e = g->modes.entries[chosen];
   const u32 rate = GrDeviceGetModeMetric(Device(), mode, GR_METRIC_REFRESH);
@@ -551,7 +515,7 @@ void Sync(CGraphics* g) {
       break;
     }
   }
-  Select(Child(g->frame, UI_OPT_GR_CHILD_REFRESH), position);
+  OptListSelect(Child(g->frame, UI_OPT_GR_CHILD_REFRESH), position);
   SyncMultisample(g);
   SetSlider(Child(g->frame, UI_OPT_GR_CHILD_QUALITY),
             UiOptGraphicsQualityFor(MapGetPref(MAP_PREF_TEX_QUALITY), PostProcIsInitialized(),
@@ -560,19 +524,19 @@ void Sync(CGraphics* g) {
 
 Choice Chosen(const CGraphics* g) {
   const u32 ms = Child(g->frame, UI_OPT_GR_CHILD_MULTISAMPLE);
-  const s32 msIndex = Selection(ms);
+  const s32 msIndex = OptListSelection(ms);
   ASSERTMSG(msIndex != CTL_DROPLIST_INDEX_NULL, "multiSampleIndex != CTL_DROPLIST_INDEX_NULL");
-  return {Selection(Child(g->frame, UI_OPT_GR_CHILD_RESOLUTION)),
-          Selection(Child(g->frame, UI_OPT_GR_CHILD_REFRESH)),
-          msIndex >= 0 ? s32(ItemData(ms, msIndex)) : -1};
+  return {OptListSelection(Child(g->frame, UI_OPT_GR_CHILD_RESOLUTION)),
+          OptListSelection(Child(g->frame, UI_OPT_GR_CHILD_REFRESH)),
+          msIndex >= 0 ? s32(OptListItemData(ms, msIndex)) : -1};
 }
 
 void Commit(CGraphics* g) {
   g->confirming = false;
   g->committed = Chosen(g);
-  g->committedMultisampleItem = Selection(Child(g->frame, UI_OPT_GR_CHILD_MULTISAMPLE));
+  g->committedMultisampleItem = OptListSelection(Child(g->frame, UI_OPT_GR_CHILD_MULTISAMPLE));
   for (u32 id : {UI_OPT_GR_CHILD_RESOLUTION, UI_OPT_GR_CHILD_REFRESH, UI_OPT_GR_CHILD_MULTISAMPLE})
-    FrameSetData(Child(g->frame, id), unsigned_ptr(Selection(Child(g->frame, id))));
+    FrameSetData(Child(g->frame, id), unsigned_ptr(OptListSelection(Child(g->frame, id))));
 }
 
 bool ConfirmationPending(const CGraphics* g) {
@@ -641,10 +605,10 @@ u32 Apply(CGraphics* g, const Choice& choice) {
 void Revert(CGraphics* g, bool lists = true) {
   g->confirming = false;
   if (lists) {
-    Select(Child(g->frame, UI_OPT_GR_CHILD_RESOLUTION), g->committed.entry);
+    OptListSelect(Child(g->frame, UI_OPT_GR_CHILD_RESOLUTION), g->committed.entry);
     FillRefresh(g, u32(g->committed.entry));
-    Select(Child(g->frame, UI_OPT_GR_CHILD_REFRESH), g->committed.refresh);
-    Select(Child(g->frame, UI_OPT_GR_CHILD_MULTISAMPLE), g->committedMultisampleItem);
+    OptListSelect(Child(g->frame, UI_OPT_GR_CHILD_REFRESH), g->committed.refresh);
+    OptListSelect(Child(g->frame, UI_OPT_GR_CHILD_MULTISAMPLE), g->committedMultisampleItem);
   }
   if (Apply(g, g->committed) & APPLY_FAILED) {
     LogPrintfAnsi(1, "Options: the previous display mode failed too; quitting");
@@ -719,8 +683,8 @@ bool ScaleAllowed() {
 void SyncScale(CGraphics* g, bool opening = false) {
   const u32 list = Child(g->frame, UI_OPT_GR_CHILD_SCALE);
   const bool allowed = ScaleAllowed();
-  const s32 current = IndexOfData(list, FrameGetUiSize());
-  Select(list, (allowed || opening) && current >= 0 ? current : 0);
+  const s32 current = OptListIndexOfData(list, FrameGetUiSize());
+  OptListSelect(list, (allowed || opening) && current >= 0 ? current : 0);
   FrameEnable(list, allowed);
 }
 
@@ -752,14 +716,14 @@ void Create(CGraphics* g) {
   for (u32 level = 0; level < MULTISAMPLE_LEVELS; ++level) {
     const MultisampleRow& row = MULTISAMPLES[level];
     if (row.cap == 0 || (caps & row.cap)) {
-      AddItem(multisample, TextEncode(row.text), level);
+      OptListAddItem(multisample, TextEncode(row.text), level);
       g->multisampleMap[level] = items++;
     } else {
       g->multisampleMap[level] = 0;
     }
   }
   for (const ScaleRow& row : SCALES)
-    AddItem(scale, TextEncode(row.text), row.size);
+    OptListAddItem(scale, TextEncode(row.text), row.size);
   SyncScale(g, true);
 
   g->modes = UiOptGraphicsBuildModes(
@@ -769,7 +733,7 @@ void Create(CGraphics* g) {
   for (u32 i = 0; i < g->modes.entries.size(); ++i) {
     const UiOptGrEntry& e = g->modes.entries[i];
     if (i < UI_OPT_GR_WINDOWED_ENTRIES) {
-      AddItem(resolution, TextEncode(WINDOWED_TEXTS[i]), i);
+      OptListAddItem(resolution, TextEncode(WINDOWED_TEXTS[i]), i);
       continue;
     }
     char16_t size[32];
@@ -778,7 +742,7 @@ void Create(CGraphics* g) {
     for (char c : text)
       size[n++] = char16_t(c);
     size[n] = 0;
-    AddItem(resolution, TextEncodeParams(TEXT_FULLSCREEN, TEXT_PARAM_STR1, size), i);
+    OptListAddItem(resolution, TextEncodeParams(TEXT_FULLSCREEN, TEXT_PARAM_STR1, size), i);
   }
   Sync(g);
   Commit(g);
@@ -816,7 +780,7 @@ void Notify(CGraphics* g, const FrameNotifyRecord* n) {
       return;
     case UI_OPT_GR_CHILD_SCALE:
       if (code == CTL_DROPLIST_NOTIFY_SELECTION) {
-        const u32 size = ItemData(Child(g->frame, UI_OPT_GR_CHILD_SCALE), s32(n->value));
+        const u32 size = OptListItemData(Child(g->frame, UI_OPT_GR_CHILD_SCALE), s32(n->value));
         FrameSetUiSize(size);
         PrefSetEnum(PREF_ENUM_UI_SCALE, size);
       }
