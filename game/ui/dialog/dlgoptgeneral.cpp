@@ -15,7 +15,7 @@
 #include "game/lang/lang.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
-#include "game/ui/dialog/dlgoptlist.h"
+#include "game/ui/dialog/dlgoptpage.h"
 #include "game/ui/dialog/dlgoptrows.h"
 #include "game/ui/game/context/gmapi.h"
 #include "game/ui/uierror.h"
@@ -429,13 +429,8 @@ u32 UiOptGeneralProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameInvalidateLayout(g->frame);
       break;
     case FRAME_MSG_LAYOUT:
-      if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-        Arrange(g->frame, l->width, l->height, true, nullptr);
-      return 0;
     case FRAME_MSG_MEASURE:
-      if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims)
-        Arrange(g->frame, m->availWidth, m->availHeight, false, m->outDims);
-      return 0;
+      return OptPageMeasureOrLayout(Arrange, hdr, msg);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

@@ -27,7 +27,7 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictlstat.h"
-#include "game/ui/dialog/dlgoptlist.h"
+#include "game/ui/dialog/dlgoptpage.h"
 #include "game/ui/dialog/dlgoptrows.h"
 #include "game/ui/dialog/dlgtimeout.h"
 
@@ -811,17 +811,6 @@ void Arrange(u32 frame, float width, float height, bool apply, float out[2]) {
   OptRowsArrange(frame, rows, width, height, apply, out);
 }
 
-template <class T>
-u32 MeasureOrLayout(T arrange, const FrameMsgHeader* hdr, void* msg) {
-  if (hdr->msgId == FRAME_MSG_LAYOUT) {
-    if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
-      arrange(hdr->frameId, l->width, l->height, true, nullptr);
-  } else if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
-    arrange(hdr->frameId, m->availWidth, m->availHeight, false, m->outDims);
-  }
-  return 0;
-}
-
 }  // namespace dlgoptgr_impl
 
 UiOptGrModes UiOptGraphicsBuildModes(const std::vector<UiDisplayMode>& modes) {
@@ -929,9 +918,9 @@ u32 UiOptGraphicsProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       Sync(g);
       if (!ConfirmationPending(g))
         Commit(g);
-      return MeasureOrLayout(Arrange, hdr, msg);
+      return OptPageMeasureOrLayout(Arrange, hdr, msg);
     case FRAME_MSG_MEASURE:
-      return MeasureOrLayout(Arrange, hdr, msg);
+      return OptPageMeasureOrLayout(Arrange, hdr, msg);
     case FRAME_MSG_TIMER:
       g->relayoutPending = false;
       FrameInvalidateLayout(g->frame);
@@ -982,7 +971,7 @@ u32 UiOptAdvancedProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_LAYOUT:
     case FRAME_MSG_MEASURE:
-      return MeasureOrLayout(AdvancedArrange, hdr, msg);
+      return OptPageMeasureOrLayout(AdvancedArrange, hdr, msg);
     case FRAME_MSG_TIMER:
       a->relayoutPending = false;
       FrameInvalidateLayout(a->frame);

@@ -1,5 +1,6 @@
-// The drop lists of the options pages: their selection, items and data,
-// read and set through the list control's messages.
+// What the options pages share: their drop lists' selection, items and
+// data, read and set through the list control's messages, and the two
+// layout messages of a page that one arrange function measures and places.
 #pragma once
 
 #include "base/rtl/types.h"
@@ -44,4 +45,18 @@ inline void OptListSelect(u32 list, s32 index) {
 inline void OptListAddItem(u32 list, const char16_t* coded, u32 data) {
   CtlDropListEntry entry = {coded, data};
   FrameSendMessage(list, CTL_DROPLIST_MSG_ADD, &entry, nullptr);
+}
+
+// FRAME_MSG_LAYOUT (arrange places the children in the new size) or
+// FRAME_MSG_MEASURE (arrange writes the size the page needs) of a page whose
+// arrange(frame, width, height, apply, out) does both; answers 0.
+template <class Arrange>
+u32 OptPageMeasureOrLayout(Arrange arrange, const FrameMsgHeader* hdr, void* msg) {
+  if (hdr->msgId == FRAME_MSG_LAYOUT) {
+    if (const auto* l = static_cast<const FrameLayoutMsg*>(msg))
+      arrange(hdr->frameId, l->width, l->height, true, nullptr);
+  } else if (auto* m = static_cast<FrameMeasureMsg*>(msg); m && m->outDims) {
+    arrange(hdr->frameId, m->availWidth, m->availHeight, false, m->outDims);
+  }
+  return 0;
 }
