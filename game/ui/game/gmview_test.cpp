@@ -1310,7 +1310,6 @@ TEST_F(GmViewTest, AttributeMessagesOpenAndCloseTheSkillListsAttributeGroups) {
   SkillListContextReset();
 }
 
-}  // namespace
 
 TEST_F(GmViewTest, StartMenuItem13TogglesThePartyWindowOnAGameMap) {
   Create();
@@ -1377,3 +1376,5 @@ TEST_F(GmViewTest, TheScoreSummaryRecordMakesTheSummaryLineAndThenUpdatesIt) {
   EXPECT_EQ(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT_A), 0u);
   EXPECT_NE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_TEXT), 0u);
 }
+
+}  // namespace

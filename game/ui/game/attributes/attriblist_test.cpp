@@ -76,13 +76,15 @@ TEST_F(AttribListTest, ButtonsFollowTheRecordThePointsAndTheMap) {
     const u32 inc = Part(list, STRENGTH, ATTRIB_ITEM_CHILD_INC);
     ASSERT_NE(dec, 0u) << c.what;
     EXPECT_EQ(FrameIsShown(dec), c.decShown) << c.what;
-    if (c.decShown)
+    if (c.decShown) {
       EXPECT_EQ(FrameIsEnabled(Button(list, STRENGTH, ATTRIB_ITEM_CHILD_DEC)), c.decEnabled)
           << c.what;
+    }
     EXPECT_EQ(FrameIsShown(inc), c.incShown) << c.what;
-    if (c.incShown)
+    if (c.incShown) {
       EXPECT_EQ(FrameIsEnabled(Button(list, STRENGTH, ATTRIB_ITEM_CHILD_INC)), c.incEnabled)
           << c.what;
+    }
     EXPECT_EQ(LevelText(list, STRENGTH), std::u16string(TextEncodeParams(4, TEXT_PARAM_NUM1, c.level)))
         << c.what;
     EXPECT_EQ(LevelColour(list, STRENGTH), c.colour) << c.what;

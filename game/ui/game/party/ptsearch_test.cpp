@@ -474,8 +474,9 @@ TEST_F(PtSearchCardTest, TheCardSaysWhoAskedWhom) {
     const u32 pending = FrameGetChild(card, PT_SEARCH_PARTY_CHILD_PENDING);
     ASSERT_NE(pending, 0u);
     EXPECT_EQ(FrameIsShown(pending), c.text != 0);
-    if (c.text)
+    if (c.text) {
       EXPECT_EQ(StoredText(pending), Pending(c.text));
+    }
   }
 }
 
