@@ -305,7 +305,13 @@ class SrvGame : public ::testing::Test {
     m_ada = AddCharacter(u"ada@example.org", u"Ada One", 1);
     m_bo = AddCharacter(u"bo@example.org", u"Bo Two", 1);
     SrvRegisterRows(nullptr);
+    StartLoop();
+  }
+
+  // A loop of the settings as they are now, listening.
+  void StartLoop() {
     m_loop = std::make_unique<CSrvLoop>(m_settings);
+    std::string error;
     std::FILE* out = std::tmpfile();
     ASSERT_TRUE(m_loop->Start(out, &error)) << error;
     std::fclose(out);
@@ -373,9 +379,7 @@ class SrvGame : public ::testing::Test {
   // and the item rows it was answered with.
   std::vector<std::vector<u32>> ItemRequest(CSrvTestClient& c, std::vector<u32> request) {
     c.Take();
-    const u32 id = request.at(0);
-    request.resize(16, 0);
-    c.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
+    SendRow(c, std::move(request));
     Probe(c);
     return ItemRows(c);
   }
@@ -427,6 +431,85 @@ class SrvGame : public ::testing::Test {
     return c;
   }
   u32 Agent(const CSrvTestClient& c) { return m_agents[&c]; }
+  // The player number MAP_ENTER gave `c`.
+  static u32 Player(const CSrvTestClient& c) {
+    return c.Msgs()[0].As<MissionMsgMapEnter>().player;
+  }
+  // Sends a message of `c` by its id and words, the rest of its send row zero.
+  static void SendRow(CSrvTestClient& c, std::vector<u32> row) {
+    const u32 bytes = u32(SrvTestRows(true).at(row.at(0)).bytes);
+    row.resize(std::max<std::size_t>(row.size(), bytes / 4 + 1), 0);
+    c.SendBytes(row.data(), bytes);
+  }
+  // Clears what `a` and `b` heard, runs `send`, and waits until both have
+  // heard everything it caused.
+  void Exchange(CSrvTestClient& a, CSrvTestClient& b, const std::function<void()>& send) {
+    a.Take();
+    b.Take();
+    send();
+    Probe(a);
+    Probe(b);
+  }
+  // Opens a conversation of `c` with an NPC, answered.
+  void Talk(CSrvTestClient& c, u32 npc) {
+    c.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, npc, 0});
+    Probe(c);
+  }
+  // The vendor offers `c` heard, in order.
+  static std::vector<CharMsgVendorOffer> VendorOffers(const CSrvTestClient& c) {
+    std::vector<CharMsgVendorOffer> offers;
+    for (const SrvTestMsg& m : c.Msgs())
+      if (m.id == CHARMSG_VENDOR_OFFER)
+        offers.push_back(m.As<CharMsgVendorOffer>());
+    return offers;
+  }
+  // `leader` invites `member` into its party and `member` accepts, heard by both.
+  void FormParty(CSrvTestClient& leader, CSrvTestClient& member) {
+    leader.Send(GameMsgWord{PARTYMSG_SEND_INVITE_PLAYER, Player(member)});
+    Probe(member);
+    member.Send(GameMsgWord{PARTYMSG_SEND_ACCEPT_INVITE, Player(leader)});
+    Probe(member);
+    Probe(leader);
+  }
+  // Talks to mission 5's quest giver and takes its quest, answered.
+  void TakeQuest5(CSrvTestClient& c) {
+    c.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, GIVER_5, 0});
+    c.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+    Probe(c);
+  }
+  // Strikes mission 5's hostile with skill 0, the recharge waited out each
+  // time, until it dies and a capture is offered (three strikes at most).
+  void StrikeUntilOffer(CSrvTestClient& c) {
+    for (int strike = 0; strike < 3 && !c.Count(CHARMSG_SKILL_OFFER); ++strike) {
+      c.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, Agent(c), 0, HOSTILE_5, 0});
+      Probe(c);
+      Advance(1000);
+      Probe(c);
+      s_clock += 4000;
+    }
+  }
+  // Buys a stack of `quantity` of a vendor's item at 2 gold apiece, answered.
+  void BuyStack(CSrvTestClient& c, u32 item, u32 quantity) {
+    CharMsgTransact buy{};
+    buy.id = CHARMSG_SEND_TRANSACT;
+    buy.service = 1;
+    buy.receiveCount = 1;
+    buy.receive[0] = item;
+    buy.receiveQtyCount = 1;
+    buy.receiveQty[0] = quantity;
+    buy.goldPaid = 2 * quantity;
+    c.Send(buy);
+    Probe(c);
+  }
+  // The health fractions `c` heard of an agent, in order.
+  static std::vector<float> HealthOf(const CSrvTestClient& c, u32 agent) {
+    std::vector<float> seen;
+    for (const SrvTestMsg& m : c.Msgs())
+      if (m.id == CHARMSG_AGENT_STAT && m.As<CharMsgAgentStat>().agent == agent &&
+          m.As<CharMsgAgentStat>().stat == 0)
+        seen.push_back(m.As<CharMsgAgentStat>().fraction);
+    return seen;
+  }
   // The agents of the messages of an id (AGENT_ADD, AGENT_REMOVE) in order.
   static std::vector<u32> AgentsOf(const CSrvTestClient& c, u32 id) {
     std::vector<u32> agents;
@@ -615,11 +698,7 @@ TEST_F(SrvGame, TheTestControlEndsEverySessionWithItsReasonOnlyWhenOn) {
   m_agents.clear();
   m_loop.reset();
   m_settings.testControl = true;
-  m_loop = std::make_unique<CSrvLoop>(m_settings);
-  std::string error;
-  std::FILE* out = std::tmpfile();
-  ASSERT_TRUE(m_loop->Start(out, &error)) << error;
-  std::fclose(out);
+  ASSERT_NO_FATAL_FAILURE(StartLoop());
   CSrvTestClient& a = Enter(m_ada, 0);
   CSrvTestClient& b = Enter(m_bo, 1);
   struct Case {
@@ -1126,11 +1205,7 @@ TEST_F(SrvGame, TheSheetArrivesAtEntryAndTheDisplayedTitleIsShownToEveryone) {
       {"none", 0xFFFFFFFF, 0, true},
   };
   for (const Case& c : cases) {
-    ada.Take();
-    bo.Take();
-    ada.Send(GameMsgWord{CHARMSG_SEND_TITLE_DISPLAY, c.title});
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] { ada.Send(GameMsgWord{CHARMSG_SEND_TITLE_DISPLAY, c.title}); });
     ASSERT_EQ(ada.Count(CHARMSG_PLAYER), 1u) << c.what;
     EXPECT_EQ(ada.Last(CHARMSG_PLAYER)->As<CharMsgPlayer>().titleTier, c.tier) << c.what;
     EXPECT_EQ(bo.Count(CHARMSG_PLAYER), c.others ? 1u : 0u) << c.what;
@@ -1520,9 +1595,7 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   CSrvTestClient& bo = Enter(m_bo, 5);
   const u32 a = Agent(ada), b = Agent(bo);
   for (CSrvTestClient* c : {&ada, &bo}) {
-    c->Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, GIVER_5, 0});
-    c->Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
-    Probe(*c);
+    TakeQuest5(*c);
     ASSERT_NE(c->Last(CHARMSG_QUEST), nullptr);
   }
   ada.Take();
@@ -1530,14 +1603,6 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   auto use = [&](CSrvTestClient& c, u32 user, u32 key, u32 target) {
     c.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, user, key, target, 0});
     Probe(c);
-  };
-  auto healthOf = [](const CSrvTestClient& c, u32 agent) {
-    std::vector<float> seen;
-    for (const SrvTestMsg& m : c.Msgs())
-      if (m.id == CHARMSG_AGENT_STAT && m.As<CharMsgAgentStat>().agent == agent &&
-          m.As<CharMsgAgentStat>().stat == 0)
-        seen.push_back(m.As<CharMsgAgentStat>().fraction);
-    return seen;
   };
 
   // A peaceful NPC is no target; another player takes the effect alone.
@@ -1548,7 +1613,7 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   use(ada, a, 1, b);
   ASSERT_EQ(bo.Count(CHARMSG_EFFECT_ADD), 1u);
   EXPECT_EQ(bo.Last(CHARMSG_EFFECT_ADD)->As<CharMsgEffectAdd>().agent, b);
-  EXPECT_TRUE(healthOf(bo, b).empty()) << "no player hurts another";
+  EXPECT_TRUE(HealthOf(bo, b).empty()) << "no player hurts another";
   ada.Take();
   bo.Take();
 
@@ -1558,13 +1623,13 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   ASSERT_EQ(ada.Count(AGENT_MOVE_TO), 1u);
   use(ada, a, 0, HOSTILE_5);
   Advance(1000);
-  EXPECT_EQ(healthOf(bo, HOSTILE_5), (std::vector<float>{4.0f / 30.0f}));
+  EXPECT_EQ(HealthOf(bo, HOSTILE_5), (std::vector<float>{4.0f / 30.0f}));
   ASSERT_EQ(bo.Count(CHARMSG_EFFECT_ADD), 1u);
   const u32 buff = bo.Last(CHARMSG_EFFECT_ADD)->As<CharMsgEffectAdd>().buff;
   // Someone arriving now sees the wound.
   Character cy = AddCharacter(u"cy@example.org", u"Cy Three", 1);
   CSrvTestClient& c3 = Enter(cy, 5);
-  EXPECT_EQ(healthOf(c3, HOSTILE_5), (std::vector<float>{4.0f / 30.0f}));
+  EXPECT_EQ(HealthOf(c3, HOSTILE_5), (std::vector<float>{4.0f / 30.0f}));
   ada.Take();
   bo.Take();
 
@@ -1573,7 +1638,7 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   use(bo, b, 0, HOSTILE_5);
   Advance(1000);
   Probe(ada);
-  EXPECT_EQ(healthOf(ada, HOSTILE_5), (std::vector<float>{0.0f}));
+  EXPECT_EQ(HealthOf(ada, HOSTILE_5), (std::vector<float>{0.0f}));
   std::vector<u32> order;
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == CHARMSG_EFFECT_ADD || m.id == CHARMSG_EFFECT_REMOVE || m.id == AGENT_PLACE ||
@@ -1621,14 +1686,6 @@ TEST_F(SrvGame, AnAttackIsCheckedThenStrikesUntilTheHostileDiesOrTheAttackerWalk
     c.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_ATTACK, target, 0});
     Probe(c);
   };
-  auto healthOf = [](const CSrvTestClient& c, u32 agent) {
-    std::vector<float> seen;
-    for (const SrvTestMsg& m : c.Msgs())
-      if (m.id == CHARMSG_AGENT_STAT && m.As<CharMsgAgentStat>().agent == agent &&
-          m.As<CharMsgAgentStat>().stat == 0)
-        seen.push_back(m.As<CharMsgAgentStat>().fraction);
-    return seen;
-  };
   auto values = [](const CSrvTestClient& c, u32 type) {
     std::vector<std::pair<u32, u32>> seen;
     for (const SrvTestMsg& m : c.Msgs())
@@ -1657,29 +1714,29 @@ TEST_F(SrvGame, AnAttackIsCheckedThenStrikesUntilTheHostileDiesOrTheAttackerWalk
   bo.Take();
   attack(bo, HOSTILE_5);
   Probe(ada);
-  EXPECT_EQ(healthOf(ada, HOSTILE_5), (std::vector<float>{0.5f}));
+  EXPECT_EQ(HealthOf(ada, HOSTILE_5), (std::vector<float>{0.5f}));
   EXPECT_EQ(values(ada, 4), (std::vector<std::pair<u32, u32>>{{b, HOSTILE_5}, {HOSTILE_5, b}}));
   EXPECT_EQ(values(ada, 46), (std::vector<std::pair<u32, u32>>{{HOSTILE_5, b}}));
   EXPECT_EQ(bo.Count(CHARMSG_PROJECTILE), 1u);
   // The same attack again adds no blow; a walk ends it before the next.
   attack(bo, HOSTILE_5);
-  EXPECT_TRUE(healthOf(bo, HOSTILE_5).empty());
+  EXPECT_TRUE(HealthOf(bo, HOSTILE_5).empty());
   bo.Send(CharMsgMoveDir{CHARMSG_SEND_MOVE_DIR, {0, 1}, 100, 1});
   Probe(bo);
   ada.Take();
   Advance(SRV_GAME_ATTACK_MS);
-  EXPECT_TRUE(healthOf(ada, HOSTILE_5).empty());
+  EXPECT_TRUE(HealthOf(ada, HOSTILE_5).empty());
 
   // Ada's attack: the first blow leaves 0; the hostile dies, no more blows
   // follow and the dead are no target.
   attack(ada, HOSTILE_5);
-  EXPECT_EQ(healthOf(ada, HOSTILE_5), (std::vector<float>{0.0f}));
+  EXPECT_EQ(HealthOf(ada, HOSTILE_5), (std::vector<float>{0.0f}));
   ASSERT_NE(ada.Last(CHARMSG_AGENT_STATUS), nullptr);
   EXPECT_EQ(ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>().value2, CHARMSG_STATUS_DEAD);
   EXPECT_EQ(ada.Count(CHARMSG_PROJECTILE), 0u) << "the dead shoot no arrow";
   ada.Take();
   Advance(2 * SRV_GAME_ATTACK_MS);
-  EXPECT_TRUE(healthOf(ada, HOSTILE_5).empty());
+  EXPECT_TRUE(HealthOf(ada, HOSTILE_5).empty());
   attack(ada, HOSTILE_5);
   EXPECT_EQ(notice(ada), 3424);
   (void)a;
@@ -1817,8 +1874,7 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
   ASSERT_NE(ada.Last(PARTYMSG_TRAVEL_RESULT), nullptr);
   EXPECT_EQ(ada.Last(PARTYMSG_TRAVEL_RESULT)->As<GameMsgWord>().value, SRV_PARTY_REFUSED);
   ada.Take();
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
-  Probe(ada);
+  Talk(ada, QUEST_GIVER);
   // The pieces, "show", then the buttons the open window takes: accept, the
   // guide with its web page, decline in the bottom row.
   std::vector<std::vector<u32>> dialog;  // op, type, value, extra
@@ -1887,8 +1943,7 @@ TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
 // ignored.
 TEST_F(SrvGame, QuestRequestsAreAnsweredAndTheLogFollowsTheCharacterAcrossMaps) {
   CSrvTestClient& ada = Enter(m_ada, 0);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
-  Probe(ada);
+  Talk(ada, QUEST_GIVER);
   ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
   Probe(ada);
   ASSERT_EQ(ada.Count(CHARMSG_QUEST), 1u);
@@ -1937,8 +1992,7 @@ TEST_F(SrvGame, QuestRequestsAreAnsweredAndTheLogFollowsTheCharacterAcrossMaps) 
   CSrvTestClient& third = Enter(m_ada, 0);
   EXPECT_EQ(third.Count(CHARMSG_QUEST), 0u);
   third.Take();
-  third.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
-  Probe(third);
+  Talk(third, QUEST_GIVER);
   EXPECT_GT(third.Count(CHARMSG_DIALOG), 0u);
 }
 
@@ -2091,8 +2145,7 @@ TEST_F(SrvGame, ExplorationGrowsAsThePlayerWalksAndIsKeptForTheCharacter) {
 
 TEST_F(SrvGame, AQuestsGoalOnAnotherMapOfTheWorldIsItsMarkerMission) {
   CSrvTestClient& ada = Enter(m_ada, 7);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, 1, 0});
-  Probe(ada);
+  Talk(ada, 1);
   ada.Take();
   ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
   Probe(ada);
@@ -2121,18 +2174,14 @@ TEST_F(SrvGame, TheVendorOffersQuotesAndSellsWhileTheGoldLasts) {
   buy.receiveCount = 1;
   buy.receive[0] = second;
   ada.Send(buy);  // no offer open
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, VENDOR, 0});
-  Probe(ada);
+  Talk(ada, VENDOR);
   ASSERT_EQ(ada.Count(CHARMSG_VENDOR_OFFER), 2u);
   EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
   // The offered items come first, worth half their prices.
   ASSERT_EQ(ada.Count(ITEMMSG_FULL), 2u);
   EXPECT_EQ(ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>().item, second);
   EXPECT_EQ(ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>().value, 300u);
-  std::vector<CharMsgVendorOffer> offers;
-  for (const SrvTestMsg& m : ada.Msgs())
-    if (m.id == CHARMSG_VENDOR_OFFER)
-      offers.push_back(m.As<CharMsgVendorOffer>());
+  const std::vector<CharMsgVendorOffer> offers = VendorOffers(ada);
   EXPECT_EQ(offers[0].service, 1u);
   EXPECT_EQ(offers[0].isNew, 1u) << "a new conversation";
   ASSERT_EQ(offers[0].count, 2u);
@@ -2183,8 +2232,7 @@ TEST_F(SrvGame, TheVendorOffersQuotesAndSellsWhileTheGoldLasts) {
 
 TEST_F(SrvGame, TheVendorBuysThePlayersOwnItemsForTheirValue) {
   CSrvTestClient& ada = Enter(m_ada, 0);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, VENDOR, 0});
-  Probe(ada);
+  Talk(ada, VENDOR);
   ada.Take();
   // The starter stack of 5 is worth 10 each; the weapon is worn.
   struct Case {
@@ -2223,12 +2271,8 @@ TEST_F(SrvGame, TheVendorBuysThePlayersOwnItemsForTheirValue) {
 
 TEST_F(SrvGame, TheTraderSellsAndBuysBundlesAtItsQuotes) {
   CSrvTestClient& ada = Enter(m_ada, 14);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, TRADER_14, 0});
-  Probe(ada);
-  std::vector<CharMsgVendorOffer> offers;
-  for (const SrvTestMsg& m : ada.Msgs())
-    if (m.id == CHARMSG_VENDOR_OFFER)
-      offers.push_back(m.As<CharMsgVendorOffer>());
+  Talk(ada, TRADER_14);
+  const std::vector<CharMsgVendorOffer> offers = VendorOffers(ada);
   ASSERT_EQ(offers.size(), 2u);
   EXPECT_EQ(offers[0].service, 12u);
   EXPECT_EQ(offers[0].isNew, 1u);
@@ -2356,8 +2400,7 @@ TEST_F(SrvGame, TheTrainerTeachesASkillForAPointAndItsPrice) {
   ada.Take();
   const GameMsgWord learn3{CHARMSG_SEND_DIALOG_SELECT, 0x0A000003};
   ada.Send(learn3);  // nobody talked to
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, TRAINER_14, 0});
-  Probe(ada);
+  Talk(ada, TRAINER_14);
   EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
   EXPECT_EQ(ada.Count(CHARMSG_SKILLS_OWNED), 0u);
   const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
@@ -2400,12 +2443,8 @@ TEST_F(SrvGame, TheTrainerTeachesASkillForAPointAndItsPrice) {
 
 TEST_F(SrvGame, TheCrafterTakesTheFormulasGoldAndMaterials) {
   CSrvTestClient& ada = Enter(m_ada, 14);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CRAFTER_14, 0});
-  Probe(ada);
-  std::vector<CharMsgVendorOffer> offers;
-  for (const SrvTestMsg& m : ada.Msgs())
-    if (m.id == CHARMSG_VENDOR_OFFER)
-      offers.push_back(m.As<CharMsgVendorOffer>());
+  Talk(ada, CRAFTER_14);
+  const std::vector<CharMsgVendorOffer> offers = VendorOffers(ada);
   ASSERT_EQ(offers.size(), 2u);
   EXPECT_EQ(offers[1].service, 3u);
   ASSERT_EQ(offers[1].count, 1u);
@@ -2419,16 +2458,7 @@ TEST_F(SrvGame, TheCrafterTakesTheFormulasGoldAndMaterials) {
   // Materials: stacks of 1 and 2 of element 0, 3 of element 1.
   std::vector<u32> got;
   for (u32 q : {1u, 2u, 3u}) {
-    CharMsgTransact buy{};
-    buy.id = CHARMSG_SEND_TRANSACT;
-    buy.service = 1;
-    buy.receiveCount = 1;
-    buy.receive[0] = SRV_VENDOR_ITEM_FIRST + (q == 3 ? 1 : 0);
-    buy.receiveQtyCount = 1;
-    buy.receiveQty[0] = q;
-    buy.goldPaid = 2 * q;
-    ada.Send(buy);
-    Probe(ada);
+    BuyStack(ada, SRV_VENDOR_ITEM_FIRST + (q == 3 ? 1 : 0), q);
     ASSERT_EQ(ada.Last(CHARMSG_VENDOR_RESULT)->As<GameMsgTwoWords>().value2, 0u);
     const auto item = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
     ASSERT_EQ(item.codeCount, 1u);
@@ -2483,8 +2513,7 @@ TEST_F(SrvGame, TheCrafterTakesTheFormulasGoldAndMaterials) {
 
 TEST_F(SrvGame, TheCollectorTradesARewardForTheTrophiesCount) {
   CSrvTestClient& ada = Enter(m_ada, 14);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COLLECTOR_14, 0});
-  Probe(ada);
+  Talk(ada, COLLECTOR_14);
   const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
   ASSERT_EQ(offer.service, 2u);
   ASSERT_EQ(offer.count, 2u);
@@ -2497,16 +2526,7 @@ TEST_F(SrvGame, TheCollectorTradesARewardForTheTrophiesCount) {
   // Stacks of 3, 1 and 4 of the ware, which shares the trophy's definition.
   std::vector<u32> got;
   for (u32 q : {3u, 1u, 4u}) {
-    CharMsgTransact buy{};
-    buy.id = CHARMSG_SEND_TRANSACT;
-    buy.service = 1;
-    buy.receiveCount = 1;
-    buy.receive[0] = SRV_VENDOR_ITEM_FIRST;
-    buy.receiveQtyCount = 1;
-    buy.receiveQty[0] = q;
-    buy.goldPaid = 2 * q;
-    ada.Send(buy);
-    Probe(ada);
+    BuyStack(ada, SRV_VENDOR_ITEM_FIRST, q);
     const auto item = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
     EXPECT_EQ(item.defId, shown.defId);
     got.push_back(item.item);
@@ -2545,8 +2565,7 @@ TEST_F(SrvGame, TheCollectorTradesARewardForTheTrophiesCount) {
 
 TEST_F(SrvGame, TheCustomizerMarksAnItemOnceForItsPrice) {
   CSrvTestClient& ada = Enter(m_ada, 14);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CUSTOMIZER_14, 0});
-  Probe(ada);
+  Talk(ada, CUSTOMIZER_14);
   const auto offer = ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>();
   EXPECT_EQ(offer.service, 4u);
   EXPECT_EQ(offer.price, 250u);
@@ -2595,8 +2614,7 @@ TEST_F(SrvGame, TheDisplayNameIsOneOfTheAccountsCharacters) {
   };
   set(u"Ada One");  // no vendor talked to
   EXPECT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 0u);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, CUSTOMIZER_14, 0});
-  Probe(ada);
+  Talk(ada, CUSTOMIZER_14);
   ada.Take();
   set(u"Ada Two");
   EXPECT_EQ(ada.Count(CHARMSG_ACCOUNT_HEAD), 0u);
@@ -2634,8 +2652,7 @@ std::vector<const SrvTestMsg*> Lists(CSrvTestClient& c, u32 service) {
 
 TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForACreditOrRewardPoints) {
   CSrvTestClient& ada = Enter(m_ada, 14);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
-  Probe(ada);
+  Talk(ada, UNLOCKER_14);
   std::vector<u32> services, upgrades;
   for (const SrvTestMsg& m : ada.Msgs()) {
     if (m.id == CHARMSG_VENDOR_OFFER)
@@ -2720,8 +2737,7 @@ TEST_F(SrvGame, UpgradeItemsAreListedByTypeAndUnlockedForACreditOrRewardPoints) 
 
 TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirstAndUnlockedForACreditOrPoints) {
   CSrvTestClient& ada = Enter(m_ada, 14);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
-  Probe(ada);
+  Talk(ada, UNLOCKER_14);
   ASSERT_EQ(Lists(ada, 16).size(), 1u) << "her own profession's follow the offer";
   EXPECT_EQ(Lists(ada, 16)[0]->As<CharMsgVendorList>().word, 1u);
   ada.Take();
@@ -2784,8 +2800,7 @@ TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirstAndUnlockedForACreditOrP
 
 TEST_F(SrvGame, HeroesAreOfferedWithTheirAccountStateAndUnlockedForRewardPoints) {
   CSrvTestClient& ada = Enter(m_ada, 14);
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
-  Probe(ada);
+  Talk(ada, UNLOCKER_14);
   ASSERT_EQ(Lists(ada, 14).size(), 1u);
   auto offers = Lists(ada, 14)[0]->As<CharMsgVendorList>();
   ASSERT_EQ(offers.count, 90u) << "three records of 30 words";
@@ -2824,14 +2839,12 @@ TEST_F(SrvGame, HeroesAreOfferedWithTheirAccountStateAndUnlockedForRewardPoints)
   }
   // Talked to again, the vendor shows hero 3 unlocked.
   ada.Take();
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, UNLOCKER_14, 0});
-  Probe(ada);
+  Talk(ada, UNLOCKER_14);
   offers = Lists(ada, 14).at(0)->As<CharMsgVendorList>();
   EXPECT_EQ(offers.words[30 + 8], 2u);
   // Another vendor takes no hero requests.
   ada.Take();
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, TRAINER_14, 0});
-  Probe(ada);
+  Talk(ada, TRAINER_14);
   EXPECT_EQ(unlock(0x0E000004), 0xFFFFu) << "ignored";
 }
 
@@ -4012,7 +4025,7 @@ TEST_F(SrvGame, TheCompanionIsAPlayerOfTheMapInAPartyOfItsOwn) {
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->As<CharMsgPlayer>().agent, COMPANION);
   EXPECT_EQ(std::u16string(player->As<CharMsgPlayer>().name), u"Wren");
-  const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 me = Player(ada);
   const u32 C = SRV_COMPANION_PLAYER;
   using Rows = std::vector<std::vector<u32>>;
   EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
@@ -4025,7 +4038,7 @@ TEST_F(SrvGame, TheCompanionIsAPlayerOfTheMapInAPartyOfItsOwn) {
 TEST_F(SrvGame, PartyRequestsAreCheckedAndTheCompanionAcceptsInvitations) {
   CSrvTestClient& ada = Enter(m_ada, 6);
   Probe(ada);
-  const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 me = Player(ada);
   const u32 C = SRV_COMPANION_PLAYER;
   using Rows = std::vector<std::vector<u32>>;
   const Rows joined = {{PARTYMSG_INVITE_OUT_ADD, C},         {PARTYMSG_INVITE_OUT_REMOVE, C},
@@ -4053,9 +4066,7 @@ TEST_F(SrvGame, PartyRequestsAreCheckedAndTheCompanionAcceptsInvitations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(32, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    SendRow(ada, c.request);
     Probe(ada);
     EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.answer);
   }
@@ -4081,8 +4092,8 @@ TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
   CSrvTestClient& bo = Enter(m_bo, 5);
   Probe(ada);
   Probe(bo);
-  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
-  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 a = Player(ada);
+  const u32 b = Player(bo);
   using Rows = std::vector<std::vector<u32>>;
   const Rows party = {{PARTYMSG_BUILD_BEGIN, a}, {PARTYMSG_PLAYER_ADD, a, a, 1},
                       {PARTYMSG_PLAYER_ADD, a, b, 1}, {PARTYMSG_BUILD_END, a}};
@@ -4120,22 +4131,12 @@ TEST_F(SrvGame, PlayersInviteEachOtherAndTheInvitedJoinsOnAccepting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    bo.Take();
-    std::vector<u32> request = c.request;
-    request.resize(32, 0);
-    c.from->SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] { SendRow(*c.from, c.request); });
     EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.toAda);
     EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.toBo);
   }
   // Bo leaves: a party of its own again, and Ada's shrinks to her.
-  ada.Take();
-  bo.Take();
-  bo.Send(GameMsgEmpty{PARTYMSG_SEND_LEAVE});
-  Probe(ada);
-  Probe(bo);
+  Exchange(ada, bo, [&] { bo.Send(GameMsgEmpty{PARTYMSG_SEND_LEAVE}); });
   EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
             (Rows{{PARTYMSG_PLAYER_REMOVE, a, b}, {PARTYMSG_BUILD_BEGIN, b},
                   {PARTYMSG_PLAYER_ADD, b, b, 1}, {PARTYMSG_BUILD_END, b},
@@ -4171,8 +4172,8 @@ TEST_F(SrvGame, CompassDrawingsAndThePartyFlagReachTheParty) {
   CSrvTestClient& bo = Enter(m_bo, 5);
   Probe(ada);
   Probe(bo);
-  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
-  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 a = Player(ada);
+  const u32 b = Player(bo);
   auto drawing = [](u32 stroke, u32 count) {
     CharMsgCompassDraw d{};
     d.id = CHARMSG_SEND_COMPASS_DRAW;
@@ -4202,11 +4203,7 @@ TEST_F(SrvGame, CompassDrawingsAndThePartyFlagReachTheParty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    bo.Take();
-    ada.Send(c.sent);
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] { ada.Send(c.sent); });
     EXPECT_EQ(ada.Last(CHARMSG_COMPASS), nullptr) << "not back to the sender";
     const SrvTestMsg* got = bo.Last(CHARMSG_COMPASS);
     ASSERT_EQ(got != nullptr, c.relayed);
@@ -4236,11 +4233,9 @@ TEST_F(SrvGame, CompassDrawingsAndThePartyFlagReachTheParty) {
   };
   for (const Flag& f : flags) {
     SCOPED_TRACE(f.what);
-    ada.Take();
-    bo.Take();
-    ada.Send(CharMsgPointWord{CHARMSG_SEND_PARTY_FLAG, {f.x, f.y, f.plane}, 0});
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] {
+      ada.Send(CharMsgPointWord{CHARMSG_SEND_PARTY_FLAG, {f.x, f.y, f.plane}, 0});
+    });
     for (CSrvTestClient* c : {&ada, &bo}) {
       const SrvTestMsg* got = c->Last(CHARMSG_PARTY_FLAG);
       ASSERT_EQ(got != nullptr, f.answered);
@@ -4392,8 +4387,7 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
   using Rows = std::vector<std::vector<u32>>;
   ada.Take();
   ada.Send(GameMsgEmpty{TRADEMSG_SEND_SUBMIT});  // no trade open
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COMPANION, 0});
-  Probe(ada);
+  Talk(ada, COMPANION);
   EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
             (Rows{{TRADEMSG_OPENED_BY_PARTNER, COMPANION},
                   {TRADEMSG_PARTNER_ITEM, SRV_COMPANION_ITEM, 1},
@@ -4429,9 +4423,7 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ada.Take();
-    std::vector<u32> request = c.request;
-    request.resize(8, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    SendRow(ada, c.request);
     Probe(ada);
     EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED), Rows{c.result});
   }
@@ -4472,8 +4464,8 @@ TEST_F(SrvGame, TwoPlayersTradeOnceBothHaveAccepted) {
   CSrvTestClient& bo = Enter(m_bo, 6);
   Probe(ada);
   Probe(bo);
-  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
-  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 a = Player(ada);
+  const u32 b = Player(bo);
   const u32 adaAgent = Agent(ada), boAgent = Agent(bo);
   using Rows = std::vector<std::vector<u32>>;
   const std::vector<u32> done = {TRADEMSG_RESULT, SRV_TRADE_DONE};
@@ -4518,13 +4510,7 @@ TEST_F(SrvGame, TwoPlayersTradeOnceBothHaveAccepted) {
   Rows adaItems, boItems;  // the item rows each heard along the way
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    bo.Take();
-    std::vector<u32> request = c.request;
-    request.resize(8, 0);
-    c.from->SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] { SendRow(*c.from, c.request); });
     EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED), c.toAda);
     EXPECT_EQ(RowsIn(bo, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED), c.toBo);
     for (auto [client, rows] : {std::pair{&ada, &adaItems}, std::pair{&bo, &boItems}}) {
@@ -4551,12 +4537,10 @@ TEST_F(SrvGame, TwoPlayersTradeOnceBothHaveAccepted) {
                       std::vector<u32>{ITEMMSG_GOLD_CARRIED_SUB, boAgent, 30}),
             boItems.end());
   // A new trade ends for Bo when Ada cancels, and when Ada leaves.
-  ada.Take();
-  bo.Take();
-  ada.Send(GameMsgWord{CHARMSG_SEND_TRADE_REQUEST, boAgent});
-  ada.Send(GameMsgEmpty{TRADEMSG_SEND_CANCEL});
-  Probe(ada);
-  Probe(bo);
+  Exchange(ada, bo, [&] {
+    ada.Send(GameMsgWord{CHARMSG_SEND_TRADE_REQUEST, boAgent});
+    ada.Send(GameMsgEmpty{TRADEMSG_SEND_CANCEL});
+  });
   EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
             (Rows{{TRADEMSG_OPENED, b}, done}));
   EXPECT_EQ(RowsIn(bo, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
@@ -4665,11 +4649,6 @@ std::vector<u32> Offered(const CSrvTestClient& c) {
   return services;
 }
 
-u32 VendorReason(const CSrvTestClient& c) {
-  const SrvTestMsg* r = c.Last(CHARMSG_VENDOR_RESULT);
-  return r ? r->As<GameMsgTwoWords>().value2 : ~0u;
-}
-
 }  // namespace
 
 TEST_F(SrvGame, TheRegistrarFoundsAGuildForAPlayerOutsideOne) {
@@ -4677,8 +4656,7 @@ TEST_F(SrvGame, TheRegistrarFoundsAGuildForAPlayerOutsideOne) {
   CSrvTestClient& bo = Enter(m_bo, 6);
   ada.Take();
   ada.Send(Registration(u"Lantern Keepers", u"LK"));  // no offer open
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
-  Probe(ada);
+  Talk(ada, REGISTRAR);
   EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
   EXPECT_EQ(Offered(ada), (std::vector<u32>{8})) << "registration (the page names the guild)";
   ASSERT_EQ(ada.Count(CHARMSG_VENDOR_OFFER), 1u);
@@ -4699,11 +4677,7 @@ TEST_F(SrvGame, TheRegistrarFoundsAGuildForAPlayerOutsideOne) {
     EXPECT_EQ(VendorReason(ada), c.reason);
   }
   // Leaving the demo guild (185): the others see the roster shrink.
-  ada.Take();
-  bo.Take();
-  ada.Send(GameMsgWord{GUILDMSG_SEND_TRANSACTION, 3});
-  Probe(ada);
-  Probe(bo);
+  Exchange(ada, bo, [&] { ada.Send(GameMsgWord{GUILDMSG_SEND_TRANSACTION, 3}); });
   ASSERT_NE(ada.Last(GUILDMSG_RESULT), nullptr);
   EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, SRV_GUILD_DONE);
   EXPECT_EQ(ada.Count(GUILDMSG_LEFT), 1u);
@@ -4740,8 +4714,7 @@ TEST_F(SrvGame, TheRegistrarFoundsAGuildForAPlayerOutsideOne) {
   }
   // The leader is offered the tabard and the services, and dresses it.
   ada.Take();
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REGISTRAR, 0});
-  Probe(ada);
+  Talk(ada, REGISTRAR);
   EXPECT_EQ(Offered(ada), (std::vector<u32>{9, 5}));
   EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().a, SRV_GUILD_SERVICES_OFFERED);
   EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().b, 0u) << "none owned yet";
@@ -4796,8 +4769,7 @@ TEST_F(SrvGame, TheFactionRepresentativeTakesPointsOnlyForAGuildOfItsFaction) {
   Probe(ada);
   ada.Take();
   ada.Send(GameMsgThreeWords{CHARMSG_SEND_GUILD_FACTION, 0, 0, 5000});  // no offer open
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, REPRESENTATIVE, 0});
-  Probe(ada);
+  Talk(ada, REPRESENTATIVE);
   EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u) << "ignored";
   EXPECT_EQ(Offered(ada), (std::vector<u32>{6}));
   EXPECT_EQ(ada.Last(CHARMSG_VENDOR_OFFER)->As<CharMsgVendorOffer>().a, 0u) << "its faction";
@@ -4987,11 +4959,7 @@ TEST_F(SrvGame, GuildRequestsAreCheckedAndEveryMemberHearsTheirEffects) {
   u32 transaction = 100;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
-    ada.Take();
-    bo.Take();
-    s.send(*s.from, ++transaction);
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] { s.send(*s.from, ++transaction); });
     const SrvTestMsg* r = s.from->Last(GUILDMSG_RESULT);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->As<GameMsgTwoWords>().value1, transaction);
@@ -5686,8 +5654,8 @@ TEST_F(SrvGame, InvitationsAreWithdrawnOrDeclinedAndMembersKicked) {
   CSrvTestClient& bo = Enter(m_bo, 5);
   Probe(ada);
   Probe(bo);
-  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
-  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 a = Player(ada);
+  const u32 b = Player(bo);
   using Rows = std::vector<std::vector<u32>>;
   const Rows invited = {{PARTYMSG_BUILD_BEGIN, b}, {PARTYMSG_PLAYER_ADD, b, b, 1},
                         {PARTYMSG_BUILD_END, b}, {PARTYMSG_INVITE_OUT_ADD, b}};
@@ -5735,13 +5703,7 @@ TEST_F(SrvGame, InvitationsAreWithdrawnOrDeclinedAndMembersKicked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    bo.Take();
-    std::vector<u32> request = c.request;
-    request.resize(32, 0);
-    c.from->SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] { SendRow(*c.from, c.request); });
     EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.toAda);
     EXPECT_EQ(RowsIn(bo, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.toBo);
   }
@@ -5820,11 +5782,7 @@ TEST_F(SrvGame, PartySearchAdvertisesAsksAndTakesInAParty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    bo.Take();
-    c.send(*c.from);
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] { c.send(*c.from); });
     EXPECT_EQ(rows(ada), c.toAda);
     EXPECT_EQ(rows(bo), c.toBo);
   }
@@ -5851,13 +5809,7 @@ TEST_F(SrvGame, TheBattleQueueAndTheMissionList) {
   CSrvTestClient& bo = Enter(m_bo, 15);
   Probe(ada);
   Probe(bo);
-  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
-  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
-  ada.Send(GameMsgWord{PARTYMSG_SEND_INVITE_PLAYER, b});
-  Probe(bo);
-  bo.Send(GameMsgWord{PARTYMSG_SEND_ACCEPT_INVITE, a});
-  Probe(bo);
-  Probe(ada);
+  FormParty(ada, bo);
   auto rows = [](const CSrvTestClient& c) {
     std::vector<std::vector<u32>> out;
     for (const SrvTestMsg& m : c.Msgs()) {
@@ -5904,11 +5856,7 @@ TEST_F(SrvGame, TheBattleQueueAndTheMissionList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    bo.Take();
-    c.send(*c.from);
-    Probe(ada);
-    Probe(bo);
+    Exchange(ada, bo, [&] { c.send(*c.from); });
     EXPECT_EQ(rows(ada), c.toAda);
     EXPECT_EQ(rows(bo), c.toBo);
   }
@@ -5979,13 +5927,8 @@ TEST_F(SrvGame, ThePartyLeavesTheOutpostTogetherAndFormsAgainOnArrival) {
   CSrvTestClient& bo = Enter(m_bo, 0);
   Probe(ada);
   Probe(bo);
-  const u32 a = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
-  const u32 b = bo.Msgs()[0].As<MissionMsgMapEnter>().player;
-  ada.Send(GameMsgWord{PARTYMSG_SEND_INVITE_PLAYER, b});
-  Probe(bo);
-  bo.Send(GameMsgWord{PARTYMSG_SEND_ACCEPT_INVITE, a});
-  Probe(bo);
-  Probe(ada);
+  const u32 a = Player(ada);
+  FormParty(ada, bo);
   ASSERT_EQ(bo.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, a);
   // Each client's travel state rows (472: state) and refusals (469, 481: code).
   auto answers = [](const CSrvTestClient& c) {
@@ -6042,13 +5985,13 @@ TEST_F(SrvGame, ThePartyLeavesTheOutpostTogetherAndFormsAgainOnArrival) {
   // Bo arrives first, in a party of its own; Ada's arrival takes him in.
   CSrvTestClient& bo1 = Enter(m_bo, 1);
   Probe(bo1);
-  const u32 b1 = bo1.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 b1 = Player(bo1);
   EXPECT_EQ(bo1.Last(PARTYMSG_OWN_PARTY)->As<GameMsgTwoWords>().value1, b1);
   bo1.Take();
   CSrvTestClient& ada1 = Enter(m_ada, 1);
   Probe(ada1);
   Probe(bo1);
-  const u32 a1 = ada1.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 a1 = Player(ada1);
   const Rows party = {{PARTYMSG_BUILD_BEGIN, a1}, {PARTYMSG_PLAYER_ADD, a1, a1, 1},
                       {PARTYMSG_PLAYER_ADD, a1, b1, 1}, {PARTYMSG_BUILD_END, a1}};
   EXPECT_EQ(RowsIn(bo1, PARTYMSG_PLAYER_ADD, PARTYMSG_BUILD_END), party);
@@ -6469,11 +6412,7 @@ TEST_F(SrvGame, RestylesAreCheckedAndShownToTheMap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ada.Take();
-    bob.Take();
-    ada.Send(GameMsgWord{CHARMSG_SEND_HAIRSTYLE, c.word});
-    Probe(ada);
-    Probe(bob);
+    Exchange(ada, bob, [&] { ada.Send(GameMsgWord{CHARMSG_SEND_HAIRSTYLE, c.word}); });
     for (CSrvTestClient* client : {&ada, &bob}) {
       if (!c.kept) {
         EXPECT_EQ(client->Count(CHARMSG_CHAR_AGENT), 0u);
@@ -6497,9 +6436,7 @@ TEST_F(SrvGame, AHeroJoinsWithItsInventoryGivesUpItsPieceAndLeaves) {
   ada.Take();
   bob.Take();
   auto send = [&](std::vector<u32> request) {
-    const u32 id = request[0];
-    request.resize(16, 0);
-    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
+    SendRow(ada, std::move(request));
     Probe(ada);
     Probe(bob);
   };
@@ -6565,7 +6502,7 @@ TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
   Probe(ada);
   Probe(bob);
   const u32 other = Agent(bob);
-  const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 me = Player(ada);
   std::vector<CharMsgClassDef> classes;
   for (const SrvTestMsg& m : ada.Msgs())
     if (m.id == CHARMSG_CLASS_DEF)
@@ -6573,9 +6510,7 @@ TEST_F(SrvGame, HeroOrdersAreCheckedAndAnsweredWithTheHerosRow) {
   ada.Take();
   bob.Take();
   auto send = [&](CSrvTestClient& who, std::vector<u32> request) {
-    const u32 id = request[0];
-    request.resize(16, 0);
-    who.SendBytes(request.data(), u32(SrvTestRows(true).at(id).bytes));
+    SendRow(who, std::move(request));
     Probe(ada);
     Probe(bob);
   };
@@ -6669,18 +6604,10 @@ TEST_F(SrvGame, ACaptureOfferAfterTheQuestIsCheckedAndTheSkillPlaced) {
   refuse("a hot key before a capture", GameMsgWord{CHARMSG_SEND_SKILL_PLACE, 2},
          "no captured skill waits for a hot key");
 
-  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, GIVER_5, 0});
-  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
-  Probe(ada);
+  TakeQuest5(ada);
   ASSERT_NE(ada.Last(CHARMSG_QUEST), nullptr);
   ada.Take();
-  for (int strike = 0; strike < 3 && !ada.Count(CHARMSG_SKILL_OFFER); ++strike) {
-    ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, a, 0, HOSTILE_5, 0});
-    Probe(ada);
-    Advance(1000);
-    Probe(ada);
-    s_clock += 4000;
-  }
+  StrikeUntilOffer(ada);
   ASSERT_EQ(ada.Count(CHARMSG_SKILL_OFFER), 1u) << "the offer as the quest ends";
   const auto offer = ada.Last(CHARMSG_SKILL_OFFER)->As<CharMsgSkillOffer>();
   EXPECT_EQ(offer.kind, 1u);
@@ -6730,20 +6657,12 @@ TEST_F(SrvGame, ACaptureOfferAfterTheQuestIsCheckedAndTheSkillPlaced) {
 TEST_F(SrvGame, ACapturedSkillTakesItsHotKeyAndADeclineOwnsNothing) {
   CSrvTestClient& ada = Enter(m_ada, 5);
   CSrvTestClient& bo = Enter(m_bo, 5);
-  const u32 a = Agent(ada), b = Agent(bo);
+  const u32 b = Agent(bo);
   for (CSrvTestClient* c : {&ada, &bo}) {
-    c->Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, GIVER_5, 0});
-    c->Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
-    Probe(*c);
+    TakeQuest5(*c);
     c->Take();
   }
-  for (int strike = 0; strike < 3 && !ada.Count(CHARMSG_SKILL_OFFER); ++strike) {
-    ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, a, 0, HOSTILE_5, 0});
-    Probe(ada);
-    Advance(1000);
-    Probe(ada);
-    s_clock += 4000;
-  }
+  StrikeUntilOffer(ada);
   Probe(bo);
   ASSERT_EQ(ada.Count(CHARMSG_SKILL_OFFER), 1u);
   ASSERT_EQ(bo.Count(CHARMSG_SKILL_OFFER), 1u) << "the other holder's offer";
