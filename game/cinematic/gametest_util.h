@@ -26,6 +26,7 @@
 #include "game/char/avdriver.h"
 #include "game/const/const.h"
 #include "game/char/charcli.h"
+#include "game/char/uimsgtest_util.h"
 #include "game/cinematic/cinecli.h"
 #include "game/gadget/gadgetcli.h"
 #include "net/cli/gcauthmsg.h"
@@ -108,31 +109,11 @@ inline bool s_makeMap = true;
 
 inline u32 RecordingFrameProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
-inline std::vector<UiMsg> UiMsgs() {
-  std::vector<UiMsg> msgs;
-  msgs.swap(s_uiMsgs);
-  return msgs;
-}
+inline std::vector<UiMsg> UiMsgs() { return UiMsgTest::TakeUiMsgs(s_uiMsgs); }
+inline std::vector<u32> UiIds() { return UiMsgTest::TakeUiIds(s_uiMsgs); }
 
-inline std::vector<u32> UiIds() {
-  std::vector<u32> ids;
-  for (const UiMsg& m : UiMsgs())
-    ids.push_back(m.id);
-  return ids;
-}
-
-// A coded text that shows a literal text.
-inline std::u16string Literal(const std::u16string& text) {
-  TextBuffer buffer;
-  TextEncodeToBufferParams(&buffer, CONST_TEXT_TIME_LITERAL, TEXT_PARAM_STR1, text.c_str());
-  return std::u16string(buffer.Ptr(), buffer.words.size() - 1);
-}
-
-template <size_t N>
-void Put(char16_t (&dest)[N], const std::u16string& text) {
-  std::memset(dest, 0, sizeof(dest));
-  std::memcpy(dest, text.data(), std::min(N, text.size()) * sizeof(char16_t));
-}
+using UiMsgTest::Literal;
+using UiMsgTest::Put;
 
 // ---- the connection ----
 
