@@ -4,6 +4,7 @@
 
 #include "engine/sound/sndmain.h"
 
+#include "game/agentview/avcharviewtest_util.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avselect.h"
@@ -64,42 +65,11 @@ TEST(CharViewRules, HealthBarRebuilds) {
 
 // Character views over the agent world, their classes and agents given to
 // the character client through its receive path.
-class CharViewTest : public AgentViewTest {
+class CharViewTest : public CharViewFixture {
  protected:
-  static constexpr u32 MONSTER = CHAR_CLASS_MONSTER + 4;
-
-  // The preferences the views read, from defaults.
-  void SetUp() override {
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    AgentViewTest::SetUp();
-  }
-  void TearDown() override {
-    AgentViewTest::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
-  }
-
-  void Define(u32 classId, u32 flags, u32 level) {
-    CharMsgClassDef def{};
-    def.id = CHARMSG_CLASS_DEF;
-    def.classId = classId;
-    def.flags = flags;
-    def.level = level;
-    ICharMsgDispatch(&def, nullptr);
-  }
+  // The views of these tests are hostile (allegiance 3).
   CCharData* Create(u32 agent, u32 classId, u32 player = 0) {
-    CharMsgCharAgent m{};
-    m.id = CHARMSG_CHAR_AGENT;
-    m.agent = agent;
-    m.classId = classId;
-    m.allegiance = 3;
-    ICharMsgDispatch(&m, nullptr);
-    if (!IAgentFind(IAgentGetWorld(), agent))
-      AgentTest::Add(agent, AGENT_KIND_CHARACTER, classId, {0, 0, 0});
-    AvCharCreateEx(agent, classId, player);
-    return AvCharFindView(agent);
+    return CharViewFixture::Create(agent, classId, 3, player);
   }
 };
 

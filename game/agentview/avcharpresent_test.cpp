@@ -6,6 +6,7 @@
 #include "engine/text/text.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchar.h"
+#include "game/agentview/avcharviewtest_util.h"
 #include "game/agentview/avcharequip.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avgadget.h"
@@ -202,42 +203,7 @@ TEST(CharPresentRules, DamageTypesSoundAsTheirMaterials) {
 
 // ---- character views ----
 
-class CharPresentTest : public AgentViewTest {
- protected:
-  static constexpr u32 MONSTER = CHAR_CLASS_MONSTER + 4;
-
-  void SetUp() override {
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    AgentViewTest::SetUp();
-  }
-  void TearDown() override {
-    AgentViewTest::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
-  }
-  void Define(u32 classId, u32 flags, u32 level) {
-    CharMsgClassDef def{};
-    def.id = CHARMSG_CLASS_DEF;
-    def.classId = classId;
-    def.flags = flags;
-    def.level = level;
-    ICharMsgDispatch(&def, nullptr);
-  }
-  CCharData* Create(u32 agent, u32 classId, u32 allegiance, u32 player = 0) {
-    CharMsgCharAgent m{};
-    m.id = CHARMSG_CHAR_AGENT;
-    m.agent = agent;
-    m.classId = classId;
-    m.allegiance = allegiance;
-    ICharMsgDispatch(&m, nullptr);
-    if (!IAgentFind(IAgentGetWorld(), agent))
-      AgentTest::Add(agent, AGENT_KIND_CHARACTER, classId, {0, 0, 0});
-    AvCharCreateEx(agent, classId, player);
-    return AvCharFindView(agent);
-  }
-};
+using CharPresentTest = CharViewFixture;
 
 TEST_F(CharPresentTest, HostileNamesAreRedAndDeadOnesGreyWithTheDeadText) {
   Define(MONSTER, 0, 5);
