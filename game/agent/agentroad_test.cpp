@@ -10,7 +10,7 @@
 #include "game/agent/agentcontrol.h"
 #include "game/agent/agentint.h"
 #include "net/cli/netcli.h"
-#include "net/cli/netcli_eventtest.h"
+#include "net/cli/netcli_roadtest.h"
 #include "net/cli/netcli_testutil.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/missionmsg.h"
@@ -22,36 +22,7 @@ void NoEvents(u32, u32, const void*, AgentEventProc* proc, void** context) {
   *context = nullptr;
 }
 
-class AgentRoadTest : public NetCliEventTest {
- protected:
-  void SetUp() override {
-    NetCliEventTest::SetUp();
-    GcPortalSetMissingForTests(false);
-    NetUseMemoryNetwork(false);
-  }
-
-  const NetPosted* Await(u32 code) {
-    const NetPosted* found = nullptr;
-    PumpUntil([&] {
-      for (size_t i = m_seen; i < s_posted.size(); ++i)
-        if (s_posted[i].code == code) {
-          found = &s_posted[i];
-          m_seen = i + 1;
-          return true;
-        }
-      return false;
-    });
-    return found;
-  }
-
-  // Steps the client for `ms` of real time.
-  void PumpFor(u32 ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
-  }
-
-  size_t m_seen = 0;
-};
+using AgentRoadTest = NetCliRoadTest;
 
 TEST_F(AgentRoadTest, TrackerReportsReachTheGameService) {
   CQvServerProcess server;
@@ -71,19 +42,9 @@ TEST_F(AgentRoadTest, TrackerReportsReachTheGameService) {
         return [](const void*, void*) { return 1; };
       });
   });
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
-  Within([] { NetCliLogin(u"ayla@example.org", u"correct horse battery", u""); });
-  ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
-  const u8 zero[16] = {};
-  const u8 summary[3] = {1, 2, 3};
-  Within([&] { NetCliCreateCharacter(u"Ayla Storm", zero, 3, summary); });
-  ASSERT_NE(Await(NET_EVENT_CREATE_CHARACTER), nullptr);
-  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
-  const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
-  ASSERT_NE(played, nullptr);
-  ASSERT_EQ(played->Error(), 0);
   u8 charId[16];
-  std::memcpy(charId, played->data.data() + 44, 16);
+  ASSERT_NO_FATAL_FAILURE(PlayAyla({1, 2, 3}, charId));
+  const u8 zero[16] = {};
   Within([&] { NetCliRequestMapTransfer(11, 7, 0, -3, u"Ayla Storm", charId, zero, 0); });
   const NetPosted* transfer = Await(NET_EVENT_MAP_TRANSFER);
   ASSERT_NE(transfer, nullptr);

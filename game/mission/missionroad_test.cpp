@@ -23,6 +23,7 @@
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netcli_eventtest.h"
+#include "net/cli/netcli_roadtest.h"
 #include "net/cli/netcli_testutil.h"
 
 namespace {
@@ -78,12 +79,10 @@ const AvDriver& ShowRecorder() {
   return driver;
 }
 
-class MissionRoadTest : public NetCliEventTest {
+class MissionRoadTest : public NetCliRoadTest {
  protected:
   void SetUp() override {
-    NetCliEventTest::SetUp();
-    GcPortalSetMissingForTests(false);
-    NetUseMemoryNetwork(false);
+    NetCliRoadTest::SetUp();
     s_ids.clear();
   }
   void TearDown() override {
@@ -98,29 +97,25 @@ class MissionRoadTest : public NetCliEventTest {
         AgentShutdown();
         FrameShutdown();
       });
-    NetCliEventTest::TearDown();
+    NetCliRoadTest::TearDown();
   }
-  const NetPosted* Await(u32 code) {
-    const NetPosted* found = nullptr;
-    PumpUntil([&] {
-      for (size_t i = m_seen; i < s_posted.size(); ++i)
-        if (s_posted[i].code == code) {
-          found = &s_posted[i];
-          m_seen = i + 1;
-          return true;
-        }
-      return false;
-    });
-    return found;
+  // The recording frame, and the game modules as far as the mission client
+  // (run within the client's thread).
+  static void InitializeFrameAndMapModules() {
+    FrameInitialize(1024, 768);
+    const u32 frame = FrameCreate(0, 0, 0, &IRecordFrame, nullptr, nullptr);
+    for (u32 id : {UI_MSG_MAP_REQUEST_RESULT, UI_MSG_MAP_LOAD, UI_MSG_LOADING_START,
+                   UI_MSG_GAME_DISCONNECTED})
+      FrameRegisterMessage(frame, id);
+    AgentInitialize();
+    CharCliInitialize();
+    CinematicCliInitialize();
+    GadgetCliInitialize();
+    MissionCliInitialize();
   }
   bool AwaitIds(size_t count) {
     return PumpUntil([&] { return s_ids.size() >= count; });
   }
-  void PumpFor(u32 ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
-  }
-  size_t m_seen = 0;
 };
 
 TEST_F(MissionRoadTest, MapRequestThroughTheNetworkClient) {
@@ -132,31 +127,11 @@ TEST_F(MissionRoadTest, MapRequestThroughTheNetworkClient) {
   // Start-up order: the network client made channel 0; the game modules
   // add their rows before any game connect.
   Within([] {
-    FrameInitialize(1024, 768);
-    const u32 frame = FrameCreate(0, 0, 0, &IRecordFrame, nullptr, nullptr);
-    for (u32 id : {UI_MSG_MAP_REQUEST_RESULT, UI_MSG_MAP_LOAD, UI_MSG_LOADING_START,
-                   UI_MSG_GAME_DISCONNECTED})
-      FrameRegisterMessage(frame, id);
-    AgentInitialize();
-    CharCliInitialize();
-    CinematicCliInitialize();
-    GadgetCliInitialize();
-    MissionCliInitialize();
+    InitializeFrameAndMapModules();
     MissionCliRegisterEvents();
   });
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
-  Within([] { NetCliLogin(u"ayla@example.org", u"correct horse battery", u""); });
-  ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
-  const u8 zero[16] = {};
-  const u8 summary[3] = {1, 2, 3};
-  Within([&] { NetCliCreateCharacter(u"Ayla Storm", zero, 3, summary); });
-  ASSERT_NE(Await(NET_EVENT_CREATE_CHARACTER), nullptr);
-  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
-  const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
-  ASSERT_NE(played, nullptr);
-  ASSERT_EQ(played->Error(), 0);
   u8 charId[16];
-  std::memcpy(charId, played->data.data() + 44, 16);
+  ASSERT_NO_FATAL_FAILURE(PlayAyla({1, 2, 3}, charId));
 
   Within([&] {
     MissionCliSetCharacterId(charId);
@@ -198,16 +173,7 @@ TEST_F(MissionRoadTest, TheProwlersAttackSpeedAndArrowReachTheAgentView) {
   StartClient(u"127.0.0.1");
   s_shown.clear();
   Within([] {
-    FrameInitialize(1024, 768);
-    const u32 frame = FrameCreate(0, 0, 0, &IRecordFrame, nullptr, nullptr);
-    for (u32 id : {UI_MSG_MAP_REQUEST_RESULT, UI_MSG_MAP_LOAD, UI_MSG_LOADING_START,
-                   UI_MSG_GAME_DISCONNECTED})
-      FrameRegisterMessage(frame, id);
-    AgentInitialize();
-    CharCliInitialize();
-    CinematicCliInitialize();
-    GadgetCliInitialize();
-    MissionCliInitialize();
+    InitializeFrameAndMapModules();
     // The game map sends the rows of every client module: each decodes its
     // own, or the connection ends.
     ItemCliInitialize();
@@ -219,9 +185,6 @@ TEST_F(MissionRoadTest, TheProwlersAttackSpeedAndArrowReachTheAgentView) {
     MissionCliRegisterEvents();
     CharCliSetAvDriver(&ShowRecorder());
   });
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
-  Within([] { NetCliLogin(u"ayla@example.org", u"correct horse battery", u""); });
-  ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
   // A character of profession 1, whose first skill strikes at once.
   CharacterSummary look{};
   look.appearance = CharCliAppearancePack(3, 1);
@@ -229,17 +192,8 @@ TEST_F(MissionRoadTest, TheProwlersAttackSpeedAndArrowReachTheAgentView) {
   look.level = 1;
   std::vector<u8> summary;
   ASSERT_TRUE(MissionCliEncodeCharacterSummary(look, &summary));
-  const u8 zero[16] = {};
-  Within([&] {
-    NetCliCreateCharacter(u"Ayla Storm", zero, u32(summary.size()), summary.data());
-  });
-  ASSERT_NE(Await(NET_EVENT_CREATE_CHARACTER), nullptr);
-  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
-  const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
-  ASSERT_NE(played, nullptr);
-  ASSERT_EQ(played->Error(), 0);
   u8 charId[16];
-  std::memcpy(charId, played->data.data() + 44, 16);
+  ASSERT_NO_FATAL_FAILURE(PlayAyla(summary, charId));
   Within([&] {
     MissionCliSetCharacterId(charId);
     MissionCliSetCharacterName(u"Ayla Storm");
