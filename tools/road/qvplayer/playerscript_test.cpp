@@ -6,6 +6,15 @@
 
 namespace {
 
+// Reads a script of one line, which must give exactly one step.
+void ParseOne(const char* text, PlayerStep* step) {
+  std::vector<PlayerStep> steps;
+  std::string error;
+  ASSERT_TRUE(PlayerScriptParse(text, "s.txt", &steps, &error)) << text << error;
+  ASSERT_EQ(steps.size(), 1u) << text;
+  *step = steps[0];
+}
+
 TEST(PlayerScript, ActionsAreRead) {
   std::vector<PlayerStep> steps;
   std::string error;
@@ -60,11 +69,8 @@ TEST(PlayerScript, GameActionsAndTargetsAreRead) {
       {"open 12\n", PLAYER_STEP_OPEN, 0, 10000, PLAYER_TARGET_NAME, 0, 0, "12"},
   };
   for (const Case& c : cases) {
-    std::vector<PlayerStep> steps;
-    std::string error;
-    ASSERT_TRUE(PlayerScriptParse(c.text, "s.txt", &steps, &error)) << c.text << error;
-    ASSERT_EQ(steps.size(), 1u) << c.text;
-    const PlayerStep& s = steps[0];
+    PlayerStep s;
+    ASSERT_NO_FATAL_FAILURE(ParseOne(c.text, &s));
     EXPECT_EQ(s.kind, c.kind) << c.text;
     EXPECT_EQ(s.value, c.value) << c.text;
     EXPECT_EQ(s.ms, c.ms) << c.text;
@@ -103,16 +109,14 @@ TEST(PlayerScript, SocialActionsAreRead) {
   };
   u32 previous = ~0u;
   for (const Case& c : cases) {
-    std::vector<PlayerStep> steps;
-    std::string error;
-    ASSERT_TRUE(PlayerScriptParse(c.text, "s.txt", &steps, &error)) << c.text << error;
-    ASSERT_EQ(steps.size(), 1u) << c.text;
-    EXPECT_EQ(steps[0].kind, u32(PLAYER_STEP_SOCIAL)) << c.text;
-    EXPECT_NE(steps[0].value, previous) << c.text << ": each action its own";
-    previous = steps[0].value;
-    EXPECT_EQ(steps[0].words, c.words) << c.text;
-    EXPECT_EQ(steps[0].target, c.target) << c.text;
-    EXPECT_EQ(steps[0].name, c.name) << c.text;
+    PlayerStep s;
+    ASSERT_NO_FATAL_FAILURE(ParseOne(c.text, &s));
+    EXPECT_EQ(s.kind, u32(PLAYER_STEP_SOCIAL)) << c.text;
+    EXPECT_NE(s.value, previous) << c.text << ": each action its own";
+    previous = s.value;
+    EXPECT_EQ(s.words, c.words) << c.text;
+    EXPECT_EQ(s.target, c.target) << c.text;
+    EXPECT_EQ(s.name, c.name) << c.text;
   }
   // The social UI messages are waited for by name as well.
   std::vector<PlayerStep> steps;
@@ -154,11 +158,8 @@ TEST(PlayerScript, FightsSightingsAndDeparturesAreRead) {
       {"quests\n", PLAYER_STEP_QUESTS, 0, 0, PLAYER_TARGET_NONE, "", false, false, 0, 0},
   };
   for (const Case& c : cases) {
-    std::vector<PlayerStep> steps;
-    std::string error;
-    ASSERT_TRUE(PlayerScriptParse(c.text, "s.txt", &steps, &error)) << c.text << error;
-    ASSERT_EQ(steps.size(), 1u) << c.text;
-    const PlayerStep& s = steps[0];
+    PlayerStep s;
+    ASSERT_NO_FATAL_FAILURE(ParseOne(c.text, &s));
     EXPECT_EQ(s.kind, c.kind) << c.text;
     EXPECT_EQ(s.value, c.value) << c.text;
     EXPECT_EQ(s.ms, c.ms) << c.text;
