@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "game/char/chartest_net.h"
+#include "game/char/charsendtest_util.h"
 #include "tools/testing/qvtest.h"
 
 namespace charrequest_test {
@@ -20,24 +20,6 @@ constexpr u32 TARGET = 22;
 constexpr u32 G = CHAR_MAP_GAME;
 constexpr u32 O = CHAR_MAP_OUTPOST;
 
-struct SendCase {
-  const char* name;
-  u32 mapKind;
-  std::function<void()> request;
-  std::vector<std::vector<u8>> expected;  // struct images in order; empty: nothing sent
-};
-
-std::vector<u8> Words(u32 id, std::initializer_list<u32> words) {
-  std::vector<u8> image(4 * (words.size() + 1));
-  std::memcpy(image.data(), &id, 4);
-  size_t at = 4;
-  for (u32 w : words) {
-    std::memcpy(image.data() + at, &w, 4);
-    at += 4;
-  }
-  return image;
-}
-
 template <size_t N>
 void PutName(char16_t (&dest)[N], const char16_t* name) {
   std::memset(dest, 0, sizeof(dest));
@@ -45,10 +27,10 @@ void PutName(char16_t (&dest)[N], const char16_t* name) {
     dest[i] = name[i];
 }
 
-class CharRequestTest : public CharNetTest {
+class CharRequestTest : public CharSendTableTest {
  protected:
   void SetUp() override {
-    CharNetTest::SetUp();
+    CharSendTableTest::SetUp();
     if (HasFatalFailure())
       return;
     EnterAs(AGENT);
@@ -64,17 +46,6 @@ class CharRequestTest : public CharNetTest {
     quest.marker = {INFINITY, INFINITY, 0};
     ASSERT_EQ(Send(quest), 1);
     Sent();
-  }
-
-  void Run(const std::vector<SendCase>& cases) {
-    for (const SendCase& c : cases) {
-      CharCliMapLoaded(c.mapKind);
-      c.request();
-      const std::vector<GameSentMsg> sent = Sent();
-      ASSERT_EQ(sent.size(), c.expected.size()) << c.name;
-      for (size_t i = 0; i < sent.size(); ++i)
-        EXPECT_EQ(sent[i].bytes, c.expected[i]) << c.name << ", message " << i;
-    }
   }
 };
 

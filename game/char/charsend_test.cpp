@@ -4,7 +4,7 @@
 // send nothing), and the guards that keep a request at home.
 #include <functional>
 
-#include "game/char/chartest_net.h"
+#include "game/char/charsendtest_util.h"
 #include "tools/testing/qvtest.h"
 
 namespace charsend_test {
@@ -16,17 +16,10 @@ using namespace CharTest;
 constexpr u32 AGENT = 21;
 constexpr u32 TARGET = 22;
 
-struct SendCase {
-  const char* name;
-  u32 mapKind;
-  std::function<void()> request;
-  std::vector<std::vector<u8>> expected;  // struct images in order; empty: nothing sent
-};
-
-class CharSendTest : public CharNetTest {
+class CharSendTest : public CharSendTableTest {
  protected:
   void SetUp() override {
-    CharNetTest::SetUp();
+    CharSendTableTest::SetUp();
     if (HasFatalFailure())
       return;
     EnterAs(AGENT);
@@ -51,29 +44,7 @@ class CharSendTest : public CharNetTest {
     ASSERT_EQ(Send(attributes), 1);
     Sent();
   }
-
-  void Run(const std::vector<SendCase>& cases) {
-    for (const SendCase& c : cases) {
-      CharCliMapLoaded(c.mapKind);
-      c.request();
-      const std::vector<GameSentMsg> sent = Sent();
-      ASSERT_EQ(sent.size(), c.expected.size()) << c.name;
-      for (size_t i = 0; i < sent.size(); ++i)
-        EXPECT_EQ(sent[i].bytes, c.expected[i]) << c.name << ", message " << i;
-    }
-  }
 };
-
-std::vector<u8> Words(u32 id, std::initializer_list<u32> words) {
-  std::vector<u8> image(4 * (words.size() + 1));
-  std::memcpy(image.data(), &id, 4);
-  size_t at = 4;
-  for (u32 w : words) {
-    std::memcpy(image.data() + at, &w, 4);
-    at += 4;
-  }
-  return image;
-}
 
 TEST_F(CharSendTest, PlainRequestsSendTheirWords) {
   const u32 G = CHAR_MAP_GAME, O = CHAR_MAP_OUTPOST;
