@@ -17,6 +17,7 @@
 #include "base/rtl/propctx.h"
 #include "bench/benchdevice.h"
 #include "bench/benchmapframe.h"
+#include "bench/benchmapscene.h"
 #include "bench/benchreport.h"
 #include "engine/gr/grgeom.h"
 #include "engine/map/map.h"
@@ -30,12 +31,7 @@ constexpr u32 FOOTPRINTS = 10000;
 constexpr u32 FOOTPRINT_TEXTURE = 87548, FOOTPRINT_TEXTURE_BUMP = 191423;
 
 // The device, the archive with the map and the footprint atlases, the map.
-struct Scene {
-  ExeIoTest::CTestIo io;
-  HGrDevice device = nullptr;
-  HArchive archive = nullptr;
-  PropContext* context = nullptr;
-
+struct Scene : BenchMapScene {
   void Store(u32 fileId, const std::vector<u8>& bytes) {
     char16_t name[FILE_ID_MAX_PATH];
     FileIdToName(fileId, name);
@@ -51,10 +47,8 @@ struct Scene {
       return false;
     context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
-    archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    if (!archive)
+    if (!OpenArchive())
       return false;
-    FileSetDefaultArchive(archive);
     Store(FOOTPRINT_TEXTURE, MapFull::Picture(64, [](u32, u32) { return 0xFF808080u; }));
     Store(FOOTPRINT_TEXTURE_BUMP, MapFull::Picture(64, [](u32, u32) { return 0xFF8080FFu; }));
     if (!BenchCreateFullMap(io))
@@ -62,23 +56,7 @@ struct Scene {
     IAvFootprintInit();
     return true;
   }
-  ~Scene() {
-    IAvFootprintShutdown();
-    if (MapIsCreated())
-      MapDestroy();
-    ModelDestroyAll();
-    io.RunAll();
-    if (archive)
-      HandleClose(archive);
-    io.RunAll();
-    if (context) {
-      PropContextSet(nullptr);
-      PropContextDestroy(context);
-    }
-    if (device)
-      HandleClose(device);
-    WinShutdown();
-  }
+  ~Scene() { IAvFootprintShutdown(); }
 };
 
 // The walk: steps 20 units apart along a loop round the map's middle that

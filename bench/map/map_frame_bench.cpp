@@ -13,6 +13,7 @@
 #include "base/rtl/time.h"
 #include "bench/benchdevice.h"
 #include "bench/benchmapframe.h"
+#include "bench/benchmapscene.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
@@ -30,12 +31,7 @@ constexpr u32 kPathFrames = 1000;
 
 // The device, the in-memory archive and disk with the map's files, and the
 // map created from its bloated stream.
-struct Scene {
-  ExeIoTest::CTestIo io;
-  HGrDevice device = nullptr;
-  HArchive archive = nullptr;
-  PropContext* context = nullptr;
-
+struct Scene : BenchMapScene {
   bool Build() {
     device = BenchCreateDevice(kWidth, kHeight);
     if (!device)
@@ -45,33 +41,12 @@ struct Scene {
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
       GrTransformLoadIdentity(slot);
     GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 40000.0f, GR_PERSPECTIVE_HORIZONTAL);
-    archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    if (!archive)
-      return false;
-    FileSetDefaultArchive(archive);
-    return BenchCreateFullMap(io);
+    return OpenArchive() && BenchCreateFullMap(io);
   }
 
   // One frame of the path: view, update, both passes, the draw and the
   // end of the frame.
   void Frame(u32 frame) { drawnModels += BenchDrawMapPathFrame(device, io, frame, kPathFrames); }
-
-  ~Scene() {
-    if (MapIsCreated())
-      MapDestroy();
-    ModelDestroyAll();
-    io.RunAll();
-    if (archive)
-      HandleClose(archive);
-    io.RunAll();
-    if (context) {
-      PropContextSet(nullptr);
-      PropContextDestroy(context);
-    }
-    if (device)
-      HandleClose(device);
-    WinShutdown();
-  }
 
   u64 drawnModels = 0;
 };
