@@ -50,23 +50,11 @@ class NetCliTest : public NetCliEventTest {
     return nullptr;
   }
 
-  // Waits for the next event of the code after those seen so far.
-  const Posted* Await(u32 code) {
-    const size_t from = m_seen;
-    const Posted* found = nullptr;
-    PumpUntil([&] { return (found = Find(code, from)) != nullptr; });
-    if (found)
-      m_seen = static_cast<size_t>(found - s_posted.data()) + 1;
-    return found;
-  }
-
   s32 LoginError(const char16_t* email, const char16_t* password) {
     Within([&] { NetCliLogin(email, password, u""); });
     const Posted* login = Await(NET_EVENT_LOGIN);
     return login ? login->Error() : -999;
   }
-
-  size_t m_seen = 0;
 };
 
 TEST_F(NetCliTest, LogsInCreatesListsPlaysAndConnectsToTheGameService) {
