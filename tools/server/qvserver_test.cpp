@@ -282,8 +282,9 @@ TEST_F(SrvDemoAccount, TheTestSettingsAreOffUnlessSet) {
     SrvSettings settings;
     std::string error;
     EXPECT_EQ(SrvLoadSettings(m_dir, &settings, &error), g.loads) << g.line << error;
-    if (g.loads)
+    if (g.loads) {
       EXPECT_EQ(settings.startGold, g.gold) << g.line;
+    }
   }
 }
 

@@ -1973,8 +1973,9 @@ TEST_F(SrvGame, QuestRequestsAreAnsweredAndTheLogFollowsTheCharacterAcrossMaps) 
     for (u32 id : {u32(CHARMSG_QUEST_ACTIVE), u32(CHARMSG_QUEST_DESC), u32(CHARMSG_QUEST_REMOVE)})
       EXPECT_EQ(ada.Count(id), id == c.answer ? 1u : 0u) << c.what << " " << id;
     if (c.answer)
-      if (const SrvTestMsg* m = ada.Last(c.answer))
+      if (const SrvTestMsg* m = ada.Last(c.answer)) {
         EXPECT_EQ(m->As<GameMsgTwoWords>().value1, c.value) << c.what;
+      }
   }
   // The next map: the quest, its description and the active quest at spawn.
   CSrvTestClient& again = Enter(m_ada, 1);
@@ -2129,8 +2130,9 @@ TEST_F(SrvGame, ExplorationGrowsAsThePlayerWalksAndIsKeptForTheCharacter) {
       EXPECT_EQ(grid[row], word) << "row " << row;
     // Only the row that changed travels.
     for (const SrvTestMsg& m : ada.Msgs())
-      if (m.id == CHARMSG_EXPLORE)
+      if (m.id == CHARMSG_EXPLORE) {
         EXPECT_EQ(m.As<CharMsgExplore>().count, 1u);
+      }
   }
   // The character keeps what it explored on its next entry.
   ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
@@ -2263,8 +2265,9 @@ TEST_F(SrvGame, TheVendorBuysThePlayersOwnItemsForTheirValue) {
     EXPECT_EQ(result->As<GameMsgTwoWords>().value1, 11u);
     EXPECT_EQ(result->As<GameMsgTwoWords>().value2, c.reason);
     EXPECT_EQ(ada.Count(ITEMMSG_GOLD_CARRIED_ADD), c.reason ? 0u : 1u);
-    if (!c.reason)
+    if (!c.reason) {
       EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2, c.gold);
+    }
     ada.Take();
   }
 }
@@ -2790,8 +2793,9 @@ TEST_F(SrvGame, AProfessionsSkillsAreListedUnlockedFirstAndUnlockedForACreditOrP
     EXPECT_EQ(points ? points->As<GameMsgTwoWords>().value2 : 0u, u.points);
     const SrvTestMsg* row = ada.Last(ACCOUNTMSG_SKILL_UNLOCK);
     ASSERT_EQ(row != nullptr, u.reason == 0);
-    if (row)
+    if (row) {
       EXPECT_EQ(row->As<GameMsgTwoWords>().value1, u.skill);
+    }
   }
   const CharMsgVendorList l = list(3);
   EXPECT_EQ(l.split, 5u) << "the unlocked ones first";
@@ -3824,7 +3828,7 @@ TEST_F(SrvGame, SalvagingTheRuneTakesTheItemsPlace) {
   for (u32 use = 0; use < 2; ++use) {
     ada.Take();
     ada.Send(ItemMsgSendTransfer{ITEMMSG_SEND_TRANSFER, me, SRV_ITEM_SALVAGE_KIT,
-                                 use ? SRV_ITEM_SALVAGEABLE : SRV_ITEM_USABLE});
+                                 use ? u32(SRV_ITEM_SALVAGEABLE) : u32(SRV_ITEM_USABLE)});
     Probe(ada);
     EXPECT_EQ(ada.Count(ITEMMSG_354), use) << use;
   }
@@ -4971,9 +4975,10 @@ TEST_F(SrvGame, GuildRequestsAreCheckedAndEveryMemberHearsTheirEffects) {
       EXPECT_EQ(std::u16string(ada.Last(GUILDMSG_COMMIT)->As<GuildMsgName>().name),
                 s.adaHears[0].name);
     }
-    if (s.result != SRV_GUILD_DONE)
+    if (s.result != SRV_GUILD_DONE) {
       EXPECT_TRUE(RowsIn(ada, GUILDMSG_MEMBER_ADD, GUILDMSG_STAGE_RANK).empty())
           << "a refusal changes nothing";
+    }
     const std::string what = s.what;
     if (what == "the companion accepts") {
       ASSERT_NE(ada.Last(GUILDMSG_MEMBER_ADD), nullptr);
@@ -6072,7 +6077,6 @@ TEST_F(SrvGameCreate, APvpOnlyCharacterGetsItsTemplateAndCreatesAndWearsAnItem) 
   EXPECT_NE(c.Last(ITEMMSG_PUT)->As<ItemMsgAgentItemBag>().bagId, SRV_BAG_EQUIPMENT);
 }
 
-}  // namespace
 
 // ---- the windows' item requests and heroes ----
 
@@ -6687,3 +6691,5 @@ TEST_F(SrvGame, ACapturedSkillTakesItsHotKeyAndADeclineOwnsNothing) {
   EXPECT_EQ(bo.Count(CHARMSG_SKILLBAR), 0u) << "nothing was captured";
   EXPECT_FALSE(bo.Closed());
 }
+
+}  // namespace
