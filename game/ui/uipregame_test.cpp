@@ -252,12 +252,10 @@ class UiPregameTest : public UiGoldenTest {
   // archive.
   void StoreSceneContent() {
     std::set<u32> wanted(std::begin(UI_PREGAME_SCENE_FILES), std::end(UI_PREGAME_SCENE_FILES));
-    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-    ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                       [&](const ContentListedFile& f, std::vector<u8> data) {
-                         if (f.kind == "texture" || wanted.count(f.baseId))
-                           content.Store(f.baseId, data);
-                       });
+    ContentReadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+      if (f.kind == "texture" || wanted.count(f.baseId))
+        content.Store(f.baseId, data);
+    });
   }
 };
 
@@ -718,12 +716,10 @@ TEST_F(UiPregameSlotTest, TheCreationSlot) {
 TEST_F(UiPregameSlotTest, TheCreationFigureTakesTheWordsHeight) {
   if (IsSkipped())
     return;
-  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                     [&](const ContentListedFile& f, std::vector<u8> data) {
-                       if (f.kind != "sound" && f.kind != "music")
-                         content.Store(f.baseId, data);
-                     });
+  ContentReadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+    if (f.kind != "sound" && f.kind != "music")
+      content.Store(f.baseId, data);
+  });
   Settle();
   ASSERT_TRUE(CompositeDataLoad());
   const u32 pregame = LoggedIn();
@@ -759,15 +755,10 @@ TEST_F(UiPregameSlotTest, TheCreationFigureTakesTheWordsHeight) {
 TEST_F(UiPregameSlotTest, TheCardsShowTheCharactersLit) {
   if (IsSkipped())
     return;
-  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                     [&](const ContentListedFile& f, std::vector<u8> data) {
-                       if (f.kind == "table")
-                         ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
-                                        u32(data.size()));
-                       if (f.kind != "sound" && f.kind != "music")
-                         content.Store(f.baseId, data);
-                     });
+  ContentLoadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+    if (f.kind != "sound" && f.kind != "music")
+      content.Store(f.baseId, data);
+  });
   Settle();
   ASSERT_TRUE(CompositeDataLoad());
   // Alba of profession 1 and Brann of profession 2, both last in map 0.
@@ -818,12 +809,10 @@ TEST_F(UiPregameSlotTest, AFigureWaitsForItsEquipmentFilesAndIsBuiltWhenTheyArri
     return;
   constexpr u32 CHEST = 9;  // the demo's composite chest piece of profession 1
   std::map<u32, std::vector<u8>> files;
-  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                     [&](const ContentListedFile& f, std::vector<u8> data) {
-                       if (f.kind != "sound" && f.kind != "music")
-                         files[f.baseId] = std::move(data);
-                     });
+  ContentReadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+    if (f.kind != "sound" && f.kind != "music")
+      files[f.baseId] = std::move(data);
+  });
   ASSERT_TRUE(files.count(13290)) << "the composite data";
   ASSERT_TRUE(CompositeDataParse(files[13290].data(), u32(files[13290].size())));
   TArray<u32> chestFiles;

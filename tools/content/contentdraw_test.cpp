@@ -43,15 +43,8 @@ class ContentDraw : public DxCoreTest {
     archive_ = FileOpenArchive(u"/game/Gr.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     ASSERT_NE(archive_, nullptr);
     FileSetDefaultArchive(archive_);
-    manifest_ = ContentReadManifest(QV_CONTENT_MANIFEST);
-    ContentReadArchive(
-        QV_CONTENT_ARCHIVE, manifest_, [&](const ContentListedFile& f, std::vector<u8> data) {
-          HFile file = FileOpen(ContentNameOf(f.baseId).c_str(), FILE_OPEN_WRITE, nullptr);
-          ASSERT_NE(file, nullptr) << f.source;
-          FileWrite(file, data.data(), u32(data.size()));
-          HandleClose(file);
-          io.RunAll();
-        });
+    manifest_ = ContentReadBuilt(
+        [&](const ContentListedFile& f, std::vector<u8> data) { ContentStoreByName(f, data, io); });
     const u8 white[3] = {255, 255, 255};
     const u8 sky[3] = {150, 160, 190};
     sun_ = GrLightCreateGlobal(GR_LIGHT_DIRECTIONAL, white, 0.7f);

@@ -73,13 +73,11 @@ class ContentLoad : public GrArchiveTest {
     GrArchiveTest::SetUp();
     m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(m_context);
-    m_manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+    m_manifest = ContentReadBuilt([&](const ListedFile& f, std::vector<u8> data) {
+      m_data[f.baseId] = std::move(data);
+      Store(f.baseId, m_data[f.baseId]);
+    });
     ASSERT_FALSE(m_manifest.files.empty());
-    ContentReadArchive(QV_CONTENT_ARCHIVE, m_manifest,
-                       [&](const ListedFile& f, std::vector<u8> data) {
-                         m_data[f.baseId] = std::move(data);
-                         Store(f.baseId, m_data[f.baseId]);
-                       });
   }
   void TearDown() override {
     ModelFileDestroyIdle();

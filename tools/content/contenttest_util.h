@@ -1,6 +1,7 @@
 // Shared by the tests that read the built content archive
-// (build/content/Qv.dat) and its manifest: the manifest's lines, and every
-// listed file's bytes as the archive holds them under its base id.
+// (build/content/Qv.dat) and its manifest: the manifest's lines, every
+// listed file's bytes as the archive holds them under its base id, and the
+// tables among them loaded into the client's constant tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +11,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/exe/archsync.h"
+#include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
+#include "game/const/constqct.h"
+#include "game/const/schema/consttables.h"
 
 struct ContentListedFile {
   u32 baseId = 0, fileId = 0;
@@ -81,12 +86,14 @@ inline std::u16string ContentNameOf(u32 fileId) {
   return name;
 }
 
+// What the archive readers hand each listed file to, with its bytes.
+using ContentTake = std::function<void(const ContentListedFile&, std::vector<u8>)>;
+
 // Reads every file the manifest lists from the archive at `path` (each must
 // be linked from its base id to its version id) and hands its bytes to
 // `take`. Fails the test when the archive or a file cannot be read.
-inline void ContentReadArchive(
-    const char* path, const ContentManifest& manifest,
-    const std::function<void(const ContentListedFile&, std::vector<u8>)>& take) {
+inline void ContentReadArchive(const char* path, const ContentManifest& manifest,
+                               const ContentTake& take) {
   CArchiveFileDevice device;
   ASSERT_EQ(device.Open(path, false, SYS_OPEN_EXISTING), 0) << path;
   CArchiveSync sync;
@@ -103,3 +110,34 @@ inline void ContentReadArchive(
   }
   sync.Close();
 }
+
+// Writes a listed file's bytes into the default archive under the name its
+// base id opens by, and lets `io` run the write.
+inline void ContentStoreByName(const ContentListedFile& f, const std::vector<u8>& data,
+                               ExeIoTest::CTestIo& io) {
+  HFile file = FileOpen(ContentNameOf(f.baseId).c_str(), FILE_OPEN_WRITE, nullptr);
+  ASSERT_NE(file, nullptr) << f.source;
+  FileWrite(file, data.data(), u32(data.size()));
+  HandleClose(file);
+  io.RunAll();
+}
+
+#if defined(QV_CONTENT_MANIFEST) && defined(QV_CONTENT_ARCHIVE)
+// The built content's manifest, every file it lists read from the built
+// archive and handed to `take` (ContentReadArchive).
+inline ContentManifest ContentReadBuilt(const ContentTake& take) {
+  ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest, take);
+  return manifest;
+}
+
+// ContentReadBuilt that loads each table file into the constant tables
+// before handing it on.
+inline ContentManifest ContentLoadBuilt(const ContentTake& take) {
+  return ContentReadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+    if (f.kind == "table")
+      ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(), u32(data.size()));
+    take(f, std::move(data));
+  });
+}
+#endif

@@ -61,17 +61,8 @@ class UiChModelTest : public DxCoreTest {
     archive_ = FileOpenArchive(u"/game/Gr.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     ASSERT_NE(archive_, nullptr);
     FileSetDefaultArchive(archive_);
-    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-    ContentReadArchive(
-        QV_CONTENT_ARCHIVE, manifest, [&](const ContentListedFile& f, std::vector<u8> data) {
-          if (f.kind == "table")
-            ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(), u32(data.size()));
-          HFile file = FileOpen(ContentNameOf(f.baseId).c_str(), FILE_OPEN_WRITE, nullptr);
-          ASSERT_NE(file, nullptr) << f.source;
-          FileWrite(file, data.data(), u32(data.size()));
-          HandleClose(file);
-          io.RunAll();
-        });
+    ContentLoadBuilt(
+        [&](const ContentListedFile& f, std::vector<u8> data) { ContentStoreByName(f, data, io); });
     ASSERT_TRUE(CompositeDataLoad());
     started_ = true;
   }

@@ -173,14 +173,8 @@ TEST_F(UiChGoldenScreenTest, ACharacterStandsInItsCard) {
   if (IsSkipped())
     return;
   ASSERT_TRUE(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & 0x80000) << "render targets";
-  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                     [&](const ContentListedFile& f, std::vector<u8> data) {
-                       if (f.kind == "table")
-                         ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
-                                        u32(data.size()));
-                       content.Store(f.baseId, data);
-                     });
+  ContentLoadBuilt(
+      [&](const ContentListedFile& f, std::vector<u8> data) { content.Store(f.baseId, data); });
   ASSERT_TRUE(CompositeDataLoad());
   // In the pre-game screen's place: a parent that animates the previews.
   const u32 owner =

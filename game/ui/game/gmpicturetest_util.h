@@ -74,13 +74,11 @@ class CContentPictureTest : public DxCoreTest {
     if (!m_archive)
       return false;
     FileSetDefaultArchive(m_archive);
-    *manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-    ContentReadArchive(QV_CONTENT_ARCHIVE, *manifest,
-                       [&](const ContentListedFile& f, std::vector<u8> data) {
-                         if (seen)
-                           seen(f, data);
-                         Store(f.baseId, data);
-                       });
+    *manifest = ContentReadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+      if (seen)
+        seen(f, data);
+      Store(f.baseId, data);
+    });
     return !HasFatalFailure();
   }
   void Store(u32 fileId, const std::vector<u8>& bytes) {

@@ -22,16 +22,11 @@ class CrContentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ConstTablesReset();
-    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
     bool composite = false;
-    ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                       [&](const ContentListedFile& f, std::vector<u8> data) {
-                         if (f.kind == "table")
-                           ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
-                                          u32(data.size()));
-                         if (f.baseId == COMPOSITE_DATA_FILE_ID)
-                           composite = CompositeDataParse(data.data(), u32(data.size()));
-                       });
+    ContentLoadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+      if (f.baseId == COMPOSITE_DATA_FILE_ID)
+        composite = CompositeDataParse(data.data(), u32(data.size()));
+    });
     ASSERT_TRUE(composite);
   }
   void TearDown() override {

@@ -65,14 +65,8 @@ class CrPreviewGoldenTest : public UiGoldenTest {
     UiCharSelectSetPrefAccess(
         {[] { return 1u; }, [](u32) {}, [] { return u""; }, [](const char16_t*) {}});
     // The scene, the composites and the tables of the built content.
-    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-    ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                       [&](const ContentListedFile& f, std::vector<u8> data) {
-                         if (f.kind == "table")
-                           ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
-                                          u32(data.size()));
-                         content.Store(f.baseId, data);
-                       });
+    ContentLoadBuilt(
+        [&](const ContentListedFile& f, std::vector<u8> data) { content.Store(f.baseId, data); });
     ASSERT_TRUE(CompositeDataLoad());
     started = true;
   }

@@ -227,17 +227,9 @@ class GmDollGoldenTest : public ctltest::CtlGoldenTest {
     ASSERT_NE(m_archive, nullptr);
     FileSetDefaultArchive(m_archive);
     ConstTablesReset();
-    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-    ContentReadArchive(
-        QV_CONTENT_ARCHIVE, manifest, [&](const ContentListedFile& f, std::vector<u8> data) {
-          if (f.kind == "table")
-            ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(), u32(data.size()));
-          HFile file = FileOpen(ContentNameOf(f.baseId).c_str(), FILE_OPEN_WRITE, nullptr);
-          ASSERT_NE(file, nullptr) << f.source;
-          FileWrite(file, data.data(), u32(data.size()));
-          HandleClose(file);
-          m_io.RunAll();
-        });
+    ContentLoadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+      ContentStoreByName(f, data, m_io);
+    });
     ASSERT_TRUE(CompositeDataLoad());
     m_started = true;
   }

@@ -324,16 +324,11 @@ TEST_F(GmMapViewTest, ARevealRebuildsTheChunksAroundThePlayer) {
 
 TEST_F(GmMapViewTest, TheContentsWorldsShowTheirFourChunks) {
   ConstTablesReset();
-  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                     [&](const ContentListedFile& f, std::vector<u8> data) {
-                       if (f.kind == "table")
-                         ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
-                                        u32(data.size()));
-                       else if ((f.baseId >= 12303 && f.baseId <= 12314) || f.baseId == 52024 ||
-                                f.baseId == 72168)
-                         Store(f.baseId, data);
-                     });
+  // The tables, and the worlds' files (no table has one of their ids).
+  ContentLoadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+    if ((f.baseId >= 12303 && f.baseId <= 12314) || f.baseId == 52024 || f.baseId == 72168)
+      Store(f.baseId, data);
+  });
   // World 0, the valley's region, and world 1: 2 x 2 chunks each.
   for (u32 world : {0u, 1u}) {
     SCOPED_TRACE(world);

@@ -447,12 +447,10 @@ TEST_F(VnGoldenTest, UnlockHeroPageWithTheModel) {
   ConstTestLoad("hero", uigolden::ReadContent("const/hero.tsv"));
   ConstTestLoad("profession", uigolden::ReadContent("const/profession.tsv"));
   // The hero model and its textures from the built content.
-  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                     [&](const ContentListedFile& f, std::vector<u8> data) {
-                       if (f.kind == "model" || f.kind == "texture" || f.kind == "material")
-                         content.Store(f.baseId, data);
-                     });
+  ContentReadBuilt([&](const ContentListedFile& f, std::vector<u8> data) {
+    if (f.kind == "model" || f.kind == "texture" || f.kind == "material")
+      content.Store(f.baseId, data);
+  });
   ICharGetState()->stats[11] = 1500;
   VnTransaction record{};
   record.service = 14;
