@@ -1,5 +1,8 @@
-// Shared by the map tests: log capture and the small maps they load.
+// Shared by the map tests: log capture and the small maps they load, and
+// the pipeline they go through (bloat and load).
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
@@ -185,6 +188,27 @@ inline MapContext* LoadImage(const MapBytes& image, u32 fileId) {
   MsProgress progress;
   return MapDataLoad(MAP_TYPE_CLIENT, IdName(fileId).c_str(), 0, u32(image.size()),
                      image.data(), &progress);
+}
+
+// The small map through the pipeline: bloated twice (the same bytes both
+// times, not empty) and loaded. Given `refusal`, the load must fail with
+// that one log line and null is answered; otherwise the loaded map.
+inline MapContext* LoadThroughPipeline(const SmallMap& m, u32 fileId,
+                                       const char* refusal = nullptr) {
+  const MapBytes stripped = StrippedImage(m, fileId);
+  const MapBytes bloated = BloatImage(stripped, fileId);
+  EXPECT_FALSE(bloated.empty());
+  if (bloated.empty())
+    return nullptr;
+  EXPECT_EQ(BloatImage(stripped, fileId), bloated) << "two bloats give identical bytes";
+  CLogCapture log;
+  MapContext* map = LoadImage(bloated, fileId);
+  if (refusal) {
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(log.Take(), std::vector<std::string>{refusal});
+    return nullptr;
+  }
+  return map;
 }
 
 }  // namespace MapTest

@@ -138,18 +138,10 @@ TEST(MapOccludersLoad, ThroughThePipeline) {
     m.occluders = MapWriteOccluders({Quad(1, 0), Quad(2, 500)});
     if (damaged)
       m.occluders->pop_back();
-    const MapBytes stripped = StrippedImage(m, FILE_ID);
-    const MapBytes bloated = BloatImage(stripped, FILE_ID);
-    ASSERT_FALSE(bloated.empty());
-    EXPECT_EQ(BloatImage(stripped, FILE_ID), bloated) << "two bloats give identical bytes";
-    CLogCapture log;
-    MapContext* map = LoadImage(bloated, FILE_ID);
-    if (damaged) {
-      EXPECT_EQ(map, nullptr);
-      EXPECT_EQ(log.Take(),
-                std::vector<std::string>{"Map '0x000010' corrupt chunk 'Occluders Bloated Data'"});
+    MapContext* map = LoadThroughPipeline(
+        m, FILE_ID, damaged ? "Map '0x000010' corrupt chunk 'Occluders Bloated Data'" : nullptr);
+    if (damaged)
       continue;
-    }
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->occluders, nullptr);
     EXPECT_EQ(map->occluders->occluders.Count(), 2u);

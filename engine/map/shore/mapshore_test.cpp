@@ -134,18 +134,10 @@ TEST(MapShoreLoad, ThroughThePipeline) {
     SmallMap m;
     m.shore = MapWriteShore({{false, 5, 0.5f, c.frequency, {{0, 0}, {500, 300}}, c.texture}});
     m.shoreNames = {u"shore/a.tex"};
-    const MapBytes stripped = StrippedImage(m, FILE_ID);
-    const MapBytes bloated = BloatImage(stripped, FILE_ID);
-    ASSERT_FALSE(bloated.empty());
-    EXPECT_EQ(BloatImage(stripped, FILE_ID), bloated) << "two bloats give identical bytes";
-    CLogCapture log;
-    MapContext* map = LoadImage(bloated, FILE_ID);
-    if (damaged) {
-      EXPECT_EQ(map, nullptr);
-      EXPECT_EQ(log.Take(),
-                std::vector<std::string>{"Map '0x000010' corrupt chunk 'Shore Bloated Data'"});
+    MapContext* map = LoadThroughPipeline(
+        m, FILE_ID, damaged ? "Map '0x000010' corrupt chunk 'Shore Bloated Data'" : nullptr);
+    if (damaged)
       continue;
-    }
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->shore, nullptr);
     EXPECT_EQ(map->shore->chains.Count(), 1u);

@@ -115,11 +115,7 @@ TEST(MapWaterChunk, ThroughThePipeline) {
   SmallMap m;
   m.water = MapWriteWater(1);
   m.waterNames = NoiseNames(32);
-  const MapBytes stripped = StrippedImage(m, FILE_ID);
-  const MapBytes bloated = BloatImage(stripped, FILE_ID);
-  ASSERT_FALSE(bloated.empty());
-  EXPECT_EQ(BloatImage(stripped, FILE_ID), bloated) << "two bloats give identical bytes";
-  MapContext* map = LoadImage(bloated, FILE_ID);
+  MapContext* map = LoadThroughPipeline(m, FILE_ID);
   ASSERT_NE(map, nullptr);
   ASSERT_NE(map->water, nullptr);
   EXPECT_EQ(map->water->reflectQuality, 1u);
@@ -137,11 +133,7 @@ TEST(MapWaterChunk, ThroughThePipeline) {
 
   // A damaged name list refuses the map with the chunk's log line.
   m.waterNames = NoiseNames(3);
-  const MapBytes damaged = BloatImage(StrippedImage(m, FILE_ID), FILE_ID);
-  ASSERT_FALSE(damaged.empty());
-  CLogCapture log;
-  EXPECT_EQ(LoadImage(damaged, FILE_ID), nullptr);
-  EXPECT_EQ(log.Take(), std::vector<std::string>{"Map '0x000010' corrupt chunk 'Water Bloated Data'"});
+  LoadThroughPipeline(m, FILE_ID, "Map '0x000010' corrupt chunk 'Water Bloated Data'");
 }
 
 struct Validator {
