@@ -30,17 +30,6 @@ class CtlEditTest : public CtlTextFixture {
     FrameLayoutPass();
     return f;
   }
-  // Each character comes while a key is held, as from the keyboard (key
-  // 100 means nothing to the edit).
-  static void Type(const std::u16string& text) {
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
-  }
   static void Key(u32 key, u32 modifiers = 0) {
     const u32 record[3] = {key, 0, modifiers};
     IFrame::KeyDown(record);

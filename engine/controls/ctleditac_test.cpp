@@ -41,15 +41,6 @@ class CtlEditAcTest : public CtlTextFixture {
     }
     CtlEditAcSetWords(edit, words.data(), u32(words.size()));
   }
-  static void Type(const std::u16string& text) {
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
-  }
   static void Key(u32 key) {
     const u32 record[3] = {key, 0, 0};
     IFrame::KeyDown(record);

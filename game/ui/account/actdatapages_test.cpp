@@ -126,6 +126,8 @@ TEST(AddressChecks, CountryOrder) {
 // first countries ahead all the same).
 class DataPageTest : public CtlTextFixture, protected ActEditKeys {
  protected:
+  // Typing into a given field, not the fixture's into the focus.
+  using ActEditKeys::Type;
   // The country names decode over a few frames.
   u32 OpenAddressPage() {
     const u32 page = FrameCreate(parent, 0, 2, &ActCrAddressProc, nullptr, u"Address");

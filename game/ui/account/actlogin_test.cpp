@@ -105,6 +105,8 @@ TEST(LoginRules, LogoRowByLanguage) {
 
 class LoginDialogTest : public CtlTextFixture, protected ActEditKeys {
  protected:
+  // Typing into a given field, not the fixture's into the focus.
+  using ActEditKeys::Type;
   void SetUp() override {
     CtlTextFixture::SetUp();
     m_install = std::make_unique<CInstallFolder>(InstallTerritory());

@@ -49,6 +49,8 @@ TEST(AccountEditRules, MenuChoicesByState) {
 
 class WizardTest : public CtlTextFixture, protected ActEditKeys {
  protected:
+  // Typing into a given field, not the fixture's into the focus.
+  using ActEditKeys::Type;
   void SetUp() override {
     CtlTextFixture::SetUp();
     UiCtlSetPrefFlagProc([](u32) { return false; });

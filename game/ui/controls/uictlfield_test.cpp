@@ -28,15 +28,6 @@ class UiFieldTest : public CtlTextFixture {
     FrameGetBorderMetrics(b, f);
     return {b[0], b[1], b[2], b[3]};
   }
-  static void Type(const std::u16string& text) {
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
-  }
   // An auto-complete field at the height y of the 400 x 300 parent, with
   // "A" typed and its candidates open.
   u32 AutoComplete(float y) {
