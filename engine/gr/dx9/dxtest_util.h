@@ -7,10 +7,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/os/input/osinput.h"
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/gr/dx9/dxadapter.h"
@@ -163,6 +166,34 @@ class DxCoreTest : public ::testing::Test, protected DxHeadlessBackend {
   HGrDevice device = nullptr;
   DxDeviceContext* context = nullptr;
   std::vector<HHandle> handles;  // closed before the device
+};
+
+// A core device with what the fixtures drawing a game's files hold beside
+// it: a data archive in memory on the test I/O layer, a property context
+// and the simulated clock, each set up by the fixture (which notes it in
+// its member). TearDown closes the archive once its requests have run,
+// puts the real clock and no context back, then closes the device.
+class DxArchiveTest : public DxCoreTest {
+ protected:
+  void TearDown() override {
+    if (m_archive) {
+      m_io->RunAll();
+      HandleClose(m_archive);
+      m_io->RunAll();
+    }
+    if (m_timeSimulated)
+      TimeUseReal();
+    if (m_context) {
+      PropContextSet(nullptr);
+      PropContextDestroy(m_context);
+    }
+    DxCoreTest::TearDown();
+  }
+
+  std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
+  HArchive m_archive = nullptr;
+  PropContext* m_context = nullptr;
+  bool m_timeSimulated = false;
 };
 
 // Golden pictures live in testdata/ beside the tests and are compared with a

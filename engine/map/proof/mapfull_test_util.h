@@ -37,7 +37,7 @@ struct FrameCounts {
   u32 byGroup[16] = {};     // of them, per render group
 };
 
-class CFullMapTest : public DxCoreTest {
+class CFullMapTest : public DxArchiveTest {
  protected:
   // The device (width x height), the files, the bloat and the map; false
   // when the test is skipped or a step failed. Log lines of the load are
@@ -90,18 +90,7 @@ class CFullMapTest : public DxCoreTest {
     if (MapIsCreated())
       MapDestroy();
     ModelDestroyAll();
-    if (m_archive) {
-      m_io->RunAll();
-      HandleClose(m_archive);
-      m_io->RunAll();
-    }
-    if (m_timeSimulated)
-      TimeUseReal();
-    if (m_context) {
-      PropContextSet(nullptr);
-      PropContextDestroy(m_context);
-    }
-    DxCoreTest::TearDown();
+    DxArchiveTest::TearDown();
   }
 
   // One frame from eye towards target: the view, the update, the
@@ -164,10 +153,6 @@ class CFullMapTest : public DxCoreTest {
   TArray<HHandle> drawn{256};
 
  private:
-  std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
-  HArchive m_archive = nullptr;
-  PropContext* m_context = nullptr;
-  bool m_timeSimulated = false;
   bool m_clear = false;
   u32 m_clearColor = 0;
 };

@@ -26,7 +26,7 @@
 
 namespace gmpicturetest {
 
-class CContentPictureTest : public DxCoreTest {
+class CContentPictureTest : public DxArchiveTest {
  protected:
   using FileSeen = std::function<void(const ContentListedFile&, const std::vector<u8>&)>;
 
@@ -36,18 +36,7 @@ class CContentPictureTest : public DxCoreTest {
     PrefInitialize();
   }
   void TearDown() override {
-    if (m_archive) {
-      m_io->RunAll();
-      HandleClose(m_archive);
-      m_io->RunAll();
-    }
-    if (m_timeSimulated)
-      TimeUseReal();
-    if (m_context) {
-      PropContextSet(nullptr);
-      PropContextDestroy(m_context);
-    }
-    DxCoreTest::TearDown();
+    DxArchiveTest::TearDown();
     IPref::ResetForTests();
     ParamReset();
   }
@@ -109,10 +98,6 @@ class CContentPictureTest : public DxCoreTest {
     return pixels;
   }
 
-  std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
-  HArchive m_archive = nullptr;
-  PropContext* m_context = nullptr;
-  bool m_timeSimulated = false;
   u32 m_width = 0, m_height = 0;
 };
 
