@@ -12,11 +12,10 @@
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
-#include "game/param/param.h"
 #include "game/pref/pref.h"
-#include "game/pref/preftest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictlstat.h"
+#include "game/ui/uipreftest_util.h"
 #include "game/uimsg/uimsg.h"
 
 namespace {
@@ -72,22 +71,13 @@ constexpr u32 WINDOW_CHILD = 5;
 constexpr u32 WINDOW_PREF = 62;
 
 // The event context with the preference store (the handle writes window
-// preferences) and the frame system.
-class UiCtlPlaceTest : public PrefTest {
+// preferences) and the frame system, over a screen of 400 x 300.
+class UiCtlPlaceTest : public uipreftest::PrefScreenTest {
  protected:
+  UiCtlPlaceTest() : PrefScreenTest(400, 300) {}
   void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
-    parent = m_frame;
-    const float pos[2] = {0, 0}, size[2] = {400, 300};
-    FrameSetRect(parent, pos, size);
+    PrefScreenTest::SetUp();
     window = FrameCreate(parent, 0, WINDOW_CHILD, &TestProc, nullptr, nullptr);
-  }
-  void TearDown() override {
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
   }
   static void Place(u32 frameId, float x, float y, float w, float h) {
     const float pos[2] = {x, y};
@@ -107,7 +97,6 @@ class UiCtlPlaceTest : public PrefTest {
     float parentDims[2];
     FrameGetGeometry(frame, pos, size, parentDims, nullptr);
   }
-  u32 parent = 0;
   u32 window = 0;
 };
 

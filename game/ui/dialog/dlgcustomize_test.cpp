@@ -7,11 +7,10 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "game/param/param.h"
 #include "game/pref/pref.h"
-#include "game/pref/preftest_util.h"
 #include "game/ui/controls/uictlplace.h"
 #include "game/ui/game/gmview.h"
+#include "game/ui/uipreftest_util.h"
 #include "game/uimsg/uimsg.h"
 
 namespace {
@@ -38,16 +37,13 @@ u32 WindowProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-class DlgCustomizeTest : public PrefTest {
+class DlgCustomizeTest : public uipreftest::PrefScreenTest {
  protected:
+  DlgCustomizeTest() : PrefScreenTest(800, 600) {}
   void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
+    PrefScreenTest::SetUp();
+    view = FrameCreate(parent, 0, 6, &ViewProc, nullptr, nullptr);
     const float pos[2] = {0, 0}, size[2] = {800, 600};
-    FrameSetRect(m_frame, pos, size);
-    view = FrameCreate(m_frame, 0, 6, &ViewProc, nullptr, nullptr);
     FrameSetRect(view, pos, size);
     for (u32 i = 0; i < WINDOWS; ++i) {
       const u32 window = FrameCreate(view, 0, CODES[i], &WindowProc, nullptr, nullptr);
@@ -61,11 +57,10 @@ class DlgCustomizeTest : public PrefTest {
   void TearDown() override {
     if (page && FrameIsValid(page))
       FrameDestroy(page);
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
+    PrefScreenTest::TearDown();
   }
   void Open() {
-    page = FrameCreate(m_frame, 0, 4, &DlgCustomizeProc, nullptr, nullptr);
+    page = FrameCreate(parent, 0, 4, &DlgCustomizeProc, nullptr, nullptr);
     const float pos[2] = {0, 0}, size[2] = {500, 300};
     FrameSetRect(page, pos, size);
     FrameLayoutPass();

@@ -13,9 +13,8 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framepriv.h"
 #include "game/const/const.h"
-#include "game/param/param.h"
 #include "game/pref/pref.h"
-#include "game/pref/preftest_util.h"
+#include "game/ui/uipreftest_util.h"
 
 namespace {
 
@@ -41,25 +40,20 @@ u32 PageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-class DlgKeyTest : public PrefTest {
+class DlgKeyTest : public uipreftest::PrefScreenTest {
  protected:
+  DlgKeyTest() : PrefScreenTest(640, 480) {}
   void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
-    const float pos[2] = {0, 0}, size[2] = {640, 480};
-    FrameSetRect(m_frame, pos, size);
+    PrefScreenTest::SetUp();
     Captured().clear();
   }
   void TearDown() override {
     if (page && FrameIsValid(page))
       FrameDestroy(page);
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
+    PrefScreenTest::TearDown();
   }
   void Open() {
-    page = FrameCreate(m_frame, 0, 3, &DlgKeyProc, nullptr, nullptr);
+    page = FrameCreate(parent, 0, 3, &DlgKeyProc, nullptr, nullptr);
     FrameAddClass(page, &PageProc, 0);
     const float pos[2] = {0, 0}, size[2] = {600, 440};
     FrameSetRect(page, pos, size);

@@ -26,11 +26,10 @@
 #include "game/chat/chatlog.h"
 #include "game/comm/commcli.h"
 #include "game/mission/missionint.h"
-#include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
-#include "game/pref/preftest_util.h"
 #include "game/ui/char/uicharmodel.h"
+#include "game/ui/uipreftest_util.h"
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmchatlog.h"
 #include "engine/controls/ctltextml.h"
@@ -140,19 +139,13 @@ u32 ListenerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 // The event context with the preference store and the frame system, the
 // chat module's log and edit line, the comm client's ring.
-class GmChatWindowTest : public PrefTest {
+class GmChatWindowTest : public uipreftest::PrefScreenTest {
  protected:
   void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
+    PrefScreenTest::SetUp();
     // A recording device measures the texts.
     m_recorder = std::make_unique<CGrRecorder>();
     m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
-    parent = m_frame;
-    const float pos[2] = {0, 0}, size[2] = {1024, 768};
-    FrameSetRect(parent, pos, size);
     ChatInitialize();
     ChatLogEnable();
     ChatEditEnable();
@@ -173,8 +166,7 @@ class GmChatWindowTest : public PrefTest {
     if (m_device)
       HandleClose(m_device);
     m_recorder.reset();
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
+    PrefScreenTest::TearDown();
   }
   static void Place(u32 frame, float x, float y, float w, float h) {
     const float pos[2] = {x, y}, size[2] = {w, h};
@@ -217,7 +209,6 @@ class GmChatWindowTest : public PrefTest {
     Key(edit, 20);
   }
   u32 listener = 0;
-  u32 parent = 0;
   std::unique_ptr<CGrRecorder> m_recorder;
   HHandle m_device = nullptr;
 };

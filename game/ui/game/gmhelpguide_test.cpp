@@ -26,10 +26,10 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
-#include "game/pref/preftest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uictlweblink.h"
 #include "game/ui/uigolden_util.h"
+#include "game/ui/uipreftest_util.h"
 #include "game/uimsg/uimsg.h"
 
 namespace gmhelpguide_test {
@@ -48,13 +48,10 @@ u32 ListenerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 // The context on the frame system, with a listener of its broadcasts.
-class HelpGuideContextTest : public PrefTest {
+class HelpGuideContextTest : public uipreftest::PrefContextTest {
  protected:
   void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
+    PrefContextTest::SetUp();
     listener = FrameCreate(0, 0, 78, &ListenerProc, nullptr, nullptr);
     FrameRegisterMessage(listener, UI_MSG_HELP_RECENT_MISSIONS);
     FrameRegisterMessage(listener, UI_MSG_HELP_RECENT_SKILLS);
@@ -63,8 +60,7 @@ class HelpGuideContextTest : public PrefTest {
   }
   void TearDown() override {
     HelpGuideDestroy();
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
+    PrefContextTest::TearDown();
   }
   u32 listener = 0;
 };

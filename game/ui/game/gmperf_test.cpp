@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/rtl/propctx.h"
 #include "engine/controls/ctltext.h"
-#include "game/param/param.h"
-#include "game/pref/preftest_util.h"
+#include "game/ui/uipreftest_util.h"
 
 namespace gmperf_test {
 
@@ -20,19 +18,8 @@ TEST(GmPerf, SoundSamplesTakeMemoryInMegabytes) {
     EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
 }
 
-class GmPerfLineTest : public PrefTest {
- protected:
-  void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
-  }
-  void TearDown() override {
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
-  }
-};
+// The lines on the frame system, in the preference store's event context.
+using GmPerfLineTest = uipreftest::PrefContextTest;
 
 TEST_F(GmPerfLineTest, LinesShareOneGraphUntilTheLastGoes) {
   EXPECT_FALSE(GmPerfHasGraph());

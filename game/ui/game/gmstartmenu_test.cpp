@@ -17,8 +17,8 @@
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
 #include "base/rtl/propctx.h"
-#include "game/ui/game/gmpreftest_util.h"
 #include "game/ui/uigolden_util.h"
+#include "game/ui/uipreftest_util.h"
 
 namespace gmstartmenu_test {
 
@@ -288,7 +288,7 @@ TEST_F(StartMenuFrameTest, AnObserversGreyRowIsNotChosen) {
 }
 
 // The preference store in its event context and the frame system.
-class StartMenuIconTest : public gmpreftest::PrefScreenTest {
+class StartMenuIconTest : public uipreftest::PrefScreenTest {
  protected:
   void SetUp() override {
     PrefScreenTest::SetUp();

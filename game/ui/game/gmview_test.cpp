@@ -65,7 +65,7 @@
 #include "game/pref/pref.h"
 #include "base/rtl/time.h"
 #include "game/pref/prefint.h"
-#include "game/ui/game/gmpreftest_util.h"
+#include "game/ui/uipreftest_util.h"
 #include "tools/testing/qvlog.h"
 
 // The character client's dispatch of received rows.
@@ -94,7 +94,7 @@ u32 ChildProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 // The event context with the preference store (the view writes window
 // preferences), the frame system, the agent world and the agent view.
-class GmViewTest : public gmpreftest::PrefScreenTest {
+class GmViewTest : public uipreftest::PrefScreenTest {
  protected:
   void SetUp() override {
     PrefScreenTest::SetUp();

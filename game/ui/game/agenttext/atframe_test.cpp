@@ -14,24 +14,17 @@
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grtrans.h"
 #include "game/agentview/avtest_util.h"
-#include "game/param/param.h"
 #include "game/pref/pref.h"
-#include "game/pref/preftest_util.h"
 #include "game/ui/game/agenttext/atbase.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/uipreftest_util.h"
 
 namespace {
 
-class AgentTextTest : public PrefTest {
+class AgentTextTest : public uipreftest::PrefScreenTest {
  protected:
   void SetUp() override {
-    PrefTest::SetUp();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    Start();
-    PropContextSet(m_context->prop);
-    m_view = m_frame;
-    const float pos[2] = {0, 0}, size[2] = {1024, 768};
-    FrameSetRect(m_view, pos, size);
+    PrefScreenTest::SetUp();
     FrameLayoutPass();
     IAgentWorldReset();
     AgentTest::Register();
@@ -49,8 +42,7 @@ class AgentTextTest : public PrefTest {
     for (u32 kind : {AGENT_KIND_CHARACTER, AGENT_KIND_GADGET, AGENT_KIND_ITEM})
       AgentRegisterDef(kind, nullptr);
     IAgentWorldReset();
-    PropContextSet(nullptr);
-    PrefTest::TearDown();
+    PrefScreenTest::TearDown();
   }
 
   // Looking north (+y) from 1000 south of the origin, 300 up (z is down).
@@ -80,7 +72,7 @@ class AgentTextTest : public PrefTest {
   }
   u32 Plate(u32 agent, u32 childId) {
     UiMsgAgentNameplate record = {agent, 1, 1, u"", -3, 0, 0, 0, nullptr, 0, 0};
-    return FrameCreate(m_view, 0x100, childId, &AtNameProc, &record, nullptr);
+    return FrameCreate(parent, 0x100, childId, &AtNameProc, &record, nullptr);
   }
   // The rectangle the frame was moved to, in the view's units.
   static AtRect Rect(u32 frame) {
@@ -94,8 +86,6 @@ class AgentTextTest : public PrefTest {
     FrameUpdateMsg u = {seconds, seconds, 1};
     IFrame::Broadcast(FRAME_MSG_UPDATE, &u, nullptr);
   }
-
-  u32 m_view = 0;
 };
 
 TEST_F(AgentTextTest, PlatesShowOnlyWhileTheirAgentIsOnScreen) {
@@ -135,7 +125,7 @@ TEST_F(AgentTextTest, TheMouseOverAClickablePlateNamesItsAgentAndLeavingNamesNon
   const u32 plate = Plate(1, 0x03000001);
   Pass();
   HoveredAgents().clear();
-  const u32 recorder = FrameCreate(m_view, 0, 0x03000010, &HoverRecorderProc, nullptr, nullptr);
+  const u32 recorder = FrameCreate(parent, 0, 0x03000010, &HoverRecorderProc, nullptr, nullptr);
   FrameRegisterMessage(recorder, UI_MSG_AGENT_HOVER);
   // As the frames' mouse sends it.
   IFrame::Send(IFrame::FromId(plate), FRAME_MSG_MOUSE_OVER, FrameMsgValue(1), nullptr);
@@ -198,12 +188,12 @@ TEST_F(AgentTextTest, EveryFloaterIsGoneAfterItsTime) {
   u32 id = 0x01000001;
   for (s32 amount : amounts) {
     UiMsgAgentFloatSkill number = {1, 0, nullptr, 0, 0, 0, 0, 0, 9, amount, 0};
-    floaters.push_back(FrameCreate(m_view, 0, id, &AtModelNumberProc, &number, nullptr));
+    floaters.push_back(FrameCreate(parent, 0, id, &AtModelNumberProc, &number, nullptr));
   }
   AtFloatRecord quick = {1, 0, u"", 0xFFFFFFFF, 0, 1};
-  const u32 rising = FrameCreate(m_view, 0, id, &AtFloatProc, &quick, nullptr);
+  const u32 rising = FrameCreate(parent, 0, id, &AtFloatProc, &quick, nullptr);
   AtFloatRecord slow = {1, 0, u"", 0xFFFFFFFF, 0, 0};
-  const u32 slowRising = FrameCreate(m_view, 0, id, &AtFloatProc, &slow, nullptr);
+  const u32 slowRising = FrameCreate(parent, 0, id, &AtFloatProc, &slow, nullptr);
   EXPECT_EQ(AtFloatCount(), 7u);
   for (u32 f : floaters)
     EXPECT_TRUE(FrameIsValid(f));
@@ -230,9 +220,9 @@ TEST_F(AgentTextTest, EveryFloaterIsGoneAfterItsTime) {
 TEST_F(AgentTextTest, FloatersThatAppearTogetherGoToAlternateSides) {
   Agent(1, 0, 0);
   AtFloatRecord record = {1, 0, u"", 0xFFFFFFFF, 0, 1};
-  const u32 a = FrameCreate(m_view, 0, 0x01000001, &AtFloatProc, &record, nullptr);
-  const u32 b = FrameCreate(m_view, 0, 0x01000001, &AtFloatProc, &record, nullptr);
-  const u32 c = FrameCreate(m_view, 0, 0x01000001, &AtFloatProc, &record, nullptr);
+  const u32 a = FrameCreate(parent, 0, 0x01000001, &AtFloatProc, &record, nullptr);
+  const u32 b = FrameCreate(parent, 0, 0x01000001, &AtFloatProc, &record, nullptr);
+  const u32 c = FrameCreate(parent, 0, 0x01000001, &AtFloatProc, &record, nullptr);
   const AtRect ra = Rect(a), rb = Rect(b), rc = Rect(c);
   EXPECT_FALSE(AtRectsOverlap(ra, rb));
   EXPECT_FALSE(AtRectsOverlap(ra, rc));
@@ -254,7 +244,7 @@ TEST_F(AgentTextTest, ABubbleLastsItsReadingTimeThenFades) {
   for (const Case& c : cases) {
     // No coded text to decode: the test hands the control its text.
     AtMonologRecord record = {1, nullptr, c.ms, 0};
-    const u32 bubble = FrameCreate(m_view, 0, 0x02000001, &AtMonologProc, &record, nullptr);
+    const u32 bubble = FrameCreate(parent, 0, 0x02000001, &AtMonologProc, &record, nullptr);
     ASSERT_TRUE(bubble);
     EXPECT_FALSE(FrameIsShown(bubble));
     const u32 text = FrameGetChild(bubble, 3);
@@ -279,7 +269,7 @@ TEST_F(AgentTextTest, ABubbleLastsItsReadingTimeThenFades) {
 TEST_F(AgentTextTest, ABubblesTextStaysInsideItsBordersAndTail) {
   Agent(1, 0, 0);
   AtMonologRecord record = {1, nullptr, 3000, 0};
-  const u32 bubble = FrameCreate(m_view, 0, 0x02000001, &AtMonologProc, &record, nullptr);
+  const u32 bubble = FrameCreate(parent, 0, 0x02000001, &AtMonologProc, &record, nullptr);
   ASSERT_TRUE(bubble);
   const u32 text = FrameGetChild(bubble, 3);
   ASSERT_TRUE(text);
@@ -332,7 +322,7 @@ TEST_F(AgentTextTest, PartyLabelsShowANameAloneAndAnIconWithTheSize) {
   } cases[] = {{0, true, false, false}, {1, true, false, false}, {3, false, true, true}};
   for (const Case& c : cases) {
     AtPartyRecord record = {5, c.partySize, 0xFFFFFFFF};
-    const u32 label = FrameCreate(m_view, 0x100, 0x04000001, &AtPartyProc, &record, nullptr);
+    const u32 label = FrameCreate(parent, 0x100, 0x04000001, &AtPartyProc, &record, nullptr);
     ASSERT_TRUE(label);
     EXPECT_EQ(FrameGetChild(label, 5) != 0, c.name) << c.partySize;
     EXPECT_EQ(FrameGetChild(label, 6) != 0, c.icon) << c.partySize;
@@ -371,7 +361,7 @@ TEST_F(AgentTextTest, NameUpdatesAndRecordsFromOutsideDoNotAssert) {
   // Floaters of agents that do not exist, with any amount and icon kind.
   for (u32 kind : {0u, 1u, 2u, 7u}) {
     UiMsgAgentFloatSkill number = {77, kind, u"", 0, 0, 0, 0, kind, 12345, -2147483647 - 1, 0};
-    FrameCreate(m_view, 0, 0x01000001, &AtModelNumberProc, &number, nullptr);
+    FrameCreate(parent, 0, 0x01000001, &AtModelNumberProc, &number, nullptr);
   }
   Pass();
   SUCCEED();
