@@ -16,6 +16,7 @@
 #include "engine/text/text.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/dialog/dlgoptpage.h"
 #include "game/ui/dialog/dlgoptrows.h"
 #include "game/ui/uitip.h"
 
@@ -294,18 +295,9 @@ u32 UiOptSoundProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (const auto* n = static_cast<const FrameNotifyRecord*>(msg))
         Notify(hdr->frameId, n);
       return 0;
-    case FRAME_MSG_LAYOUT: {
-      const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-      if (l)
-        Arrange(hdr->frameId, l->width, l->height, true, nullptr);
-      return 0;
-    }
-    case FRAME_MSG_MEASURE: {
-      auto* m = static_cast<FrameMeasureMsg*>(msg);
-      if (m && m->outDims)
-        Arrange(hdr->frameId, m->availWidth, m->availHeight, false, m->outDims);
-      return 0;
-    }
+    case FRAME_MSG_LAYOUT:
+    case FRAME_MSG_MEASURE:
+      return OptPageMeasureOrLayout(Arrange, hdr, msg);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

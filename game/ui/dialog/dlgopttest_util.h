@@ -22,6 +22,7 @@
 #include "game/pref/preftest_util.h"
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/dialog/dlgoptpage.h"
 
 namespace opttest {
 
@@ -87,21 +88,10 @@ class OptTest : public PrefTest {
     FrameSendMessage(slider, CTL_SLIDER_MSG_GET_VALUE, nullptr, &value);
     return value;
   }
-  static s32 Selection(u32 list) {
-    u32 index = u32(CTL_DROPLIST_INDEX_NULL);
-    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_SELECTION, &index, nullptr);
-    return s32(index);
-  }
-  static u32 Count(u32 list) {
-    u32 count = 0;
-    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_COUNT, &count, nullptr);
-    return count;
-  }
-  static u32 Data(u32 list, u32 index) {
-    CtlDropListData d = {index, 0};
-    FrameSendMessage(list, CTL_DROPLIST_MSG_GET_DATA, &d, nullptr);
-    return d.data;
-  }
+  // A drop list read as the pages read it.
+  static s32 Selection(u32 list) { return OptListSelection(list); }
+  static u32 Count(u32 list) { return OptListItemCount(list); }
+  static u32 Data(u32 list, u32 index) { return OptListItemData(list, s32(index)); }
   // A child telling its parent, as the control does.
   static void Tell(u32 child, u32 code, u32 value = 0) { FrameNotify(child, code, value, 0); }
 
