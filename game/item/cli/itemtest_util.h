@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,13 +192,17 @@ struct LinkedClient {
   GameMsgTest::Link link{ItemMsgRows()};
   bool open = false;
 
-  void Open() {
+  // `beforeLink`, when given, registers more rows (another client's) once
+  // the item client is reset and before the link holds the channel.
+  void Open(const std::function<void()>& beforeLink = nullptr) {
     IAgentWorldReset();
     DownloadEnable(false);
     GameMsgTest::RegisterGameConnRows();
     AgentInitialize();
     ItemCliInitialize();
     ItemCliReset();
+    if (beforeLink)
+      beforeLink();
     CharCliSetAvDriver(&RecordingDriver());
     link.Open();
     s_conn = link.Conn();

@@ -84,21 +84,12 @@ class GmGoldenTest : public uigolden::UiGoldenTest {
   // it, with the character client's rows (and those `more` registers)
   // there before the link holds the channel.
   static void OpenWithCharClient(ItemTest::LinkedClient& items, void (*more)() = nullptr) {
-    IAgentWorldReset();
-    DownloadEnable(false);
-    GameMsgTest::RegisterGameConnRows();
-    AgentInitialize();
-    ItemCliInitialize();
-    ItemCliReset();
-    CharCliInitialize();
-    CharCliReset();
-    if (more)
-      more();
-    CharCliSetAvDriver(&ItemTest::RecordingDriver());
-    items.link.Open();
-    ItemTest::s_conn = items.link.Conn();
-    IItemSetConnProc([] { return ItemTest::s_conn; });
-    items.open = true;
+    items.Open([more] {
+      CharCliInitialize();
+      CharCliReset();
+      if (more)
+        more();
+    });
   }
 
   bool m_iconsCached = false;
