@@ -16,6 +16,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/ui/game/controls/gmctlsklisttest_util.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 
@@ -260,14 +261,14 @@ TEST_F(SkillTextTest, CategoryOfAttacksGlobalsAndTypesWithoutALine) {
 
 using namespace MissionTest;
 
-constexpr u32 AGENT = 12;
+using gmctlsklisttest::AGENT;  // the controlled character
 constexpr u32 HERO_AGENT = 13;
 
-class SkillClientTest : public MissionClientTest {
+class SkillClientTest : public gmctlsklisttest::ControlledClientTest {
  protected:
   void SetUp() override {
     StartPrefs();
-    MissionClientTest::SetUp();
+    ControlledClientTest::SetUp();
     ConstTablesReset();
     // Skill 1: fire magic (17); 2: no attribute; 3: scaled by title 1; 4:
     // elite; 5 and 6: of the limited kinds; 7: elite of profession 3 with a
@@ -297,31 +298,10 @@ class SkillClientTest : public MissionClientTest {
   }
   void TearDown() override {
     ConstTablesReset();
-    MissionClientTest::TearDown();
+    ControlledClientTest::TearDown();
     StopPrefs();
   }
-  void Controlled(u32 mission = 0) {
-    Enter(mission, 1);
-    Load();
-    CharMsgPlayer p{};
-    p.id = CHARMSG_PLAYER;
-    p.player = 9;
-    p.agent = AGENT;
-    p.primary = 1;
-    ASSERT_EQ(Send(p), 1);
-    CharMsgCharAgent c{};
-    c.id = CHARMSG_CHAR_AGENT;
-    c.agent = AGENT;
-    c.classId = CHAR_CLASS_PLAYER + 9;
-    c.player = 9;
-    c.primary = 1;
-    c.level = 20;
-    ASSERT_EQ(Send(c), 1);
-    ASSERT_EQ(Send(AgentMsgAdd{AGENT_ADD, AGENT, AGENT_KIND_CHARACTER, CHAR_CLASS_PLAYER + 9,
-                               {0, 0, 0}, {1, 0}, 0.0f, 0}),
-              1);
-    ASSERT_EQ(Send(GameMsgWord{CHARMSG_CONTROLLED, AGENT}), 1);
-  }
+  void Controlled() { EnterControlled(0); }
   void Title(u32 title, u32 tier, u32 maximum) {
     ASSERT_EQ(Send(CharMsgTitle{CHARMSG_TITLE, title, 0, 0, tier, 0, 0, 0xFFFFFFFF, maximum, 0}),
               1);
@@ -392,7 +372,7 @@ TEST_F(SkillClientTest, SealedDecksAllowTheirPoolsAndTheSubstitute) {
                 "3434\t0\t0\t1;8\n"
                 "3445\t0\t0\t0\n"
                 "3446\t0\t0\t1\n");
-  Controlled(0);
+  Controlled();
   struct Case {
     u32 mission, deck, skill;
     bool available;

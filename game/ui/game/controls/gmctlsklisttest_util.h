@@ -1,6 +1,7 @@
-// Test support of the skill list and its context: the mission client of
-// MissionTest::MissionClientTest with a log of the test's own and the
-// controlled character as the character client's rows bring it.
+// Test support of the skill list and its context (and of the skill helpers
+// over the clients): the mission client of MissionTest::MissionClientTest
+// with the controlled character as the character client's rows bring it,
+// and a log of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,9 +19,9 @@ namespace gmctlsklisttest {
 constexpr u32 AGENT = 12;
 constexpr u32 PLAYER = 9;  // the local player of MissionClientTest::Enter
 
-class SkListClientTest : public MissionTest::MissionClientTest {
+// The mission client whose controlled character the test brings in.
+class ControlledClientTest : public MissionTest::MissionClientTest {
  protected:
-  bool Logged(const std::string& part) { return m_log.Logged(part); }
   // The game map entered and loaded, with AGENT of PLAYER the controlled
   // character, of level 20 and professions 1 and `secondary` (0: none).
   void EnterControlled(u32 secondary) {
@@ -47,6 +48,12 @@ class SkListClientTest : public MissionTest::MissionClientTest {
               1);
     ASSERT_EQ(Send(GameMsgWord{CHARMSG_CONTROLLED, AGENT}), 1);
   }
+};
+
+// The same with a log of the test's own.
+class SkListClientTest : public ControlledClientTest {
+ protected:
+  bool Logged(const std::string& part) { return m_log.Logged(part); }
 
   gmctltest::CTestLog m_log;
 };
