@@ -8,7 +8,7 @@
 
 #include "game/agent/agentcontrol.h"
 #include "game/char/charint.h"
-#include "game/char/chartest_net.h"
+#include "game/char/charsendtest_util.h"
 #include "net/gamemsg/agentmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -20,17 +20,6 @@ using namespace CharTest;
 
 constexpr u32 AGENT = 21;
 constexpr u32 OTHER = 22;
-
-std::vector<u8> Words(u32 id, std::initializer_list<u32> words) {
-  std::vector<u8> image(4 * (words.size() + 1));
-  std::memcpy(image.data(), &id, 4);
-  size_t at = 4;
-  for (u32 w : words) {
-    std::memcpy(image.data() + at, &w, 4);
-    at += 4;
-  }
-  return image;
-}
 
 std::vector<u8> MoveTo(float x, float y, u32 plane, u32 word) {
   return Image(CharMsgPointWord{CHARMSG_SEND_MOVE_TO_POINT, {x, y, plane}, word});

@@ -13,7 +13,7 @@
 
 #include "base/rtl/time.h"
 #include "engine/sound/sndmain.h"
-#include "game/char/chartest_net.h"
+#include "game/char/charsendtest_util.h"
 #include "game/composite/data/compositedata.h"
 #include "game/const/consttest_util.h"
 #include "game/download/download.h"
@@ -127,17 +127,6 @@ u32 RecordCrProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     return 0;
   }
   return FrameCallBaseProc(hdr, msg, param);
-}
-
-std::vector<u8> Words(u32 id, std::initializer_list<u32> words) {
-  std::vector<u8> image(4 * (words.size() + 1));
-  std::memcpy(image.data(), &id, 4);
-  size_t at = 4;
-  for (u32 w : words) {
-    std::memcpy(image.data() + at, &w, 4);
-    at += 4;
-  }
-  return image;
 }
 
 std::vector<u8> Preview(u32 chapter, u32 profession) {
