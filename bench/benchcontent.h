@@ -10,44 +10,14 @@
 #include <vector>
 
 #include "base/rtl/exe/archsync.h"
-#include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
+#include "bench/benchdisk.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
-#include "engine/model/mdlapi.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
-
-// The archive of the test disk, set as the default.
-struct BenchDisk {
-  ExeIoTest::CTestIo io;
-  HArchive archive = nullptr;
-  bool Open() {
-    archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    if (archive)
-      FileSetDefaultArchive(archive);
-    return archive != nullptr;
-  }
-  void Store(u32 fileId, const u8* data, u32 bytes) {
-    HFile file = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
-    if (!file)
-      return;
-    FileWrite(file, data, bytes);
-    HandleClose(file);
-    io.RunAll();
-  }
-  ~BenchDisk() {
-    if (MapIsCreated())
-      MapDestroy();
-    ModelDestroyAll();
-    io.RunAll();
-    if (archive)
-      HandleClose(archive);
-    io.RunAll();
-  }
-};
 
 // Every file of the built content's archive under its base id; the map's
 // base id from the manifest, 0 when the archive cannot be read.

@@ -47,7 +47,7 @@ struct Scene : BenchMapScene {
       return false;
     context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
-    if (!OpenArchive())
+    if (!Open())
       return false;
     Store(FOOTPRINT_TEXTURE, MapFull::Picture(64, [](u32, u32) { return 0xFF808080u; }));
     Store(FOOTPRINT_TEXTURE_BUMP, MapFull::Picture(64, [](u32, u32) { return 0xFF8080FFu; }));

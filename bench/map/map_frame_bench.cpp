@@ -41,7 +41,7 @@ struct Scene : BenchMapScene {
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
       GrTransformLoadIdentity(slot);
     GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 40000.0f, GR_PERSPECTIVE_HORIZONTAL);
-    return OpenArchive() && BenchCreateFullMap(io);
+    return Open() && BenchCreateFullMap(io);
   }
 
   // One frame of the path: view, update, both passes, the draw and the
