@@ -4,16 +4,10 @@
 #include "game/agentview/avapi.h"
 
 #include "game/agentview/avchar.h"
+#include "game/agentview/avcharviewtest_util.h"
 #include "game/agentview/avmannequin.h"
-#include "game/agentview/avtest_util.h"
-#include "game/char/charcli.h"
 #include "net/gamemsg/charmsg.h"
 #include "tools/testing/qvtest.h"
-#include "game/param/param.h"
-#include "game/pref/pref.h"
-#include "game/pref/prefint.h"
-
-int ICharMsgDispatch(const void* msg, void* param);
 
 namespace avapi_test {
 
@@ -22,40 +16,8 @@ using namespace IAgentView;
 
 namespace {
 
-constexpr u32 MONSTER = CHAR_CLASS_MONSTER + 8;
-
-class AvApiTest : public AgentViewTest {
+class AvApiTest : public CharViewFixture {
  protected:
-  void SetUp() override {
-    IPref::ResetForTests();
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    AgentViewTest::SetUp();
-  }
-  void TearDown() override {
-    AgentViewTest::TearDown();
-    IPref::ResetForTests();
-    ParamReset();
-  }
-  void Define(u32 classId, u32 flags) {
-    CharMsgClassDef def{};
-    def.id = CHARMSG_CLASS_DEF;
-    def.classId = classId;
-    def.flags = flags;
-    def.level = 7;
-    ICharMsgDispatch(&def, nullptr);
-  }
-  CCharData* Create(u32 agent, u32 classId, u32 allegiance = 3, u32 player = 0) {
-    CharMsgCharAgent m{};
-    m.id = CHARMSG_CHAR_AGENT;
-    m.agent = agent;
-    m.classId = classId;
-    m.allegiance = allegiance;
-    ICharMsgDispatch(&m, nullptr);
-    AgentTest::Add(agent, AGENT_KIND_CHARACTER, classId, {0, 0, 0});
-    AvCharCreateEx(agent, classId, player);
-    return AvCharFindView(agent);
-  }
   // An agent value as the server sends it (type, agent, source, value).
   void Value(u32 type, u32 agent, u32 source, u32 value) {
     CharMsgAgentValue m{};
@@ -107,8 +69,8 @@ TEST_F(AvApiTest, AnswersWithoutAView) {
 }
 
 TEST_F(AvApiTest, AViewAnswersFromItsFields) {
-  Define(MONSTER, CHAR_CLASS_FLAG_SPIRIT);
-  Define(MONSTER + 1, 0x10);  // a henchman is no spirit
+  Define(MONSTER, CHAR_CLASS_FLAG_SPIRIT, 7);
+  Define(MONSTER + 1, 0x10, 7);  // a henchman is no spirit
   CCharData* spirit = Create(5, MONSTER, 3);
   CCharData* henchman = Create(6, MONSTER + 1, 1, 4);
   ASSERT_NE(spirit, nullptr);
@@ -174,8 +136,8 @@ TEST_F(AvApiTest, AViewAnswersFromItsFields) {
 }
 
 TEST_F(AvApiTest, AgentValuesReachTheViewsThroughTheDriver) {
-  Define(MONSTER, 0);
-  CCharData* view = Create(7, MONSTER);
+  Define(MONSTER, 0, 7);
+  CCharData* view = Create(7, MONSTER, 3);
   ASSERT_NE(view, nullptr);
   Value(36, 7, 0, 21);  // level
   EXPECT_EQ(AvCharGetLevel(7), 21u);
