@@ -1,9 +1,11 @@
 // Shared by the graphics core's tests: a device on the recording back end,
-// destroyed at the end of the test, and a reader of the log.
+// destroyed at the end of the test, an image file of one fill, and a reader
+// of the log.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,10 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grrecord.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
 
 class GrDeviceTest : public ::testing::Test {
  protected:
@@ -63,6 +68,18 @@ class GrArchiveTest : public GrDeviceTest {
   ExeIoTest::CTestIo io;
   HArchive archive = nullptr;
 };
+
+// An image file (written as `name`) of one level in `format` whose every
+// byte is `fill`.
+inline std::vector<u8> FilledImageFile(const char* name, GrPixelFormat format, Coord2u dims,
+                                       u8 fill) {
+  u8** bits = ImgMemAlloc(format, dims, 1, nullptr);
+  std::memset(bits[0], fill, ImgCalcFormatLevelSize(format, dims, 0));
+  TArray<u8> data;
+  EXPECT_NE(ImgFileWrite(data, name, bits, nullptr, format, dims, 1), 0u);
+  GrImageFree(bits);
+  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+}
 
 // Collects the log lines written while it lives.
 class LogCapture {

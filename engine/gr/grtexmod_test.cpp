@@ -39,15 +39,6 @@ HGrTexture Solid(Coord2u dims, u32 argb, u32 flags = kModifiable) {
   return texture;
 }
 
-std::vector<u8> ImageFile(const char* name, GrPixelFormat format, Coord2u dims, u8 fill) {
-  u8** bits = ImgMemAlloc(format, dims, 1, nullptr);
-  std::memset(bits[0], fill, ImgCalcFormatLevelSize(format, dims, 0));
-  TArray<u8> data;
-  EXPECT_NE(ImgFileWrite(data, name, bits, nullptr, format, dims, 1), 0u);
-  GrImageFree(bits);
-  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
-}
-
 // What a device sees: reading the info applies everything queued and
 // clears the changed state.
 void DeviceReads(HGrTexture texture) {
@@ -351,7 +342,7 @@ TEST_F(GrTexModTest, SharedDataIsCopiedBeforeAChangeAndTheCopyWaitsForTheFile) {
 
   // A file texture asked for twice, still loading: the copy and the blit
   // behind it wait for the file and land with it.
-  std::u16string name = Store(0x910, ImageFile("f.bmp", GR_FORMAT_XRGB_8888, {8, 8}, 0x20));
+  std::u16string name = Store(0x910, FilledImageFile("f.bmp", GR_FORMAT_XRGB_8888, {8, 8}, 0x20));
   HGrTexture first = GrTextureCreateFromFile(name.c_str(), kModifiable);
   HGrTexture second = GrTextureCreateFromFile(name.c_str(), kModifiable);
   ASSERT_EQ(DataOf(first), DataOf(second));
@@ -372,7 +363,7 @@ TEST_F(GrTexModTest, SharedDataIsCopiedBeforeAChangeAndTheCopyWaitsForTheFile) {
 
 TEST_F(GrTexModTest, TexturesFromFilesTakePartOnceTheyAreThere) {
   // A source still loading: the blit runs when its pixels land.
-  std::u16string name = Store(0x920, ImageFile("s.bmp", GR_FORMAT_XRGB_8888, {8, 8}, 0x30));
+  std::u16string name = Store(0x920, FilledImageFile("s.bmp", GR_FORMAT_XRGB_8888, {8, 8}, 0x30));
   HGrTexture source = GrTextureCreateFromFile(name.c_str(), 0);
   HGrTexture dest = Solid({8, 8}, 0);
   GrTextureBlt(dest, {0, 0}, source, kWhole, 0, 0);
@@ -384,7 +375,7 @@ TEST_F(GrTexModTest, TexturesFromFilesTakePartOnceTheyAreThere) {
 
   // Its only holder the pending blit: closed before its file arrives, the
   // source lives through its own read, lands in the blit and goes.
-  name = Store(0x921, ImageFile("t.bmp", GR_FORMAT_XRGB_8888, {8, 8}, 0x40));
+  name = Store(0x921, FilledImageFile("t.bmp", GR_FORMAT_XRGB_8888, {8, 8}, 0x40));
   source = GrTextureCreateFromFile(name.c_str(), 0);
   GrTextureBlt(dest, {0, 0}, source, kWhole, 0, 0);
   HandleClose(source);

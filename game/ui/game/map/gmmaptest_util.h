@@ -14,10 +14,8 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/propctx.h"
 #include "engine/gr/grdevice.h"
-#include "engine/gr/grimage.h"
 #include "engine/gr/grrecord.h"
-#include "engine/gr/img/imgfile.h"
-#include "engine/gr/img/imgmem.h"
+#include "engine/gr/grtest_util.h"
 #include "game/char/charint.h"
 #include "game/const/consttest_util.h"
 #include "game/guild/cli/guildint.h"
@@ -100,17 +98,6 @@ class GmMapArchiveTest : public GmMapDeviceTest {
       FileWrite(file, bytes.data(), u32(bytes.size()));
     HandleClose(file);
     io.RunAll();
-  }
-  // An image file (written as `name`) of one level in `format` whose every
-  // byte is `fill`.
-  static std::vector<u8> FilledImageFile(const char* name, GrPixelFormat format, Coord2u dims,
-                                         u8 fill) {
-    u8** bits = ImgMemAlloc(format, dims, 1, nullptr);
-    std::memset(bits[0], fill, ImgCalcFormatLevelSize(format, dims, 0));
-    TArray<u8> data;
-    EXPECT_NE(ImgFileWrite(data, name, bits, nullptr, format, dims, 1), 0u);
-    GrImageFree(bits);
-    return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
   }
 
   ExeIoTest::CTestIo io;
