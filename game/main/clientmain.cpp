@@ -36,14 +36,12 @@
 #include "engine/sound/sndeax.h"
 #include "engine/sound/sndmain.h"
 #include "engine/text/text.h"
-#include "game/account/cli/accountcli.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatedit.h"
 #include "game/chat/chatlog.h"
 #include "game/chat/chatwhisper.h"
 #include "game/cinematic/cinecli.h"
 #include "game/client/clientstart.h"
-#include "game/comm/commcli.h"
 #include "game/composite/composite.h"
 #include "game/composite/data/compositedata.h"
 #include "game/const/const.h"
@@ -57,7 +55,6 @@
 #include "game/param/param.h"
 #include "game/party/cli/partycli.h"
 #include "game/pref/pref.h"
-#include "game/trade/cli/tradecli.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
@@ -341,12 +338,7 @@ void ClientStartGameModules() {
   MissionCliInitialize();
   CinematicCliInitialize();
   GadgetCliInitialize();
-  ItemCliInitialize();
-  AccountCliInitialize();
-  CommCliInitialize();
-  PartyCliInitialize();
-  GuildCliInitialize();
-  TradeCliInitialize();
+  MissionCliInitializeMapClients();
   ChatInitialize();
   ClientJoinGameModules();
 }

@@ -576,6 +576,24 @@ void MissionCliShutdown() {
   state->textUnknown = unknown;
 }
 
+void MissionCliInitializeMapClients() {
+  ItemCliInitialize();
+  AccountCliInitialize();
+  CommCliInitialize();
+  PartyCliInitialize();
+  GuildCliInitialize();
+  TradeCliInitialize();
+}
+
+void MissionCliShutdownMapClients() {
+  TradeCliReset();
+  GuildCliReset();
+  PartyCliReset();
+  CommCliReset();
+  AccountCliReset();
+  ItemCliShutdown();
+}
+
 void MissionCliRegisterEvents() {
   EventRegisterHandler(EVENT_POST, &IOnPostEvent);
 }

@@ -96,6 +96,11 @@ bool MissionCliEncodeCharacterSummary(const CharacterSummary& summary, std::vect
 // 0. Call after NetCliInitialize, again after every NetCliInitialize.
 void MissionCliInitialize();
 void MissionCliShutdown();
+// The item, account and social clients, whose rows the game map sends beside
+// the mission's: their rows registered (after NetCliInitialize), and their
+// state ended in the reverse order.
+void MissionCliInitializeMapClients();
+void MissionCliShutdownMapClients();
 // Handlers of the network client's events 29 (map transfer), 30 (game
 // connection) and 31 (game connection closed) in the active event context.
 void MissionCliRegisterEvents();

@@ -9,17 +9,12 @@
 
 #include "game/agent/agent.h"
 #include "engine/frame/frame.h"
-#include "game/account/cli/accountcli.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
-#include "game/comm/commcli.h"
 #include "game/gadget/gadgetcli.h"
-#include "game/guild/cli/guildcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/mission/missioncli.h"
-#include "game/party/cli/partycli.h"
-#include "game/trade/cli/tradecli.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netcli_eventtest.h"
@@ -176,12 +171,7 @@ TEST_F(MissionRoadTest, TheProwlersAttackSpeedAndArrowReachTheAgentView) {
     InitializeFrameAndMapModules();
     // The game map sends the rows of every client module: each decodes its
     // own, or the connection ends.
-    ItemCliInitialize();
-    AccountCliInitialize();
-    CommCliInitialize();
-    PartyCliInitialize();
-    GuildCliInitialize();
-    TradeCliInitialize();
+    MissionCliInitializeMapClients();
     MissionCliRegisterEvents();
     CharCliSetAvDriver(&ShowRecorder());
   });

@@ -749,12 +749,7 @@ class WorldRoadTest : public PregameRoadTest {
       MissionCliInitialize();
       CinematicCliInitialize();
       GadgetCliInitialize();
-      ItemCliInitialize();
-      AccountCliInitialize();
-      CommCliInitialize();
-      PartyCliInitialize();
-      GuildCliInitialize();
-      TradeCliInitialize();
+      MissionCliInitializeMapClients();
       ChatInitialize();
       m_gameStarted = true;
     });

@@ -8,7 +8,6 @@
 #include "base/rtl/str.h"
 #include "engine/text/text.h"
 
-#include "game/account/cli/accountcli.h"
 #include "game/agent/agent.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatlog.h"
@@ -16,6 +15,7 @@
 #include "game/friend/friend.h"
 #include "game/guild/cli/guildcli.h"
 #include "game/item/cli/itemcli.h"
+#include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/trade/cli/tradecli.h"
 #include "game/uimsg/uimsg.h"
@@ -383,23 +383,13 @@ void PlayerSocialInitialize(std::FILE* out) {
   s_itemsNaming.clear();
   ChatInitialize();
   ChatLogEnable();
-  ItemCliInitialize();
-  AccountCliInitialize();
-  CommCliInitialize();
-  PartyCliInitialize();
-  GuildCliInitialize();
-  TradeCliInitialize();
+  MissionCliInitializeMapClients();
   FriendInit();
 }
 
 void PlayerSocialShutdown() {
   FriendDestroy();
-  TradeCliReset();
-  GuildCliReset();
-  PartyCliReset();
-  CommCliReset();
-  AccountCliReset();
-  ItemCliShutdown();
+  MissionCliShutdownMapClients();
   ChatShutdown();
   for (const auto& [number, line] : s_chatLines)
     TextCancelDecode(&OnChatLine, number);
