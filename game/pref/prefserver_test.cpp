@@ -9,13 +9,7 @@
 
 #include "game/agent/agent.h"
 #include "engine/frame/frame.h"
-#include "game/account/cli/accountcli.h"
 #include "game/chat/chatlog.h"
-#include "game/comm/commcli.h"
-#include "game/guild/cli/guildcli.h"
-#include "game/item/cli/itemcli.h"
-#include "game/party/cli/partycli.h"
-#include "game/trade/cli/tradecli.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
 #include "game/gadget/gadgetcli.h"
@@ -48,9 +42,7 @@ class PrefServerTest : public NetCliEventTest {
 
   s32 Login(const std::string& email, const std::string& password) {
     const std::u16string e(email.begin(), email.end()), p(password.begin(), password.end());
-    Within([&] { NetCliLogin(e.c_str(), p.c_str(), u""); });
-    const NetPosted* login = Await(NET_EVENT_LOGIN);
-    return login ? login->Error() : -999;
+    return LoginError(e.c_str(), p.c_str());
   }
 
   // What the client does after each login: a fresh account location, then
@@ -175,12 +167,7 @@ class PrefCharacterServerTest : public PrefServerTest {
     if (m_context)
       Within([] {
         MissionCliUnregisterEvents();
-        TradeCliReset();
-        GuildCliReset();
-        PartyCliReset();
-        CommCliReset();
-        AccountCliReset();
-        ItemCliShutdown();
+        MissionCliShutdownMapClients();
         ChatShutdown();
         MissionCliShutdown();
         GadgetCliShutdown();
@@ -223,12 +210,7 @@ TEST_F(PrefCharacterServerTest, TheCharacterBlobIsUploadedOnceAndComesBackOnTheN
     MissionCliRegisterEvents();
     // The game service sends the item, account and social rows at entry too.
     ChatInitialize();
-    ItemCliInitialize();
-    AccountCliInitialize();
-    CommCliInitialize();
-    PartyCliInitialize();
-    GuildCliInitialize();
-    TradeCliInitialize();
+    MissionCliInitializeMapClients();
     ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
     PrefInitialize();
     IPref::SetUploadSinkForTests(&ICountingSink);
@@ -236,15 +218,8 @@ TEST_F(PrefCharacterServerTest, TheCharacterBlobIsUploadedOnceAndComesBackOnTheN
   ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   ASSERT_EQ(Login("ayla@example.org", "correct horse battery"), 0);
   LoadAccount();
-  const u8 zero[16] = {};
-  const u8 summary[3] = {1, 2, 3};
-  Within([&] { NetCliCreateCharacter(u"Ayla Storm", zero, 3, summary); });
-  ASSERT_NE(Await(NET_EVENT_CREATE_CHARACTER), nullptr);
-  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
-  const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
-  ASSERT_NE(played, nullptr);
-  ASSERT_EQ(played->Error(), 0);
-  std::memcpy(m_character, played->data.data() + 44, 16);
+  ASSERT_NO_FATAL_FAILURE(CreateCharacter(u"Ayla Storm", {1, 2, 3}));
+  ASSERT_NO_FATAL_FAILURE(PlayCharacter(u"Ayla Storm", m_character));
   ASSERT_TRUE(EnterMap()) << server.Log();
   Within([] {
     u32 bytes = 0;

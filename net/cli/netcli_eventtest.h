@@ -180,6 +180,14 @@ class NetCliEventTest : public EventTest {
     return found;
   }
 
+  // Logs in with the credentials and awaits the answer: its error, -999 when
+  // none comes.
+  s32 LoginError(const char16_t* email, const char16_t* password) {
+    Within([&] { NetCliLogin(email, password, u""); });
+    const NetPosted* login = Await(NET_EVENT_LOGIN);
+    return login ? login->Error() : -999;
+  }
+
   // The logged-in account's character `name` created through the login
   // service with the summary bytes `summary`, its success awaited.
   void CreateCharacter(const char16_t* name, const std::vector<u8>& summary) {
@@ -188,6 +196,16 @@ class NetCliEventTest : public EventTest {
     const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
     ASSERT_NE(created, nullptr);
     ASSERT_EQ(created->Error(), 0);
+  }
+
+  // Plays the logged-in account's character `name`, its success awaited:
+  // `charId` takes the id the play answer gave.
+  void PlayCharacter(const char16_t* name, u8 charId[16]) {
+    Within([&] { NetCliPlayCharacter(name); });
+    const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
+    ASSERT_NE(played, nullptr);
+    ASSERT_EQ(played->Error(), 0);
+    std::memcpy(charId, played->data.data() + 44, 16);
   }
 
   EventContext* m_context = nullptr;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 #include "net/cli/gcinternal.h"
@@ -30,15 +29,10 @@ class NetCliRoadTest : public NetCliEventTest {
   // and plays her: `charId` takes the id the play answer gave.
   void PlayAyla(const std::vector<u8>& summary, u8 charId[16]) {
     ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
-    Within([] { NetCliLogin(u"ayla@example.org", u"correct horse battery", u""); });
-    ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
+    ASSERT_EQ(LoginError(u"ayla@example.org", u"correct horse battery"), 0);
     CreateCharacter(u"Ayla Storm", summary);
     if (HasFatalFailure())
       return;
-    Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
-    const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
-    ASSERT_NE(played, nullptr);
-    ASSERT_EQ(played->Error(), 0);
-    std::memcpy(charId, played->data.data() + 44, 16);
+    PlayCharacter(u"Ayla Storm", charId);
   }
 };

@@ -17,7 +17,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "net/cli/gcinternal.h"
-#include "net/cli/netcli_eventtest.h"
+#include "net/cli/netcli_roadtest.h"
 #include "net/cli/netcli_testutil.h"
 #include "platform/login/portal_wire.h"
 #include "platform/sys/crash.h"
@@ -26,15 +26,10 @@ namespace {
 
 using Posted = NetPosted;
 
-class NetCliTest : public NetCliEventTest {
+class NetCliTest : public NetCliRoadTest {
  protected:
-  void SetUp() override {
-    NetCliEventTest::SetUp();
-    GcPortalSetMissingForTests(false);
-    NetUseMemoryNetwork(false);
-  }
   void TearDown() override {
-    NetCliEventTest::TearDown();
+    NetCliRoadTest::TearDown();
     GcPortalSetMissingForTests(false);
     NetUseMemoryNetwork(false);
   }
@@ -49,12 +44,6 @@ class NetCliTest : public NetCliEventTest {
         return &s_posted[i];
     return nullptr;
   }
-
-  s32 LoginError(const char16_t* email, const char16_t* password) {
-    Within([&] { NetCliLogin(email, password, u""); });
-    const Posted* login = Await(NET_EVENT_LOGIN);
-    return login ? login->Error() : -999;
-  }
 };
 
 TEST_F(NetCliTest, LogsInCreatesListsPlaysAndConnectsToTheGameService) {
@@ -65,12 +54,7 @@ TEST_F(NetCliTest, LogsInCreatesListsPlaysAndConnectsToTheGameService) {
   ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   EXPECT_EQ(LoginError(u"ayla@example.org", u"correct horse battery"), 0);
 
-  const u8 id[16] = {};
-  const u8 summary[3] = {1, 2, 3};
-  Within([&] { NetCliCreateCharacter(u"Ayla Storm", id, 3, summary); });
-  const Posted* created = Await(NET_EVENT_CREATE_CHARACTER);
-  ASSERT_NE(created, nullptr);
-  EXPECT_EQ(created->Error(), 0);
+  ASSERT_NO_FATAL_FAILURE(CreateCharacter(u"Ayla Storm", {1, 2, 3}));
 
   // A new log-in lists the character.
   EXPECT_EQ(LoginError(u"ayla@example.org", u"correct horse battery"), 0);
@@ -79,16 +63,10 @@ TEST_F(NetCliTest, LogsInCreatesListsPlaysAndConnectsToTheGameService) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(record + 24)), u"Ayla Storm");
   EXPECT_EQ(ByteGet32(record + 4), 3u);
 
-  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
-  const Posted* played = Await(NET_EVENT_PLAY_CHARACTER);
-  ASSERT_NE(played, nullptr);
-  EXPECT_EQ(played->Error(), 0);
+  u8 charId[16];
+  ASSERT_NO_FATAL_FAILURE(PlayCharacter(u"Ayla Storm", charId));
   const u8 zero[16] = {};
-  Within([&] {
-    u8 charId[16];
-    std::memcpy(charId, played->data.data() + 44, 16);
-    NetCliRequestMapTransfer(11, 7, 0, -3, u"Ayla Storm", charId, zero, 0);
-  });
+  Within([&] { NetCliRequestMapTransfer(11, 7, 0, -3, u"Ayla Storm", charId, zero, 0); });
   const Posted* transfer = Await(NET_EVENT_MAP_TRANSFER);
   ASSERT_NE(transfer, nullptr);
   EXPECT_EQ(transfer->Error(), 0);
@@ -378,11 +356,7 @@ TEST_F(NetCliTest, AMatrixCardAccountGetsItsTicketAndCharactersOnlyWithTheRightA
   const Posted* accepted = Await(NET_EVENT_MATRIX_CARD);
   ASSERT_NE(accepted, nullptr);
   ASSERT_EQ(accepted->Error(), 0);
-  const u8 id[16] = {};
-  Within([&] { NetCliCreateCharacter(u"Cara Vell", id, 0, nullptr); });
-  const Posted* created = Await(NET_EVENT_CREATE_CHARACTER);
-  ASSERT_NE(created, nullptr);
-  ASSERT_EQ(created->Error(), 0);
+  ASSERT_NO_FATAL_FAILURE(CreateCharacter(u"Cara Vell", {}));
   Within([] { NetCliLogout(); });
 
   SockAddr gameAddress;

@@ -116,10 +116,7 @@ TEST_F(UiCharSelectServerTest, PlaysRenamesAndDeletesThroughTheLoginService) {
   ASSERT_TRUE(server.Start());
   StartClient(u"127.0.0.1");
   ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
-  Within([] { NetCliLogin(u"mira@example.org", u"lantern quarry seven", u""); });
-  const NetPosted* login = Await(NET_EVENT_LOGIN);
-  ASSERT_NE(login, nullptr);
-  ASSERT_EQ(login->Error(), 0);
+  ASSERT_EQ(LoginError(u"mira@example.org", u"lantern quarry seven"), 0);
   // Two characters with summaries from the encoder.
   for (const char16_t* name : {u"Al Dorne", u"Bea Torr"}) {
     UiChSummary summary;
@@ -131,10 +128,7 @@ TEST_F(UiCharSelectServerTest, PlaysRenamesAndDeletesThroughTheLoginService) {
     if (HasFatalFailure())
       return;
   }
-  Within([] { NetCliLogin(u"mira@example.org", u"lantern quarry seven", u""); });
-  login = Await(NET_EVENT_LOGIN);
-  ASSERT_NE(login, nullptr);
-  ASSERT_EQ(login->Error(), 0);
+  ASSERT_EQ(LoginError(u"mira@example.org", u"lantern quarry seven"), 0);
 
   HeardLog().clear();
   UiNameCreatorSetTerritoryProc([] { return s32(0); });
