@@ -298,7 +298,6 @@ TEST_F(CompositeArchiveTest, SkinCache) {
   HandleClose(skin);
 }
 
-}  // namespace
 
 // File ids with no room below 2^31 (for a texture, its half-size companion
 // at id + 1 needs room too) are left out when the file is read, with one
@@ -329,8 +328,9 @@ TEST_F(CompositeArchiveTest, FileIdsOutOfRangeAreLeftOut) {
     ASSERT_TRUE(CompositeDataParse(bytes.data(), u32(bytes.size())));
     const std::vector<std::string> lines = log.Take();
     ASSERT_EQ(lines.size(), c.kept ? 0u : 1u);
-    if (!c.kept)
+    if (!c.kept) {
       EXPECT_EQ(lines[0].rfind("Composite data file: 1 file ids out of range", 0), 0u);
+    }
     EXPECT_EQ(CompositeDataGetRecordCount(), 7u);
     const CompositeRecord* record = CompositeDataGetRecord(4);
     ASSERT_NE(record, nullptr);
@@ -345,3 +345,5 @@ TEST_F(CompositeArchiveTest, FileIdsOutOfRangeAreLeftOut) {
     CompositeCacheFlush();
   }
 }
+
+}  // namespace

@@ -54,8 +54,9 @@ TEST_F(OptSoundTest, VolumeSlidersApplyAndStoreEveryChange) {
   for (const Case& c : cases) {
     Tell(Child(c.slider), CTL_SLIDER_NOTIFY_VALUE, c.value);
     EXPECT_EQ(PrefGetValue(c.pref), c.value) << c.slider;
-    if (c.type != 99)
+    if (c.type != 99) {
       EXPECT_NEAR(SndGetTypeVolume(c.type), float(c.value) / 100.0f, 0.005f) << c.slider;
+    }
   }
 }
 
