@@ -87,6 +87,21 @@ u32 CtlMeasureWith(void* msg, Measure&& measure) {
     measure(m->availWidth, m->availHeight, m->outDims);
   return 0;
 }
+// FRAME_MSG_MEASURE of a window of one size: width by height; answers 0.
+inline u32 CtlMeasureFixed(void* msg, float width, float height) {
+  return CtlMeasureWith(msg, [=](float, float, float* out) {
+    out[0] = width;
+    out[1] = height;
+  });
+}
+// FRAME_MSG_MEASURE of a row as wide as the room it is given and `height`
+// high; answers 0.
+inline u32 CtlMeasureRow(void* msg, float height) {
+  return CtlMeasureWith(msg, [=](float availWidth, float, float* out) {
+    out[0] = availWidth;
+    out[1] = height;
+  });
+}
 // The height `frame` measures given availWidth and availHeight, its width
 // in *outWidth when asked; 0 (and width 0) for no frame or a hidden one,
 // which takes no room.

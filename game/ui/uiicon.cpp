@@ -9,6 +9,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framecontent.h"
 #include "engine/gr/grmaterial.h"
@@ -375,11 +376,7 @@ u32 UiArtSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_GET_BORDERS:
       return 0;
     case FRAME_MSG_MEASURE:
-      if (auto* measure = static_cast<FrameMeasureMsg*>(msg)) {
-        measure->outDims[0] = 32;
-        measure->outDims[1] = 16;
-      }
-      return 0;
+      return CtlMeasureFixed(msg, 32, 16);
   }
   return FrameCallBaseProc(hdr, msg, param);
 }

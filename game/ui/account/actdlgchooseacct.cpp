@@ -92,10 +92,7 @@ class CNameItem : public CtlInstance {
                             FrameIsMouseOver(m_frameId), nullptr);
         break;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
-          out[0] = availWidth;
-          out[1] = ACT_CHOOSE_ITEM_HEIGHT;
-        });
+        return CtlMeasureRow(msg, ACT_CHOOSE_ITEM_HEIGHT);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

@@ -84,10 +84,7 @@ class CSecurityCode : public CtlInstance {
         break;
       }
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [](float, float, float* out) {
-          out[0] = ACT_SECURITY_WIDTH;
-          out[1] = ACT_SECURITY_HEIGHT;
-        });
+        return CtlMeasureFixed(msg, ACT_SECURITY_WIDTH, ACT_SECURITY_HEIGHT);
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }

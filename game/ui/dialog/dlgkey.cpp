@@ -385,10 +385,7 @@ class CActionItem : public CtlInstance {
                             FrameIsMouseOver(m_frameId), nullptr);
         break;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
-          out[0] = availWidth;
-          out[1] = ITEM_HEIGHT;
-        });
+        return CtlMeasureRow(msg, ITEM_HEIGHT);
     }
     return FrameCallBaseProc(hdr, msg, param);
   }

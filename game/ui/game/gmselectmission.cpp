@@ -120,10 +120,7 @@ class CEntry : public CtlInstance {
                            FrameMsgValue(hdr->msgId == CTL_FRAMELIST_ITEM_SELECTED), nullptr);
         return 0;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
-          out[0] = availWidth;
-          out[1] = ENTRY_HEIGHT;
-        });
+        return CtlMeasureRow(msg, ENTRY_HEIGHT);
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }
@@ -208,10 +205,7 @@ class CFoeOptions : public CtlInstance {
         }
         break;
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
-          out[0] = availWidth;
-          out[1] = FOES_HEIGHT;
-        });
+        return CtlMeasureRow(msg, FOES_HEIGHT);
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }

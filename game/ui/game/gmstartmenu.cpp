@@ -569,10 +569,7 @@ u32 GmStartMenuButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         *hdr->param = 0;
       break;
     case FRAME_MSG_MEASURE:
-      return CtlMeasureWith(msg, [](float, float, float* out) {
-        out[0] = BUTTON_WIDTH;
-        out[1] = BUTTON_HEIGHT;
-      });
+      return CtlMeasureFixed(msg, BUTTON_WIDTH, BUTTON_HEIGHT);
     case FRAME_MSG_PLACED:
       if (Button* b = Of<Button>(hdr)) {
         Halves(frame, nullptr, &b->leftHalf);
@@ -967,10 +964,7 @@ u32 GmStartMenuIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     case FRAME_MSG_MEASURE:
-      return CtlMeasureWith(msg, [](float, float, float* out) {
-        out[0] = ICON_SIZE;
-        out[1] = ICON_SIZE;
-      });
+      return CtlMeasureFixed(msg, ICON_SIZE, ICON_SIZE);
     case FRAME_MSG_GET_BORDERS:
       return 0;
     case FRAME_MSG_PAINT:

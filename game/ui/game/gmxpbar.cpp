@@ -306,10 +306,7 @@ class CMatchTeam : public CtlInstance {
         break;
       }
       case FRAME_MSG_MEASURE:
-        return CtlMeasureWith(msg, [](float, float, float* out) {
-          out[0] = ENTRY_WIDTH;
-          out[1] = ENTRY_HEIGHT;
-        });
+        return CtlMeasureFixed(msg, ENTRY_WIDTH, ENTRY_HEIGHT);
       case FRAME_MSG_LAYOUT:
         return CtlLayoutThen(hdr, msg, param, [&](float w, float h) { Arrange(w, h); });
     }

@@ -152,10 +152,7 @@ void Place(u32 frame, float x, float y, float w, float h) {
 }
 // FRAME_MSG_MEASURE of a one-line row: as wide as offered, a line high.
 u32 MeasureLine(void* msg) {
-  return CtlMeasureWith(msg, [](float availWidth, float, float* out) {
-    out[0] = availWidth;
-    out[1] = float(LINE_HEIGHT);
-  });
+  return CtlMeasureRow(msg, float(LINE_HEIGHT));
 }
 u32 PendingOf(u32 id) {
   return (PartyCliSearchIsJoinPending(id) ? PT_SEARCH_PENDING_JOIN : 0) |
