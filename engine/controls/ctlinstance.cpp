@@ -19,6 +19,18 @@ u32 CtlLayoutFillChild(const FrameMsgHeader* hdr, void* msg, void* param, u32 ch
   });
 }
 
+void CtlScreenHalves(u32 frame, bool* lower, bool* left) {
+  float rect[4] = {0, 0, 0, 0};
+  FrameGetRect(rect, frame);
+  const float centre[2] = {(rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2};
+  float screen[2] = {0, 0};
+  FrameGetScreenDims(screen);
+  if (lower)
+    *lower = centre[1] < screen[1] / 2;
+  if (left)
+    *left = centre[0] < screen[0] / 2;
+}
+
 namespace ICtl {
 
 bool InstanceCreateBegin(const FrameMsgHeader* hdr) {

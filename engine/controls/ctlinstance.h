@@ -129,3 +129,7 @@ u32 CtlLayoutThen(const FrameMsgHeader* hdr, void* msg, void* param, Arrange&& a
 // first, then child `childId` (when there is one) over the whole frame;
 // answers the base's result.
 u32 CtlLayoutFillChild(const FrameMsgHeader* hdr, void* msg, void* param, u32 childId);
+
+// Whether the frame's centre lies in the lower half (frame y grows upward)
+// and in the left half of the screen; either answer may be left unasked.
+void CtlScreenHalves(u32 frame, bool* lower, bool* left);

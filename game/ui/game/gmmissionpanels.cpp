@@ -34,16 +34,6 @@ u32 Orientation(const void* msg) {
   return std::min(FrameMsgValueOf(msg), MISSION_PROGRESS_ORIENTATIONS - 1);
 }
 
-// Whether the frame's centre lies in the lower half and the left half of
-// the screen (frame y grows upward).
-void ScreenHalves(u32 frame, bool* lower, bool* left) {
-  float rect[4], screen[2];
-  FrameGetRect(rect, frame);
-  FrameGetScreenDims(screen);
-  *lower = (rect[1] + rect[3]) / 2 < screen[1] / 2;
-  *left = (rect[0] + rect[2]) / 2 < screen[0] / 2;
-}
-
 // ---- the progress bars ----
 
 constexpr u32 BAR_CONTROL_STYLES = 128;
@@ -188,7 +178,7 @@ class CProgressLine : public CtlInstance {
       case FRAME_MSG_PLACED: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
         bool lower = false, left = false;
-        ScreenHalves(m_frameId, &lower, &left);
+        CtlScreenHalves(m_frameId, &lower, &left);
         if (left != m_left) {
           m_left = left;
           PlaceTip();
@@ -316,7 +306,7 @@ class CProgressPanel : public CtlInstance {
       case FRAME_MSG_PLACED: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
         bool lower = false, left = false;
-        ScreenHalves(m_frameId, &lower, &left);
+        CtlScreenHalves(m_frameId, &lower, &left);
         if (lower != m_lower || left != m_left) {
           m_lower = lower;
           m_left = left;

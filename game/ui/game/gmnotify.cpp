@@ -250,10 +250,8 @@ class CHint : public CNotice {
       }
       case FRAME_MSG_PLACED: {
         const u32 result = FrameCallBaseProc(hdr, msg, param);
-        float rect[4], screen[2];
-        FrameGetRect(rect, m_frameId);
-        FrameGetScreenDims(screen);
-        const bool left = (rect[0] + rect[2]) / 2 < screen[0] / 2;
+        bool left = false;
+        CtlScreenHalves(m_frameId, nullptr, &left);
         if (left != m_left) {
           m_left = left;
           FrameInvalidateLayout(m_frameId);

@@ -226,20 +226,6 @@ void Point(float out[2], u32 from, const float point[2], u32 to) {
   FrameConvertPoint(out, from, point, to);
 }
 
-// Whether the frame's centre lies in the lower or the left half of the
-// screen.
-void Halves(u32 frame, bool* lower, bool* left) {
-  float rect[4] = {0, 0, 0, 0};
-  FrameGetRect(rect, frame);
-  const float screen[2] = {(rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2};
-  float dims[2] = {0, 0};
-  FrameGetScreenDims(dims);
-  if (lower)
-    *lower = screen[1] < dims[1] / 2;
-  if (left)
-    *left = screen[0] < dims[0] / 2;
-}
-
 void CloseMenu(u32 button) {
   if (const u32 menu = FrameGetChild(button, GM_START_MENU_CHILD_MENU))
     FrameDestroy(menu);
@@ -572,7 +558,7 @@ u32 GmStartMenuButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return CtlMeasureFixed(msg, BUTTON_WIDTH, BUTTON_HEIGHT);
     case FRAME_MSG_PLACED:
       if (Button* b = Of<Button>(hdr)) {
-        Halves(frame, nullptr, &b->leftHalf);
+        CtlScreenHalves(frame, nullptr, &b->leftHalf);
         FrameClearContent(frame);
       }
       break;
@@ -679,7 +665,7 @@ u32 GmStartMenuButtonProc(const FrameMsgHeader* hdr, void* msg, void* param) {
           float size[2] = {0, 0};
           FrameMeasureDefault(size, menu);
           bool lower = true, left = true;
-          Halves(frame, &lower, &left);
+          CtlScreenHalves(frame, &lower, &left);
           const float x = left ? 0 : l->width - size[0];
           float y = lower ? l->height - MENU_OVERLAP : MENU_OVERLAP - size[1];
           // A menu taller than the room beside the button is kept on the
@@ -734,7 +720,7 @@ u32 GmStartMenuProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (auto* b = static_cast<float*>(param)) {
         // The menu lies in the button's halves of the screen.
         bool lower = true, left = true;
-        Halves(FrameGetParent(frame), &lower, &left);
+        CtlScreenHalves(FrameGetParent(frame), &lower, &left);
         float l = 4, r = 10, top = 24, bottom = 10;
         if (!left)
           std::swap(l, r);

@@ -917,10 +917,8 @@ class CPtPlayer : public CtlInstance {
   // The assist button's side: right while the entry lies left of the
   // screen's middle.
   void OnPlaced() {
-    float rect[4] = {0, 0, 0, 0}, screen[2] = {0, 0};
-    FrameGetRect(rect, m_frameId);
-    FrameGetScreenDims(screen);
-    const bool right = (rect[0] + rect[2]) / 2 < screen[0] / 2;
+    bool right = false;
+    CtlScreenHalves(m_frameId, nullptr, &right);
     const u32 assist = FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST);
     u32 state = 0;
     FrameSendMessage(assist, PT_ASSIST_MSG_GET_STATE, nullptr, &state);
