@@ -236,8 +236,6 @@ constexpr u32 TEXT_ITEM = 68159;
 constexpr u32 TEXT_REGION_LANGUAGE = 68160;
 constexpr u32 TEXT_MORE = 68165;
 constexpr u32 TEXT_CONFIRM = 1144;
-constexpr u32 TEXT_YES = 25;
-constexpr u32 TEXT_NO = 26;
 constexpr u32 kRegionText[UI_DISTRICT_REGIONS] = {68161, 68162, 68162, 68162, 68163, 68164};
 constexpr float LIST_WIDTH = 150;
 constexpr u32 PREF_VALUE_LAST_LANGUAGE = 5;
@@ -594,16 +592,8 @@ class CChooser : public UiCtlInstance {
                              s32(MissionCliGetDistrictLanguage()), MissionCliGetDistrict()};
     if (target == here)
       return;
-    const u32 confirm =
-        FrameCreate(m_frame, 0x254000, UI_DISTRICT_CHILD_CONFIRM, &UiCtlDlgMsgProc,
-                    const_cast<char16_t*>(TextEncode(TEXT_CONFIRM)), nullptr);
-    if (!confirm)
+    if (!UiCtlDlgAskYesNo(m_frame, 0x254000, UI_DISTRICT_CHILD_CONFIRM, TextEncode(TEXT_CONFIRM)))
       return;
-    FrameAddClass(confirm, &UiCtlDlgProc, 0);
-    const std::u16string yes = Copy(TextEncode(TEXT_YES));
-    FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(yes.c_str()), nullptr);
-    const std::u16string no = Copy(TextEncode(TEXT_NO));
-    FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(no.c_str()), nullptr);
     m_wait |= WAIT_CONFIRM;
     UpdateEnabled();
   }

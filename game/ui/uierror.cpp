@@ -108,11 +108,6 @@ std::u16string WithAddresses(const std::u16string& text, const std::u16string& f
                           TEXT_PARAM_CODED1 + 1, a.c_str(), TEXT_PARAM_CODED1 + 2, b.c_str());
 }
 
-void SetLabel(u32 dialog, u32 msgId, u32 textId) {
-  const std::u16string label = Coded(textId);
-  FrameSendMessage(dialog, msgId, const_cast<char16_t*>(label.c_str()), nullptr);
-}
-
 // Link numbers of a message text and the pages they open.
 const u32 LINK_URLS[] = {0, 17, 8, 37, 13, 14, 16, 18, 11, 12};
 
@@ -371,7 +366,7 @@ u32 UiMessageDialogProc(const FrameMsgHeader* hdr, void* msg, void* param) {
                                const_cast<char16_t*>(text ? text : u""), nullptr);
       FrameAddClass(hdr->frameId, &UiCtlDlgProc, 0);
       if (dialog)
-        SetLabel(dialog, DLG_MSG_MSG_SET_BTN_5, TEXT_OK);
+        UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_5, TEXT_OK);
       return result;
     }
     case FRAME_MSG_ACTIVATE:
@@ -417,8 +412,8 @@ u32 UiErrorChoiceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
                                const_cast<char16_t*>(text ? text : u""), nullptr);
       FrameAddClass(hdr->frameId, &UiCtlDlgProc, 0);
       if (dialog) {
-        SetLabel(dialog, DLG_MSG_MSG_SET_BTN_5, TEXT_OK);
-        SetLabel(dialog, DLG_MSG_MSG_SET_BTN_2, TEXT_CANCEL);
+        UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_5, TEXT_OK);
+        UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_2, TEXT_CANCEL);
       }
       return result;
     }

@@ -38,10 +38,6 @@ void DestroyOptionsWindow(u32 root) {
     FrameDestroy(window);
 }
 
-void SetButton(u32 dialog, u32 msgId, u32 textId) {
-  FrameSendMessage(dialog, msgId, const_cast<char16_t*>(TextEncode(textId)), nullptr);
-}
-
 void OnOptionsKey(u32 root, u32 keyAction) {
   const u32 styles = UiOptionsKeysWindowStyles(keyAction, UiGetState());
   if (!styles)
@@ -61,17 +57,15 @@ void OnLogoutKey(u32 root) {
   if (!styles || FrameGetChild(root, UI_ROOT_CHILD_LOGOUT))
     return;
   const u32 dialog =
-      FrameCreate(root, styles, UI_ROOT_CHILD_LOGOUT, &UiCtlDlgMsgProc,
-                  const_cast<char16_t*>(TextEncode(UI_LOGOUT_TEXT_QUESTION)), nullptr);
+      UiCtlDlgMsgCreate(root, styles, UI_ROOT_CHILD_LOGOUT, TextEncode(UI_LOGOUT_TEXT_QUESTION));
   if (!dialog)
     return;
-  FrameAddClass(dialog, &UiCtlDlgProc, 0);
-  SetButton(dialog, DLG_MSG_MSG_SET_BTN_6, UI_LOGOUT_TEXT_LOG_OUT);
+  UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_6, UI_LOGOUT_TEXT_LOG_OUT);
   if (state == UI_STATE_GAME) {
-    SetButton(dialog, DLG_MSG_MSG_SET_BTN_4, UI_LOGOUT_TEXT_CHARACTERS);
-    SetButton(dialog, DLG_MSG_MSG_SET_BTN_2, UI_LOGOUT_TEXT_CANCEL);
+    UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_4, UI_LOGOUT_TEXT_CHARACTERS);
+    UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_2, UI_LOGOUT_TEXT_CANCEL);
   } else {
-    SetButton(dialog, DLG_MSG_MSG_SET_BTN_4, UI_LOGOUT_TEXT_CANCEL);
+    UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_4, UI_LOGOUT_TEXT_CANCEL);
   }
 }
 

@@ -185,18 +185,10 @@ std::u16string Coded(u32 id) {
   return TextEncode(id);
 }
 
-void SetDialogText(u32 dialog, u32 msgId, const std::u16string& coded) {
-  FrameSendMessage(dialog, msgId, const_cast<char16_t*>(coded.c_str()), nullptr);
-}
-
 u32 CreateDialog(u32 root, u32 childId, u32 styles, const std::u16string& text) {
   if (u32 old = FrameGetChild(root, childId))
     FrameDestroy(old);
-  u32 dialog = FrameCreate(root, styles, childId, &UiCtlDlgMsgProc,
-                           const_cast<char16_t*>(text.c_str()), nullptr);
-  if (dialog)
-    FrameAddClass(dialog, &UiCtlDlgProc, 0);
-  return dialog;
+  return UiCtlDlgMsgCreate(root, styles, childId, text.c_str());
 }
 
 void Broadcast(u32 msgId, const char* url) {
@@ -228,9 +220,9 @@ void OnLaunchUrl(u32 root, const char* url) {
   std::memcpy(copy, url, bytes);
   FrameSetData(dialog, reinterpret_cast<unsigned_ptr>(copy));
   FrameSendMessage(dialog, DLG_MSG_MSG_SET_CHECKED, FrameMsgValue(0), nullptr);
-  SetDialogText(dialog, DLG_MSG_MSG_SET_CHECK, Coded(TEXT_URL_CHECK));
-  SetDialogText(dialog, DLG_MSG_MSG_SET_BTN_5, Coded(TEXT_OK));
-  SetDialogText(dialog, DLG_MSG_MSG_SET_BTN_2, Coded(TEXT_CANCEL));
+  UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_CHECK, TEXT_URL_CHECK);
+  UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_5, TEXT_OK);
+  UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_2, TEXT_CANCEL);
 }
 
 void OnConfirmQuit(u32 root, u32 ask) {
@@ -239,8 +231,8 @@ void OnConfirmQuit(u32 root, u32 ask) {
   u32 dialog = CreateDialog(root, UI_ROOT_CHILD_QUIT, 0x89000, Coded(TEXT_QUIT));
   if (!dialog)
     return;
-  SetDialogText(dialog, DLG_MSG_MSG_SET_BTN_5, Coded(TEXT_OK));
-  SetDialogText(dialog, DLG_MSG_MSG_SET_BTN_2, Coded(TEXT_CANCEL));
+  UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_5, TEXT_OK);
+  UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_2, TEXT_CANCEL);
 }
 
 void OnNotify(const FrameNotifyRecord* n) {

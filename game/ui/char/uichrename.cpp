@@ -161,16 +161,7 @@ class CRenameBase : public UiCtlInstance {
         SendRename();
       } else {
         const std::u16string text = Coded(87755);
-        const u32 confirm = FrameCreate(m_frame, 0x254000, CHILD_CONFIRM, &UiCtlDlgMsgProc,
-                                        const_cast<char16_t*>(text.c_str()), nullptr);
-        if (confirm) {
-          FrameAddClass(confirm, &UiCtlDlgProc, 0);
-          const std::u16string yes = Coded(25), no = Coded(26);
-          FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(yes.c_str()),
-                           nullptr);
-          FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(no.c_str()),
-                           nullptr);
-        }
+        UiCtlDlgAskYesNo(m_frame, 0x254000, CHILD_CONFIRM, text.c_str());
       }
     } else if (n->childId == CHILD_CONFIRM && n->notifyId == DLG_MSG_NOTIFY_BTN_6) {
       SendRename();

@@ -1,8 +1,9 @@
 // The game's dialog frame, title bar, close box, resize grip and close key,
-// and the classes that give the engine message dialog the game's buttons
-// and view.
+// the classes that give the engine message dialog the game's buttons and
+// view, and the calls that make such a dialog or question.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
@@ -14,6 +15,7 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grmodel.h"
+#include "engine/text/text.h"
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 
@@ -37,6 +39,8 @@ constexpr u32 TITLE_STYLE = 20;
 constexpr u32 CLOSE_CELL_NORMAL = 0;
 constexpr u32 CLOSE_CELL_HOVER = 1;
 constexpr u32 CLOSE_CELL_PRESSED = 2;
+// The labels of a Yes/No question's buttons.
+constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 
 struct DlgShape {
   u32 flags;
@@ -296,4 +300,32 @@ u32 UiCtlDlgMsgProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     classes->textClass = &UiCtlViewProc;
   }
   return FrameCallBaseProc(hdr, msg, param);
+}
+
+u32 UiCtlDlgMsgCreate(u32 parent, u32 styles, u32 childId, const char16_t* coded) {
+  const u32 dialog =
+      FrameCreate(parent, styles, childId, &UiCtlDlgMsgProc, const_cast<char16_t*>(coded), nullptr);
+  if (dialog)
+    FrameAddClass(dialog, &UiCtlDlgProc, 0);
+  return dialog;
+}
+
+void UiCtlDlgMsgSetLabel(u32 dialog, u32 msgId, u32 textId) {
+  const std::u16string label = TextEncode(textId);
+  FrameSendMessage(dialog, msgId, const_cast<char16_t*>(label.c_str()), nullptr);
+}
+
+u32 UiCtlDlgAsk(u32 parent, u32 styles, u32 childId, const char16_t* coded, u32 yesText,
+                u32 noText) {
+  const u32 dialog = UiCtlDlgMsgCreate(parent, styles, childId, coded);
+  if (!dialog)
+    return 0;
+  UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_6, yesText);
+  UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_4, noText);
+  return dialog;
+}
+
+u32 UiCtlDlgAskYesNo(u32 parent, u32 styles, u32 childId, const char16_t* coded) {
+  return UiCtlDlgAsk(parent, styles, childId, coded, uictldlg_impl::TEXT_YES,
+                     uictldlg_impl::TEXT_NO);
 }

@@ -36,6 +36,18 @@ constexpr u32 UI_DLG_CLOSE_KEY = 9;
 
 u32 UiCtlDlgProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlDlgMsgProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// A message dialog with the game's look under `parent`, showing the coded
+// text; 0 when it could not be made.
+u32 UiCtlDlgMsgCreate(u32 parent, u32 styles, u32 childId, const char16_t* coded);
+// Sets a message dialog's button or check box label (msgId a
+// DLG_MSG_MSG_SET_BTN_* or DLG_MSG_MSG_SET_CHECK) to text textId.
+void UiCtlDlgMsgSetLabel(u32 dialog, u32 msgId, u32 textId);
+// A message dialog asking the coded question, `yesText` on button 6 and
+// `noText` on button 4; 0 when it could not be made.
+u32 UiCtlDlgAsk(u32 parent, u32 styles, u32 childId, const char16_t* coded, u32 yesText,
+                u32 noText);
+// The same question answered Yes or No.
+u32 UiCtlDlgAskYesNo(u32 parent, u32 styles, u32 childId, const char16_t* coded);
 u32 UiCtlViewProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlScrollProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -2,6 +2,7 @@
 #include "game/ui/game/gmstylist.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -14,7 +15,6 @@
 #include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
-#include "engine/dialog/dlgmsg.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framestate.h"
 #include "engine/text/text.h"
@@ -35,8 +35,7 @@ constexpr u32 DOLL_STYLES = 0x1040;
 constexpr u32 CONFIRM_STYLES = 0x254000;
 constexpr u32 TEXT_APPLY = 87740, TEXT_CANCEL = 24, TEXT_RANDOM = 34;
 constexpr u32 TEXT_GENDER = 84439, TEXT_HELM = 84440;
-constexpr u32 TEXT_CONFIRM = 87543, TEXT_CONFIRM_SEX = 87544, TEXT_YES = 25, TEXT_NO = 26;
-constexpr u32 DLG_MSG_BTN_YES_TEXT = 78, DLG_MSG_BTN_NO_TEXT = 76;
+constexpr u32 TEXT_CONFIRM = 87543, TEXT_CONFIRM_SEX = 87544;
 constexpr u32 NO_INDEX = 0xFFFFFFFF;
 constexpr float ICON_SIZE = 84, ICON_GAP = 4;
 constexpr u32 ICON_COLOUR = 0xFF100060, ICON_SELECTED_COLOUR = 0xFFF0D050;
@@ -509,16 +508,7 @@ class CStylist {
     if (const u32 old = Child(GM_STYLIST_CHILD_CONFIRM))
       FrameDestroy(old);
     const u32 text = Checked(GM_STYLIST_CHILD_GENDER) ? TEXT_CONFIRM_SEX : TEXT_CONFIRM;
-    const u32 dialog = FrameCreate(m_frameId, CONFIRM_STYLES, GM_STYLIST_CHILD_CONFIRM,
-                                   &UiCtlDlgMsgProc, const_cast<char16_t*>(TextEncode(text)),
-                                   nullptr);
-    if (!dialog)
-      return;
-    FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    FrameSendMessage(dialog, DLG_MSG_BTN_YES_TEXT, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                     nullptr);
-    FrameSendMessage(dialog, DLG_MSG_BTN_NO_TEXT, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                     nullptr);
+    UiCtlDlgAskYesNo(m_frameId, CONFIRM_STYLES, GM_STYLIST_CHILD_CONFIRM, TextEncode(text));
   }
 
   u32 m_frameId;

@@ -419,15 +419,8 @@ class CTradeFrame : public UiCtlInstance {
     text = TextAppend(text.c_str(), GM_TRADE_TEXT_CONFIRM);
     if (const u32 old = Child(GM_TRADE_CHILD_CONFIRM))
       FrameDestroy(old);
-    const u32 dialog = FrameCreate(m_frame, GM_TRADE_STYLE_CONFIRM, GM_TRADE_CHILD_CONFIRM,
-                                   &UiCtlDlgMsgProc, const_cast<char16_t*>(text.c_str()), nullptr);
-    if (!dialog)
-      return;
-    FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6,
-                     const_cast<char16_t*>(TextEncode(GM_TRADE_TEXT_YES)), nullptr);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4,
-                     const_cast<char16_t*>(TextEncode(GM_TRADE_TEXT_NO)), nullptr);
+    UiCtlDlgAsk(m_frame, GM_TRADE_STYLE_CONFIRM, GM_TRADE_CHILD_CONFIRM, text.c_str(),
+                GM_TRADE_TEXT_YES, GM_TRADE_TEXT_NO);
   }
 
   void Accept() { Call(GM_TRADE_TRANSACT_ACCEPT, TradeCliSubmitOffer()); }

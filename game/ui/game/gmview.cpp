@@ -21,7 +21,6 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
-#include "engine/dialog/dlgmsg.h"
 #include "engine/event/event.h"
 #include "engine/frame/framecontent.h"
 #include "engine/gr/grdevice.h"
@@ -1278,14 +1277,8 @@ void GmViewDropItem(u32 frame, u32 item) {
   const char16_t* name = ItemCliGetName(item, 0, 1);
   const std::u16string nameCoded = name ? name : u"";
   const std::u16string text = TextEncodeParams(textId, TEXT_PARAM_CODED1, nameCoded.c_str());
-  const u32 confirm = FrameCreate(frame, 0x94000, CONTROL_DROP_CONFIRM, &UiCtlDlgMsgProc,
-                                  const_cast<char16_t*>(text.c_str()), nullptr);
-  if (!confirm)
-    return;
-  FrameAddClass(confirm, &UiCtlDlgProc, 0);
-  FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(25)), nullptr);
-  FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(26)), nullptr);
-  FrameSetData(confirm, item);
+  if (const u32 confirm = UiCtlDlgAskYesNo(frame, 0x94000, CONTROL_DROP_CONFIRM, text.c_str()))
+    FrameSetData(confirm, item);
 }
 
 void GmViewUpdateMarkerFilter() {

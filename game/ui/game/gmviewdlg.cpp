@@ -5,7 +5,6 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
-#include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
 #include "game/agent/agent.h"
 #include "game/agentview/avselect.h"
@@ -296,13 +295,7 @@ u32 GmViewRunStartMenuItem(u32 frame, u32 item) {
 void GmViewConfirmReturn(u32 frame) {
   if (const u32 old = FrameGetChild(frame, CONTROL_RETURN_CONFIRM))
     FrameDestroy(old);
-  const u32 confirm = FrameCreate(frame, 0x254000, CONTROL_RETURN_CONFIRM, &UiCtlDlgMsgProc,
-                                  const_cast<char16_t*>(TextEncode(830)), nullptr);
-  if (!confirm)
-    return;
-  FrameAddClass(confirm, &UiCtlDlgProc, 0);
-  FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(25)), nullptr);
-  FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(26)), nullptr);
+  UiCtlDlgAskYesNo(frame, 0x254000, CONTROL_RETURN_CONFIRM, TextEncode(830));
 }
 
 void GmViewCloseNpcDialogs(u32 frame) {

@@ -1066,13 +1066,7 @@ void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
         ItemCliIsDetailed(record.item) ? ItemCliGetName(record.item, 0, 0) : nullptr;
     const std::u16string name = known ? known : u"";
     const char16_t* coded = TextEncodeParams(text, 10u, name.c_str());
-    const u32 dialog = FrameCreate(frame, 0x254030, child, &UiCtlDlgMsgProc,
-                                   const_cast<char16_t*>(coded), nullptr);
-    if (!dialog)
-      return;
-    FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    FrameSendMessage(dialog, 78, const_cast<char16_t*>(TextEncode(25)), nullptr);
-    FrameSendMessage(dialog, 76, const_cast<char16_t*>(TextEncode(26)), nullptr);
+    UiCtlDlgAskYesNo(frame, 0x254030, child, coded);
   };
   // The kit's kind is in its details, which the server may not have sent.
   const u32 kit = State().salvage[1];

@@ -317,7 +317,8 @@ struct CPage {
     else
       text = TextEncodeParams(1850, TEXT_PARAM_STR1, name.c_str());
     // The dialog keeps the transaction it asks about in its data word.
-    if (const u32 dialog = ConfirmCreate(frame, STYLE_CONFIRM, GUILD_ALLIANCE_CHILD_CONFIRM, text))
+    if (const u32 dialog =
+            UiCtlDlgAskYesNo(frame, STYLE_CONFIRM, GUILD_ALLIANCE_CHILD_CONFIRM, text.c_str()))
       FrameSetData(dialog, type);
   }
 

@@ -29,7 +29,6 @@
 
 namespace guildinvite_impl {
 
-using guildpage::ConfirmCreate;
 using guildpage::CreateParam;
 using guildpage::EntryOnMouseDown;
 using guildpage::EntrySetSelected;
@@ -300,7 +299,7 @@ struct CInviteEdit {
     const std::u16string cost = ItemCliFormatGold(Def().cost, 0);
     const std::u16string text = TextEncodeParams(Def().confirmText, TEXT_PARAM_CODED1,
                                                  cost.c_str(), TEXT_PARAM_STR1 + 1, name.c_str());
-    ConfirmCreate(frame, STYLE_CONFIRM, GUILD_INVITE_EDIT_CHILD_CONFIRM, text);
+    UiCtlDlgAskYesNo(frame, STYLE_CONFIRM, GUILD_INVITE_EDIT_CHILD_CONFIRM, text.c_str());
   }
 
   void Start() {

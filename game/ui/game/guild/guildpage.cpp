@@ -8,7 +8,6 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
-#include "engine/dialog/dlgmsg.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlgroupheader.h"
@@ -31,7 +30,6 @@ constexpr u32 NOTICE_TEXT_FLAGS = 16;
 constexpr float INDENT = 16;
 constexpr u32 COLOR_ENTRY_PLAIN = 0xFFF0F0F0;
 constexpr u32 COLOR_ENTRY_SELECTED = 0xFFFFEAB8;
-constexpr u32 TEXT_YES = 25, TEXT_NO = 26;
 
 u32 Child(u32 category, u32 id) {
   return FrameGetChild(category, id);
@@ -60,19 +58,6 @@ void PlaceRect(u32 child, float x, float yTop, float w, float h) {
   const float pos[2] = {x, yTop - h};
   const float size[2] = {std::max(w, 0.0f), std::max(h, 0.0f)};
   FrameSetRect(child, pos, size);
-}
-
-u32 ConfirmCreate(u32 parent, u32 styles, u32 id, const std::u16string& coded) {
-  const u32 dialog = FrameCreate(parent, styles, id, &UiCtlDlgMsgProc,
-                                 const_cast<char16_t*>(coded.c_str()), nullptr);
-  if (!dialog)
-    return 0;
-  FrameAddClass(dialog, &UiCtlDlgProc, 0);
-  FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                   nullptr);
-  FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                   nullptr);
-  return dialog;
 }
 
 void TabardShow(u32 tabard, const u32* words) {

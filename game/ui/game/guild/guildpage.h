@@ -33,9 +33,6 @@ const void* CreateParam(void* msg);
 float MeasureHeight(u32 child, float width, float* outWidth = nullptr);
 // Places a child by its top edge yTop; a negative size is placed as 0.
 void PlaceRect(u32 child, float x, float yTop, float w, float h);
-// Opens child `id` of `parent`: a message dialog of `styles` asking the
-// coded text, with Yes (button 6) and No (button 4). 0 when it fails.
-u32 ConfirmCreate(u32 parent, u32 styles, u32 id, const std::u16string& coded);
 // Shows a guild's tabard words on a tabard frame; the frame stays hidden
 // while there are none or all are zero.
 void TabardShow(u32 tabard, const u32* words);

@@ -274,7 +274,7 @@ struct CMember {
     const std::u16string coded =
         plain ? std::u16string(TextEncode(text))
               : std::u16string(TextEncodeParams(text, TEXT_PARAM_STR1, m->displayName));
-    ConfirmCreate(frame, STYLE_CONFIRM, GUILD_MEMBER_CHILD_CONFIRM, coded);
+    UiCtlDlgAskYesNo(frame, STYLE_CONFIRM, GUILD_MEMBER_CHILD_CONFIRM, coded.c_str());
   }
 
   void Start() {

@@ -554,15 +554,11 @@ u32 InvTrashProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const std::u16string nameCoded = name ? name : u"";
       const std::u16string text = TextEncodeParams(INV_TRASH_TEXT, TEXT_PARAM_CODED1,
                                                    nameCoded.c_str());
-      const u32 dialog = FrameCreate(hdr->frameId, TRASH_DIALOG_STYLES, 0, &UiCtlDlgMsgProc,
-                                     const_cast<char16_t*>(text.c_str()), nullptr);
+      const u32 dialog = UiCtlDlgMsgCreate(hdr->frameId, TRASH_DIALOG_STYLES, 0, text.c_str());
       if (!dialog)
         return 0;
-      FrameAddClass(dialog, &UiCtlDlgProc, 0);
-      FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_5, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                       nullptr);
-      FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_2, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                       nullptr);
+      UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_5, TEXT_YES);
+      UiCtlDlgMsgSetLabel(dialog, DLG_MSG_MSG_SET_BTN_2, TEXT_NO);
       FrameSetData(dialog, item);
       return 0;
     }

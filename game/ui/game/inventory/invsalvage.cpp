@@ -13,7 +13,6 @@
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
-#include "engine/dialog/dlgmsg.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
@@ -31,7 +30,7 @@ constexpr u32 CHILD_STYLES = 0x300;
 constexpr u32 TEXT_CANCEL = 24, TEXT_SALVAGE = 38526;
 constexpr u32 TEXT_SEVERAL = 50580, TEXT_MATERIALS = 38527, TEXT_COMPONENT_ONLY = 51162;
 constexpr u32 TEXT_ODDS_COMPONENT = 52136, TEXT_ODDS = 38528;
-constexpr u32 TEXT_CONFIRM = 44177, TEXT_YES = 25, TEXT_NO = 26;
+constexpr u32 TEXT_CONFIRM = 44177;
 constexpr u32 TEXT_UNKNOWN = 44176;
 constexpr u32 CONFIRM_STYLES = 0x254030;
 constexpr u32 FLAG_KNOWN_COMPONENT = 0x80000;
@@ -165,16 +164,8 @@ struct CSalvage {
     FrameEnable(frame, false);
     if (selected == INV_SALVAGE_COMPONENT) {
       if (AnyMaterial()) {
-        const u32 dialog = FrameCreate(frame, CONFIRM_STYLES, INV_SALVAGE_CHILD_CONFIRM,
-                                       &UiCtlDlgMsgProc,
-                                       const_cast<char16_t*>(TextEncode(TEXT_CONFIRM)), nullptr);
-        if (dialog) {
-          FrameAddClass(dialog, &UiCtlDlgProc, 0);
-          FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                           nullptr);
-          FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                           nullptr);
-        }
+        UiCtlDlgAskYesNo(frame, CONFIRM_STYLES, INV_SALVAGE_CHILD_CONFIRM,
+                         TextEncode(TEXT_CONFIRM));
         return;
       }
       ItemCliSalvageDone();

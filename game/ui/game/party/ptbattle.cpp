@@ -13,7 +13,6 @@
 #include "engine/controls/ctlinstance.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
-#include "engine/dialog/dlgmsg.h"
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
@@ -43,8 +42,6 @@ constexpr u32 TICKET_NOT_JOINABLE = 1;
 constexpr u32 SORT_CODES[8] = {2, 3, 5, 4, 7, 6, 0, 1};
 constexpr u32 TEXT_CANCEL = 24;
 constexpr u32 TEXT_INFO = 63141;
-constexpr u32 TEXT_YES = 25;
-constexpr u32 TEXT_NO = 26;
 constexpr u32 TEXT_EMPTY = 3;
 constexpr u32 BUTTON_MIN_WIDTH = 100;
 // Row texts by type: {type 4 map title, description, type 15 title,
@@ -395,16 +392,9 @@ class CPtBattleGuide : public CtlInstance {
       const std::u16string tname = TextEncode(t ? t->nameText : TEXT_EMPTY);
       const std::u16string text =
           TextEncodeParams(Type15Map() ? 63143 : 63142, TEXT_PARAM_CODED1, tname.c_str());
-      const u32 box = FrameCreate(m_frameId, CONFIRM_STYLES, PT_BATTLE_CHILD_CONFIRM,
-                                  &UiCtlDlgMsgProc, const_cast<char16_t*>(text.c_str()), nullptr);
-      if (!box)
-        return;
-      FrameAddClass(box, &UiCtlDlgProc, 0);
-      FrameSendMessage(box, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                       nullptr);
-      FrameSendMessage(box, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                       nullptr);
-      FrameSetData(box, e->tournament);
+      if (const u32 box =
+              UiCtlDlgAskYesNo(m_frameId, CONFIRM_STYLES, PT_BATTLE_CHILD_CONFIRM, text.c_str()))
+        FrameSetData(box, e->tournament);
       return;
     }
     char16_t name[PT_BATTLE_NAME_CHARS_TYPE4 + 1] = {};

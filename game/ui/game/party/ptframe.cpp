@@ -49,8 +49,6 @@ constexpr u32 MESSAGE_BOX_STYLES = 0x94000;
 constexpr u32 TEXT_TITLE = 1207;
 constexpr u32 TEXT_TITLE_COUNT = 52068;
 constexpr u32 TEXT_CONFIRM_SMALL_PARTY = 1223;
-constexpr u32 TEXT_YES = 25;
-constexpr u32 TEXT_NO = 26;
 constexpr u32 TEXT_NO_NAME = 704;
 constexpr u32 STATE_CHOICE = 1;
 constexpr u32 STATE_REQUEST = 2;
@@ -96,13 +94,7 @@ void Place(u32 frame, float x, float y, float w, float h) {
 void ShowMessage(u32 parent, u32 child, const std::u16string& coded) {
   if (const u32 old = FrameGetChild(parent, child))
     FrameDestroy(old);
-  const u32 box = FrameCreate(parent, MESSAGE_BOX_STYLES, child, &UiCtlDlgMsgProc,
-                              const_cast<char16_t*>(coded.c_str()), nullptr);
-  if (!box)
-    return;
-  FrameAddClass(box, &UiCtlDlgProc, 0);
-  FrameSendMessage(box, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_YES)), nullptr);
-  FrameSendMessage(box, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(TEXT_NO)), nullptr);
+  UiCtlDlgAskYesNo(parent, MESSAGE_BOX_STYLES, child, coded.c_str());
 }
 
 // ---- invite panel ---------------------------------------------------------------

@@ -360,25 +360,16 @@ void Create(Window* w, bool confirmed) {
     if (d && !(d->flags & 0x10000000)) {
       if (const u32 old = FrameGetChild(frame, PVP_CHILD_ASK_REPLACE))
         FrameDestroy(old);
-      if (const u32 ask = FrameCreate(frame, 0x254030, PVP_CHILD_ASK_REPLACE, &UiCtlDlgMsgProc,
-                                      const_cast<char16_t*>(TextEncode(TEXT_REPLACE)), nullptr)) {
-        FrameAddClass(ask, &UiCtlDlgProc, 0);
-        FrameSendMessage(ask, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(TEXT_CREATE)),
-                         nullptr);
-        FrameSendMessage(ask, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(TEXT_CANCEL)),
-                         nullptr);
-      }
+      UiCtlDlgAsk(frame, 0x254030, PVP_CHILD_ASK_REPLACE, TextEncode(TEXT_REPLACE), TEXT_CREATE,
+                  TEXT_CANCEL);
       return;
     }
     if (d && (d->flags & 0x10) && c.item) {
       if (const u32 old = FrameGetChild(frame, PVP_CHILD_ASK_PVP))
         FrameDestroy(old);
-      if (const u32 ask = FrameCreate(frame, 0x288030, PVP_CHILD_ASK_PVP, &UiCtlDlgMsgProc,
-                                      const_cast<char16_t*>(TextEncode(TEXT_PVP_WORN)), nullptr)) {
-        FrameAddClass(ask, &UiCtlDlgProc, 0);
-        FrameSendMessage(ask, DLG_MSG_MSG_SET_BTN_5, const_cast<char16_t*>(TextEncode(TEXT_OK)),
-                         nullptr);
-      }
+      if (const u32 ask =
+              UiCtlDlgMsgCreate(frame, 0x288030, PVP_CHILD_ASK_PVP, TextEncode(TEXT_PVP_WORN)))
+        UiCtlDlgMsgSetLabel(ask, DLG_MSG_MSG_SET_BTN_5, TEXT_OK);
       return;
     }
   }

@@ -296,10 +296,8 @@ void AskAbandon(u32 frame) {
   if (!confirm)
     return;
   FrameAddClass(confirm, &UiCtlDlgProc, 0);
-  FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_5, const_cast<char16_t*>(TextEncode(TEXT_YES)),
-                   nullptr);
-  FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_2, const_cast<char16_t*>(TextEncode(TEXT_NO)),
-                   nullptr);
+  UiCtlDlgMsgSetLabel(confirm, DLG_MSG_MSG_SET_BTN_5, TEXT_YES);
+  UiCtlDlgMsgSetLabel(confirm, DLG_MSG_MSG_SET_BTN_2, TEXT_NO);
   FrameSendMessage(confirm, QUEST_ABANDON_MSG_SET_TAG, const_cast<QuestTag*>(&tag), nullptr);
 }
 

@@ -7,7 +7,6 @@
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
-#include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/item/cli/itemcli.h"
@@ -33,8 +32,6 @@ constexpr u32 QUANTITY_TEXT = 1044;
 constexpr u32 QUANTITY_LAYOUT = 16;
 constexpr u32 CONFIRM_STYLES = 0x254000;
 constexpr u32 CONFIRM_TEXT = 36303;
-constexpr u32 CONFIRM_YES_TEXT = 25;
-constexpr u32 CONFIRM_NO_TEXT = 26;
 constexpr u32 CONFIRM_ACCEPTED = 11;
 constexpr u32 NOT_WORN = 9;
 constexpr u32 KEEPSAKE_FLAGS = 0x20010;
@@ -215,15 +212,7 @@ class CVnSell : public UiCtlInstance {
     const char16_t* name = ItemCliGetName(m_selected, 255, 0);
     const std::u16string coded = name ? name : TextEncode(1);
     const std::u16string text = TextEncodeParams(CONFIRM_TEXT, TEXT_PARAM_CODED1, coded.c_str());
-    const u32 dialog = FrameCreate(m_frame, CONFIRM_STYLES, VN_SELL_CHILD_CONFIRM, &UiCtlDlgMsgProc,
-                                   const_cast<char16_t*>(text.c_str()), nullptr);
-    if (!dialog)
-      return;
-    FrameAddClass(dialog, &UiCtlDlgProc, 0);
-    const std::u16string yes = TextEncode(CONFIRM_YES_TEXT);
-    const std::u16string no = TextEncode(CONFIRM_NO_TEXT);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(yes.c_str()), nullptr);
-    FrameSendMessage(dialog, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(no.c_str()), nullptr);
+    UiCtlDlgAskYesNo(m_frame, CONFIRM_STYLES, VN_SELL_CHILD_CONFIRM, text.c_str());
   }
 
   void Send() {
