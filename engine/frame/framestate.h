@@ -26,6 +26,17 @@ T* FrameProcStateCreate(const FrameMsgHeader* hdr) {
   return state;
 }
 
+// FRAME_MSG_CREATE: the parameter FrameCreate was given, which the message
+// points to; nullptr without a message.
+inline const void* FrameCreateParam(const void* msg) {
+  return msg ? *static_cast<void* const*>(msg) : nullptr;
+}
+// The same parameter read as a pointer to a T.
+template <class T>
+const T* FrameCreateParamAs(const void* msg) {
+  return static_cast<const T*>(FrameCreateParam(msg));
+}
+
 // FRAME_MSG_DESTROY: the record goes with its frame.
 template <class T>
 void FrameProcStateDestroy(const FrameMsgHeader* hdr) {

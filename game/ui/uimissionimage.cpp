@@ -6,6 +6,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grsolid.h"
@@ -95,7 +96,7 @@ u32 UiMissionImageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* word = msg ? *static_cast<const unsigned_ptr* const*>(msg) : nullptr;
+      const auto* word = FrameCreateParamAs<unsigned_ptr>(msg);
       Create(hdr->frameId, hdr->styles, word ? u32(*word) : UI_MISSION_IMAGE_NONE);
       return result;
     }

@@ -16,6 +16,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/frameimagelist.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlobject.h"
@@ -393,7 +394,7 @@ u32 UiNameRuleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* create = static_cast<const u32*>(msg ? *static_cast<void**>(msg) : nullptr);
+      const auto* create = FrameCreateParamAs<u32>(msg);
       auto* object = new CNameRule;
       object->m_frame = hdr->frameId;
       *hdr->param = reinterpret_cast<unsigned_ptr>(object);

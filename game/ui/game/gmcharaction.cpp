@@ -7,6 +7,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlart.h"
 #include "game/ui/controls/uictlskin.h"
@@ -51,8 +52,6 @@ template <typename T>
 T* Of(const FrameMsgHeader* hdr) {
   return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
 }
-
-const void* CreateParam(void* msg) { return msg ? *static_cast<void* const*>(msg) : nullptr; }
 
 // The code of the menu's item under a point of `from`'s client area.
 u32 HitItem(u32 menu, u32 from, float x, float y) {
@@ -132,7 +131,7 @@ u32 GmCharActionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       }
       break;
     case FRAME_MSG_CREATE: {
-      const auto* create = static_cast<const GmCharActionCreate*>(CreateParam(msg));
+      const auto* create = FrameCreateParamAs<GmCharActionCreate>(msg);
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");
       if (!hdr->param || *hdr->param)
         break;
@@ -232,7 +231,7 @@ u32 GmCharActionItemProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   Item* it = Of<Item>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      const auto* create = static_cast<const GmCharActionCreate*>(CreateParam(msg));
+      const auto* create = FrameCreateParamAs<GmCharActionCreate>(msg);
       ASSERTMSG(create && create->actionMask < GM_CHAR_ACTIONS, "action < CHAR_ACTIONS");
       if (!hdr->param || *hdr->param || !create || create->actionMask >= GM_CHAR_ACTIONS)
         return 0;

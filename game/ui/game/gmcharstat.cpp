@@ -2,6 +2,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/ui/controls/uictlstat.h"
@@ -90,7 +91,7 @@ u32 GmCharStatProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");
-      const auto* stat = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+      const auto* stat = FrameCreateParamAs<u32>(msg);
       ASSERTMSG(stat && *stat < CHAR_STATS, "m_charStat < CHAR_STATS");
       if (!hdr->param || *hdr->param || !stat || *stat >= CHAR_STATS)
         return FrameCallBaseProc(hdr, msg, param);

@@ -9,6 +9,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
@@ -422,7 +423,7 @@ u32 GmDyeSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return 0;
       auto* s = new d::Slot;
       s->frameId = frame;
-      const auto* dye = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+      const auto* dye = FrameCreateParamAs<u32>(msg);
       *hdr->param = reinterpret_cast<unsigned_ptr>(s);
       FrameAddClass(frame, &GmCtlItemImageProc, 0);
       s->dye = dye && d::IsDye(*dye) ? *dye : 0;
@@ -498,8 +499,7 @@ u32 GmDyePreviewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return 0;
       auto* p = new d::Preview;
       p->frameId = frame;
-      const auto* target =
-          msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+      const auto* target = FrameCreateParamAs<u32>(msg);
       p->target = target ? *target : 0;
       *hdr->param = reinterpret_cast<unsigned_ptr>(p);
       FrameAddClass(frame, &GmDollProc, 0);

@@ -16,6 +16,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
@@ -677,10 +678,6 @@ void CreateContentOrPanel(u32 frame, bool loggedIn) {
     FrameCreate(frame, STYLE_CHILD, GM_FRIENDS_CHILD_REAUTH, &UiReauthProc, nullptr, nullptr);
 }
 
-const void* CreateParam(void* msg) {
-  return msg ? *static_cast<void**>(msg) : nullptr;
-}
-
 }  // namespace gmfriends_impl
 
 using namespace gmfriends_impl;
@@ -851,7 +848,7 @@ u32 GmFriendGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CGroup>(hdr, msg, param, [&](CGroup& g) {
         g.frame = hdr->frameId;
-        const auto* number = static_cast<const u32*>(CreateParam(msg));
+        const auto* number = FrameCreateParamAs<u32>(msg);
         g.Create(number ? *number : 0);
       });
     case FRAME_MSG_DESTROY:
@@ -905,7 +902,7 @@ u32 GmFriendEntryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CEntry>(hdr, msg, param, [&](CEntry& e) {
         e.frame = hdr->frameId;
-        e.Create(static_cast<const FriendRecord*>(CreateParam(msg)));
+        e.Create(FrameCreateParamAs<FriendRecord>(msg));
       });
     case FRAME_MSG_DESTROY:
       return UiCtlObjectDestroy(hdr, msg, param, self);
@@ -958,7 +955,7 @@ u32 GmFriendRenameDlgProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CRename>(hdr, msg, param, [&](CRename& r) {
         r.frame = hdr->frameId;
-        r.Create(static_cast<const FriendRecord*>(CreateParam(msg)));
+        r.Create(FrameCreateParamAs<FriendRecord>(msg));
       });
     case FRAME_MSG_DESTROY:
       return UiCtlObjectDestroy(hdr, msg, param, self);

@@ -15,6 +15,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextsel.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
@@ -88,10 +89,6 @@ constexpr float GROUP_INDENT = 18;
 template <typename T>
 T* Of(const FrameMsgHeader* hdr) {
   return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
-
-const void* CreateParam(void* msg) {
-  return msg ? *static_cast<void* const*>(msg) : nullptr;
 }
 
 // ---- a group of links ---------------------------------------------------------------
@@ -502,7 +499,7 @@ u32 GmHelpGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   Group* g = Of<Group>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      const auto* type = static_cast<const unsigned_ptr*>(CreateParam(msg));
+      const auto* type = FrameCreateParamAs<unsigned_ptr>(msg);
       ASSERTMSG(type && *type < HELP_ENTRY_GROUP_TYPES, "m_groupType < HELP_ENTRY_GROUP_TYPES");
       if (!hdr->param || *hdr->param || !type || *type >= HELP_ENTRY_GROUP_TYPES)
         return 0;

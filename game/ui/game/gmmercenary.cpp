@@ -111,7 +111,7 @@ u32 IconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       Icon* icon = FrameProcStateCreate<Icon>(hdr);
       if (!icon)
         return 0;
-      const auto* place = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+      const auto* place = FrameCreateParamAs<u32>(msg);
       icon->place = place ? *place : 0;
       FrameAddClass(frame, &GmDollProc, 0);
       GmStylistRingColour(frame, ICON_COLOUR, false);

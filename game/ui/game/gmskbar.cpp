@@ -611,7 +611,7 @@ u32 GmSkillSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       Slot* s = FrameProcStateCreate<Slot>(hdr);
       if (!s)
         return 0;
-      const auto* created = msg ? *static_cast<const unsigned_ptr* const*>(msg) : nullptr;
+      const auto* created = FrameCreateParamAs<unsigned_ptr>(msg);
       s->hotKey = created && *created < SKILL_BAR_SLOTS ? s32(*created) : -1;
       if (const u32 image = FrameCreate(frame, 0x2080, SKILL_SLOT_CHILD_IMAGE, &GmCtlSkImageProc,
                                         nullptr, u"Image")) {

@@ -15,6 +15,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
@@ -141,10 +142,6 @@ struct Icon {
 template <typename T>
 T* Of(const FrameMsgHeader* hdr) {
   return hdr->param ? reinterpret_cast<T*>(*hdr->param) : nullptr;
-}
-
-const void* CreateParam(void* msg) {
-  return msg ? *static_cast<void* const*>(msg) : nullptr;
 }
 
 // FRAME_MSG_GET_CLASS_INFO of a class built on the button, with `flags`.
@@ -837,7 +834,7 @@ u32 GmStartMenuRowProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   Row* r = Of<Row>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      const auto* item = static_cast<const unsigned_ptr*>(CreateParam(msg));
+      const auto* item = FrameCreateParamAs<unsigned_ptr>(msg);
       ASSERTMSG(item && *item < START_MENU_ITEMS, "item < START_MENU_ITEMS");
       if (!hdr->param || *hdr->param || !item || *item >= START_MENU_ITEMS)
         return 0;
@@ -925,7 +922,7 @@ u32 GmStartMenuIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* item = static_cast<const unsigned_ptr*>(CreateParam(msg));
+      const auto* item = FrameCreateParamAs<unsigned_ptr>(msg);
       if (!hdr->param || *hdr->param || !item || *item >= START_MENU_ITEMS)
         return result;
       auto* i = new Icon;

@@ -762,7 +762,7 @@ u32 GmStylistIconProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       s::Icon* icon = FrameProcStateCreate<s::Icon>(hdr);
       if (!icon)
         return 0;
-      const auto* index = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+      const auto* index = FrameCreateParamAs<u32>(msg);
       icon->index = index ? *index : 0;
       FrameAddClass(frame, &GmDollProc, 0);
       GmDollMouse mouse{0, 0, 14};

@@ -437,7 +437,7 @@ u32 GmWeaponSlotProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       Slot* s = FrameProcStateCreate<Slot>(hdr);
       if (!s)
         return 0;
-      const auto* created = msg ? *static_cast<const unsigned_ptr* const*>(msg) : nullptr;
+      const auto* created = FrameCreateParamAs<unsigned_ptr>(msg);
       s->set = created ? u32(*created) % WEAPON_BAR_SETS : 0;
       FrameSetMouseFlags(frame, FRAME_MOUSE_DROP, 0);
       const float none[2] = {0, 0};

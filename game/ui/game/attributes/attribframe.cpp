@@ -10,6 +10,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/agentview/avapi.h"
@@ -165,7 +166,7 @@ class CStats : public UiCtlInstance {
 class CAccountStats : public UiCtlInstance {
  public:
   void OnCreate(void* msg) override {
-    const u32* k = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+    const u32* k = FrameCreateParamAs<u32>(msg);
     const u32 list = k && *k ? 1 : 0;
     if (const u32 title = FrameCreate(m_frame, LIST_STYLES, ATTRIB_STATS_LIST_CHILD_TITLE,
                                       &CtlTextProc, nullptr, nullptr)) {

@@ -9,6 +9,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
@@ -195,7 +196,7 @@ class CFactionEntry : public CEntry {
  public:
   void OnCreate(void* msg) override {
     m_separatorChild = ATTRIB_FACTION_CHILD_SEPARATOR;
-    const u32* faction = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+    const u32* faction = FrameCreateParamAs<u32>(msg);
     if (!faction || *faction >= ATTRIB_FACTIONS)
       return;
     m_faction = *faction;
@@ -362,7 +363,7 @@ class CTitleEntry : public CEntry {
  public:
   void OnCreate(void* msg) override {
     m_separatorChild = ATTRIB_TITLE_CHILD_SEPARATOR;
-    const u32* title = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+    const u32* title = FrameCreateParamAs<u32>(msg);
     if (!title)
       return;
     m_title = *title;

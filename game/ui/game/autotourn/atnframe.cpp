@@ -2,6 +2,7 @@
 // the 5 s refresh of the viewed round.
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/agent/agent.h"
 #include "game/char/charcli.h"
@@ -20,7 +21,7 @@ constexpr u32 MODE_INITIAL = 2;
 class CAutoTourn : public UiCtlInstance {
  public:
   void OnCreate(void* msg) override {
-    const u32* agent = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+    const u32* agent = FrameCreateParamAs<u32>(msg);
     FrameCreate(m_frame, 0, ATN_FRAME_CHILD_LIST, &AtnTournamentPanelProc, nullptr, nullptr);
     FrameCreate(m_frame, 0, ATN_FRAME_CHILD_PARTIES, &AtnViewPartiesProc, nullptr, nullptr);
     const char16_t* name = agent && *agent && AgentExists(*agent) ? CharCliAgentGetName(*agent)

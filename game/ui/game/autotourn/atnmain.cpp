@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
+#include "engine/frame/framestate.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
 #include "game/ui/controls/uictlinstance.h"
@@ -28,7 +29,7 @@ const AtnStatRowKind KINDS[ATN_STAT_ROW_KINDS] = {
 class CAtnStatRow : public UiCtlInstance {
  public:
   void OnCreate(void* msg) override {
-    const u32* kind = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+    const u32* kind = FrameCreateParamAs<u32>(msg);
     if (!kind || *kind >= ATN_STAT_ROW_KINDS) {
       LogPrintfAnsi(2, "AutoTourn: account stat row of kind %u, none shown", kind ? *kind : 0);
       return;

@@ -13,6 +13,7 @@
 #include "base/rtl/time.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlanimsel.h"
@@ -69,8 +70,6 @@ void PlaySound(u32 fileId) {
   FileIdToName(fileId, name);
   UiPlaySound(name, false);
 }
-
-const void* CreateParam(void* msg) { return msg ? *static_cast<void* const*>(msg) : nullptr; }
 
 // ---- the pick group ----
 
@@ -351,7 +350,7 @@ u32 CrAppearancePickProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");
-      const auto* create = static_cast<const CrPickCreate*>(CreateParam(msg));
+      const auto* create = FrameCreateParamAs<CrPickCreate>(msg);
       ASSERTMSG(create && create->context, "msg.createParam");
       if (!hdr->param || *hdr->param || !create || !create->context)
         return 0;
@@ -454,7 +453,7 @@ u32 CrAppearanceThumbProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_CREATE: {
       ASSERTMSG(hdr->param && !*hdr->param, "!obj");
-      const auto* create = static_cast<const CrThumbCreate*>(CreateParam(msg));
+      const auto* create = FrameCreateParamAs<CrThumbCreate>(msg);
       ASSERTMSG(create && create->context, "msg.createParam");
       if (!hdr->param || *hdr->param || !create || !create->context)
         return 0;

@@ -14,6 +14,7 @@
 #include "base/rtl/time.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
+#include "engine/frame/framestate.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
@@ -562,8 +563,7 @@ u32 GmCtlSkEffectLoadingProc(const FrameMsgHeader* hdr, void* msg, void* param) 
       ClassShutdown(&s_loading);
       return 0;
     case FRAME_MSG_CREATE: {
-      const auto* file =
-          msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+      const auto* file = FrameCreateParamAs<u32>(msg);
       ASSERTMSG(file && *file, "m_pendingFileId");
       if (Loading* l = CreateObject<Loading>(hdr)) {
         l->m_pendingFileId = file ? *file : 0;

@@ -16,6 +16,7 @@
 #include "game/agent/agent.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
@@ -695,8 +696,6 @@ void Landed(const Icon* icon, u32 floater) {
   }
 }
 
-const void* CreateParam(void* msg) { return msg ? *static_cast<void* const*>(msg) : nullptr; }
-
 // What every icon does with a message; true when handled.
 bool CommonIconMessage(const FrameMsgHeader* hdr, void* msg, u32* result) {
   *result = 0;
@@ -907,7 +906,7 @@ u32 GmEffectSkillProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmeffect_impl;
   u32 result;
   if (hdr->msgId == FRAME_MSG_CREATE) {
-    const auto* create = static_cast<const AgentRecord*>(CreateParam(msg));
+    const auto* create = FrameCreateParamAs<AgentRecord>(msg);
     ASSERTMSG(create, "msg.createParam");
     Icon* icon = nullptr;
     if (create && MakeIconObject(hdr, &icon)) {
@@ -1011,7 +1010,7 @@ u32 GmEffectUpkeepProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   using namespace gmeffect_impl;
   u32 result;
   if (hdr->msgId == FRAME_MSG_CREATE) {
-    const auto* create = static_cast<const UpkeepRecord*>(CreateParam(msg));
+    const auto* create = FrameCreateParamAs<UpkeepRecord>(msg);
     ASSERTMSG(create, "msg.createParam");
     Icon* icon = nullptr;
     if (create && MakeIconObject(hdr, &icon)) {
@@ -1061,7 +1060,7 @@ namespace gmeffect_impl {
 u32 SpecialIconProc(const FrameMsgHeader* hdr, void* msg, void* param, u32 code) {
   u32 result;
   if (hdr->msgId == FRAME_MSG_CREATE) {
-    const auto* create = static_cast<const AgentRecord*>(CreateParam(msg));
+    const auto* create = FrameCreateParamAs<AgentRecord>(msg);
     Icon* icon = nullptr;
     if (create && MakeIconObject(hdr, &icon)) {
       icon->agentId = create->agent;

@@ -16,6 +16,7 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/agent/agent.h"
@@ -217,7 +218,7 @@ class CEntry : public UiCtlInstance {
 class CPage : public UiCtlInstance {
  public:
   void OnCreate(void* msg) override {
-    const u32* category = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+    const u32* category = FrameCreateParamAs<u32>(msg);
     const u32 c = category ? *category : FEAT_CATEGORIES;
     if (const u32 heading = FrameCreate(m_frame, 0x24300, FEAT_PAGE_CHILD_HEADING, &UiCtlHeadingProc,
                                         nullptr, nullptr))

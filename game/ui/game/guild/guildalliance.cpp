@@ -13,6 +13,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
@@ -437,7 +438,7 @@ u32 GuildAllianceMemberProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameSetTextStyle(date, 2);
       const u32 select = FrameCreate(entry, 0, 0, &GmCtlSelectionProc, nullptr, u"Selection");
       FrameSetLayer(select, -1);
-      MemberFill(entry, static_cast<const GuildAllianceEntry*>(CreateParam(msg)));
+      MemberFill(entry, FrameCreateParamAs<GuildAllianceEntry>(msg));
       FrameRegisterMessage(entry, UI_MSG_GUILD_INFO_FULL);
       FrameRegisterMessage(entry, UI_MSG_GUILD_INFO);
       FrameSetForm(entry, u"GuildAllianceMember");
@@ -475,7 +476,7 @@ u32 GuildAllianceCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param)
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CCategory>(hdr, msg, param, [&](CCategory& c) {
         c.frame = hdr->frameId;
-        const auto* kind = static_cast<const u32*>(CreateParam(msg));
+        const auto* kind = FrameCreateParamAs<u32>(msg);
         ASSERTMSG(kind, "msg.createParam");
         c.Create(kind ? *kind : 1);
       });

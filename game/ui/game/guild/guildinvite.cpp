@@ -12,6 +12,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/text/text.h"
@@ -29,7 +30,6 @@
 
 namespace guildinvite_impl {
 
-using guildpage::CreateParam;
 using guildpage::EntryOnMouseDown;
 using guildpage::EntrySetSelected;
 
@@ -333,7 +333,7 @@ u32 GuildInvitationProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CInvitation>(hdr, msg, param, [&](CInvitation& e) {
         e.frame = hdr->frameId;
-        e.Create(static_cast<const GuildInvite*>(CreateParam(msg)));
+        e.Create(FrameCreateParamAs<GuildInvite>(msg));
       });
     case FRAME_MSG_DESTROY:
       return UiCtlObjectDestroy(hdr, msg, param, self);
@@ -365,7 +365,7 @@ u32 GuildInvitationListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CInvitationList>(hdr, msg, param, [&](CInvitationList& l) {
         l.frame = hdr->frameId;
-        const auto* type = static_cast<const u32*>(CreateParam(msg));
+        const auto* type = FrameCreateParamAs<u32>(msg);
         l.Create(type ? *type : 2);
       });
     case FRAME_MSG_DESTROY:
@@ -434,7 +434,7 @@ u32 GuildInviteEditProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CInviteEdit>(hdr, msg, param, [&](CInviteEdit& e) {
         e.frame = hdr->frameId;
-        const auto* type = static_cast<const u32*>(CreateParam(msg));
+        const auto* type = FrameCreateParamAs<u32>(msg);
         e.Create(type ? *type : GUILD_INVITE_TYPES);
       });
     case FRAME_MSG_DESTROY:

@@ -44,10 +44,6 @@ void ShowBody(u32 category, bool show) {
 
 }  // namespace
 
-const void* CreateParam(void* msg) {
-  return msg ? *static_cast<void**>(msg) : nullptr;
-}
-
 float MeasureHeight(u32 child, float width, float* outWidth) {
   return CtlMeasuredHeight(child, width, 100000, outWidth);
 }

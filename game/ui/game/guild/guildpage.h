@@ -26,8 +26,6 @@ struct GuildContext;
 
 namespace guildpage {
 
-// The pointer a create message carries (null without one).
-const void* CreateParam(void* msg);
 // The height a child asks for at a width (0 while it is hidden or missing);
 // its width goes to *outWidth.
 float MeasureHeight(u32 child, float width, float* outWidth = nullptr);

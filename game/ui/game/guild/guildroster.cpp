@@ -12,6 +12,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/controls/ctltext.h"
 #include "engine/dialog/dlgmsg.h"
@@ -828,7 +829,7 @@ u32 GuildMemberCategoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CCategory>(hdr, msg, param, [&](CCategory& c) {
         c.frame = hdr->frameId;
-        const auto* rank = static_cast<const u32*>(CreateParam(msg));
+        const auto* rank = FrameCreateParamAs<u32>(msg);
         c.Create(rank ? *rank : 6);
       });
     case FRAME_MSG_DESTROY:
@@ -911,7 +912,7 @@ u32 GuildMemberProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE:
       return UiCtlObjectCreate<CMember>(hdr, msg, param, [&](CMember& e) {
         e.frame = hdr->frameId;
-        e.Create(static_cast<const GuildMember*>(CreateParam(msg)));
+        e.Create(FrameCreateParamAs<GuildMember>(msg));
       });
     case FRAME_MSG_DESTROY:
       return UiCtlObjectDestroy(hdr, msg, param, self);

@@ -11,6 +11,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
@@ -49,11 +50,6 @@ template <typename T>
 void Store(const FrameMsgHeader* hdr, T* object) {
   if (hdr->param)
     *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-}
-
-template <typename T>
-const T* CreateParam(void* msg) {
-  return msg ? static_cast<const T*>(*static_cast<void* const*>(msg)) : nullptr;
 }
 
 float Height(u32 frame, float width) {
@@ -238,7 +234,7 @@ u32 EntryHandle(const FrameMsgHeader* hdr, void* msg, void* param, EntryKind kin
   Entry* e = Of<Entry>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      const QuestTag* tag = CreateParam<QuestTag>(msg);
+      const QuestTag* tag = FrameCreateParamAs<QuestTag>(msg);
       const u32 want = kind == EntryKind::Quest ? QUEST_TYPE_CHALLENGE : QUEST_TYPE_MISSION;
       ASSERTMSG(tag && tag->type == want, kind == EntryKind::Quest
                                               ? "QUEST_TYPE_CHALLENGE == questTag.questType"
@@ -458,7 +454,7 @@ u32 QuestEntryGroupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
       if (hdr->param && !*hdr->param)
-        GroupCreate(hdr, CreateParam<QuestGroupCreate>(msg));
+        GroupCreate(hdr, FrameCreateParamAs<QuestGroupCreate>(msg));
       return 0;
     case FRAME_MSG_DESTROY:
       delete g;
@@ -607,7 +603,7 @@ u32 QuestTaskProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      const auto* create = CreateParam<QuestTaskCreate>(msg);
+      const auto* create = FrameCreateParamAs<QuestTaskCreate>(msg);
       if (!(hdr->styles & QUEST_TASK_STYLE_NO_BULLET))
         FrameCreate(frame, 0, QUEST_TASK_CHILD_BULLET, &UiCtlBulletProc, nullptr, nullptr);
       FrameCreate(frame, TASK_TEXT_STYLES, QUEST_TASK_CHILD_TEXT, &CtlTextMlProc, nullptr, nullptr);
@@ -664,7 +660,7 @@ u32 QuestChallengePageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   QuestPage* p = Of<QuestPage>(hdr);
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      const QuestTag* tag = CreateParam<QuestTag>(msg);
+      const QuestTag* tag = FrameCreateParamAs<QuestTag>(msg);
       ASSERTMSG(tag && tag->type == QUEST_TYPE_CHALLENGE,
                 "QUEST_TYPE_CHALLENGE == questTag.questType");
       if (!hdr->param || *hdr->param || !tag || tag->type != QUEST_TYPE_CHALLENGE)
@@ -768,7 +764,7 @@ u32 QuestMissionPageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const u32 frame = hdr->frameId;
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
-      const QuestTag* tag = CreateParam<QuestTag>(msg);
+      const QuestTag* tag = FrameCreateParamAs<QuestTag>(msg);
       ASSERTMSG(tag && tag->type == QUEST_TYPE_MISSION, "QUEST_TYPE_MISSION == questTag.questType");
       CtlViewChild page = {0, &CtlFrameListProc, nullptr};
       FrameCreate(frame, VIEW_STYLES, QUEST_MISSION_PAGE_CHILD_VIEW, &UiCtlViewProc, &page,

@@ -13,6 +13,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mathutil.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grfont.h"
@@ -480,7 +481,7 @@ u32 ScoreHistoryProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return 0;
       g = new Graph;
       g->frameId = frame;
-      const auto* type = msg ? static_cast<const u32*>(*static_cast<void* const*>(msg)) : nullptr;
+      const auto* type = FrameCreateParamAs<u32>(msg);
       g->type = type && *type < SCORE_TYPES ? *type : 2;
       *hdr->param = reinterpret_cast<unsigned_ptr>(g);
       float lineHeight = 0;

@@ -14,6 +14,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/framestate.h"
 #include "engine/frame/frametext.h"
 #include "engine/text/text.h"
 #include "game/char/charcli.h"
@@ -42,10 +43,6 @@ constexpr u32 COLORS = 16;
 constexpr u32 BRIGHTNESS_DEFAULT = 8;
 constexpr float EMBLEM_SIZE = 64;
 constexpr float EMBLEM_TIMER = 0.1f;
-
-const void* CreateParam(void* msg) {
-  return msg ? *static_cast<void**>(msg) : nullptr;
-}
 
 const u32* OwnTabard() {
   const u32* t = GuildCliGetTabard(0);
@@ -496,7 +493,7 @@ u32 VnGuildTabardColorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       if (CColor* c = Make<CColor>(hdr))
-        c->Create(static_cast<const u32*>(CreateParam(msg)));
+        c->Create(FrameCreateParamAs<u32>(msg));
       return result;
     }
     case FRAME_MSG_DESTROY:
@@ -570,7 +567,7 @@ u32 VnGuildTabardPatternProc(const FrameMsgHeader* hdr, void* msg, void* param) 
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       if (CPattern* p = Make<CPattern>(hdr))
-        p->Create(static_cast<const u32*>(CreateParam(msg)));
+        p->Create(FrameCreateParamAs<u32>(msg));
       return result;
     }
     case FRAME_MSG_DESTROY:
@@ -615,7 +612,7 @@ u32 VnGuildTabardEmblemProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
       if (CEmblem* e = Make<CEmblem>(hdr))
-        e->Create(static_cast<const u32*>(CreateParam(msg)));
+        e->Create(FrameCreateParamAs<u32>(msg));
       return result;
     }
     case FRAME_MSG_DESTROY:
@@ -720,7 +717,7 @@ u32 VnGuildTabardProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       CPage* p = Make<CPage>(hdr);
       if (!p)
         return result;
-      const auto* t = static_cast<const VnTransaction*>(CreateParam(msg));
+      const auto* t = FrameCreateParamAs<VnTransaction>(msg);
       ASSERTMSG(t, "msg.createParam");
       if (t) {
         ASSERTMSG(t->service == VN_SERVICE_GUILD_TABARD,
