@@ -122,7 +122,7 @@ u32 UiCtlInstanceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     void* memory = MemAlloc(sizeof(C), 0, "game\\ui\\controls\\uictlinstance", __LINE__);
     C* object = new (memory) C();
     if (!IUiCtl::StoreObject(hdr, object)) {
-      object->~C();
+      object->C::~C();  // C is the object's own type
       MemFree(memory);
       return FrameCallBaseProc(hdr, msg, param);
     }
@@ -133,7 +133,7 @@ u32 UiCtlInstanceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId == FRAME_MSG_DESTROY) {
     if (UiCtlInstance* object = IUiCtl::TakeObject(hdr)) {
       C* typed = static_cast<C*>(object);
-      typed->~C();
+      typed->C::~C();  // made as a C above
       MemFree(typed);
     }
   }

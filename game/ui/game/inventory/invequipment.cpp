@@ -37,7 +37,6 @@ constexpr u32 TEXT_SETS = 1160, TEXT_PVP = 50515, TEXT_TEMPLATES_TIP = 54245;
 constexpr u32 TEXT_CAPE_ON = 804, TEXT_CAPE_OFF = 805;
 constexpr u32 SLOT_BACKGROUND_ITEM = 16;
 constexpr u32 CAPE_BACKGROUND_ON = 18, CAPE_BACKGROUND_OFF = 17;
-constexpr u32 FIRST_COSTUME_SLOT = 7;
 const char16_t* const SLOT_NAMES[INV_EQUIP_SLOTS] = {
     u"PrimaryHand", u"SecondaryHand", u"ChestArmor", u"LegArmor", u"Helm",
     u"Boots",       u"Gloves",        u"Costume1",   u"Costume2"};

@@ -43,7 +43,7 @@ constexpr u32 DESCRIPTIONS[VN_GUILD_SERVICES] = {NO_TEXT, 987,  989,  991,  993,
 constexpr u32 ICON_ART = 175137, ICON_CELLS = 14, NO_ICON = ~0u;
 constexpr u32 ICONS[VN_GUILD_SERVICES] = {NO_ICON, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 11, 12};
 constexpr float ICON_SMALL = 24, ICON_LARGE = 64;
-constexpr u32 MSG_DESELECT = 70, MSG_SELECT = 71, MSG_SET_OWNED = 72, MSG_SET_SERVICE = 73;
+constexpr u32 MSG_SET_OWNED = 72, MSG_SET_SERVICE = 73;
 
 HFrameImageList s_iconImageList = nullptr;
 
