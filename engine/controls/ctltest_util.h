@@ -129,17 +129,8 @@ class CtlTextFixture : public TextTest::CTextTest {
     const float size[2] = {w, h};
     FrameSetRect(frameId, pos, size);
   }
-  // Types the text into the focus: each character comes while a key is
-  // held, as from the keyboard (key 100 means nothing to an edit).
-  static void Type(const std::u16string& text) {
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
-  }
+  // Types the text into the focus, as TypeKeys.
+  static void Type(const std::u16string& text) { TypeKeys(text); }
   // Lays out and rebuilds the content that waits.
   static void Redraw() {
     FrameLayoutPass();

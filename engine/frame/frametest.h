@@ -14,6 +14,7 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameiface.h"
+#include "engine/frame/framepriv.h"
 #include "tools/testing/qvtest.h"
 
 namespace frametest {
@@ -91,6 +92,18 @@ inline const std::vector<std::u16string>& LogLines() {
 
 inline std::string Narrow(const std::u16string& text) {
   return std::string(text.begin(), text.end());
+}
+
+// Types the text into the focus: each character comes while a key is held,
+// as from the keyboard (key 100 means nothing to an edit).
+inline void TypeKeys(const std::u16string& text) {
+  for (char16_t c : text) {
+    const u32 key[3] = {100, 0, 0};
+    const u32 record[3] = {c, 0, 0};
+    IFrame::KeyDown(key);
+    IFrame::KeyChar(record);
+    IFrame::KeyUp(key);
+  }
 }
 
 // Answers every measure with a fixed size per frame (0 x 0 by default).

@@ -62,17 +62,6 @@ u32 OpenLoginDialog(u32 parent) {
   return dialog;
 }
 
-void Type(u32 edit, const std::u16string& text) {
-  FrameSetFocus(edit);
-  for (char16_t c : text) {
-    const u32 key[3] = {100, 0, 0};
-    const u32 record[3] = {c, 0, 0};
-    IFrame::KeyDown(key);
-    IFrame::KeyChar(record);
-    IFrame::KeyUp(key);
-  }
-}
-
 TEST_F(LoginGoldenTest, LoginDialogEmpty) {
   if (IsSkipped())
     return;
@@ -86,8 +75,8 @@ TEST_F(LoginGoldenTest, LoginDialogFilled) {
   const u32 dialog = OpenLoginDialog(game);
   Settle();
   const u32 control = FrameGetChild(FrameGetChild(dialog, ACT_DLG_LOGIN_PAGE), 0);
-  Type(FrameGetChild(control, ACT_LOGIN_EDIT_ACCOUNT), u"ayla@example.org");
-  Type(FrameGetChild(control, ACT_LOGIN_EDIT_PASSWORD), u"secret");
+  ActEditKeys::Type(FrameGetChild(control, ACT_LOGIN_EDIT_ACCOUNT), u"ayla@example.org");
+  ActEditKeys::Type(FrameGetChild(control, ACT_LOGIN_EDIT_PASSWORD), u"secret");
   FrameSendMessage(FrameGetChild(control, ACT_LOGIN_BTN_REMEMBER), CTLBTN_MSG_SET_CHECKED,
                    FrameMsgValue(1), nullptr);
   EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_LOGIN_BTN_LOGIN)));

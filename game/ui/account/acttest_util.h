@@ -13,6 +13,7 @@
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framepriv.h"
+#include "engine/frame/frametest.h"
 #include "platform/registry/registry.h"
 
 // The install's registry in a folder of the test's own, with the install
@@ -52,13 +53,7 @@ class CInstallFolder {
 struct ActEditKeys {
   static void Type(u32 edit, const std::u16string& text) {
     FrameSetFocus(edit);
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
+    frametest::TypeKeys(text);
   }
   static std::u16string Text(u32 edit) {
     char16_t buffer[128] = {};
