@@ -73,8 +73,10 @@ void AvMannequinCreate(u32 number, u32 appearance, u32 count, const u32* composi
   Close(m);
   float scale = 1.0f;
   m->composite = CompositeCreatePlayer(2, 0, appearance, m->position, &m->model, &scale);
-  for (u32 i = 0; i < count && m->composite; ++i)
-    CompositeSetItem(m->composite, compositeIds[i], colours[i], variants[i]);
+  for (u32 i = 0; i < count && m->composite; ++i) {
+    if (compositeIds[i])  // an empty slot of the server's row
+      CompositeSetItem(m->composite, compositeIds[i], colours[i], variants[i]);
+  }
   if (count) {
     TArray<u32> files;
     CompositeCollectFiles(count, compositeIds, &files);

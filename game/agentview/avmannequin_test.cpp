@@ -24,6 +24,16 @@ TEST_F(MannequinTest, APlacementMakesTheRecordWithoutAFigure) {
   EXPECT_THROW(AvMannequinSetPlacement(64, {0, 0, 0}, facing), AssertFailure);
 }
 
+// The server may leave a slot of a mannequin's row empty (composite id 0):
+// the figure is made without it.
+TEST_F(MannequinTest, AnItemWithoutACompositeIsLeftOut) {
+  const float facing[2] = {1, 0};
+  AvMannequinSetPlacement(4, {0, 0, 0}, facing);
+  const u32 ids[2] = {0, 0}, colours[2] = {0, 0}, variants[2] = {0, 1};
+  EXPECT_NO_THROW(AvMannequinCreate(4, 0, 2, ids, colours, variants));
+  AvMannequinDestroy(4);
+}
+
 TEST(MannequinRange, OnlyMannequinsWithin5000UnitsAreDrawn) {
   struct Case {
     Coord3f p;
