@@ -83,6 +83,13 @@ struct IWideProgram {
 
   static Quad Splat(F x) { return {{x, x, x, x}}; }
 
+  // Zero in every component, stored one vector at a time: a whole Quad
+  // assigned from a copy went through the stack in halves.
+  [[gnu::always_inline]] static void Clear(Quad* q) {
+    for (int c = 0; c < 4; ++c)
+      q->v[c] = P::Zero();
+  }
+
   class CRun {
    public:
     CRun(const IState& st, const Input& in, unsigned alive)
@@ -90,13 +97,12 @@ struct IWideProgram {
       // Registers start at zero; the others are written in full before
       // anything reads them, or never named.
       const IPsPlan& plan = st.psPlan;
-      const Quad zero = Splat(P::Zero());
       for (std::uint32_t m = plan.zeroTemps; m; m &= m - 1)
-        m_r[__builtin_ctz(m)] = zero;
+        Clear(&m_r[__builtin_ctz(m)]);
       for (std::uint32_t m = plan.zeroTextures; m; m &= m - 1)
-        m_t[__builtin_ctz(m)] = zero;
-      m_oC = zero;
-      m_file[IPS_SLOT_ZERO] = zero;
+        Clear(&m_t[__builtin_ctz(m)]);
+      Clear(&m_oC);
+      Clear(&m_file[IPS_SLOT_ZERO]);
       for (int i = 0; i < 2; ++i) {
         for (int c = 0; c < 4 && ((plan.colors >> i) & 1); ++c)
           m_v[i].v[c] = Sat(in.color[i].v[c]);
@@ -107,8 +113,9 @@ struct IWideProgram {
       // The planned steps read constants from their slots.
       for (std::uint64_t m = plan.count ? plan.constants : 0; m; m &= m - 1) {
         const float* c = st.psConst[__builtin_ctzll(m)];
-        m_file[IPS_SLOT_CONST + __builtin_ctzll(m)] = {
-            {P::Set(c[0]), P::Set(c[1]), P::Set(c[2]), P::Set(c[3])}};
+        Quad& slot = m_file[IPS_SLOT_CONST + __builtin_ctzll(m)];
+        for (int i = 0; i < 4; ++i)
+          slot.v[i] = P::Set(c[i]);
       }
     }
 
@@ -122,10 +129,10 @@ struct IWideProgram {
           } else if (step.kind == IPS_STEP_TEX) {
             // As Texture1x's tex or Texture20's texld, without a projection.
             const std::uint32_t n = step.set;
-            m_file[step.dst] =
-                step.derivatives
-                    ? Sample(step.sampler, m_in.texcoord[n], &m_in.ddx[n], &m_in.ddy[n])
-                    : Sample(step.sampler, m_in.texcoord[n], nullptr, nullptr);
+            if (step.derivatives)
+              Sample(step.sampler, m_in.texcoord[n], &m_in.ddx[n], &m_in.ddy[n], &m_file[step.dst]);
+            else
+              Sample(step.sampler, m_in.texcoord[n], nullptr, nullptr, &m_file[step.dst]);
           } else {
             Interpret(step.first, step.count);
           }
@@ -215,7 +222,11 @@ struct IWideProgram {
         return kPlain ? x : Modify(x, step.modifier[k]);
       };
       auto written = [&](int c) { return kFull || (step.mask & (1u << c)); };
-      F out[4] = {};  // those not written are never read
+      // Every component is computed before any is stored: the destination
+      // may be a source. Those not written are zero and never read (a
+      // zero-initialised array was cleared with a string store, a third of
+      // the step's time).
+      F out[4];
       if constexpr (kOp == GPU_PSOP_DP3 || kOp == GPU_PSOP_DP4) {
         F d = P::Add(P::Add(P::Mul(src(0, 0), src(1, 0)), P::Mul(src(0, 1), src(1, 1))),
                      P::Mul(src(0, 2), src(1, 2)));
@@ -223,10 +234,8 @@ struct IWideProgram {
           d = P::Add(d, P::Mul(src(0, 3), src(1, 3)));
         out[0] = out[1] = out[2] = out[3] = d;
       } else {
-        for (int c = 0; c < 4; ++c) {
-          if (written(c))
-            out[c] = Componentwise<kOp>(src, c);
-        }
+        for (int c = 0; c < 4; ++c)
+          out[c] = written(c) ? Componentwise<kOp>(src, c) : P::Zero();
       }
       const F scale = P::Set(step.scale);
       Quad& d = m_file[step.dst];
@@ -384,20 +393,24 @@ struct IWideProgram {
       }
     }
 
-    // The sampler's texel at `coord` in every live lane; `dx` and `dy` the
-    // coordinates' derivatives, or null for coordinates the program computed.
-    Quad Sample(std::uint32_t sampler, const Quad& coord, const Quad* dx, const Quad* dy) const {
-      if (!m_st.psHasTexture[sampler])
-        return Splat(P::Set(1.0f));  // opaque white, as a stage without a texture reads
+    // The sampler's texel at `coord` in every live lane, into *out (which may
+    // be `coord`, `dx` or `dy`); `dx` and `dy` the coordinates' derivatives,
+    // or null for coordinates the program computed.
+    void Sample(std::uint32_t sampler, const Quad& coord, const Quad* dx, const Quad* dy,
+                Quad* out) const {
+      if (!m_st.psHasTexture[sampler]) {
+        *out = Splat(P::Set(1.0f));  // opaque white, as a stage without a texture reads
+        return;
+      }
       const GpuSamplerView& view = m_st.psViews[sampler];
       if (view.faces != 6) {
         const F zero = P::Zero();
-        return W::Sample(view, m_st.psWideTexels[sampler], coord.v[0], coord.v[1],
-                         dx ? dx->v[0] : zero, dx ? dx->v[1] : zero, dy ? dy->v[0] : zero,
-                         dy ? dy->v[1] : zero, m_alive);
+        W::Sample(view, m_st.psWideTexels[sampler], coord.v[0], coord.v[1], dx ? dx->v[0] : zero,
+                  dx ? dx->v[1] : zero, dy ? dy->v[0] : zero, dy ? dy->v[1] : zero, m_alive, out);
+        return;
       }
       const Quad none = Splat(P::Zero());
-      return W::SampleCube(view, coord, dx ? *dx : none, dy ? *dy : none, m_alive);
+      *out = W::SampleCube(view, coord, dx ? *dx : none, dy ? *dy : none, m_alive);
     }
 
     // Divides coordinates by their component `by` (none when negative) in
@@ -497,12 +510,12 @@ void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
       coord = tc;
       if (!Derivatives(n)) {
         Project(by, &coord, nullptr, nullptr);
-        *out = Sample(n, coord, nullptr, nullptr);
+        Sample(n, coord, nullptr, nullptr, out);
         return;
       }
       Quad dx = m_in.ddx[n], dy = m_in.ddy[n];
       Project(by, &coord, &dx, &dy);
-      *out = Sample(n, coord, &dx, &dy);
+      Sample(n, coord, &dx, &dy, out);
       return;
     }
     case GPU_PSOP_TEXBEM:
@@ -513,8 +526,8 @@ void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
       coord.v[1] =
           P::Add(tc.v[1], P::Add(P::Mul(P::Set(m[1]), s.v[0]), P::Mul(P::Set(m[3]), s.v[1])));
       const bool derivatives = Derivatives(n);
-      *out = Sample(n, coord, derivatives ? &m_in.ddx[n] : nullptr,
-                    derivatives ? &m_in.ddy[n] : nullptr);
+      Sample(n, coord, derivatives ? &m_in.ddx[n] : nullptr,
+             derivatives ? &m_in.ddy[n] : nullptr, out);
       if (ins.opcode == GPU_PSOP_TEXBEML) {
         const F l = P::Add(P::Mul(s.v[2], P::Set(m[4])), P::Set(m[5]));
         for (int c = 0; c < 4; ++c)
@@ -593,7 +606,7 @@ void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
       return;
   }
   // Coordinates computed by the program: no derivatives.
-  *out = Sample(n, coord, nullptr, nullptr);
+  Sample(n, coord, nullptr, nullptr, out);
 }
 
 // ps_1_4 texture instructions: texld and texcrd read a coordinate set or
@@ -623,7 +636,7 @@ void IWideProgram<P>::CRun::Texture14(const GpuPsInstruction& ins, Quad* out) {
     *out = c;
     return;
   }
-  *out = Sample(ins.dst.index, c, derivatives ? &dx : nullptr, derivatives ? &dy : nullptr);
+  Sample(ins.dst.index, c, derivatives ? &dx : nullptr, derivatives ? &dy : nullptr, out);
 }
 
 // ps_2_0 texld, texldp and texldb, and texkill.
@@ -645,7 +658,7 @@ void IWideProgram<P>::CRun::Texture20(const GpuPsInstruction& ins, Quad* out) {
       dy.v[i] = P::Mul(dy.v[i], k);
     }
   }
-  *out = Sample(ins.src[1].index, c, derivatives ? &dx : nullptr, derivatives ? &dy : nullptr);
+  Sample(ins.src[1].index, c, derivatives ? &dx : nullptr, derivatives ? &dy : nullptr, out);
 }
 
 // One instruction's result, before its destination modifiers; kills

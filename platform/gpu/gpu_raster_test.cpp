@@ -1157,9 +1157,9 @@ TEST(GpuRasterSampler, WideFilterMatchesTheScalarSampler) {
         dudy[k] = 0.0f;
         dvdy[k] = scale / h * (round % 6 == 5 ? 0.3f : 1.0f);
       }
-      const W::Quad wide = W::Sample(view, view.fastArgb, _mm_load_ps(u), _mm_load_ps(v),
-                                     _mm_load_ps(dudx), _mm_load_ps(dvdx), _mm_load_ps(dudy),
-                                     _mm_load_ps(dvdy), 0xF);
+      W::Quad wide;
+      W::Sample(view, view.fastArgb, _mm_load_ps(u), _mm_load_ps(v), _mm_load_ps(dudx),
+                _mm_load_ps(dvdx), _mm_load_ps(dudy), _mm_load_ps(dvdy), 0xF, &wide);
       alignas(16) float lanes[4][4];
       for (int ch = 0; ch < 4; ++ch)
         _mm_store_ps(lanes[ch], wide.v[ch]);

@@ -668,7 +668,10 @@ struct IWide {
                                            F wu, F wv) {
     Quad q[4];
     for (int j = 0; j < 4; ++j) {
-      q[j] = view.signedUv ? UvFloats(t[j]) : TexelFloats(t[j]);
+      if (view.signedUv)
+        q[j] = UvFloats(t[j]);
+      else
+        TexelFloats(t[j], &q[j]);
       if (inside) {
         for (int c = 0; c < 4; ++c)
           q[j].v[c] = P::Select(P::AsFloat(inside[j]), q[j].v[c], P::Set(view.border[c]));
@@ -684,15 +687,13 @@ struct IWide {
   }
 
   // 0xAARRGGBB texels as (r, g, b, a) floats, as ISampler::IArgbToFloat.
-  [[gnu::always_inline]] static Quad TexelFloats(I argb) {
+  [[gnu::always_inline]] static void TexelFloats(I argb, Quad* q) {
     const I mask = P::SetI(0xFF);
     const F scale = P::Set(1.0f / 255.0f);
-    Quad q;
-    q.v[0] = P::Mul(P::ToFloat(P::AndI(P::template Srl<16>(argb), mask)), scale);
-    q.v[1] = P::Mul(P::ToFloat(P::AndI(P::template Srl<8>(argb), mask)), scale);
-    q.v[2] = P::Mul(P::ToFloat(P::AndI(argb, mask)), scale);
-    q.v[3] = P::Mul(P::ToFloat(P::template Srl<24>(argb)), scale);
-    return q;
+    q->v[0] = P::Mul(P::ToFloat(P::AndI(P::template Srl<16>(argb), mask)), scale);
+    q->v[1] = P::Mul(P::ToFloat(P::AndI(P::template Srl<8>(argb), mask)), scale);
+    q->v[2] = P::Mul(P::ToFloat(P::AndI(argb, mask)), scale);
+    q->v[3] = P::Mul(P::ToFloat(P::template Srl<24>(argb)), scale);
   }
 
   // V8U8 texels of a decoded copy, (u, v) in the low two bytes, as floats
@@ -814,10 +815,12 @@ struct IWide {
     return passed;
   }
 
-  // ISampler::Sample2D in each lane whose bit is set in `alive`; `wideTexels`
-  // as IStage's.
-  [[gnu::always_inline]] static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v,
-                                            F dudx, F dvdx, F dudy, F dvdy, unsigned alive) {
+  // ISampler::Sample2D in each lane whose bit is set in `alive`, into *out;
+  // `wideTexels` as IStage's. The result is stored channel by channel: a
+  // returned Quad was copied through general registers.
+  [[gnu::always_inline]] static void Sample(const GpuSamplerView& view, bool wideTexels, F u, F v,
+                                            F dudx, F dvdx, F dudy, F dvdy, unsigned alive,
+                                            Quad* out) {
     // Every level of detail reads the same without mip filtering and with one filter.
     const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
     F lambda = P::Zero();
@@ -825,7 +828,6 @@ struct IWide {
       const F w0 = P::Set(view.width0), h0 = P::Set(view.height0);
       lambda = Lambda(P::Mul(dudx, w0), P::Mul(dvdx, h0), P::Mul(dudy, w0), P::Mul(dvdy, h0));
     }
-    Quad out;
     // Coordinates that are not numbers, or so far out that texel addresses
     // leave the integers, go lane by lane.
     const F limit = P::Set(256.0f);
@@ -859,22 +861,25 @@ struct IWide {
       // 32-bit levels and 0xAARRGGBB copies filter in integers, the
       // other decoded ones in floats.
       const bool decodedArgb = !wideTexels && ISampler::IDecodedInIntegers(view);
-      auto filter = [&](I level) __attribute__((always_inline)) {
+      auto filter = [&](I level, Quad* q) __attribute__((always_inline)) {
         if (wideTexels)
-          return TexelFloats(BilinearArgb<false>(view, level, u, v));
-        if (decodedArgb)
-          return TexelFloats(BilinearArgb<true>(view, level, u, v));
-        return BilinearDecoded(view, level, u, v);
+          TexelFloats(BilinearArgb<false>(view, level, u, v), q);
+        else if (decodedArgb)
+          TexelFloats(BilinearArgb<true>(view, level, u, v), q);
+        else
+          *q = BilinearDecoded(view, level, u, v);
       };
-      out = filter(l0);
+      filter(l0, out);
       if (P::Mask(blend) & alive) {
-        const Quad second = filter(l1);
+        Quad second;
+        filter(l1, &second);
         for (int c = 0; c < 4; ++c) {
-          const F mixed = P::Add(out.v[c], P::Mul(P::Sub(second.v[c], out.v[c]), frac));
-          out.v[c] = P::Select(blend, mixed, out.v[c]);
+          const F first = out->v[c];
+          const F mixed = P::Add(first, P::Mul(P::Sub(second.v[c], first), frac));
+          out->v[c] = P::Select(blend, mixed, first);
         }
       }
-      return out;
+      return;
     }
     alignas(32) float us[N], vs[N], ls[N], texel[4][N] = {};
     P::Store(us, u);
@@ -889,8 +894,7 @@ struct IWide {
         texel[c][k] = t[c];
     }
     for (int c = 0; c < 4; ++c)
-      out.v[c] = P::Load(texel[c]);
-    return out;
+      out->v[c] = P::Load(texel[c]);
   }
 
   // GpuSampleCube lane by lane, in the lanes of `alive`.
@@ -1264,8 +1268,10 @@ struct IWide {
       const int o = stage.coordOffset;
       if (!stage.cube && !stage.projected && !bump) {
         const F u = attr(o), v = attr(o + 1);
-        return Sample(stage.view, stage.wideTexels, u, v, dx(o, u), dx(o + 1, v), dy(o, u),
-                      dy(o + 1, v), alive);
+        Quad texel;
+        Sample(stage.view, stage.wideTexels, u, v, dx(o, u), dx(o + 1, v), dy(o, u), dy(o + 1, v),
+               alive, &texel);
+        return texel;
       }
       Quad c, cdx, cdy;
       for (int i = 0; i < 3; ++i) {
@@ -1295,8 +1301,10 @@ struct IWide {
         c.v[1] = P::Add(c.v[1], bump[1]);
       }
       if (!stage.cube) {
-        return Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
-                      cdy.v[1], alive);
+        Quad texel;
+        Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
+               cdy.v[1], alive, &texel);
+        return texel;
       }
       return SampleCube(stage.view, c, cdx, cdy, alive);
     };
