@@ -952,15 +952,10 @@ struct IWide {
     }
   }
 
-  // IArg: a register, or its complement.
-  static Quad Arg(std::uint32_t arg, const Quad* reg) {
-    const Quad& v = reg[arg & 0xF];
-    if (!(arg & GPU_TA_COMPLEMENT))
-      return v;
-    Quad c;
-    for (int i = 0; i < 4; ++i)
-      c.v[i] = P::Sub(P::Set(1.0f), v.v[i]);
-    return c;
+  // IArg's channel i: a register's, or its complement.
+  static F Arg(std::uint32_t arg, const Quad* reg, int i) {
+    const F v = reg[arg & 0xF].v[i];
+    return arg & GPU_TA_COMPLEMENT ? P::Sub(P::Set(1.0f), v) : v;
   }
 
   // IBlendFactor for channel c in each lane.
@@ -1162,7 +1157,8 @@ struct IWide {
   static void Shade(const IState& st, const Attr& attr, const SampleFn& sample, F* c) {
     if constexpr (kShade == kPlainStage || kShade == kModulate) {
       const IStage& stage = st.stages[0];
-      const Quad texel = sample(stage, nullptr);
+      Quad texel;
+      sample(stage, nullptr, &texel);
       Quad diffuse;
       for (int k = 0; k < 4; ++k)
         diffuse.v[k] = attr(k);
@@ -1211,15 +1207,16 @@ struct IWide {
       reg[IREG_TFACTOR].v[k] = P::Set(st.tfactor[k]);
       reg[IREG_SPECULAR].v[k] = st.specularOffset >= 0 ? attr(st.specularOffset + k) : P::Zero();
     }
-    reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
     Quad& current = reg[IREG_CURRENT];
+    for (int k = 0; k < 4; ++k)
+      current.v[k] = reg[IREG_DIFFUSE].v[k];
     Quad& texel = reg[IREG_TEXTURE];
     F bump[2];  // (du, dv) of a bump-mapping stage for the next one
     bool bumped = false;
     for (int s = 0; s < st.stageCount; ++s) {
       const IStage& stage = st.stages[s];
       if (stage.sample && stage.hasTexture) {
-        texel = sample(stage, bumped ? bump : nullptr);
+        sample(stage, bumped ? bump : nullptr, &texel);
       } else {
         for (int i = 0; i < 4; ++i)
           texel.v[i] = P::Set(1.0f);
@@ -1234,12 +1231,15 @@ struct IWide {
                          P::Mul(P::Set(stage.bump[3]), texel.v[1]));
         bumped = true;
       } else {
-        const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
+        // Channel i of `current` is written after the arguments' channel i
+        // is read, and the alphas are read before any is written.
+        const F a1Alpha = Arg(stage.colorArg1, reg, 3);
         for (int i = 0; i < 3; ++i)
-          current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
+          current.v[i] = TexOp(stage.colorOp, Arg(stage.colorArg1, reg, i),
+                               Arg(stage.colorArg2, reg, i), a1Alpha, texel.v[3], current.v[3]);
       }
       if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
-        const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
+        const F x = Arg(stage.alphaArg1, reg, 3), y = Arg(stage.alphaArg2, reg, 3);
         current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
       }
     }
@@ -1263,15 +1263,15 @@ struct IWide {
   [[gnu::always_inline]] static unsigned ShadeLanes(const IState& st, const Attr& attr,
                                                     const DerivX& dx, const DerivY& dy, F z,
                                                     unsigned alive, F* c, F* zOut) {
-    // A stage's texel, its (u, v) moved by `bump` (du, dv) when given.
-    auto sample = [&](const IStage& stage, const F* bump) {
+    // A stage's texel into *texel, its (u, v) moved by `bump` (du, dv) when
+    // given.
+    auto sample = [&](const IStage& stage, const F* bump, Quad* texel) {
       const int o = stage.coordOffset;
       if (!stage.cube && !stage.projected && !bump) {
         const F u = attr(o), v = attr(o + 1);
-        Quad texel;
         Sample(stage.view, stage.wideTexels, u, v, dx(o, u), dx(o + 1, v), dy(o, u), dy(o + 1, v),
-               alive, &texel);
-        return texel;
+               alive, texel);
+        return;
       }
       Quad c, cdx, cdy;
       for (int i = 0; i < 3; ++i) {
@@ -1301,12 +1301,11 @@ struct IWide {
         c.v[1] = P::Add(c.v[1], bump[1]);
       }
       if (!stage.cube) {
-        Quad texel;
         Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
-               cdy.v[1], alive, &texel);
-        return texel;
+               cdy.v[1], alive, texel);
+        return;
       }
-      return SampleCube(stage.view, c, cdx, cdy, alive);
+      *texel = SampleCube(stage.view, c, cdx, cdy, alive);
     };
     *zOut = z;
     if constexpr (kShade == kProgram) {
