@@ -526,8 +526,8 @@ void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
       coord.v[1] =
           P::Add(tc.v[1], P::Add(P::Mul(P::Set(m[1]), s.v[0]), P::Mul(P::Set(m[3]), s.v[1])));
       const bool derivatives = Derivatives(n);
-      Sample(n, coord, derivatives ? &m_in.ddx[n] : nullptr,
-             derivatives ? &m_in.ddy[n] : nullptr, out);
+      Sample(n, coord, derivatives ? &m_in.ddx[n] : nullptr, derivatives ? &m_in.ddy[n] : nullptr,
+             out);
       if (ins.opcode == GPU_PSOP_TEXBEML) {
         const F l = P::Add(P::Mul(s.v[2], P::Set(m[4])), P::Set(m[5]));
         for (int c = 0; c < 4; ++c)

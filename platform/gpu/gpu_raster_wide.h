@@ -464,6 +464,14 @@ struct IWide {
       return Bilinear(P::OrI(t00, force), P::OrI(t10, force), P::OrI(t01, force),
                       P::OrI(t11, force), fu, fv);
     }
+    return BilinearArgbLevels<Decoded>(view, level, u, v);
+  }
+
+  // BilinearArgb where the lanes read different levels: lane by lane, out
+  // of line so that the common case stays small.
+  template <bool Decoded>
+  [[gnu::noinline]] static I BilinearArgbLevels(const GpuSamplerView& view, I level, F u, F v) {
+    const I force = P::SetI(view.format == GPU_FMT_X8R8G8B8 ? std::int32_t(0xFF000000u) : 0);
     alignas(32) std::int32_t levels[N];
     P::StoreI(levels, level);
     alignas(32) float width[N], height[N];
@@ -881,6 +889,13 @@ struct IWide {
       }
       return;
     }
+    SampleLanes(view, u, v, lambda, alive, out);
+  }
+
+  // Sample lane by lane through GpuSampleFace, out of line: textures the
+  // vector paths do not take, and coordinates far outside.
+  [[gnu::noinline]] static void SampleLanes(const GpuSamplerView& view, F u, F v, F lambda,
+                                            unsigned alive, Quad* out) {
     alignas(32) float us[N], vs[N], ls[N], texel[4][N] = {};
     P::Store(us, u);
     P::Store(vs, v);
