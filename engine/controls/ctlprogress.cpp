@@ -103,9 +103,13 @@ void Tick(CProgress* p, u32 styles, float elapsed) {
   if (p->current <= p->maximum) {
     p->accumulator += elapsed;
     const float speed = std::fabs(p->rate);
-    const u64 n = u64(std::floor(p->accumulator * speed));
-    if (n == 0)
-      return;
+    const float steps = std::floor(p->accumulator * speed);
+    if (!(steps >= 1.0f))
+      return;  // not a whole step yet, or a rate that is not a number: no move
+    // More steps than the bar holds (an infinite rate among them) take it to
+    // its end; the count stays an integer.
+    const u64 end = u64(p->maximum) + 1;
+    const u64 n = steps < float(end) ? u64(steps) : end;
     p->accumulator -= float(n) / speed;
     if (p->rate > 0)
       p->current = u32(std::min<u64>(u64(p->current) + n, p->maximum));

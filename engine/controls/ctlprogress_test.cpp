@@ -2,6 +2,7 @@
 // vertical fill and their golden picture.
 #include "engine/controls/ctlprogress.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,36 @@ TEST_F(CtlProgressTest, RunningTenASecondReachesAHundredInTenSeconds) {
   EXPECT_EQ(Current(f), 0u);
   EXPECT_EQ(NotifyLog().size(), 1u);
   EXPECT_ASSERT(CtlSendMsg73Args(f, nullptr), "incrementsPerSecond");
+}
+
+// Rates come from outside: one too fast for the steps to stay integers
+// takes the bar to its end on the next tick, one that is not a number never
+// moves it.
+TEST_F(CtlProgressTest, AnEndlessRateReachesTheEndAndANonNumberNeverMoves) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float rate;
+    u32 start, want;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {inf, 0, 100, true},
+      {-inf, 60, 0, true},
+      {3e38f, 10, 100, true},
+      {std::numeric_limits<float>::quiet_NaN(), 40, 40, false},
+  };
+  for (const Case& c : cases) {
+    u32 f = MakeBar(0);
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_MAX, FrameMsgValue(100), nullptr);
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_CURRENT, FrameMsgValue(c.start), nullptr);
+    NotifyLog().clear();
+    CtlSendMsg73Args(f, const_cast<float*>(&c.rate));
+    Tick(f, 0.5f);
+    Tick(f, 0.5f);
+    EXPECT_EQ(Current(f), c.want) << c.rate;
+    EXPECT_EQ(NotifyLog().size(), c.stopped ? 1u : 0u) << c.rate;
+    FrameDestroy(f);
+  }
 }
 
 TEST_F(CtlProgressTest, AutomaticTextsDoNotOverflow) {

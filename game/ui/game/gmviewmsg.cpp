@@ -1011,8 +1011,10 @@ u32 OnSkillTome(u32 frame, u32, void* msg, void*) {
   }
   u32 words[3] = {item, Word(msg, 1), Word(msg, 2)};
   const u32 tome = GmViewShowDialog(frame, DLG_SKILL_TOME, true, words);
-  if (tome)
-    FrameSetTitle(tome, ItemCliGetName(item, 0, 0));
+  // An item whose details have not arrived has no name yet: no title.
+  const char16_t* name = tome ? ItemCliGetName(item, 0, 0) : nullptr;
+  if (name)
+    FrameSetTitle(tome, name);
   return 0;
 }
 u32 OnIconInvalidate(u32, u32, void* msg, void*) {

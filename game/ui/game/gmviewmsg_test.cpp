@@ -23,6 +23,7 @@
 
 #include "game/agentview/avtest_util.h"
 #include "game/char/charcli.h"
+#include "game/item/cli/itemint.h"
 #include "game/const/consttest_util.h"
 #include "game/mission/missionint.h"
 #include "game/param/param.h"
@@ -215,6 +216,23 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
 
 u32 DialogProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The server may offer a tome whose item has no details yet: the tome opens
+// without a title rather than with a missing name.
+TEST_F(GmViewMsgTest, ASkillTomeOfAnItemWithoutDetailsOpensUntitled) {
+  const GmFloatingDialog row = GmViewFloatingDialogs()[DLG_SKILL_TOME];
+  GmViewFloatingDialogs()[DLG_SKILL_TOME].proc = &DialogProc;
+  constexpr u32 kTome = 41;
+  bool existed = false;
+  IItemApplyGeneral(0, kTome, 0, 1, 0, 0, 0, 0, 0, 0, &existed);
+  u32 words[3] = {kTome, 1, 0};
+  Send(UI_MSG_ITEM_339, words);
+  const u32 tome = DialogGetFrame(view, DLG_SKILL_TOME);
+  ASSERT_NE(tome, 0u);
+  EXPECT_EQ(std::u16string(FrameGetTitle(tome)), u"");
+  IItemDestroy(IItemFind(kTome));
+  GmViewFloatingDialogs()[DLG_SKILL_TOME] = row;
 }
 
 TEST_F(GmViewMsgTest, TemplateDialogsOpenOffGameMapsAndCodesAreRecreated) {
