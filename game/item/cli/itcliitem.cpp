@@ -576,7 +576,9 @@ void ItemCliGetNameAndDescription(u32 item, u32 nameFlags, u32 quantity, u32 lev
   *name = nullptr;
   if (description)
     *description = nullptr;
-  ItemRec* rec = Detailed(item);
+  // A vendor's row, a tooltip or a trade cart may show an item before its
+  // details have come: no name yet.
+  ItemRec* rec = Arrived(item);
   if (!rec)
     return;
   ItemCoded n, d;

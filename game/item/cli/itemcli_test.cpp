@@ -440,9 +440,18 @@ TEST_F(ItemCliTest, AnswersBeforeTheRowsArriveAreEmpty) {
     SCOPED_TRACE(item);
     EXPECT_EQ(ItemCliGetName(item, 255, 0), nullptr);
     EXPECT_EQ(ItemCliGetNameEx(item, 255, 0), nullptr);
+    // A vendor's row and a tooltip ask for name and description together.
+    const char16_t* name = u"x";
+    const char16_t* description = u"x";
+    ItemCliGetNameAndDescription(item, 1, 1, 0, &name, &description);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(description, nullptr);
   }
   ASSERT_EQ(Send(Details(40, {(587u << 20) | (3u << 8)})), 1);
   EXPECT_NE(ItemCliGetName(40, 255, 0), nullptr);
+  const char16_t* name = nullptr;
+  ItemCliGetNameAndDescription(40, 1, 1, 0, &name, nullptr);
+  EXPECT_NE(name, nullptr);
   Inventory();
   Item(42, 2);
   Put(42, 10, 0);
