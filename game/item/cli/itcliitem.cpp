@@ -286,18 +286,18 @@ void ItemCliEnableFileNotify() {
 
 namespace {
 
-ItemRec* Detailed(u32 item) {
-  ItemRec* rec = IItemGet(item, "ptr");
-  if (rec)
-    ASSERTMSG(rec->IsDetailed(), "ptr->IsDetailHigh()");
-  return rec && rec->IsDetailed() ? rec : nullptr;
-}
-
 // The item with its details, null while the item or its details have not
-// arrived: an item's nameplate may ask before then.
+// arrived: an item's nameplate, a vendor's row or a tooltip may ask before
+// then.
 ItemRec* Arrived(u32 item) {
   ItemRec* rec = IItemFind(item);
   return rec && rec->IsDetailed() ? rec : nullptr;
+}
+
+// As Arrived, for an item the caller has checked is known. Its details may
+// still be to come: the server sends them when it chooses.
+ItemRec* Detailed(u32 item) {
+  return IItemGet(item, "ptr") ? Arrived(item) : nullptr;
 }
 
 }  // namespace

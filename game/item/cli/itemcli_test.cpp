@@ -447,8 +447,35 @@ TEST_F(ItemCliTest, AnswersBeforeTheRowsArriveAreEmpty) {
     EXPECT_EQ(name, nullptr);
     EXPECT_EQ(description, nullptr);
   }
+  // The item is known: every question of its details has the answer of
+  // an item without them.
+  u32 components = 7;
+  const struct {
+    const char* query;
+    u32 answer, expected;
+  } undetailed[] = {
+      {"profession", ItemCliGetProfession(40), ITEM_PROFESSION_NONE},
+      {"custom name", ItemCliHasCustomName(40), 0},
+      {"can equip", ItemCliCanEquip(40), 0},
+      {"equip slots", ItemCliGetEquipSlotMask(40), 0},
+      {"pvp item", ItemCliGetPvpItemIndex(40), 0},
+      {"book", ItemCliGetBookId(40), ITEM_BOOK_NONE},
+      {"book colour", ItemCliGetBookColor(40), 0},
+      {"book pages", ItemCliGetBookPageMask(40), 0},
+      {"damage type", ItemCliGetDamageType(40), 14},
+      {"code 590", ItemCliGetCode590(40, &components), 14},
+      {"components", components, 0},
+      {"element", ItemCliGetElement(40), ITEM_ELEMENTS},
+      {"code 598", ItemCliGetCode598(40), 0},
+      {"code 603", ItemCliGetCode603(40), ITEM_TYPES},
+      {"code 606", ItemCliGetCode606(40), 10},
+      {"code 614", ItemCliGetCode614(40), 0},
+  };
+  for (const auto& q : undetailed)
+    EXPECT_EQ(q.answer, q.expected) << q.query;
   ASSERT_EQ(Send(Details(40, {(587u << 20) | (3u << 8)})), 1);
   EXPECT_NE(ItemCliGetName(40, 255, 0), nullptr);
+  EXPECT_EQ(ItemCliGetDamageType(40), 3u);
   const char16_t* name = nullptr;
   ItemCliGetNameAndDescription(40, 1, 1, 0, &name, nullptr);
   EXPECT_NE(name, nullptr);
